@@ -1,0 +1,86 @@
+// A layer's movie on the GL device, read back: the frame colours of a movie encoded at test time
+// appear at the layer's pixels as the injected clock advances, through the slots, the player and
+// the main-thread upload the program itself uses.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/task/GxTaskManage.h"
+#include "core/GxLog.h"
+#include "graphics/GxGlobalRenderTarget.h"
+#include "graphics/GxGraphics.h"
+#include "graphics/GxGraphicsSettings.h"
+#include "layer/GxTaskLayer.h"
+#include "media/GxMovie.h"
+#include "media/GxSoundClock.h"
+#include "platform/GxDevice.h"
+#include "tests/support/GxContentFixture.h"
+#include "tests/support/GxMovieWriter.h"
+#include "tests/support/GxPackWriter.h"
+
+namespace {
+
+std::atomic<uint64_t> g_Now{1000};
+uint64_t FakeClock() { return g_Now.load(); }
+
+class MovieLayerGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Folder.IsValid());
+        GxTestResetFileLayer();
+        m_DeviceLogPath = GxGetLogPath(GxLogFile::Device);
+        GxSetDeviceLogPath(u"/dev/null");
+        GxGetGraphicsSettings().SetStartupValues();
+        GxGraphics::SetDirect3DFactory(nullptr);
+        ASSERT_TRUE(GxGraphics::Create(nullptr, nullptr, nullptr, nullptr)) << m_Log.Joined();
+        GxCreateGlobalRenderTargets();
+        m_Root = new GxTaskBase(m_Manager.get());
+        g_Now = 1000;
+        GxSoundSetClock(FakeClock);
+        ASSERT_TRUE(GxMovie::Create());
+    }
+    void TearDown() override
+    {
+        m_Manager.reset();
+        GxMovie::Release();
+        GxSoundSetClock(nullptr);
+        ReleaseGlobalRenderTargets();
+        GxGraphics::Release();
+        GxSetDeviceLogPath(m_DeviceLogPath);
+        GxTestResetFileLayer();
+    }
+
+    GxTestGameFolder m_Folder;
+    GxContentLogCapture m_Log;
+    std::u16string m_DeviceLogPath;
+    std::unique_ptr<GxTaskManage> m_Manager = std::make_unique<GxTaskManage>();
+    GxTaskBase* m_Root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MovieLayerGL, LoadMovieShowsTheFrameColoursAsTimeAdvances)
+{
+    const std::vector<uint32_t> colors = GxMovieTestColors();
+    ASSERT_TRUE(m_Folder.Write("mov/a.mpg", GxWriteTestMovie(GxMovieSpec{64, 48, 25, colors, true})));
+    auto* layer = new GxTaskLayer(u"mv", nullptr, 0, m_Root);
+    ASSERT_TRUE(layer->LoadMovie(u"mov/a.mpg", 64, 48, 1, 0.0, 0, true, 0)) << m_Log.Joined();
+    for (uint32_t k : {0u, 3u, 6u, 9u}) {
+        g_Now = 1000 + k * 40 + 20;
+        GxMovie::Update();
+        layer->Update(0, 16000);
+        ASSERT_TRUE(GxGraphics::BeginScene());
+        GxGraphics::Clear(GXCLEAR_TARGET, 0xFF000000u, 1.0f, 0, nullptr);
+        layer->Draw(0, 5);
+        GxGraphics::EndScene();
+        GxPixelImage img;
+        ASSERT_EQ(GxGraphics::GetDevice()->ReadBackBuffer(&img), GX_OK);
+        for (const auto& [x, y] : {std::pair{4u, 4u}, std::pair{32u, 24u}, std::pair{60u, 44u}})
+            EXPECT_TRUE(GxMovieColorNear(img.At(x, y) & 0xFFFFFF, colors[k]))
+                << std::hex << "frame " << k << " got 0x" << img.At(x, y) << " at " << std::dec << x << "," << y;
+        // Outside the movie: the cleared screen.
+        EXPECT_EQ(img.At(100, 100) & 0xFFFFFF, 0u);
+    }
+}
