@@ -1,0 +1,55 @@
+// What the script commands and the game state ask of the main play screen. The screen
+// ("SeqRukoMain") implements it; commands find it through the task manager by that name.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "game/GxUserData.h"
+
+class GxCore;
+
+class GxMainScreen : public GxMainScreenResets
+{
+public:
+    // Renders the scene into the global render texture and keeps a memory copy (the old screen
+    // of a background transition).
+    virtual bool CaptureScreen() = 0;
+    // Starts a background change that wipes the captured screen away through the mask (empty:
+    // no mask) over timeMs; clearStands empties every stand layer first.
+    virtual bool StartBGTransit(std::u16string_view backgroundFile, std::u16string_view maskFile, int32_t timeMs,
+                                bool clearStands) = 0;
+    virtual bool IsBGTransit() = 0;
+    // Ends a running transition; false when none ran.
+    virtual bool EndBGTransit() = 0;
+
+    virtual void SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline) = 0;
+    virtual void ClearMessage() = 0;
+    // mode: 0 none, 1 text, 2 name image only, 3 image when one exists else text.
+    virtual void SetName(std::u16string_view name, int32_t mode) = 0;
+    virtual void ClearName() = 0;
+
+    // Shows the select menu items of the game state as choice buttons.
+    virtual void StartSelect() = 0;
+    // The player picked item index (1..N).
+    virtual void SelectChoice(int32_t index) = 0;
+
+    virtual void QuickSave() = 0;
+    // Captures the thumbnail of a save before the save screen opens.
+    virtual void CaptureThumbnail() = 0;
+};
+
+// The main play screen of the core's task manager; null when there is none.
+GxMainScreen* GxFindMainScreen(GxCore* core);
+
+// The main play screen's process-wide flags, shared with the commands and other screens; the
+// game start-up clears them.
+struct GxMainScreenFlags
+{
+    bool windowHidden = false;  // the player hid the message window
+    bool skipMode = false;
+    bool autoMode = false;
+    int32_t autoCountdown = 0;  // ms left before auto mode advances
+    int32_t lockCount[3] = {};  // gates of the three lock tests
+};
+extern GxMainScreenFlags g_MainScreenFlags;
