@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine and plays the bundled demo game. Without a display
 # it runs headless for a few seconds, plays the story to its end with the bundled input script
-# (the title, the lines, a choice, the movie) and writes a screenshot of its last frame.
+# (the opening movie, the title, the lines, a choice, the movie, the remembered scene, the battle
+# map and the last line) and writes a screenshot of its last frame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -10,7 +11,7 @@ cmake --build build -j "$(nproc)" --target gxplay
 cd demo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export GX_HEADLESS=1 GX_UNPACED=1
-  export GX_EXIT_AFTER_FRAMES="${GX_EXIT_AFTER_FRAMES:-680}"
+  export GX_EXIT_AFTER_FRAMES="${GX_EXIT_AFTER_FRAMES:-960}"
   export GX_INPUT_SCRIPT="${GX_INPUT_SCRIPT:-$PWD/../tools/demo-input.txt}"
   export GX_SCREENSHOT="${GX_SCREENSHOT:-$PWD/../build/demo-screenshot.png}"
   echo "run: no display; running headless, screenshot: $GX_SCREENSHOT"
