@@ -6,7 +6,9 @@ pkgs=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libegl-dev libgl-dev libegl-mesa0
   libgl1-mesa-dri libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libvorbis-dev libogg-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-  libswresample-dev fonts-ipafont-gothic xvfb xauth xfonts-base)
+  libswresample-dev fonts-ipafont-gothic xvfb xauth xfonts-base
+  # The end-to-end test of full screen needs a window manager that does full screen (a small one).
+  evilwm)
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
