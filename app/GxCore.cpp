@@ -3,10 +3,10 @@
 #include "graphics/GxGlobalRenderTarget.h"
 #include "layer/GxNcFactory.h"
 
-#include "app/GxCoreDevice.h"
-#include "app/GxCoreTrace.h"
-#include "app/GxGameScreens.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreDevice.h"
+#include "task/GxCoreTrace.h"
+#include "app/GxSeams.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFile.h"
 #include "core/GxString.h"
 #include "core/GxThreadManage.h"
@@ -20,55 +20,40 @@
 #include "media/GxMovie.h"
 #include "media/GxSound.h"
 #include "moa/GxMoaScriptHost.h"
-#include "platform/GxSdlWindow.h"
-#include "platform/GxTermination.h"
-#include "seq/SeqSystem.h"
-#include "ui/GxUIWidgetTable.h"
+#include "platform/window/GxSdlWindow.h"
+#include "platform/os/GxTermination.h"
 
 namespace {
-std::u16string DefaultTitle() { return GxSystemConfig().m_AppTitle; }
+std::u16string DefaultTitle() { return GxSystemConfigOrDefault(nullptr).m_AppTitle; }
 }  // namespace
 
-GxCore::GxCore(GxWindowServices* windowServices)
-    : m_WindowServices(windowServices ? windowServices : GxGetWindowServices()), m_Procedure(this)
-{
-}
+GxCore::GxCore(GxWindowServices* windowServices) : GxCoreServices(windowServices), m_Procedure(this) {}
 
 GxCore::~GxCore()
 {
     // After a failed Initialize, Finalize does not run: whatever start-up made goes here.
-    delete m_ThreadManage;
-    m_ThreadManage = nullptr;
-    delete m_TaskManage;
-    m_TaskManage = nullptr;
+    m_ThreadManage.reset();
+    m_TaskManage.reset();
     if (m_DeviceCreated) {
         GxCoreDeviceRelease();
         m_DeviceCreated = false;
     }
     DeleteOwnedObjects();
-    delete m_Profile;
-    m_Profile = nullptr;
-    if (GxGetCore() == this) GxSetCore(nullptr);
+    m_Profile.reset();
 }
 
 void GxCore::DeleteOwnedObjects()
 {
-    delete m_SystemConfig;
-    m_SystemConfig = nullptr;
-    m_LayerSettings = nullptr;
-    m_UISettings = nullptr;
-    delete m_UserConfig;
-    m_UserConfig = nullptr;
-    m_LayerOptions = nullptr;
-    m_UIOptions = nullptr;
-    delete m_UserData;
-    m_UserData = nullptr;
-    delete m_UserDataPerman;
-    m_UserDataPerman = nullptr;
+    m_SystemConfig.reset();
+    m_UserConfig.reset();
+    m_UserData.reset();
+    m_UserDataPerman.reset();
 }
 
 bool GxCore::Initialize(uintptr_t instance)
 {
+    // Every hook by which a lower level reaches a higher one (app/GxSeams.cpp).
+    GxInstallSeams();
     if (!m_WindowServices) {
         GxPrintErrorLog(u"Error/GxCore Initialize Failed(no window services)\n");
         GxShowMessageBox(DefaultTitle(), u"ウインドウシステムを利用できません。");
@@ -90,9 +75,7 @@ bool GxCore::Initialize(uintptr_t instance)
     // The system settings ("system/sysconf.ini"), then the developer's switches ("setting.ini",
     // when there is one).
     GxCoreTrace("GxSystemConfig::LoadSysConf");
-    m_SystemConfig = new GxSystemConfig();
-    m_LayerSettings = m_SystemConfig;
-    m_UISettings = m_SystemConfig;
+    m_SystemConfig = std::make_unique<GxSystemConfig>();
     if (!m_SystemConfig->LoadSysConf()) {
         GxShowMessageBox(m_SystemConfig->m_AppTitle,
                          u"システム設定ファイルの読み込みに失敗しました。考えられる原因は以下の通りです。\n・ウイルス対策"
@@ -113,9 +96,7 @@ bool GxCore::Initialize(uintptr_t instance)
     // The player's options at their defaults until the game's data reads them, the window's
     // state, the title and the profiler.
     GxCoreTrace("GxUserConfig::SetDefault");
-    m_UserConfig = new GxUserConfig();
-    m_LayerOptions = m_UserConfig;
-    m_UIOptions = m_UserConfig;
+    m_UserConfig = std::make_unique<GxUserConfig>();
     m_UserConfig->SetDefault();
     m_UserConfig->m_GameDataPage = 0;
     m_UserConfig->m_LastGameDataFileNum = -1;
@@ -124,7 +105,7 @@ bool GxCore::Initialize(uintptr_t instance)
     m_WindowCreated = m_Active = m_Initialized = m_Quit = false;
     m_HasMenu = 0;
     m_Title = m_SystemConfig->m_AppTitle;
-    m_Profile = new GxProfileEx();
+    m_Profile = std::make_unique<GxProfileEx>();
 
     // The save folder, and the logs written into it from here on.
     GxCoreTrace("ChooseSaveFolder");
@@ -143,18 +124,14 @@ bool GxCore::Initialize(uintptr_t instance)
     GxCoreTrace("GxInitGameSettings");
     GxInitGameSettings(this);
 
-    // The task manager with its render layers, the system screen's widget and dialog hooks and the
-    // widget factory table, the thread manager and the game state objects.
+    // The task manager with its render layers, the thread manager and the game state objects.
     GxCoreTrace("CreateManagers");
-    m_TaskManage = new GxTaskManage(this);
+    m_TaskManage = std::make_unique<GxTaskManage>(this);
     m_TaskManage->SetRenderLayers(&m_RenderLayers);
-    SeqSystem::InstallWidgetHooks();
-    SeqSystem::InstallDialogHooks();
-    GxRegisterUIWidgets();
-    m_ThreadManage = new GxThreadManage(nullptr);
+    m_ThreadManage = std::make_unique<GxThreadManage>(nullptr);
     m_RenderLayers.SetBankIndex(0);
-    m_UserData = new GxUserData(this);
-    m_UserDataPerman = new GxUserDataPerman(this);
+    m_UserData = std::make_unique<GxUserData>(this);
+    m_UserDataPerman = std::make_unique<GxUserDataPerman>(this);
 
     // Window and device: without them there is nothing to run.
     GxCoreTrace("CreateMainWindow");
@@ -180,9 +157,8 @@ bool GxCore::Initialize(uintptr_t instance)
     GxCoreTrace("GxMovie::Create");
     GxMovie::Create();
 
-    // The screen list, then the game's data (tables, fonts, script, what the player kept, the
-    // options) and its first screen.
-    GxInstallGameScreens();
+    // The game's data (tables, fonts, script, what the player kept, the options) and its first
+    // screen.
     GxCoreTrace("GxLoadGlobalGameData");
     if (!GxLoadGlobalGameData(this)) {
         // The game cannot run (the reason has been shown): undo what start-up made, save nothing.
@@ -307,13 +283,11 @@ void GxCore::StopThreads()
 void GxCore::ReleaseAll()
 {
     GxCoreTrace("DeleteThreadManage");
-    delete m_ThreadManage;
-    m_ThreadManage = nullptr;
+    m_ThreadManage.reset();
     GxCoreTrace("Clear");
     if (m_DeviceCreated) GxCoreDeviceClear(0x00000000u);
     GxCoreTrace("DeleteTaskManage");
-    delete m_TaskManage;
-    m_TaskManage = nullptr;
+    m_TaskManage.reset();
 
     GxCoreTrace("GxReleaseGlobalFonts");
     GxReleaseGlobalFonts();
@@ -326,8 +300,7 @@ void GxCore::ReleaseAll()
 
     GxCoreTrace("DeleteGameObjects");
     DeleteOwnedObjects();
-    delete m_Profile;
-    m_Profile = nullptr;
+    m_Profile.reset();
     // What the motion factories still hold was never released by its owner: report all of it
     // before anything is freed, since freeing a leaked project gives back the image sets that
     // only it held, and those are leaks too.

@@ -11,10 +11,10 @@
 #include "core/GxPackFile.h"
 #include "game/GxSystemConfig.h"
 #include "media/GxSoundHarness.h"
-#include "platform/GxHeadless.h"
-#include "platform/GxHeap.h"
-#include "platform/GxSdlWindow.h"
-#include "platform/GxTermination.h"
+#include "platform/harness/GxHeadless.h"
+#include "platform/os/GxHeap.h"
+#include "platform/window/GxSdlWindow.h"
+#include "platform/os/GxTermination.h"
 
 int GxEntryMain()
 {
@@ -33,7 +33,7 @@ int GxEntryMain()
     windowOptions.headless = options.headless;
     GxSdlWindowServices windowServices(windowOptions);
     if (!windowServices.Initialize()) {
-        GxShowMessageBox(GxSystemConfig().m_AppTitle, u"ウインドウシステムを初期化できません。");
+        GxShowMessageBox(GxSystemConfigOrDefault(nullptr).m_AppTitle, u"ウインドウシステムを初期化できません。");
         return 1;
     }
     GxSetWindowServices(&windowServices);

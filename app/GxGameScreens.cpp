@@ -1,6 +1,5 @@
 #include "app/GxGameScreens.h"
 
-#include "game/GxKeptData.h"
 #include "game/GxMainScreen.h"
 #include "seq/SeqBGMMode.h"
 #include "seq/SeqBmapSelect.h"
@@ -45,17 +44,4 @@ const GxGameScreen* GxGetGameScreenList(size_t* count)
 {
     if (count) *count = sizeof(kScreens) / sizeof(kScreens[0]);
     return kScreens;
-}
-
-void GxInstallGameScreens()
-{
-    size_t count = 0;
-    const GxGameScreen* list = GxGetGameScreenList(&count);
-    GxSetGameScreens(list, count);
-    // Writes of the options and kept data between saves report through the system screen.
-    GxSetKeptDataReport(&SeqSave::ShowKeptDataFailure);
-    GxGetGameStartupServices().resetMainScreenFlags = [] {
-        g_SystemDialogCount = 0;
-        g_MainScreenFlags = GxMainScreenFlags();
-    };
 }

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "app/GxCore.h"
-#include "app/GxCoreDevice.h"
-#include "app/GxCoreTrace.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreDevice.h"
+#include "task/GxCoreTrace.h"
+#include "task/GxTaskManage.h"
 #include "core/GxString.h"
 #include "game/GxGameFrame.h"
 #include "media/GxMovie.h"
 #include "media/GxSound.h"
 #include "media/GxSoundHarness.h"
-#include "platform/GxHeadless.h"
-#include "platform/GxTermination.h"
+#include "platform/harness/GxHeadless.h"
+#include "platform/os/GxTermination.h"
 
 namespace {
 

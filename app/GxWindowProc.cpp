@@ -2,8 +2,8 @@
 // debug frame-rate keys.
 #include "app/GxCore.h"
 
-#include "app/GxCoreDevice.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreDevice.h"
+#include "task/GxTaskManage.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "media/GxInput.h"
@@ -29,7 +29,7 @@ void GxCore::ToggleScreenMode()
 GxLResult GxCore::WindowProc(GxWindowHandle window, uint32_t message, GxWParam wParam, GxLParam lParam)
 {
     GxWindowServices* ws = m_WindowServices;
-    GxTaskManage* tm = m_TaskManage;
+    GxTaskManage* tm = m_TaskManage.get();
     const uint32_t keyState = GxGetKeyStateParam(wParam);
     auto walkButtonDown = [&](int (GxTaskManage::*walk)(GxTaskBase*, const GxMousePoint&, uint32_t, bool)) {
         // A press on a bar beside the picture is not a click: nothing there can be meant.
@@ -147,4 +147,21 @@ GxLResult GxCore::WindowProc(GxWindowHandle window, uint32_t message, GxWParam w
         break;
     }
     return ws->DefWindowProc(window, message, wParam, lParam);
+}
+
+GxMousePoint GxCore::ScalePoint(GxLParam lParam)
+{
+    const ClientMapping m = GetClientMapping();
+    GxMousePoint pt;
+    pt.x = static_cast<float>(GxGetXParam(lParam) - m.picture.left) * m.sx;
+    pt.y = static_cast<float>(GxGetYParam(lParam) - m.picture.top) * m.sy;
+    return pt;
+}
+
+bool GxCore::InBar(GxLParam lParam)
+{
+    const ClientMapping m = GetClientMapping();
+    const int32_t x = GxGetXParam(lParam), y = GxGetYParam(lParam);
+    const bool inClient = x >= 0 && y >= 0 && x < m.clientWidth && y < m.clientHeight;
+    return inClient && m.picture.width > 0 && !m.picture.Contains(x, y);
 }

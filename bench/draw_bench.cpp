@@ -21,7 +21,7 @@
 #include "graphics/GxRenderState.h"
 #include "graphics/GxTexture.h"
 #include "bench/bench_bare_gl.h"
-#include "platform/GxDeviceRecording.h"
+#include "platform/recording/GxDeviceRecording.h"
 #include "platform/gl/GxGLDevice.h"
 #include "platform/gl/GxGLShader.h"
 

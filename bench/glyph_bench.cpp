@@ -15,7 +15,7 @@
 #include "graphics/GxGDIFontMap.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
-#include "platform/GxDeviceRecording.h"
+#include "platform/recording/GxDeviceRecording.h"
 
 namespace {
 

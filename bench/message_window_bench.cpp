@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench/bench_page_text.h"
-#include "game/DBUIModule.h"
-#include "platform/GxDevice.h"
+#include "screen/DBUIModule.h"
+#include "platform/device/GxDevice.h"
 #include "graphics/GxGraphics.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GxMixer.h"
+#include "platform/audio/GxMixer.h"
 #include "tests/support/GxMixerFixture.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "bench/bench_series.h"
 #include "core/GxFrameTimer.h"
 #include "graphics/GxGraphics.h"
@@ -37,9 +37,9 @@
 #include "layer/GxTaskLayer.h"
 #include "media/GxMovie.h"
 #include "media/GxTextureMovie.h"
-#include "platform/GxDevice.h"
-#include "platform/GxMixer.h"
-#include "platform/GxMovieDecoder.h"
+#include "platform/device/GxDevice.h"
+#include "platform/audio/GxMixer.h"
+#include "platform/movie/GxMovieDecoder.h"
 #include "platform/gl/GxGLDevice.h"
 #include "tests/support/GxMovieWriter.h"
 #include "tests/support/GxUIHarness.h"

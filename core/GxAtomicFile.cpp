@@ -5,8 +5,8 @@
 
 #include "core/GxLog.h"
 #include "core/GxString.h"
-#include "platform/GxPosixFile.h"
-#include "platform/GxPosixSafeWrite.h"
+#include "platform/os/GxPosixFile.h"
+#include "platform/os/GxPosixSafeWrite.h"
 
 namespace {
 GxAtomicWriteHook g_Hook = nullptr;

@@ -9,7 +9,7 @@
 #include "core/GxMutex.h"
 #include "core/GxPackFile.h"
 #include "core/GxString.h"
-#include "platform/GxPosixFile.h"
+#include "platform/os/GxPosixFile.h"
 
 GxMutex& GxFileGetLock()
 {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/GxClock.h"
+#include "platform/os/GxClock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/GxLog.h"
 #include "core/GxMutex.h"
 #include "core/GxString.h"
-#include "platform/GxPosixFile.h"
+#include "platform/os/GxPosixFile.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/GxSeqTransitBase.h"
-#include "app/GxTaskActor.h"
-#include "app/task/GxTaskManage.h"
+#include "screen/GxSeqTransitBase.h"
+#include "task/GxTaskActor.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "tests/support/GxContentFuzzDriver.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "core/GxString.h"
 #include "fuzz/db_table_fuzz.h"
 #include "fuzz/input_file_fuzz.h"

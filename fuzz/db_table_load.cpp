@@ -10,7 +10,7 @@
 #include "fuzz/input_file_fuzz.h"
 #include "game/DBBGMMode.h"
 #include "game/DBCGMode.h"
-#include "game/DBUILayout.h"
+#include "screen/DBUILayout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

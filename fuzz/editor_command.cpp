@@ -9,7 +9,7 @@
 
 #include "core/GxString.h"
 #include "moa/GxMoaEditorLaunch.h"
-#include "platform/GxProcess.h"
+#include "platform/os/GxProcess.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/GxFxReader.h"
+#include "platform/device/GxFxReader.h"
 
 namespace {
 void Walk(const GxFxEffect& effect, GxFxHandle parent, int depth)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GxHeadless.h"
+#include "platform/harness/GxHeadless.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

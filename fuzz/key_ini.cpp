@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "media/GxInput.h"
-#include "platform/GxInputDevices.h"
+#include "platform/window/GxInputDevices.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "layer/GxNcFactory.h"
 #include "layer/GxTaskLayer.h"

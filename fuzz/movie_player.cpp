@@ -16,8 +16,8 @@
 #include "media/GxMoviePlayerFile.h"
 #include "media/GxSoundClock.h"
 #include "media/GxTextureMovie.h"
-#include "platform/GxDeviceRecording.h"
-#include "platform/GxMixer.h"
+#include "platform/recording/GxDeviceRecording.h"
+#include "platform/audio/GxMixer.h"
 
 namespace {
 

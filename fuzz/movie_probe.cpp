@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "media/GxTextureMovie.h"
-#include "platform/GxMovieDecoder.h"
+#include "platform/movie/GxMovieDecoder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/GxPicture.h"
-#include "platform/GxPictureLoad.h"
+#include "platform/picture/GxPicture.h"
+#include "platform/picture/GxPictureLoad.h"
 
 // Small enough that a hostile header cannot ask for much memory.
 constexpr uint32_t kGxFuzzMaxPictureSide = 512;

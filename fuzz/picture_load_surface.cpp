@@ -9,10 +9,10 @@
 #include "core/GxLog.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
-#include "platform/GxDevice.h"
-#include "platform/GxDeviceRecording.h"
-#include "platform/GxPicture.h"
-#include "platform/GxPictureLoad.h"
+#include "platform/device/GxDevice.h"
+#include "platform/recording/GxDeviceRecording.h"
+#include "platform/picture/GxPicture.h"
+#include "platform/picture/GxPictureLoad.h"
 
 namespace {
 

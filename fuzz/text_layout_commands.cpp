@@ -14,8 +14,8 @@
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
 #include "graphics/GxTextureTextEx.h"
-#include "platform/GxDeviceRecording.h"
-#include "platform/GxGlyphRasterizer.h"
+#include "platform/recording/GxDeviceRecording.h"
+#include "platform/font/GxGlyphRasterizer.h"
 
 namespace {
 

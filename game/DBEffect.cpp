@@ -33,8 +33,7 @@ DBEffect::DBEffect() : GxDBTable(kInfo) {}
 DBEffect& GxGetDBEffect()
 {
     static DBEffect table;
-    // The effect pool reads this table from the moment it exists, whoever creates it first.
-    static const bool rowsLookedUp = (GxNcSetEffectRowLookup({&EffectRowCapacity, &EffectRow}), true);
-    (void)rowsLookedUp;
     return table;
 }
+
+GxNcEffectRowLookup GxDBEffectRowLookup() { return {&EffectRowCapacity, &EffectRow}; }

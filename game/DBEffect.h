@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/GxDBBase.h"
+#include "layer/GxNcFactory.h"
 
 struct DBEffectData : GxDBRow
 {
@@ -29,3 +30,6 @@ public:
 
 // The effect table.
 DBEffect& GxGetDBEffect();
+// The effect pool's look-up of this table's rows (the program's wiring installs it with
+// GxNcSetEffectRowLookup, so the motion factory reads the game's table without naming it).
+GxNcEffectRowLookup GxDBEffectRowLookup();

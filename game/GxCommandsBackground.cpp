@@ -3,7 +3,7 @@
 // layer above it.
 #include <string>
 
-#include "app/GxTaskControl.h"
+#include "task/GxTaskControl.h"
 #include "core/GxString.h"
 #include "game/DBCGMode.h"
 #include "game/GxCommandsScreen.h"

@@ -1,7 +1,7 @@
 // The game's choice commands: they fill the choice menu of the game state item by item (argument
 // i belongs to item i + 1; arguments past the last button are ignored), and `sel` hands the menu
 // to the main play screen.
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
 #include "core/GxFormat.h"
 #include "core/GxLog.h"
 #include "game/GxGameCommandHandlers.h"

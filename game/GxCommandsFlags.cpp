@@ -1,6 +1,6 @@
 // The game's replay-flag and gallery-flag commands: the replay labels the player has passed and
 // the gallery pictures the player has seen, both kept across plays.
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameLookup.h"
 #include "game/GxUserDataPerman.h"
@@ -9,7 +9,7 @@ namespace {
 
 GxUserDataPerman* Perman(GxGameCommandCall& call)
 {
-    GxCore* core = call.core ? call.core : GxGetCore();
+    GxCoreServices* core = call.core ? call.core : GxGetCore();
     GxUserDataPerman* perman = core ? core->GetUserDataPerman() : nullptr;
     if (!perman) call.Error(u"no data kept across plays");
     return perman;

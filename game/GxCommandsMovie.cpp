@@ -1,7 +1,7 @@
 // The game's movie commands: a movie on the main play screen's movie layer, the wait for its
 // end, and the time in which a finished movie fades itself out.
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFile.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameLookup.h"
@@ -11,14 +11,14 @@
 #include "game/GxUserData.h"
 #include "layer/GxTaskLayer.h"
 #include "moa/GxMoaVariable.h"
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 
 namespace {
 
 constexpr int32_t kDefaultEffectTime = 1000;  // ms
 constexpr int32_t kDefaultAutoStopTime = 800;  // ms
 
-GxCore* CoreOf(GxGameCommandCall& call) { return call.core ? call.core : GxGetCore(); }
+GxCoreServices* CoreOf(GxGameCommandCall& call) { return call.core ? call.core : GxGetCore(); }
 
 // The given argument as the script's 64-bit value cut to 32 bits, else the default.
 int32_t IntOr(GxGameCommandCall& call, int32_t i, int32_t fallback)
@@ -30,7 +30,7 @@ int32_t IntOr(GxGameCommandCall& call, int32_t i, int32_t fallback)
 // The movie layer of the main play screen; reported when the screen has none.
 GxTaskLayer* FindMovieLayer(GxGameCommandCall& call)
 {
-    GxCore* core = CoreOf(call);
+    GxCoreServices* core = CoreOf(call);
     GxTaskManage* tm = core ? core->GetTaskManage() : nullptr;
     GxTaskBase* task = tm ? tm->FindTaskByName(kGxMainScreenMovieLayer) : nullptr;
     auto* layer = dynamic_cast<GxTaskLayer*>(task);
@@ -55,7 +55,7 @@ bool GxCmdMv(GxGameCommandCall& call)
         return true;
     }
 
-    GxCore* core = CoreOf(call);
+    GxCoreServices* core = CoreOf(call);
     GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     const std::u16string joined = (sc ? sc->m_AssetFolder[kGxFolderMovies] : std::u16string(u"movies/")) +
                                   call.ArgString(0);
@@ -78,7 +78,7 @@ bool GxCmdMv(GxGameCommandCall& call)
 
 bool GxCmdMvWa(GxGameCommandCall& call)
 {
-    GxCore* core = CoreOf(call);
+    GxCoreServices* core = CoreOf(call);
     GxUserData* data = core ? core->GetUserData() : nullptr;
     if (!data) {
         call.Error(u"no game state");

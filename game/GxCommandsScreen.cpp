@@ -1,7 +1,7 @@
 #include "game/GxCommandsScreen.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
 #include "layer/GxTaskLayer.h"
@@ -14,9 +14,7 @@ GxTaskManage* GxCommandTaskManage(const GxGameCommandCall& call)
 
 const GxSystemConfig& GxCommandSystemConfig(const GxGameCommandCall& call)
 {
-    static const GxSystemConfig defaults;
-    const GxSystemConfig* sc = call.core ? call.core->GetSystemConfig() : nullptr;
-    return sc ? *sc : defaults;
+    return GxSystemConfigOrDefault(call.core ? call.core->GetSystemConfig() : nullptr);
 }
 
 GxUserData* GxCommandUserData(const GxGameCommandCall& call) { return call.core ? call.core->GetUserData() : nullptr; }

@@ -1,7 +1,8 @@
 // The game's music, sound-effect and voice commands: they resolve the file, refuse or pass over
 // a missing one as the developer switches say, and leave playing and recording to the game's
 // sound functions (game/GxGameFunctions.h).
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
+#include "game/GxCommandsScreen.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxGameLookup.h"
@@ -10,13 +11,6 @@
 #include "moa/GxMoaVariable.h"
 
 namespace {
-
-GxSystemConfig& Config(GxGameCommandCall& call)
-{
-    static GxSystemConfig defaults;
-    GxSystemConfig* sc = call.core ? call.core->GetSystemConfig() : nullptr;
-    return sc ? *sc : defaults;
-}
 
 // Time arguments are read as 64-bit and cut to their low 32 bits; a negative time is no time
 // (it would otherwise reach the sound layer as a fade of some 49 days).
@@ -37,7 +31,7 @@ uint32_t Low32Arg(GxGameCommandCall& call, int32_t i)
 bool FindInFolder(GxGameCommandCall& call, int32_t folder, bool errorStop, std::u16string_view message,
                   std::u16string& path, bool* result)
 {
-    path = Config(call).m_AssetFolder[folder] + call.ArgString(0);
+    path = GxCommandSystemConfig(call).m_AssetFolder[folder] + call.ArgString(0);
     if (GxFindSoundFile(path)) return true;
     if (errorStop) call.Error(message, path);
     *result = !errorStop;
@@ -54,7 +48,7 @@ bool PlaySE(GxGameCommandCall& call, int32_t index)
     }
     std::u16string path;
     bool result = true;
-    if (!FindInFolder(call, kGxFolderSoundSe, Config(call).m_ErrorStopNotFound_SE, u"SEファイルが見つかりません[%s]",
+    if (!FindInFolder(call, kGxFolderSoundSe, GxCommandSystemConfig(call).m_ErrorStopNotFound_SE, u"SEファイルが見つかりません[%s]",
                       path, &result)) {
         return result;
     }
@@ -73,7 +67,7 @@ bool PlayVoice(GxGameCommandCall& call, int32_t index)
     std::u16string path = name;
     const int32_t charID = GxFindVoiceFile(path);
     if (charID == 0) {
-        if (!Config(call).m_ErrorStopNotFound_VO) return true;
+        if (!GxCommandSystemConfig(call).m_ErrorStopNotFound_VO) return true;
         call.Error(u"ボイスファイルが見つかりません[%s]", name);
         return false;
     }
@@ -106,7 +100,7 @@ bool GxCmdBgm(GxGameCommandCall& call)
     }
     std::u16string path;
     bool result = true;
-    if (!FindInFolder(call, kGxFolderBgms, Config(call).m_ErrorStopNotFound_BGM, u"BGMファイルが見つかりません[%s]",
+    if (!FindInFolder(call, kGxFolderBgms, GxCommandSystemConfig(call).m_ErrorStopNotFound_BGM, u"BGMファイルが見つかりません[%s]",
                       path, &result)) {
         return result;
     }
@@ -126,7 +120,7 @@ bool GxCmdBgv(GxGameCommandCall& call)
     }
     std::u16string path;
     bool result = true;
-    if (!FindInFolder(call, kGxFolderSoundBgvs, Config(call).m_ErrorStopNotFound_BGV,
+    if (!FindInFolder(call, kGxFolderSoundBgvs, GxCommandSystemConfig(call).m_ErrorStopNotFound_BGV,
                       u"BGVファイルが見つかりません[%s]", path, &result)) {
         return result;
     }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/GxTaskControl.h"
-#include "app/task/GxTaskFolder.h"
+#include "task/GxTaskControl.h"
+#include "task/GxTaskFolder.h"
 #include "core/GxString.h"
 #include "game/DBRukoChar.h"
 #include "game/GxCommandsScreen.h"

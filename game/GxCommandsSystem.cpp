@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/GxCore.h"
-#include "app/GxSeqBase.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "screen/GxSeqBase.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "core/GxRandom.h"
 #include "game/GxCommandsSystem.h"

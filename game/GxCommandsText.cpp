@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
 #include "game/GxCommandsSystem.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameFunctions.h"

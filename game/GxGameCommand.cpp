@@ -3,8 +3,8 @@
 #include <climits>
 #include <cmath>
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameStatement.h"
@@ -13,7 +13,7 @@
 #include "game/GxUserDataPerman.h"
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaVariable.h"
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ float GxCommandAlignY(const GxMoaVariable* arg, float height)
 
 namespace {
 
-bool IsDebugMode(const GxCore* core)
+bool IsDebugMode(const GxCoreServices* core)
 {
     const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     return sc && sc->m_DebugModeFlag;
@@ -197,7 +197,7 @@ bool IsDebugMode(const GxCore* core)
 
 // Trace (6) and debug-log (7) output: only in debug mode, and the script's text is always the
 // argument of a fixed format, never a format itself.
-bool DebugOutput(int32_t index, GxMoaVariable& args, GxMoaWorker& worker, const GxCore* core)
+bool DebugOutput(int32_t index, GxMoaVariable& args, GxMoaWorker& worker, const GxCoreServices* core)
 {
     if (!IsDebugMode(core) || args.GetValueType() != GxMoaValueType::Array) return true;
     if (args.GetArraySize() < 1 && !args.SetArraySize(1)) return true;
@@ -227,10 +227,6 @@ bool CallGameCommand(GxMoaBuiltinEx& builtins, std::u16string_view name, int32_t
     GxGameCommandCall call{name, args, worker, entity, execStack, builtins, result, builtins.GetCore()};
     return GxDispatchGameCommand(call, index);
 }
-
-// A program that calls into this file (every test of the commands does) has the game's side
-// before any script runs; the start-up installs it again before it makes the host.
-[[maybe_unused]] const bool kGameHooksSet = (GxInstallGameScriptHooks(), true);
 
 }  // namespace
 

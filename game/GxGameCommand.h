@@ -14,7 +14,7 @@
 #include "moa/GxMoaExec.h"
 #include "moa/GxMoaWorker.h"
 
-class GxCore;
+class GxCoreServices;
 class GxMoaBuiltin;
 class GxMoaScriptEntity;
 class GxMoaVariable;
@@ -29,7 +29,7 @@ struct GxGameCommandCall
     GxMoaExecStack& execStack;
     GxMoaBuiltin& commands;  // the command set that was called
     GxMoaVariable& result;   // Null on entry; value-returning commands store here
-    GxCore* core;            // the application object; null in some tests
+    GxCoreServices* core;            // the application object; null in some tests
 
     // Argument i. Grows the array with Null elements up to i + 1 first, so a missing argument
     // reads as Null; null when the arguments are no Array at all (then every argument is

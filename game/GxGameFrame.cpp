@@ -1,17 +1,17 @@
 #include "game/GxGameFrame.h"
 
-#include "app/GxCore.h"
-#include "app/GxCoreDevice.h"
-#include "app/GxCoreTrace.h"
-#include "app/GxDebugWindow.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxCoreDevice.h"
+#include "task/GxCoreTrace.h"
+#include "task/GxDebugWindow.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFormat.h"
 #include "core/GxThreadManage.h"
 #include "game/GxKeptData.h"
 #include "game/GxSystemConfig.h"
 #include "graphics/GxGraphicsSettings.h"
 
-void GxUpdateFrameCaption(GxCore* core, const GxFrameTimer& timer)
+void GxUpdateFrameCaption(GxCoreServices* core, const GxFrameTimer& timer)
 {
     const GxSystemConfig* sc = core->GetSystemConfig();
     if (!sc || !sc->m_DebugModeFlag || !timer.HasJustMeasured() || !GxCoreDeviceIsWindowed()) return;
@@ -22,7 +22,7 @@ void GxUpdateFrameCaption(GxCore* core, const GxFrameTimer& timer)
     core->GetWindowServices()->SetWindowText(core->GetMainWindow(), caption);
 }
 
-bool GxRunGameFrame(GxCore* core)
+bool GxRunGameFrame(GxCoreServices* core)
 {
     GxFrameTimer& timer = core->GetFrameTimer();
     GxCoreTrace("WaitFrame");

@@ -2,11 +2,11 @@
 // draw the ten render layers and present.
 #pragma once
 
-class GxCore;
+class GxCoreServices;
 class GxFrameTimer;
 
 // Always true.
-bool GxRunGameFrame(GxCore* core);
+bool GxRunGameFrame(GxCoreServices* core);
 // In a window with DebugModeFlag on, right after the timer measured the rate anew: the caption
 // "<title> FPS <measured>/<target>".
-void GxUpdateFrameCaption(GxCore* core, const GxFrameTimer& timer);
+void GxUpdateFrameCaption(GxCoreServices* core, const GxFrameTimer& timer);

@@ -1,8 +1,8 @@
 #include "game/GxGameFunctions.h"
 
-#include "app/GxCore.h"
-#include "app/GxTaskActor.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskActor.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "game/DBRukoChar.h"
 #include "game/GxMainScreen.h"
@@ -19,19 +19,19 @@ namespace {
 
 GxUserData* CoreUserData()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     return core ? core->GetUserData() : nullptr;
 }
 
 GxTaskManage* CoreTaskManage()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     return core ? core->GetTaskManage() : nullptr;
 }
 
 GxUserConfig* CoreUserConfig()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     return core ? core->GetUserConfig() : nullptr;
 }
 
@@ -136,7 +136,7 @@ bool GxReplayVoice(int32_t index)
 bool GxPlaySystemSound(int32_t index)
 {
     if (!ValidIndex(index, GxSystemConfig::kSystemSoundCount, u"PlaySystemSound")) return false;
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     if (!sc) return false;
     return GxSound::PlayOneShot(nullptr, sc->m_SystemSoundFile[index], 0, 0, 0, SoundVolume(), 0);
@@ -253,13 +253,13 @@ void GxStartGlobalFadeOut(GxTaskManage* tm, int32_t time)
     else cover->SetAlpha(255);
 }
 
-void GxStartGameAtLabel(GxCore* core, const std::u16string& label)
+void GxStartGameAtLabel(GxCoreServices* core, const std::u16string& label)
 {
     GxTaskManage* tm = core ? core->GetTaskManage() : nullptr;
     if (tm) {
         if (auto* bg = dynamic_cast<GxTaskLayer*>(tm->FindTaskByName(kGxMainScreenBGLayer))) {
             const GxSystemConfig* sc = core->GetSystemConfig();
-            bg->LoadImage(sc ? sc->m_FileCgBgDefault : GxSystemConfig().m_FileCgBgDefault, 0);
+            bg->LoadImage(GxSystemConfigOrDefault(sc).m_FileCgBgDefault, 0);
         }
     }
     GxStartGlobalFadeIn(tm, 1000);

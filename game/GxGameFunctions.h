@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-class GxCore;
+class GxCoreServices;
 class GxTaskManage;
 class GxUserData;
 
@@ -47,7 +47,7 @@ bool GxIsVoicePlaying();
 // Starts the story at a script label: the default background on the main play screen's
 // background layer, a fade-in of 1000 ms, the main worker at the label (logged when the label
 // is missing) and the change to "SeqRukoMain" (logged when it is missing).
-void GxStartGameAtLabel(GxCore* core, const std::u16string& label);
+void GxStartGameAtLabel(GxCoreServices* core, const std::u16string& label);
 
 // For SE index 0..3: empties its record and stops sound channel 4 + i at once. True.
 bool GxStopAllSE();

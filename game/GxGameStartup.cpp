@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/DBUILayout.h"
-#include "app/DBUIModule.h"
-#include "app/GxCore.h"
-#include "app/GxDebugConsole.h"
-#include "app/task/GxTaskManage.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
+#include "screen/GxMainScreenFlags.h"
+#include "screen/GxSeqBase.h"
+#include "task/GxCoreServices.h"
+#include "task/GxDebugConsole.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFile.h"
 #include "core/GxFileCache.h"
 #include "core/GxLog.h"
@@ -29,12 +31,11 @@
 #include "graphics/GxGlobalRenderTarget.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
-#include "graphics/GxShaderEffect.h"
 #include "layer/GxNcFactory.h"
 #include "moa/GxMoaCompilerLaunch.h"
 #include "moa/GxMoaScriptHost.h"
-#include "platform/GxPosixSafeWrite.h"
-#include "platform/GxPresentRect.h"
+#include "platform/os/GxPosixSafeWrite.h"
+#include "platform/device/GxPresentRect.h"
 
 int32_t g_GxBgmRestrainPercent = 100;
 
@@ -50,7 +51,7 @@ uint32_t ClockSeed()
     return static_cast<uint32_t>(std::time(nullptr)) + static_cast<uint32_t>(ms);
 }
 
-void ShowArrowCursor(GxCore* core)
+void ShowArrowCursor(GxCoreServices* core)
 {
     if (core->GetWindowServices()) core->GetWindowServices()->SetCursor(GxSystemCursor::Arrow);
 }
@@ -61,13 +62,13 @@ void LoadFonts(const std::u16string& folder, const int32_t (&sizes)[GX_GDIFONTMA
     GxLoadGlobalFonts(folder, sizes, name);
 }
 
-bool LoadPermanentData(GxCore* core)
+bool LoadPermanentData(GxCoreServices* core)
 {
     GxUserDataPerman* perman = core->GetUserDataPerman();
     return perman && perman->Load(core->GetSaveFolder() + u"permanent.dat");
 }
 
-bool LoadOptions(GxCore* core)
+bool LoadOptions(GxCoreServices* core)
 {
     GxUserConfig* options = core->GetUserConfig();
     return options && options->Load(core);
@@ -132,7 +133,7 @@ void RemoveLeftoverTempFiles(const std::u16string& saveFolder, const std::u16str
 
 const char16_t kScriptPackage[] = u"bincode/moacode.mwb";
 
-void ReportUnreadablePackage(GxCore* core)
+void ReportUnreadablePackage(GxCoreServices* core)
 {
     if (!GxFileExists(kScriptPackage)) {
         GxPrintErrorLog(u"Error/GxLoadGlobalGameData The script package does not exist(%s)\n", kScriptPackage);
@@ -155,15 +156,11 @@ GxGameStartupServices GxDefaultGameStartupServices()
     s.setDebugListener = [] { GxSetDebugListener(&GxGetDebugConsole()); };
     s.launchScriptCompiler = &GxLaunchScriptCompiler;
     s.showArrowCursor = &ShowArrowCursor;
-    s.resetMainScreenFlags = nullptr;
     s.releaseImageSets = &GxNcImageSetPool::ReleaseAll;
     s.createRenderTargets = [] { GxCreateGlobalRenderTargets(); };
     s.loadTables = &GxLoadGameTables;
     s.loadFonts = &LoadFonts;
-    s.createScriptHost = [](GxCore* core) {
-        GxInstallGameScriptHooks();
-        GxCreateScriptHost(core);
-    };
+    s.createScriptHost = &GxCreateScriptHost;
     s.loadCompiledScript = &GxLoadCompiledScript;
     s.addImageSet = &GxNcImageSetPool::Add;
     s.loadAllEffects = &GxNcEffectPool::LoadAllEffect;
@@ -189,7 +186,7 @@ void GxSetGameScreens(const GxGameScreen* screens, size_t count)
     g_ScreenCount = screens ? count : 0;
 }
 
-void GxInitGameSettings(GxCore* core)
+void GxInitGameSettings(GxCoreServices* core)
 {
     GxDeleteDeviceLog();
     if (core->GetSystemConfig() && core->GetSystemConfig()->m_CleanErrorLog) {
@@ -222,19 +219,18 @@ void GxLoadGameTables()
     GxGetDBUILayout().Load(u"data/db_uilayout_bmap.txt");
 }
 
-bool GxLoadGlobalGameData(GxCore* core)
+bool GxLoadGlobalGameData(GxCoreServices* core)
 {
     const GxGameStartupServices& s = GxGetGameStartupServices();
-    const GxSystemConfig defaults;
-    const GxSystemConfig& sc = core->GetSystemConfig() ? *core->GetSystemConfig() : defaults;
+    const GxSystemConfig& sc = GxSystemConfigOrDefault(core->GetSystemConfig());
 
     if (sc.m_SkipSlightError) s.setSkipSlightError(true);
     s.setDebugListener();
-    // The effect maker the layers draw screen effects with is the engine's own, not a step.
-    GxInstallShaderEffectMaker();
     if (sc.m_AutoCompile) s.launchScriptCompiler();
     s.showArrowCursor(core);
-    if (s.resetMainScreenFlags) s.resetMainScreenFlags();
+    // The main play screen's process-wide flags and the open-dialog count back to 0.
+    g_SystemDialogCount = 0;
+    g_MainScreenFlags = GxMainScreenFlags();
 
     s.releaseImageSets();
     s.createRenderTargets();

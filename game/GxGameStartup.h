@@ -9,7 +9,7 @@
 
 #include "graphics/GxFontGlobals.h"
 
-class GxCore;
+class GxCoreServices;
 class GxTaskBase;
 
 // The BGM restraint level in percent (100: music at its full volume).
@@ -18,7 +18,7 @@ extern int32_t g_GxBgmRestrainPercent;
 // Deletes "device.log" (and "debug.log" and "error.log" when CleanErrorLog is on), then sets the
 // start-up globals: cursor mode 1, screen mode 0 (window), requested screen size 1024 x 768,
 // 60 frames and 60 update steps per second.
-void GxInitGameSettings(GxCore* core);
+void GxInitGameSettings(GxCoreServices* core);
 // The start-up's table step: the nine table files into the eight tables, in their order, with
 // the gallery cells split after the first files and before the battle-map files join.
 void GxLoadGameTables();
@@ -26,7 +26,7 @@ void GxLoadGameTables();
 // that does not read (missing, empty, damaged or unreadable, after the compiler ran when
 // AutoCompile asks for it): that is shown in a message box naming the file and the result is
 // false (the program must not run).
-bool GxLoadGlobalGameData(GxCore* core);
+bool GxLoadGlobalGameData(GxCoreServices* core);
 // Clears the glyph atlases and releases the bitmap fonts.
 void GxReleaseGlobalFonts();
 
@@ -48,21 +48,18 @@ struct GxGameStartupServices
     void (*setSkipSlightError)(bool skip);
     void (*setDebugListener)();
     uint32_t (*launchScriptCompiler)();
-    void (*showArrowCursor)(GxCore* core);
-    // The main play screen's process-wide flags and counters back to 0 (installed by the program;
-    // none: nothing to clear).
-    void (*resetMainScreenFlags)();
+    void (*showArrowCursor)(GxCoreServices* core);
     void (*releaseImageSets)();
     void (*createRenderTargets)();
     void (*loadTables)();
     void (*loadFonts)(const std::u16string& folder, const int32_t (&sizes)[GX_GDIFONTMAP_COUNT],
                       const std::u16string& messageFontName);
-    void (*createScriptHost)(GxCore* core);
+    void (*createScriptHost)(GxCoreServices* core);
     bool (*loadCompiledScript)();
     bool (*addImageSet)(const std::u16string& path);
     bool (*loadAllEffects)(const std::u16string& motionFolder, const std::u16string& imageSetFolder);
-    bool (*loadPermanentData)(GxCore* core);
-    bool (*loadOptions)(GxCore* core);
+    bool (*loadPermanentData)(GxCoreServices* core);
+    bool (*loadOptions)(GxCoreServices* core);
     bool (*changeScreenMode)(int32_t mode);
     // Seconds of the calendar clock plus milliseconds of the monotonic clock.
     uint32_t (*seedClock)();

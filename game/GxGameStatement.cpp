@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
 #include "core/GxString.h"
 #include "game/GxGameLookup.h"
 #include "game/GxMainScreen.h"
@@ -24,7 +24,7 @@ std::u16string NamePicture(const GxSystemConfig& config, const std::u16string& n
 
 }  // namespace
 
-void GxShowScriptTextLine(GxCore* core, GxMoaWorker& worker, std::u16string_view text)
+void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16string_view text)
 {
     GxMainScreen* screen = GxFindMainScreen(core);
     GxUserData* data = core ? core->GetUserData() : nullptr;

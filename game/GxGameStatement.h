@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-class GxCore;
+class GxCoreServices;
 class GxMoaWorker;
 
 // The worker's top block stands on the line. Each part of the core that is missing (the
 // screen, the game state, the permanent data, the settings) is passed over; without the settings
 // there are no name separators and the whole line is the message.
-void GxShowScriptTextLine(GxCore* core, GxMoaWorker& worker, std::u16string_view text);
+void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16string_view text);

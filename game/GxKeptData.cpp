@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/GxCore.h"
-#include "app/GxCoreTrace.h"
+#include "task/GxCoreServices.h"
+#include "task/GxCoreTrace.h"
 #include "core/GxContentWriter.h"
 #include "core/GxLog.h"
 #include "game/GxUserConfig.h"
@@ -14,13 +14,13 @@ namespace {
 
 GxKeptDataReport g_Report = nullptr;
 
-bool ShowInMessageBox(GxCore* core, const std::u16string& text)
+bool ShowInMessageBox(GxCoreServices* core, const std::u16string& text)
 {
     GxShowMessageBox(core ? core->GetTitle() : std::u16string(), u"%s", text);
     return true;
 }
 
-std::u16string PermanentPath(GxCore* core) { return core->GetSaveFolder() + u"permanent.dat"; }
+std::u16string PermanentPath(GxCoreServices* core) { return core->GetSaveFolder() + u"permanent.dat"; }
 
 }  // namespace
 
@@ -65,14 +65,14 @@ GxKeptDataWriter& GxGetKeptDataWriter()
 
 void GxKeptDataWriter::Reset() { *this = GxKeptDataWriter(); }
 
-void GxKeptDataWriter::Bind(GxCore* core)
+void GxKeptDataWriter::Bind(GxCoreServices* core)
 {
     if (m_Core == core) return;
     Reset();
     m_Core = core;
 }
 
-void GxKeptDataWriter::RequestOptionsWrite(GxCore* core)
+void GxKeptDataWriter::RequestOptionsWrite(GxCoreServices* core)
 {
     if (!core) return;
     Bind(core);
@@ -93,7 +93,7 @@ void GxKeptDataWriter::Track(bool options, GxKeptWrite result)
     }
 }
 
-void GxKeptDataWriter::OnFrameEnd(GxCore* core, int64_t elapsedMicros)
+void GxKeptDataWriter::OnFrameEnd(GxCoreServices* core, int64_t elapsedMicros)
 {
     if (!core) return;
     Bind(core);
@@ -117,7 +117,7 @@ void GxKeptDataWriter::OnFrameEnd(GxCore* core, int64_t elapsedMicros)
     if (shown) m_OptionsShowPending = m_PermanentShowPending = false;
 }
 
-bool GxKeptDataWriter::WriteAtQuit(GxCore* core)
+bool GxKeptDataWriter::WriteAtQuit(GxCoreServices* core)
 {
     if (!core) return true;
     Bind(core);
@@ -134,7 +134,7 @@ bool GxKeptDataWriter::WriteAtQuit(GxCore* core)
     return optionsOk && permanentOk;
 }
 
-void GxKeptDataWriter::NoteWritten(GxCore* core, bool optionsOk, bool permanentOk)
+void GxKeptDataWriter::NoteWritten(GxCoreServices* core, bool optionsOk, bool permanentOk)
 {
     if (!core) return;
     Bind(core);

@@ -16,7 +16,7 @@
 #include <string>
 
 class GxContentWriterBase;
-class GxCore;
+class GxCoreServices;
 
 enum class GxKeptWrite
 {
@@ -37,7 +37,7 @@ const char16_t* GxKeptDataFailureText(bool optionsFailed, bool permanentFailed);
 
 // Shows a failure to the player in play; false when it cannot be shown now (another dialog is
 // open), and it is offered again at the next frame's end.
-using GxKeptDataReport = bool (*)(GxCore* core, const std::u16string& text);
+using GxKeptDataReport = bool (*)(GxCoreServices* core, const std::u16string& text);
 // Null restores the default, a message box.
 void GxSetKeptDataReport(GxKeptDataReport report);
 
@@ -48,27 +48,27 @@ public:
 
     // The settings screen closed: the options are written at the next frame's end when they
     // differ from the file.
-    void RequestOptionsWrite(GxCore* core);
+    void RequestOptionsWrite(GxCoreServices* core);
     // At a frame's end, with the frame's length: at most once a second, the options (when asked
     // for) and the kept data are written when they differ from their files; a failure not yet
     // shown is offered to the report hook.
-    void OnFrameEnd(GxCore* core, int64_t elapsedMicros);
+    void OnFrameEnd(GxCoreServices* core, int64_t elapsedMicros);
     // Shutdown: both files written whatever changed. A failure is shown in a message box.
     // False when either write failed.
-    bool WriteAtQuit(GxCore* core);
+    bool WriteAtQuit(GxCoreServices* core);
     // A write made elsewhere (the save screen's) that failed has been shown already; one that
     // worked ends the file's failure.
-    void NoteWritten(GxCore* core, bool optionsOk, bool permanentOk);
+    void NoteWritten(GxCoreServices* core, bool optionsOk, bool permanentOk);
 
     bool IsOptionsWritePending() const { return m_OptionsRequested; }
     // Forgets everything (a new core).
     void Reset();
 
 private:
-    void Bind(GxCore* core);
+    void Bind(GxCoreServices* core);
     void Track(bool options, GxKeptWrite result);
 
-    GxCore* m_Core = nullptr;
+    GxCoreServices* m_Core = nullptr;
     // Game time since each file was last looked at; the options are due at once the first time.
     int64_t m_SinceOptions = kIntervalMicros;
     int64_t m_SincePermanent = 0;

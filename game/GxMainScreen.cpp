@@ -1,9 +1,9 @@
 #include "game/GxMainScreen.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 
-GxMainScreen* GxFindMainScreen(GxCore* core)
+GxMainScreen* GxFindMainScreen(GxCoreServices* core)
 {
     GxTaskManage* tm = core ? core->GetTaskManage() : nullptr;
     return tm ? dynamic_cast<GxMainScreen*>(tm->FindTaskByName(kGxMainScreenName)) : nullptr;

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/GxMainScreenFlags.h"
+#include "screen/GxMainScreenFlags.h"
 #include "game/GxUserData.h"
 
-class GxCore;
+class GxCoreServices;
 
 // The main play screen's task name and the names of the tasks it builds, by which commands, the
 // save code and the settings screen find them.
@@ -59,4 +59,4 @@ public:
 };
 
 // The main play screen of the core's task manager; null when there is none.
-GxMainScreen* GxFindMainScreen(GxCore* core);
+GxMainScreen* GxFindMainScreen(GxCoreServices* core);

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskFolder.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskFolder.h"
+#include "task/GxTaskManage.h"
 #include "core/GxAtomicFile.h"
 #include "core/GxBinBuffer.h"
 #include "core/GxContentReader.h"
@@ -48,10 +48,10 @@ constexpr const char16_t* kSelectFolder = kGxMainScreenSelect;
 constexpr const char16_t* kSelectButton = u"btn_select";
 constexpr uint32_t kRestoreFadeIn = 1000;
 
-GxTaskManage* TaskManage(GxCore* core) { return core ? core->GetTaskManage() : nullptr; }
+GxTaskManage* TaskManage(GxCoreServices* core) { return core ? core->GetTaskManage() : nullptr; }
 
 // A task of the main play screen; a missing one is logged when a task tree exists at all.
-GxTaskBase* FindScreenTask(GxCore* core, const char16_t* name, const char16_t* op)
+GxTaskBase* FindScreenTask(GxCoreServices* core, const char16_t* name, const char16_t* op)
 {
     GxTaskManage* tm = TaskManage(core);
     if (!tm) return nullptr;

@@ -101,3 +101,9 @@ bool GxSystemConfig::LoadSetting()
     m_ErrorStopNotFound_EV = ini.GetBool(u"ErrorStopNotFound_EV", false);
     return true;
 }
+
+const GxSystemConfig& GxSystemConfigOrDefault(const GxSystemConfig* config)
+{
+    static const GxSystemConfig defaults;
+    return config ? *config : defaults;
+}

@@ -89,3 +89,7 @@ public:
     std::u16string m_LabelNameExtra;     // "LABEL_NAME_EXTRA"
     std::u16string m_FileCgBgDefault = u"cg/bg/黒.png";  // "FILE_CG_BG_DEFAULT"
 };
+
+// The settings themselves, or the defaults when there are none (no core, or one that has not
+// started): the one place a reader that may run without them takes the defaults from.
+const GxSystemConfig& GxSystemConfigOrDefault(const GxSystemConfig* config);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
 #include "core/GxAtomicFile.h"
 #include "core/GxBinBuffer.h"
 #include "core/GxContentReader.h"
@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kTag = "BCD";
 constexpr uint32_t kVersion = 100;
 
-std::u16string ConfigPath(GxCore* core)
+std::u16string ConfigPath(GxCoreServices* core)
 {
     return (core ? core->GetSaveFolder() : std::u16string()) + u"userconf.dat";
 }
@@ -117,7 +117,7 @@ bool GxUserConfig::Serialize(std::string& out)
         out);
 }
 
-bool GxUserConfig::WriteBytes(GxCore* core, const std::string& bytes)
+bool GxUserConfig::WriteBytes(GxCoreServices* core, const std::string& bytes)
 {
     const std::u16string path = ConfigPath(core);
     if (!GxAtomicWriteFile(path, bytes.data(), bytes.size())) {
@@ -131,7 +131,7 @@ bool GxUserConfig::WriteBytes(GxCore* core, const std::string& bytes)
     return true;
 }
 
-bool GxUserConfig::Save(GxCore* core)
+bool GxUserConfig::Save(GxCoreServices* core)
 {
     std::string bytes;
     if (!Serialize(bytes)) {
@@ -141,7 +141,7 @@ bool GxUserConfig::Save(GxCore* core)
     return WriteBytes(core, bytes);
 }
 
-GxKeptWrite GxUserConfig::SaveIfChanged(GxCore* core)
+GxKeptWrite GxUserConfig::SaveIfChanged(GxCoreServices* core)
 {
     std::string bytes;
     if (!Serialize(bytes)) {
@@ -152,7 +152,7 @@ GxKeptWrite GxUserConfig::SaveIfChanged(GxCore* core)
     return WriteBytes(core, bytes) ? GxKeptWrite::Written : GxKeptWrite::Failed;
 }
 
-bool GxUserConfig::Load(GxCore* core)
+bool GxUserConfig::Load(GxCoreServices* core)
 {
     const std::u16string path = ConfigPath(core);
     if (!GxDiskFileExists(path)) return false;
@@ -209,4 +209,10 @@ int32_t GxUserConfig::GetVoiceVolume(int32_t charID) const
     const int32_t group = GxGetDBRukoChar().GetRow(charID)->VoiceVolumeID;
     if (group < 0 || group >= kVoiceVolumeCount) return kSilent;
     return GxVolumeToAttenuation(m_Volume_Voice[group] * m_Volume_VoiceMaster * m_Volume_Master / 100 / 100);
+}
+
+const GxUserConfig& GxUserConfigOrDefault(const GxUserConfig* config)
+{
+    static const GxUserConfig defaults;
+    return config ? *config : defaults;
 }

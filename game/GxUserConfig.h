@@ -13,7 +13,7 @@
 #include "layer/GxLayerSettings.h"
 #include "ui/GxUISettings.h"
 
-class GxCore;
+class GxCoreServices;
 
 // Attenuation of a percentage: (100 - (p / 100) ^ 0.25 x 100, truncated) x -96, in single
 // precision. 100 -> 0, 0 -> -9600; p outside 0..100 counts as its nearer end.
@@ -32,14 +32,14 @@ public:
     void SetDefault() override;
     // Writes save folder + "userconf.dat"; false (logged with the system's reason) when it
     // cannot be written whole, and then the file on disk is the one from before.
-    bool Save(GxCore* core);
+    bool Save(GxCoreServices* core);
     // Save, only when the options differ from what the file was last read or written with and
     // from what the last failed write held.
-    GxKeptWrite SaveIfChanged(GxCore* core);
+    GxKeptWrite SaveIfChanged(GxCoreServices* core);
     // Reads save folder + "userconf.dat" (a loose file only). False when it is missing, empty or
     // of another kind, with nothing changed. A value that is missing or of another type is
     // reported and reading goes on. Volumes are brought into 0..100 and the opacity into 0..255.
-    bool Load(GxCore* core);
+    bool Load(GxCoreServices* core);
 
     // Music, with the restrain level (g_GxBgmRestrainPercent) blending it towards the restrained
     // share.
@@ -83,9 +83,13 @@ public:
 private:
     void Clamp();
     bool Serialize(std::string& out);
-    bool WriteBytes(GxCore* core, const std::string& bytes);
+    bool WriteBytes(GxCoreServices* core, const std::string& bytes);
 
     std::u16string m_FilePath;
     std::string m_FileBytes;    // what the file holds as far as this object knows; empty: unknown
     std::string m_FailedBytes;  // what the last write that failed held
 };
+
+// The settings themselves, or the defaults when there are none (no core, or one that has not
+// started): the one place a reader that may run without them takes the defaults from.
+const GxUserConfig& GxUserConfigOrDefault(const GxUserConfig* config);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxGameStartup.h"
 #include "game/GxMainScreen.h"
@@ -12,18 +12,12 @@
 #include "media/GxSound.h"
 #include "moa/GxMoaScriptHost.h"
 
-namespace {
-// The settings' defaults, for a state without an application object (tools and tests).
-constexpr int32_t kDefaultSelectButtons = 10;
-constexpr int32_t kDefaultBackLogCapacity = 100;
-}  // namespace
-
-GxUserData::GxUserData(GxCore* core) : m_Core(core) { Reset(); }
+GxUserData::GxUserData(GxCoreServices* core) : m_Core(core) { Reset(); }
 
 void GxUserData::Reset()
 {
     const GxSystemConfig* sc = m_Core ? m_Core->GetSystemConfig() : nullptr;
-    const int32_t buttons = sc ? sc->m_SelectButtonCount : kDefaultSelectButtons;
+    const int32_t buttons = GxSystemConfigOrDefault(sc).m_SelectButtonCount;
     m_SelectItems.resize(static_cast<size_t>(std::max(buttons, 0)) + 1);
     m_GameDataTitle.clear();
     m_RestoreSequence.clear();
@@ -94,7 +88,7 @@ void GxUserData::AppendMessageLog(const std::u16string& name, const std::u16stri
     m_MessageLog.push_back(std::move(e));
     const GxSystemConfig* sc = m_Core ? m_Core->GetSystemConfig() : nullptr;
     const size_t capacity =
-        static_cast<size_t>(std::max(sc ? sc->m_BackLogCapacity : kDefaultBackLogCapacity, 0));
+        static_cast<size_t>(std::max(GxSystemConfigOrDefault(sc).m_BackLogCapacity, 0));
     while (m_MessageLog.size() > capacity) m_MessageLog.pop_front();
 }
 

@@ -13,7 +13,7 @@
 
 #include "core/GxContentFormat.h"
 
-class GxCore;
+class GxCoreServices;
 class GxContentReaderBase;
 class GxContentWriterBase;
 
@@ -86,10 +86,10 @@ public:
     static constexpr int kVoiceCount = 4;
 
     // Stores the owner (may be null in tests) and resets.
-    explicit GxUserData(GxCore* core);
+    explicit GxUserData(GxCoreServices* core);
     virtual ~GxUserData() = default;
 
-    GxCore* GetCore() const { return m_Core; }
+    GxCoreServices* GetCore() const { return m_Core; }
 
     // The reset of the whole state of the game in progress.
     void Reset();
@@ -201,5 +201,5 @@ private:
     // How many outer values the screen's tasks write now; -1 when that fails.
     int64_t CountScreenValues() const;
 
-    GxCore* m_Core;
+    GxCoreServices* m_Core;
 };

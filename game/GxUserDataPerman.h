@@ -15,7 +15,7 @@
 #include "core/GxContentFormat.h"
 #include "game/GxKeptData.h"
 
-class GxCore;
+class GxCoreServices;
 class GxContentReaderBase;
 class GxContentWriterBase;
 
@@ -34,10 +34,10 @@ public:
     using LabelSet = std::set<std::u16string, std::less<>>;
     using CGMap = std::map<std::u16string, int32_t, std::less<>>;
 
-    explicit GxUserDataPerman(GxCore* core) : m_Core(core) {}
+    explicit GxUserDataPerman(GxCoreServices* core) : m_Core(core) {}
     virtual ~GxUserDataPerman() = default;
 
-    GxCore* GetCore() const { return m_Core; }
+    GxCoreServices* GetCore() const { return m_Core; }
 
     // Read messages: key the script name, bit its line number + 1.
     void SetReadedMessageFlag(std::u16string_view scriptName, int32_t bit);
@@ -80,7 +80,7 @@ private:
     // After a load that took the file: its content in the binary form, for SaveIfChanged.
     void NoteLoaded(std::u16string_view path);
 
-    GxCore* m_Core;
+    GxCoreServices* m_Core;
     // The file whose load failed; copied aside before a save replaces it.
     std::u16string m_KeepBeforeSave;
     // The binary form the file holds as far as this object knows (empty: unknown), and what

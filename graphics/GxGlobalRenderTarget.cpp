@@ -8,7 +8,7 @@
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
-#include "platform/GxPicture.h"
+#include "platform/picture/GxPicture.h"
 
 namespace {
 

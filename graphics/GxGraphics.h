@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/GxMath.h"
-#include "platform/GxDevice.h"
-#include "platform/GxWindowServices.h"
+#include "platform/device/GxDevice.h"
+#include "platform/window/GxWindowServices.h"
 
 enum GxScreenMode : int32_t {
     SCRMODE_WINDOW = 0,

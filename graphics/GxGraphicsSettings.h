@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 
 struct GxGraphicsSettings
 {

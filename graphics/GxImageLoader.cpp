@@ -9,8 +9,8 @@
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
-#include "platform/GxPicture.h"
-#include "platform/GxPictureLoad.h"
+#include "platform/picture/GxPicture.h"
+#include "platform/picture/GxPictureLoad.h"
 
 namespace {
 

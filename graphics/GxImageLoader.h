@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 
 // What the probes read: all 0 when nothing was read.
 struct GxImageInfo

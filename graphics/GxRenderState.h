@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/GxMath.h"
-#include "platform/GxDeviceTypes.h"
+#include "platform/device/GxDeviceTypes.h"
 
 class GxTexture;
 class GxShaderEffect;

@@ -16,7 +16,7 @@
 #include "core/GxMutex.h"
 #include "core/GxString.h"
 #include "graphics/GxD3DResource.h"
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 
 class GxTexture;
 class GxTextureFlex;

@@ -3,7 +3,7 @@
 // effect parameter with its description, and the positions of 34 standard parameters in the
 // parameter list.
 //
-// The effect's declarations are read by our own reader (platform/GxFxReader.h); the shader code
+// The effect's declarations are read by our own reader (platform/device/GxFxReader.h); the shader code
 // itself is not compiled, and no drawing of the engine uses an effect. Main thread only.
 #pragma once
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "graphics/GxD3DResource.h"
-#include "platform/GxFxReader.h"
+#include "platform/device/GxFxReader.h"
 
 class GxShaderFactory;
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "graphics/GxD3DResource.h"
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 
 struct GxRenderTargetEntry;
 class GxSurfaceBase;

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "graphics/GxD3DResource.h"
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 
 // What the render-target stack asks of its entries (textures and surfaces).
 class GxSurfaceBase : public GxD3DResourceBase

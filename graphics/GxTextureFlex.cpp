@@ -11,8 +11,8 @@
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxImageLoader.h"
-#include "platform/GxHeap.h"
-#include "platform/GxPicture.h"
+#include "platform/os/GxHeap.h"
+#include "platform/picture/GxPicture.h"
 
 GxTextureFlex::GxTextureFlex() { m_ObjectType = OBJTYPE_NONE; }
 

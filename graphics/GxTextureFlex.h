@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/GxD3DResource.h"
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 
 class GxTextureFlex : public GxD3DResourceBase
 {

@@ -12,7 +12,7 @@
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxImageLoader.h"
-#include "platform/GxPictureLoad.h"
+#include "platform/picture/GxPictureLoad.h"
 
 namespace {
 

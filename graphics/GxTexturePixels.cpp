@@ -8,7 +8,7 @@
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
-#include "platform/GxPictureLoad.h"
+#include "platform/picture/GxPictureLoad.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "graphics/GxTexture.h"
 #include <memory>
 
-#include "platform/GxGlyphRasterizer.h"
+#include "platform/font/GxGlyphRasterizer.h"
 
 // The face of the engine's GDI-style text.
 inline constexpr char16_t GX_DEFAULT_FONT_FACE[] = u"ＭＳ ゴシック";

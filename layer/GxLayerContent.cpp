@@ -1,6 +1,6 @@
 #include "layer/GxLayerContent.h"
 
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxFile.h"
@@ -14,7 +14,7 @@
 #include "media/GxMovie.h"
 #include "media/GxTextureMovie.h"
 
-GxLayerContentEnv GxGetLayerContentEnv(GxCore* core)
+GxLayerContentEnv GxGetLayerContentEnv(GxCoreServices* core)
 {
     GxLayerContentEnv env;
     const GxLayerSettings* sc = core ? core->GetLayerSettings() : nullptr;

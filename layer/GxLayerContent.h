@@ -15,7 +15,7 @@
 
 class GxContentReaderBase;
 class GxContentWriterBase;
-class GxCore;
+class GxCoreServices;
 class GxNcProjectEx;
 class GxNcCrammedImageSet;
 struct GxNcOriginImage;
@@ -48,7 +48,7 @@ struct GxLayerContentEnv
 };
 // The running game's error picture and movie volume; without a game (or its settings), the
 // settings' defaults.
-GxLayerContentEnv GxGetLayerContentEnv(GxCore* core);
+GxLayerContentEnv GxGetLayerContentEnv(GxCoreServices* core);
 
 class GxSubLayerContent
 {
@@ -96,7 +96,7 @@ public:
     uint32_t GetSubLayerCount() const { return static_cast<uint32_t>(m_pSubLayerList.size()); }
 
     // Creates the resources again from the stored names; true when all of them were made.
-    bool Reload(GxCore* core) { return Reload(GxGetLayerContentEnv(core)); }
+    bool Reload(GxCoreServices* core) { return Reload(GxGetLayerContentEnv(core)); }
     bool Reload(const GxLayerContentEnv& env);
 
     int32_t m_ContentType = CONTENTTYPE_NONE;

@@ -1,7 +1,7 @@
 // What layers read of the game's settings and of the player's options. The game's settings
 // (GxSystemConfig, through GxUISettings) and options (GxUserConfig) derive from these, so layers
 // read them without knowing the game; the application object hands out the ones in force
-// (GxCore::GetLayerSettings, GetLayerOptions).
+// (GxCoreServices::GetLayerSettings, GetLayerOptions).
 #pragma once
 
 #include <cstdint>

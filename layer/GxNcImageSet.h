@@ -18,7 +18,7 @@
 #include "core/GxBinBuffer.h"
 #include "core/GxMath.h"
 #include "layer/GxNcFactory.h"
-#include "platform/GxDeviceTypes.h"
+#include "platform/device/GxDeviceTypes.h"
 
 class GxTexture;
 class GxContentReaderBase;

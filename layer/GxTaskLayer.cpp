@@ -4,8 +4,8 @@
 #include <limits>
 #include <typeinfo>
 
-#include "app/GxCore.h"
-#include "app/task/GxRenderLayer.h"
+#include "task/GxCoreServices.h"
+#include "task/GxRenderLayer.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxDrawKey.h"

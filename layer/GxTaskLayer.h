@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/GxSeqTransitBase.h"
-#include "app/GxTaskActor.h"
-#include "app/GxTaskControl.h"
+#include "task/GxTransitParam.h"
+#include "task/GxTaskActor.h"
+#include "task/GxTaskControl.h"
 #include "layer/GxLayerContent.h"
 
 // How the two records' alpha factors follow the transit progress p.

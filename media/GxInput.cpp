@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/GxLog.h"
-#include "platform/GxInputDevices.h"
+#include "platform/window/GxInputDevices.h"
 
 namespace {
 

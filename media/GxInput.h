@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/GxWindowServices.h"
+#include "platform/window/GxWindowServices.h"
 
 class GxInputDevices;
 

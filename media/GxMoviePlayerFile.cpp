@@ -7,8 +7,8 @@
 #include "core/GxString.h"
 #include "media/GxSoundClock.h"
 #include "media/GxTextureMovie.h"
-#include "platform/GxMixer.h"
-#include "platform/GxThread.h"
+#include "platform/audio/GxMixer.h"
+#include "platform/os/GxThread.h"
 
 namespace {
 

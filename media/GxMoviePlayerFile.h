@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "media/GxMovieSource.h"
-#include "platform/GxMovieDecoder.h"
+#include "platform/movie/GxMovieDecoder.h"
 
 class GxTextureMovie;
 class GxMixerVoice;

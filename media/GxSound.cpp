@@ -10,7 +10,7 @@
 #include "media/GxSoundHarness.h"
 #include "media/GxSoundPlayer.h"
 #include "media/GxWavData.h"
-#include "platform/GxMixer.h"
+#include "platform/audio/GxMixer.h"
 
 namespace {
 

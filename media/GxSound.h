@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/GxWindowServices.h"
+#include "platform/window/GxWindowServices.h"
 
 // The channel numbers the game uses.
 enum GxSoundChannel : uint32_t

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/GxLog.h"
-#include "platform/GxEvent.h"
-#include "platform/GxMixer.h"
-#include "platform/GxThread.h"
+#include "platform/os/GxEvent.h"
+#include "platform/audio/GxMixer.h"
+#include "platform/os/GxThread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Sound buffers over the mixer (platform/GxMixer.h), embedded in the players.
+// Sound buffers over the mixer (platform/audio/GxMixer.h), embedded in the players.
 //
 // GxSoundBufferStatic holds a whole sound, copied in at creation, and plays it once or looping.
 // GxSoundBufferStream holds a ring of 16 segments (about four seconds) fed by a refill thread of

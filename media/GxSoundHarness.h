@@ -1,4 +1,4 @@
-// The sound side of the headless harness (platform/GxHeadless.h):
+// The sound side of the headless harness (platform/harness/GxHeadless.h):
 //   GX_UNPACED=1              the sound clock follows the frame clock (each frame 1/60 s), and
 //                             the mixer runs on its manual backend, each main-loop frame pulling
 //                             44100/60 frames (remainder carried): fades, last-use times and
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/GxMixer.h"
+#include "platform/audio/GxMixer.h"
 
 struct GxSoundHarnessOptions
 {

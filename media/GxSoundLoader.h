@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/GxFile.h"
-#include "platform/GxOggDecoder.h"
+#include "platform/audio/GxOggDecoder.h"
 
 class GxWavData;
 

@@ -9,7 +9,7 @@
 #include "moa/GxMoa.h"
 #include "moa/GxMoaNames.h"
 #include "moa/GxMoaWorker.h"
-#include "platform/GxLocale.h"
+#include "platform/os/GxLocale.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
-#include "platform/GxProcess.h"
+#include "platform/os/GxProcess.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "core/GxFile.h"
 #include "core/GxString.h"
-#include "platform/GxPosixFile.h"
-#include "platform/GxProcess.h"
+#include "platform/os/GxPosixFile.h"
+#include "platform/os/GxProcess.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "moa/GxMoaScriptHost.h"
 
-#include "app/GxDebugConsole.h"
+#include "task/GxDebugConsole.h"
 #include "core/GxBinBuffer.h"
 #include "core/GxContentReader.h"
 #include "core/GxFile.h"
@@ -23,7 +23,7 @@ constinit GxMoaGameHooks g_GameHooks;
 class GameLines : public GxMoaLineHandler
 {
 public:
-    explicit GameLines(GxCore* core) : m_pCore(core) {}
+    explicit GameLines(GxCoreServices* core) : m_pCore(core) {}
 
     void TextLine(GxMoaWorker& worker, std::u16string_view text) override
     {
@@ -33,7 +33,7 @@ public:
     bool UnknownWord(GxMoaWorker& worker, GxMoaBuiltin* builtins, const GxMoaToken& token) override;
 
 private:
-    GxCore* m_pCore;
+    GxCoreServices* m_pCore;
 };
 
 bool GameLines::UnknownWord(GxMoaWorker& worker, GxMoaBuiltin* builtins, const GxMoaToken& token)
@@ -116,7 +116,7 @@ bool GxMoaBuiltinEx::CallBuiltin(std::u16string_view name, int32_t index, GxMoaV
     return GxMoaBuiltinDefault::CallBuiltin(name, index, args, worker, entity, execStack, result);
 }
 
-void GxCreateScriptHost(GxCore* core)
+void GxCreateScriptHost(GxCoreServices* core)
 {
     GxDestroyScriptHost();
     g_MoaEx = new GxMoaEx();
@@ -180,8 +180,6 @@ GxDebugScriptState ReadMainWorker()
     return s;
 }
 
-// Installed as the program loads, wherever the host is linked, so that a test that makes the
-// host without start-up reads it as the program does.
-[[maybe_unused]] const bool kDebugScriptSourceSet = (GxSetDefaultDebugScriptSource(&ReadMainWorker), true);
-
 }  // namespace
+
+GxDebugScriptState GxReadScriptHostState() { return ReadMainWorker(); }

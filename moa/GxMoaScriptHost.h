@@ -6,26 +6,27 @@
 // GxCreateScriptHost and GxLoadCompiledScript; shutdown calls GxDestroyScriptHost.
 #pragma once
 
+#include "task/GxDebugConsole.h"
 #include "moa/GxMoaBuiltinDefault.h"
 #include "moa/GxMoaEx.h"
 #include "moa/GxMoaWorker.h"
 
-class GxCore;
+class GxCoreServices;
 
 // The game's worker. Its statement loop has the language's dispatch; the game's own treatment
 // of command statements and text lines belongs to the game's layer on top of it.
 class GxMoaWorkerEx : public GxMoaWorker
 {
 public:
-    GxMoaWorkerEx(GxMoa* owner, GxCore* core) : GxMoaWorker(owner), m_pCore(core) {}
+    GxMoaWorkerEx(GxMoa* owner, GxCoreServices* core) : GxMoaWorker(owner), m_pCore(core) {}
     ~GxMoaWorkerEx() override = default;
 
     bool Run(GxMoaBuiltin* builtins) override;
 
-    GxCore* GetCore() const { return m_pCore; }
+    GxCoreServices* GetCore() const { return m_pCore; }
 
 private:
-    GxCore* m_pCore;
+    GxCoreServices* m_pCore;
 };
 
 // The game's command set. The game's commands live above index 299; every index it does not
@@ -34,15 +35,15 @@ private:
 class GxMoaBuiltinEx : public GxMoaBuiltinDefault
 {
 public:
-    explicit GxMoaBuiltinEx(GxCore* core) : m_pCore(core) {}
+    explicit GxMoaBuiltinEx(GxCoreServices* core) : m_pCore(core) {}
 
     bool CallBuiltin(std::u16string_view name, int32_t index, GxMoaVariable& args, GxMoaWorker& worker,
                      GxMoaScriptEntity* entity, GxMoaExecStack& execStack, GxMoaVariable& result) override;
 
-    GxCore* GetCore() const { return m_pCore; }
+    GxCoreServices* GetCore() const { return m_pCore; }
 
 private:
-    GxCore* m_pCore;
+    GxCoreServices* m_pCore;
 };
 
 // The game's side of the host: its routing of the command indices it takes over and its treatment
@@ -53,7 +54,7 @@ struct GxMoaGameHooks
     bool (*callCommand)(GxMoaBuiltinEx& builtins, std::u16string_view name, int32_t index, GxMoaVariable& args,
                         GxMoaWorker& worker, GxMoaScriptEntity* entity, GxMoaExecStack& execStack,
                         GxMoaVariable& result) = nullptr;
-    void (*showTextLine)(GxCore* core, GxMoaWorker& worker, std::u16string_view text) = nullptr;
+    void (*showTextLine)(GxCoreServices* core, GxMoaWorker& worker, std::u16string_view text) = nullptr;
 };
 void GxSetMoaGameHooks(const GxMoaGameHooks& hooks);
 
@@ -64,7 +65,7 @@ extern GxMoaBuiltinEx* g_MoaBuiltinEx;
 
 // Replaces any host that exists with a new one: an empty program instance, its main worker and
 // the command set, all keeping the application object (which may be null in tests).
-void GxCreateScriptHost(GxCore* core);
+void GxCreateScriptHost(GxCoreServices* core);
 
 // Loads "bincode/moacode.mwb" through the file layer (loose file or pack member, no cache) into
 // the program instance; when it reads whole, creates the EXTERN variables and the worker's
@@ -75,3 +76,7 @@ bool GxLoadCompiledScript();
 // Deletes the command set, the main worker and the program instance, each when present, and
 // sets the three globals to null.
 void GxDestroyScriptHost();
+
+// The main worker's state as the debug console shows it (its script source: the program's wiring
+// installs it with GxSetDebugScriptSource); not running when there is no host.
+GxDebugScriptState GxReadScriptHostState();

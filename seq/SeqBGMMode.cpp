@@ -1,8 +1,8 @@
 #include "seq/SeqBGMMode.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxRenderLayer.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxRenderLayer.h"
+#include "task/GxTaskManage.h"
 #include "game/DBBGMMode.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxSystemConfig.h"

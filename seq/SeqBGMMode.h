@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class GxNcCrammedImageSet;
 class GxTaskFolder;

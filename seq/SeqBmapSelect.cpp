@@ -1,7 +1,7 @@
 #include "seq/SeqBmapSelect.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
@@ -31,7 +31,7 @@ GxTaskBase* SeqBmapSelect::Create(GxTaskBase* parent) { return new SeqBmapSelect
 
 void SeqBmapSelect::OnSequenceEnter()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     GxUserData* data = core ? core->GetUserData() : nullptr;
     if (data) data->SetRestoreSequence(u"SeqBmapSelect");
     const GxSystemConfig& sc = SeqSystemConfig();

@@ -4,7 +4,7 @@
 // stops the script and makes it the screen a game saved here returns to.
 #pragma once
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class GxTaskFolder;
 class GxTaskLayer;

@@ -1,9 +1,9 @@
 #include "seq/SeqBoot.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "game/GxSystemConfig.h"
-#include "platform/GxSdlKeyCodes.h"
+#include "platform/window/GxSdlKeyCodes.h"
 
 SeqBoot::SeqBoot(GxTaskBase* parent) : GxSeqTransitBase(u"SeqBoot", parent) { SetUIEventEnabled(true); }
 
@@ -13,7 +13,7 @@ int SeqBoot::Update(int32_t step, int64_t elapsed)
 {
     (void)step;
     (void)elapsed;
-    const GxCore* core = GxGetCore();
+    const GxCoreServices* core = GxGetCore();
     const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     // Holding Ctrl at start skips the opening movie.
     const bool ctrlHeld = GxGetKeyState(GxVK::Control) < 0;

@@ -1,7 +1,7 @@
 // The first screen after start-up: it only decides between the opening movie and the title.
 #pragma once
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class SeqBoot : public GxSeqTransitBase
 {

@@ -1,7 +1,7 @@
 #include "seq/SeqCGMode.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFormat.h"
 #include "core/GxLog.h"
 #include "game/DBCGMode.h"
@@ -22,7 +22,7 @@ constexpr int32_t kFontNum8 = 1;   // "FONT8NUM"
 
 bool IsShown(std::u16string_view picture)
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     const GxUserDataPerman* perman = core ? core->GetUserDataPerman() : nullptr;
     return perman && perman->m_ShowedCGFlags.find(picture) != perman->m_ShowedCGFlags.end();
 }

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/GxCore.h"
-#include "app/GxTaskControl.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "screen/GxUIFactory.h"
+#include "task/GxTaskControl.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "game/DBCGMode.h"
@@ -14,7 +15,7 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserDataPerman.h"
 #include "layer/GxTaskLayer.h"
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 #include "ui/GxTaskUINull.h"
 
 namespace {
@@ -88,7 +89,7 @@ int32_t SeqCGModeView::FindNextSeenPicture(int32_t after) const
     // A set the table does not have shows nothing (the sequence parameter is anybody's number).
     DBCGMode& table = GxGetDBCGMode();
     if (m_SetID < 0 || m_SetID >= table.GetRowCapacity()) return -1;
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     const GxUserDataPerman* perman = core ? core->GetUserDataPerman() : nullptr;
     if (!perman) return -1;
     const int32_t n = table.GetColumnArraySize(u"FileName");
@@ -119,7 +120,7 @@ void SeqCGModeView::ShowPicture(int32_t index, int32_t fadeMs)
         return;
     }
     const std::u16string& name = GxGetDBCGMode().GetRow(m_SetID)->FileName[index];
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     std::u16string file = (sc ? sc->m_AssetFolder[kGxFolderCgEv] : std::u16string(u"cg/ev/")) + name;
     if (!GxFindImageFile(file)) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class GxTaskLayer;
 class GxTaskUIBase;

@@ -1,8 +1,9 @@
 #include "seq/SeqConfig.h"
 
-#include "app/GxCore.h"
-#include "app/GxTaskControl.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "screen/GxUIFactory.h"
+#include "task/GxTaskControl.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxGameStartup.h"
@@ -32,7 +33,7 @@ std::u16string PictureFolder() { return SeqSystemConfig().m_AssetFolder[kGxFolde
 
 GxUserConfig* Options()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     return core ? core->GetUserConfig() : nullptr;
 }
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class GxTaskFolder;
 class GxTaskLayer;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxMainScreen.h"
 #include "game/GxSystemConfig.h"
@@ -24,11 +24,11 @@ constexpr int32_t kOpacityMax = 255;
 // The long wait is eight short ones; a short wait above this would overflow it.
 constexpr int32_t kWaitMax = std::numeric_limits<int32_t>::max() / 8;
 
-GxCore* Core() { return GxGetCore(); }
+GxCoreServices* Core() { return GxGetCore(); }
 
 GxUserConfig* Options()
 {
-    GxCore* core = Core();
+    GxCoreServices* core = Core();
     return core ? core->GetUserConfig() : nullptr;
 }
 
@@ -85,7 +85,7 @@ void StorePair(GxTaskFolder* page, int32_t index, bool& field, const char16_t* o
 
 GxTaskBase* MainScreenTask(const char16_t* name)
 {
-    GxCore* core = Core();
+    GxCoreServices* core = Core();
     GxTaskManage* tm = core ? core->GetTaskManage() : nullptr;
     return tm ? tm->FindTaskByName(name) : nullptr;
 }
@@ -228,7 +228,7 @@ void SeqConfig::ApplyWindowOpacity(int32_t opacity)
 
 void SeqConfig::RecolourChoices()
 {
-    GxCore* core = Core();
+    GxCoreServices* core = Core();
     const GxUserData* data = core ? core->GetUserData() : nullptr;
     const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     const GxUserConfig* o = Options();

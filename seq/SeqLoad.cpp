@@ -1,7 +1,7 @@
 #include "seq/SeqLoad.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFrameTimer.h"
 #include "core/GxLog.h"
 #include "game/GxGameFunctions.h"
@@ -25,7 +25,7 @@ int SeqLoad::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
     if (!sender) return 0;
     bool taken = false;
     if (const int32_t slot = TakeConfirmation(sender, &taken)) {
-        GxCore* core = Core();
+        GxCoreServices* core = Core();
         GxTaskManage* tm = GetManager();
         if (!LoadFromSlot(slot)) {
             SeqShowFailure(this, u"LOADERROR", u"ロードに失敗しました");
@@ -44,7 +44,7 @@ int SeqLoad::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
 
 bool SeqLoad::LoadFromSlot(int32_t slot)
 {
-    GxCore* core = Core();
+    GxCoreServices* core = Core();
     GxUserData* data = core ? core->GetUserData() : nullptr;
     if (!data || slot < 1 || slot > kSlotCount) return false;
     const std::u16string path = GameDataPath(slot);

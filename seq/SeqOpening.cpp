@@ -1,7 +1,7 @@
 #include "seq/SeqOpening.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFile.h"
 #include "core/GxFrameTimer.h"
 #include "core/GxLog.h"
@@ -10,7 +10,7 @@
 #include "layer/GxTaskLayer.h"
 #include "media/GxMovie.h"
 #include "media/GxMoviePlayerFile.h"
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 #include "seq/SeqSystem.h"
 #include "ui/GxTaskUINull.h"
 #include "seq/SeqScreenCommon.h"
@@ -19,7 +19,7 @@ namespace {
 
 int32_t MovieVolume()
 {
-    const GxCore* core = GxGetCore();
+    const GxCoreServices* core = GxGetCore();
     return core && core->GetUserConfig() ? core->GetUserConfig()->GetMovieVolume() : 0;
 }
 
@@ -62,7 +62,7 @@ int SeqOpening::Update(int32_t step, int64_t elapsed)
         if (!sc.m_MovNameOpening.empty()) {
             m_Layer->PlayMovie(MovieVolume());
             // The time spent loading is not to be caught up in update steps.
-            if (GxCore* core = GxGetCore()) core->GetFrameTimer().ResetTime();
+            if (GxCoreServices* core = GxGetCore()) core->GetFrameTimer().ResetTime();
             if (sc.m_DebugModeFlag && m_Layer->GetCurrentContent()->m_ContentType == CONTENTTYPE_MOVIE) {
                 GxMoviePlayerFile* player = GxMovie::GetPlayer(m_Layer->GetMoviePlayer());
                 GxPrintDebugLog(u"MovieDuration:%f sec[%s]\n", player ? player->GetDuration() : 0.0,

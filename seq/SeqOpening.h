@@ -2,7 +2,7 @@
 // movie ends or on a click of either button.
 #pragma once
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class GxTaskLayer;
 class GxTaskUINull;

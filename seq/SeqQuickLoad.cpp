@@ -1,7 +1,7 @@
 #include "seq/SeqQuickLoad.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFile.h"
 #include "core/GxFrameTimer.h"
 #include "core/GxLog.h"
@@ -29,7 +29,7 @@ void SeqQuickLoad::OnSequenceEnter()
 void SeqQuickLoad::OnSequenceLeave()
 {
     GxSeqTransitBase::OnSequenceLeave();
-    if (GxCore* core = GxGetCore()) core->GetFrameTimer().ResetTime();
+    if (GxCoreServices* core = GxGetCore()) core->GetFrameTimer().ResetTime();
 }
 
 int SeqQuickLoad::Update(int32_t step, int64_t elapsed)
@@ -39,7 +39,7 @@ int SeqQuickLoad::Update(int32_t step, int64_t elapsed)
     if (m_Count > kLoadAfterUpdates && !m_Done) {
         m_Done = true;
         LoadQuickSave();
-        GxCore* core = GxGetCore();
+        GxCoreServices* core = GxGetCore();
         GxTaskManage* tm = GetManager();
         if (core && tm) tm->ChangeSequenceByNameStr(core->GetUserData()->GetRestoreSequence());
     }
@@ -49,7 +49,7 @@ int SeqQuickLoad::Update(int32_t step, int64_t elapsed)
 
 bool SeqQuickLoad::LoadQuickSave()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     GxUserData* data = core ? core->GetUserData() : nullptr;
     const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     if (!data || !sc) return false;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class GxTaskLayer;
 

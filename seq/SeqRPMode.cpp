@@ -1,7 +1,7 @@
 #include "seq/SeqRPMode.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFormat.h"
 #include "core/GxLog.h"
 #include "game/DBRPMode.h"
@@ -70,7 +70,7 @@ void SeqRPMode::BuildEntries()
     DBRPMode& table = GxGetDBRPMode();
     const int32_t rows = table.GetRowCapacity();
     m_Entries.assign(static_cast<size_t>(rows), 0);
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     const GxUserDataPerman* perman = core ? core->GetUserDataPerman() : nullptr;
     for (int32_t id = 0; id < rows; ++id) {
         const DBRPModeData& row = *table.GetRow(id);

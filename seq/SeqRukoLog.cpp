@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
@@ -132,7 +132,7 @@ void SeqRukoLog::ReplayVoices(int32_t row)
     const GxUserData* data = SeqUserData();
     const int32_t line = m_ScrollPos + row;
     if (!data || row < 0 || line >= GetLogLength()) return;
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     const GxUserConfig* options = core ? core->GetUserConfig() : nullptr;
     const GxMessageLogElement& element = data->m_MessageLog[static_cast<size_t>(line)];
     for (int32_t i = 0; i < GxMessageLogElement::kVoiceCount; ++i) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class GxTaskFolder;
 class GxTaskLayer;

@@ -2,13 +2,14 @@
 
 #include <typeinfo>
 
-#include "app/DBUILayout.h"
-#include "app/DBUIModule.h"
-#include "app/GxCore.h"
-#include "app/GxTaskActor.h"
-#include "app/GxTaskControl.h"
-#include "app/task/GxTaskFolder.h"
-#include "app/task/GxTaskManage.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskActor.h"
+#include "screen/GxUIFactory.h"
+#include "task/GxTaskControl.h"
+#include "task/GxTaskFolder.h"
+#include "task/GxTaskManage.h"
 #include "core/GxDrawKey.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
@@ -24,7 +25,7 @@
 #include "layer/GxTaskLayer.h"
 #include "media/GxSound.h"
 #include "moa/GxMoaScriptHost.h"
-#include "platform/GxSdlKeyCodes.h"
+#include "platform/window/GxSdlKeyCodes.h"
 #include "seq/SeqScreenCommon.h"
 #include "seq/SeqSystem.h"
 #include "ui/GxTaskUIButton.h"
@@ -144,7 +145,7 @@ void SeqRukoMain::BuildStandLayers()
 
 void SeqRukoMain::BuildWindows()
 {
-    const int32_t opacity = UserConfig() ? UserConfig()->m_TextWindowOpacity : GxUserConfig().m_TextWindowOpacity;
+    const int32_t opacity = GxUserConfigOrDefault(UserConfig()).m_TextWindowOpacity;
     const GxSystemConfig* sc = Core() ? Core()->GetSystemConfig() : nullptr;
 
     if (const DBUILayoutData* row = GxFindUILayoutData(kGxMainScreenMesWin)) {
@@ -157,7 +158,7 @@ void SeqRukoMain::BuildWindows()
     if (m_MessageWindow) {
         m_MessageWindow->SetImageAlpha(opacity);
         m_MessageWindow->SetEventBlockFlag(false);
-        m_MessageWindow->SetLetterMarginWidth(sc ? sc->m_MeswinLetterMarginWidth : GxSystemConfig().m_MeswinLetterMarginWidth);
+        m_MessageWindow->SetLetterMarginWidth(GxSystemConfigOrDefault(sc).m_MeswinLetterMarginWidth);
     }
     if (m_MessageWindow) {
         GxTaskControl::CreateUIFromDBUILayout(this, kGxMainScreenMesWin);
@@ -181,7 +182,7 @@ void SeqRukoMain::BuildChoiceButtons()
     const DBUIModuleData* module = GxFindUIModuleData(u"btn_select0");
     if (!module) return;
     const GxSystemConfig* sc = Core() ? Core()->GetSystemConfig() : nullptr;
-    const int32_t count = sc ? sc->m_SelectButtonCount : GxSystemConfig().m_SelectButtonCount;
+    const int32_t count = GxSystemConfigOrDefault(sc).m_SelectButtonCount;
     for (int32_t i = 1; i <= count; ++i) {
         GxTaskUIBase* button = CreateUIFromModule(m_Select, *module, u"btn_select", i);
         if (!button) break;
@@ -190,9 +191,9 @@ void SeqRukoMain::BuildChoiceButtons()
     }
 }
 
-GxCore* SeqRukoMain::Core() const
+GxCoreServices* SeqRukoMain::Core() const
 {
-    GxCore* core = m_Manager ? m_Manager->GetOwner() : nullptr;
+    GxCoreServices* core = m_Manager ? m_Manager->GetOwner() : nullptr;
     return core ? core : GxGetCore();
 }
 
@@ -650,7 +651,7 @@ int SeqRukoMain::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
         ChangeTo(u"SeqRPMode");
     } else if (name == u"btn_auto") {
         f.autoMode = sender->GetValueBool();
-        if (f.autoMode) f.autoCountdown = UserConfig() ? UserConfig()->m_AutoWaitTime : GxUserConfig().m_AutoWaitTime;
+        if (f.autoMode) f.autoCountdown = GxUserConfigOrDefault(UserConfig()).m_AutoWaitTime;
     } else if (name == u"btn_skip") {
         f.skipMode = sender->GetValueBool();
     } else if (name == u"btn_log") {
@@ -665,9 +666,9 @@ int SeqRukoMain::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
     } else if (name == u"btn_qsave") {
         QuickSave();
     } else if (name == u"btn_qload") {
-        GxCore* core = Core();
+        GxCoreServices* core = Core();
         const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
-        const std::u16string file = sc ? sc->m_QuickSaveFileName : GxSystemConfig().m_QuickSaveFileName;
+        const std::u16string file = GxSystemConfigOrDefault(sc).m_QuickSaveFileName;
         if (core && GxDiskFileExists(core->GetSaveFolder() + file)) ChangeTo(u"SeqQuickLoad");
     } else if (name == u"btn_save") {
         CaptureThumbnail();

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 #include "game/GxMainScreen.h"
 
-class GxCore;
+class GxCoreServices;
 class GxTaskActor;
 class GxTaskFolder;
 class GxTaskLayer;
@@ -102,7 +102,7 @@ protected:
     virtual bool IsCtrlDown();
 
 private:
-    GxCore* Core() const;
+    GxCoreServices* Core() const;
     GxUserData* UserData() const;
     GxUserConfig* UserConfig() const;
     bool IsUnlocked(int lock);

@@ -3,11 +3,11 @@
 // save and the thumbnail of a save.
 #include <string>
 
-#include "app/DBUILayout.h"
-#include "app/DBUIModule.h"
-#include "app/GxCore.h"
-#include "app/GxTaskControl.h"
-#include "app/task/GxTaskFolder.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskControl.h"
+#include "task/GxTaskFolder.h"
 #include "core/GxLog.h"
 #include "game/DBRukoChar.h"
 #include "game/GxGameLookup.h"
@@ -19,7 +19,7 @@
 #include "layer/GxTaskLayer.h"
 #include "media/GxMovie.h"
 #include "moa/GxMoaScriptHost.h"
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 #include "seq/SeqRukoMain.h"
 #include "seq/SeqScreenCommon.h"
 #include "ui/GxTaskUIMessageWindow.h"
@@ -137,7 +137,7 @@ void SeqRukoMain::SetName(std::u16string_view name, int32_t mode)
     bool found = false;
     if (mode != 1) {
         const GxSystemConfig* sc = Core() ? Core()->GetSystemConfig() : nullptr;
-        picture = (sc ? sc->m_AssetFolder[kGxFolderCgName] : GxSystemConfig().m_AssetFolder[kGxFolderCgName]) +
+        picture = (GxSystemConfigOrDefault(sc).m_AssetFolder[kGxFolderCgName]) +
                   std::u16string(name);
         found = GxFindImageFile(picture);
     }
@@ -332,7 +332,7 @@ void SeqRukoMain::ResetVisuals()
 void SeqRukoMain::ResetWindows()
 {
     ResetVisuals();
-    const int32_t opacity = UserConfig() ? UserConfig()->m_TextWindowOpacity : GxUserConfig().m_TextWindowOpacity;
+    const int32_t opacity = GxUserConfigOrDefault(UserConfig()).m_TextWindowOpacity;
     EmptyMessageWindow(m_MessageWindow);
     ReapplyWindow(m_MessageWindow, u"tip_msgwindow", kGxMainScreenMesWin, opacity);
     ReapplyWindow(m_NameWindow, u"tip_namewindow", kGxMainScreenNameWin, opacity);
@@ -355,11 +355,11 @@ void SeqRukoMain::ResetWindows()
 
 void SeqRukoMain::QuickSave()
 {
-    GxCore* core = Core();
+    GxCoreServices* core = Core();
     GxUserData* data = UserData();
     if (!core || !data) return;
     const GxSystemConfig* sc = core->GetSystemConfig();
-    const std::u16string file = sc ? sc->m_QuickSaveFileName : GxSystemConfig().m_QuickSaveFileName;
+    const std::u16string file = GxSystemConfigOrDefault(sc).m_QuickSaveFileName;
     const std::u16string path = core->GetSaveFolder() + file;
     // A shipped game shows no log: a quick save that did not reach the disk says so on screen,
     // as the save screen does.

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
 #include "core/GxAtomicFile.h"
 #include "core/GxBinBuffer.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "game/GxKeptData.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserDataPerman.h"
@@ -57,7 +57,7 @@ int SeqSave::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
 
 bool SeqSave::SaveToSlot(int32_t slot)
 {
-    GxCore* core = Core();
+    GxCoreServices* core = Core();
     GxUserData* data = core ? core->GetUserData() : nullptr;
     if (!data || slot < 1 || slot > kSlotCount) return false;
     const std::u16string path = GameDataPath(slot);
@@ -93,7 +93,7 @@ bool SeqSave::SaveToSlot(int32_t slot)
     return true;
 }
 
-bool SeqSave::ShowKeptDataFailure(GxCore* core, const std::u16string& text)
+bool SeqSave::ShowKeptDataFailure(GxCoreServices* core, const std::u16string& text)
 {
     GxTaskManage* tm = core ? core->GetTaskManage() : nullptr;
     GxTaskBase* root = tm ? tm->GetRootTask() : nullptr;

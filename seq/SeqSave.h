@@ -22,5 +22,5 @@ public:
 
     // The report hook of the writes between saves (GxSetKeptDataReport): the failure in the
     // system screen's user dialog, unless a dialog is open now (false: offered again later).
-    static bool ShowKeptDataFailure(GxCore* core, const std::u16string& text);
+    static bool ShowKeptDataFailure(GxCoreServices* core, const std::u16string& text);
 };

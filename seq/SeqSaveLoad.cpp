@@ -1,8 +1,8 @@
 #include "seq/SeqSaveLoad.h"
 
-#include "app/GxCore.h"
-#include "app/task/GxRenderLayer.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxRenderLayer.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFile.h"
 #include "core/GxFormat.h"
 #include "core/GxLog.h"
@@ -28,7 +28,7 @@ constexpr GxColor kWhite = 0xFFFFFFFFu;
 
 GxUserConfig* UserConfig()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     return core ? core->GetUserConfig() : nullptr;
 }
 
@@ -58,7 +58,7 @@ SeqSaveLoadBase::SeqSaveLoadBase(const Texts& texts, GxTaskBase* parent)
 
 SeqSaveLoadBase::~SeqSaveLoadBase() = default;
 
-GxCore* SeqSaveLoadBase::Core() { return GxGetCore(); }
+GxCoreServices* SeqSaveLoadBase::Core() { return GxGetCore(); }
 
 GxTaskUIBase* SeqSaveLoadBase::FindWidget(std::u16string_view localName, int32_t index)
 {
@@ -80,13 +80,13 @@ GxVector3 SeqSaveLoadBase::NewMarkPosition(int32_t plate)
 
 std::u16string SeqSaveLoadBase::GameDataPath(int32_t slot)
 {
-    GxCore* core = Core();
+    GxCoreServices* core = Core();
     return (core ? core->GetSaveFolder() : std::u16string()) + GxFormatString(u"gamedata%03d.gd", slot);
 }
 
 std::u16string SeqSaveLoadBase::ThumbnailPath(int32_t slot)
 {
-    GxCore* core = Core();
+    GxCoreServices* core = Core();
     return (core ? core->GetSaveFolder() : std::u16string()) + GxFormatString(u"thumb%03d.png", slot);
 }
 

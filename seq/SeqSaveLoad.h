@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 #include "core/GxMath.h"
 #include "game/GxUserData.h"
 
-class GxCore;
+class GxCoreServices;
 class GxTaskFolder;
 class GxTaskLayer;
 class GxTaskUIBase;
@@ -75,7 +75,7 @@ protected:
     static void PlayPushSound(GxTaskUIBase* sender);
 
     GxTaskUIBase* FindWidget(std::u16string_view localName, int32_t index);
-    static GxCore* Core();
+    static GxCoreServices* Core();
 
     bool m_DisableEmptyPlates = false;
 

@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-#include "app/GxCore.h"
-#include "app/GxTaskControl.h"
-#include "app/task/GxRenderLayer.h"
+#include "task/GxCoreServices.h"
+#include "screen/GxUIFactory.h"
+#include "task/GxTaskControl.h"
+#include "task/GxRenderLayer.h"
 #include "core/GxFormat.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxSystemConfig.h"
@@ -37,15 +38,13 @@ SeqScreenTree SeqBuildScreenTree(GxSeqBase* screen, const std::u16string& name)
 
 const GxSystemConfig& SeqSystemConfig()
 {
-    static const GxSystemConfig defaults;
-    GxCore* core = GxGetCore();
-    const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
-    return sc ? *sc : defaults;
+    GxCoreServices* core = GxGetCore();
+    return GxSystemConfigOrDefault(core ? core->GetSystemConfig() : nullptr);
 }
 
 GxUserData* SeqUserData()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     return core ? core->GetUserData() : nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class GxNcCrammedImageSet;
 class GxNcOriginImage;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "app/DBUIModule.h"
-#include "app/GxCore.h"
-#include "app/GxDebugConsole.h"
-#include "app/task/GxRenderLayer.h"
-#include "app/task/GxTaskManage.h"
+#include "screen/DBUIModule.h"
+#include "task/GxCoreServices.h"
+#include "task/GxDebugConsole.h"
+#include "task/GxRenderLayer.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFormat.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
@@ -249,7 +249,7 @@ void SeqSystem::InstallDialogHooks()
     hooks.closeUserDialog = &SeqSystem::CloseUserDialog;
     hooks.openUserDialog = &SeqSystem::OpenUserDialog;
     hooks.setLastDialogResult = [](int32_t result) {
-        GxCore* core = GxGetCore();
+        GxCoreServices* core = GxGetCore();
         if (core && core->GetUserData()) core->GetUserData()->m_LastDialogResult = result;
     };
     GxSetSystemDialogHooks(hooks);
@@ -267,7 +267,7 @@ int SeqSystem::Update(int32_t step, int64_t elapsed)
                                    : std::min(g_GxBgmRestrainPercent + kDuckStep, 100);
     GxUpdateBGMVolume();
     if (GxSound::IsStreamPlaying(kGxSoundChannelBGV)) {
-        GxCore* core = GxGetCore();
+        GxCoreServices* core = GxGetCore();
         const GxUserConfig* options = core ? core->GetUserConfig() : nullptr;
         GxSound::SetStreamVolume(kGxSoundChannelBGV, options ? options->GetBGVVolume(voice) : kSilent);
     }
@@ -282,7 +282,7 @@ int SeqSystem::Render(int32_t step, int64_t elapsed)
     return 0;
 }
 
-bool SeqSystem::ShouldDrawDebugOverlay(GxCore* core)
+bool SeqSystem::ShouldDrawDebugOverlay(GxCoreServices* core)
 {
     const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     if (!sc) return false;
@@ -297,7 +297,7 @@ int SeqSystem::Draw(int32_t param, int32_t layer)
     GxSeqServices& s = GxGetSeqServices();
     s.BeginScene();
     s.SetDefaultRenderState();
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     if (ShouldDrawDebugOverlay(core)) GxDrawDebugOverlay(core, &GxGetDebugConsole(), 0.0f, 0.0f);
     s.EndScene();
     return 0;
@@ -328,7 +328,7 @@ int SeqSystem::OnKeyDown(GxWParam virtualKey, GxLParam lParam)
         else OpenShutdownDialog(this);
         return 1;
     }
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     if (!sc || !sc->m_DebugModeFlag) return 0;
     switch (virtualKey) {
@@ -341,7 +341,7 @@ int SeqSystem::OnKeyDown(GxWParam virtualKey, GxLParam lParam)
     return 0;
 }
 
-bool SeqSystem::DumpVariables(GxCore* core, bool externVariables)
+bool SeqSystem::DumpVariables(GxCoreServices* core, bool externVariables)
 {
     if (!core) return false;
     const std::u16string path = core->GetSaveFolder() + (externVariables ? u"vardump_extern.txt" : u"vardump.txt");
@@ -366,7 +366,7 @@ void SeqSystem::OpenEditorAtScript()
     if (!g_MoaWorkerEx || !g_MoaEx) return;
     const std::u16string script = g_MoaWorkerEx->GetScriptName(nullptr);
     if (script.empty()) return;
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
     if (!sc) return;
     const std::u16string path = GxGetFullPath(sc->m_AssetFolder[kGxFolderScripts] + script);

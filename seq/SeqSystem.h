@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/GxSeqBase.h"
+#include "screen/GxSeqBase.h"
 #include "core/GxMath.h"
 
-class GxCore;
+class GxCoreServices;
 class GxTaskBase;
 class GxTaskUIBase;
 
@@ -80,10 +80,10 @@ public:
 
     // The overlay shows when the console is switched on, or when errors were logged and either
     // slight errors are not skipped or the script stopped on an error.
-    static bool ShouldDrawDebugOverlay(GxCore* core);
+    static bool ShouldDrawDebugOverlay(GxCoreServices* core);
     // The variable dumps of F1 (worker variables, "vardump.txt") and F2 (permanent and global
     // variables, "vardump_extern.txt") into the save folder; false when nothing was written.
-    static bool DumpVariables(GxCore* core, bool externVariables);
+    static bool DumpVariables(GxCoreServices* core, bool externVariables);
 
     const std::u16string& GetShutdownKey() const { return m_ShutdownKey; }
 

@@ -2,8 +2,8 @@
 
 #include <typeinfo>
 
-#include "app/GxCore.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskManage.h"
 #include "core/GxDrawKey.h"
 #include "core/GxLog.h"
 #include "game/GxGameFunctions.h"
@@ -52,7 +52,7 @@ void SeqTitle::OnSequenceEnter()
     m_Layer->LoadImage(sc.m_AssetFolder[kGxFolderCgUi] + u"bg_title.png", 0);
     GxNcImageSetPool::Add(TitleImageSet());
 
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     // The music is the title's own business below: a return to the title keeps it playing.
     if (GxUserData* data = core ? core->GetUserData() : nullptr) data->ResetForNewGame(false);
     SeqPlayScreenMusic(sc.m_BgmNameTitle, sc.m_BgmLoopTitle);
@@ -90,7 +90,7 @@ int SeqTitle::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
     GxPlaySystemSound(0);
 
     GxTaskManage* tm = GetManager();
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     if (name == u"btn_title_start") {
         if (!g_MoaWorkerEx || !g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr))
             GxPrintErrorLog(u"スクリプトにラベル MAIN が存在しないため実行できません\n");

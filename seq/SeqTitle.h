@@ -3,7 +3,7 @@
 // the quit dialog. Each entry resets the game state for a new game.
 #pragma once
 
-#include "app/GxSeqTransitBase.h"
+#include "screen/GxSeqTransitBase.h"
 
 class GxTaskLayer;
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/GxSeams.h"
+
 int main(int argc, char** argv)
 {
     // Parallel test processes share 8 cores; Mesa's software rasteriser would take them all.
@@ -16,6 +18,8 @@ int main(int argc, char** argv)
     char scratch[] = "/tmp/gxtest_XXXXXX";
     const bool haveScratch = mkdtemp(scratch) != nullptr;
     if (haveScratch) setenv("TEST_TMPDIR", scratch, 1);
+    // The hooks by which the engine's lower levels reach its higher ones, as the program fills them.
+    GxInstallSeams();
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     if (haveScratch) {

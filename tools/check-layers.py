@@ -23,82 +23,35 @@ Usage: tools/check-layers.py [--count | --levels | --symbols BUILD_DIR] [--root 
 """
 
 import argparse
-import fnmatch
 import os
 import re
 import subprocess
 import sys
 
-# The levels from the ground up. Within a level a file includes anything of the same level; an
-# include of a higher level is upward.
-#
-# How the order reads. The foundation is platform/ and core/ together ("the foundation"): core's
-# files and clock sit on platform's file and clock services, and platform logs and converts text
-# through core, so neither is below the other yet. Then graphics/, then the task tree (app/task/,
-# the actors and the screen base). The four in the middle are ordered by what they are built on:
-# the script runtime needs nothing of the others; sound, movie and input need the graphics (movie
-# textures); layers show movies (layer -> media runs down); widgets are made of layers (ui ->
-# layer runs down). Then game/ below seq/: the screens are built on the settings, state, tables
-# and commands. At the top the program's wiring.
+# The engine's folders from the ground up, each at its own level (its sub-folders are parts of it);
+# a folder includes its own headers and those of the folders before it. platform/ and core/ are
+# one level, the foundation: core's files and clock sit on platform's file and clock services, and
+# platform logs and converts text through core. The three in the middle are ordered by what they
+# are built on: the script runtime needs nothing of the others; sound, movie and input need the
+# graphics (movie textures); layers show movies. Widgets are made of layers; the screen base
+# creates widgets; the game's settings, state and commands drive the screens' base; the fifteen
+# screens are built on the game; app/ is the program's wiring.
 LEVELS = [
-    "foundation",  # platform/, core/
-    "graphics",    # graphics/
-    "task",        # app/task/, actors, screen base, the subtree walks
-    "moa",         # moa/
-    "media",       # media/
-    "layer",       # layer/
-    "ui",          # ui/
-    "game",        # game/
-    "seq",         # seq/
-    "wiring",      # the rest of app/
+    ("foundation", ["platform", "core"]),
+    ("graphics", ["graphics"]),
+    ("task", ["task"]),
+    ("moa", ["moa"]),
+    ("media", ["media"]),
+    ("layer", ["layer"]),
+    ("ui", ["ui"]),
+    ("screen", ["screen"]),
+    ("game", ["game"]),
+    ("seq", ["seq"]),
+    ("wiring", ["app"]),
 ]
-
-# Which level each engine file sits at: the first pattern (relative to the root) that matches.
-# app/ holds two levels. Low, with the task tree: what the screens, widgets, layers and the game
-# are built on or call into (the actors, the screen base, the subtree walks, and the services of
-# the application object that every subsystem reaches through GxGetCore(): its interface, the
-# device as start-up and the frame drive it, the step trace, the debug console and window). At
-# the top: the program's wiring (entry, GxCore's creation, start-up and shutdown order, window
-# procedure, main loop, the screen list).
-FILE_LEVELS = [
-    ("platform/*", "foundation", "the services below the engine"),
-    ("core/*", "foundation", "utilities, logs, files and packs, the content stream"),
-    ("graphics/*", "graphics", "device wrapper, resources, textures, drawing, fonts"),
-    ("app/task/*", "task", "the task tree, its manager and the render layers"),
-    ("app/GxTaskActor.*", "task", "the actor: a task with a position, actions and a render layer"),
-    ("app/GxActorAction.*", "task", "the actions an actor runs"),
-    ("app/GxSeqBase.*", "task", "the screen base every screen derives from"),
-    ("app/GxSeqTransitBase.*", "task", "the screen base with a transition"),
-    # The walks over layers, actors and widgets of a subtree, which layer/, game/ and seq/ call,
-    # and the UI factory table that ui/ fills.
-    ("app/GxTaskControl.*", "task", "subtree walks over layers, actors and widgets"),
-    ("app/GxCoreServices.*", "task", "what subsystems call on the application object"),
-    ("app/DBUIModule.*", "task", "the UI module table the screen base and the widgets read"),
-    ("app/DBUILayout.*", "task", "the UI layout table the screen base and the widgets read"),
-    ("app/GxMainScreenFlags.h", "task", "the main play screen's flags, whose lock counters the screen base reads"),
-    ("app/GxCoreDevice.*", "task", "the device as start-up, the frame and shutdown drive it"),
-    ("app/GxCoreTrace.*", "task", "the trace of start-up, frame and shutdown steps"),
-    ("app/GxDebugConsole.*", "task", "the on-screen console and overlay the game and system screen use"),
-    ("app/GxDebugWindow.*", "task", "the secondary debug window the frame paints"),
-    ("app/main.cpp", "wiring", "the program's entry"),
-    ("app/GxEntry.*", "wiring", "entry: file layer, window services, the core's run"),
-    # The application object's declaration belongs with the task tree (every subsystem reaches
-    # it through GxGetCore()), its creation, start-up and shutdown at the top.
-    ("app/GxCore.h", "task", "the application object as every subsystem reaches it"),
-    ("app/GxCore.*", "wiring", "the application object: creation, start-up and shutdown order"),
-    ("app/GxWindowProc.*", "wiring", "the main window's procedure"),
-    ("app/GxMainLoop.*", "wiring", "the main loop"),
-    ("app/GxGameScreens.*", "wiring", "the screen registration table"),
-    ("app/*", "wiring", "the program's wiring (any other app/ file)"),
-    ("layer/*", "layer", "layers, motion projects, image sets"),
-    ("moa/*", "moa", "the script runtime"),
-    ("media/*", "media", "sound, movie, input"),
-    ("ui/*", "ui", "widgets and the message window"),
-    ("game/*", "game", "settings, game state, saves, data tables, script commands"),
-    ("seq/*", "seq", "the screens"),
-]
-
-ENGINE_DIRS = ["platform", "core", "app", "graphics", "layer", "moa", "media", "ui", "game", "seq"]
+FOLDER_LEVELS = {folder: level for level, folders in LEVELS for folder in folders}
+LEVEL_RANK = {level: i for i, (level, _) in enumerate(LEVELS)}
+ENGINE_DIRS = [folder for _, folders in LEVELS for folder in folders]
 SOURCE_SUFFIXES = (".cpp", ".h")
 
 # Upward includes that are allowed, as (including file, included header) -> reason. An entry is
@@ -106,22 +59,11 @@ SOURCE_SUFFIXES = (".cpp", ".h")
 EXCEPTIONS = {
 }
 
-# The level of each folder library the build makes (CMakeLists.txt): app/ builds two, gx_task at
-# the task level and gx_app with the wiring.
-LIBRARY_LEVELS = {
-    "platform": "foundation", "core": "foundation", "graphics": "graphics", "task": "task",
-    "moa": "moa", "media": "media", "layer": "layer", "ui": "ui", "game": "game", "seq": "seq",
-    "app": "wiring",
-}
-
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def level_of(path):
-    for pattern, level, _ in FILE_LEVELS:
-        if fnmatch.fnmatchcase(path, pattern):
-            return level
-    return None
+    return FOLDER_LEVELS.get(path.split("/", 1)[0]) if "/" in path else None
 
 
 def engine_files(root):
@@ -145,7 +87,7 @@ def resolve(root, including, header):
 
 
 def upward_includes(root):
-    rank = {name: i for i, name in enumerate(LEVELS)}
+    rank = LEVEL_RANK
     found = []
     for path in engine_files(root):
         from_level = level_of(path)
@@ -184,9 +126,9 @@ def library_symbols(path):
 
 
 def upward_symbols(build):
-    rank = {name: i for i, name in enumerate(LEVELS)}
+    rank = LEVEL_RANK
     libraries = {}
-    for name, level in LIBRARY_LEVELS.items():
+    for name, level in FOLDER_LEVELS.items():
         path = os.path.join(build, f"libgx_{name}.a")
         if not os.path.isfile(path):
             raise SystemExit(f"check-layers: {path} is not built")
@@ -258,7 +200,7 @@ def main():
         by_pair = {}
         for u in unexcused:
             by_pair[(u[3], u[4])] = by_pair.get((u[3], u[4]), 0) + 1
-        rank = {name: i for i, name in enumerate(LEVELS)}
+        rank = LEVEL_RANK
         for key in sorted(by_pair, key=lambda k: (rank[k[0]], rank[k[1]])):
             print(f"{key[0]:>10} -> {key[1]:<10} {by_pair[key]:4d} includes in {len(pairs[key]):3d} files")
         files = len({u[0] for u in unexcused})

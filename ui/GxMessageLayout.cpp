@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
 #include "core/GxCharClass.h"
 #include "core/GxDrawKey.h"
 #include "core/GxLog.h"
@@ -35,7 +35,7 @@ int32_t GxMessageSaturate(int64_t v)
 GxUISettings& GxMessageSystemConfig()
 {
     static GxUISettings defaults;
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     GxUISettings* sc = core ? core->GetUISettings() : nullptr;
     return sc ? *sc : defaults;
 }
@@ -43,7 +43,7 @@ GxUISettings& GxMessageSystemConfig()
 GxUIOptions& GxMessageUserConfig()
 {
     static GxUIOptions defaults;
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     GxUIOptions* uc = core ? core->GetUIOptions() : nullptr;
     return uc ? *uc : defaults;
 }

@@ -2,34 +2,31 @@
 
 #include <cmath>
 
-#include "app/DBUILayout.h"
-#include "app/DBUIModule.h"
-#include "app/GxCore.h"
-#include "app/GxSeqBase.h"
-#include "app/task/GxRenderLayer.h"
-#include "app/task/GxTaskManage.h"
+#include "ui/DBUILayoutData.h"
+#include "ui/DBUIModuleData.h"
+#include "task/GxCoreServices.h"
+#include "task/GxTaskControl.h"
+#include "task/GxRenderLayer.h"
+#include "task/GxTaskManage.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 #include "ui/GxUISettings.h"
-#include "ui/GxUIWidgetTable.h"
 
 namespace {
 
 GxUITipHelpHandler g_TipHelpHandler = nullptr;
 
-// A program that makes any widget links this file, so the factory table is there before its entry
-// even when it makes widgets without the program's start-up (the tests of widgets and screens).
-[[maybe_unused]] const bool g_WidgetsRegistered = (GxRegisterUIWidgets(), true);
-
 }  // namespace
+
+GxUIScreenGate::~GxUIScreenGate() = default;
 
 void GxSetUITipHelpHandler(GxUITipHelpHandler handler) { g_TipHelpHandler = handler; }
 GxUITipHelpHandler GxGetUITipHelpHandler() { return g_TipHelpHandler; }
 
 GxVector3 GxUIGetPointerPos()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     if (!core || !core->GetWindowServices()) return GxVector3();
     const GxWindowPoint p = core->GetMousePos();
     return GxVector3(static_cast<float>(p.x), static_cast<float>(p.y), 0.0f);
@@ -37,7 +34,7 @@ GxVector3 GxUIGetPointerPos()
 
 std::u16string GxUIImageSetFolder()
 {
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     const GxUISettings* sc = core ? core->GetUISettings() : nullptr;
     return sc ? sc->m_AssetFolder[kGxFolderUiGis] : std::u16string(u"uigis/");
 }
@@ -274,24 +271,24 @@ bool GxTaskUIBase::SendUIEvent(const GxUIEventParam& param)
 
 namespace {
 
-GxSeqBase* CurrentScreen(GxTaskManage* manager)
+GxUIScreenGate* CurrentScreen(GxTaskManage* manager)
 {
     GxTaskBase* screen = manager ? manager->GetCurrentSequence() : nullptr;
     if (!screen || !screen->IsKindOf(GxTaskKind::Sequence)) return nullptr;
-    return dynamic_cast<GxSeqBase*>(screen);
+    return dynamic_cast<GxUIScreenGate*>(screen);
 }
 
 }  // namespace
 
 bool GxTaskUIBase::IsUIInputEnabled()
 {
-    GxSeqBase* screen = CurrentScreen(m_Manager);
+    GxUIScreenGate* screen = CurrentScreen(m_Manager);
     return screen && screen->IsUIInputEnabled(this);
 }
 
 bool GxTaskUIBase::IsUIVisible()
 {
-    GxSeqBase* screen = CurrentScreen(m_Manager);
+    GxUIScreenGate* screen = CurrentScreen(m_Manager);
     return screen && screen->IsUIVisible(this);
 }
 
@@ -431,4 +428,12 @@ bool GxTaskUIBase::ReadContent(GxContentReaderBase& r)
     m_HoverTime = 0;
     ResetDragState();
     return r.GetErrorCount() == 0;
+}
+
+void GxTaskControl::ResetUIEventStates(GxTaskBase* subtree)
+{
+    Walk<GxTaskUIBase>(subtree, GxTaskKind::UI, [](GxTaskUIBase* w) {
+        w->ResetEventState();
+        return false;
+    });
 }

@@ -10,13 +10,26 @@
 #include <cstdint>
 #include <string>
 
-#include "app/task/GxTaskListener.h"
+#include "task/GxTaskListener.h"
 
-#include "app/GxTaskActor.h"
-#include "app/task/GxUIEventParam.h"
+#include "task/GxTaskActor.h"
+#include "task/GxUIEventParam.h"
 
 struct DBUILayoutData;
 struct DBUIModuleData;
+class GxTaskUIBase;
+
+// What a widget asks of the screen it is shown on (the current sequence), which sits above the
+// widgets: the screen base implements it.
+class GxUIScreenGate
+{
+public:
+    virtual ~GxUIScreenGate();
+    // Whether the widget may react to the pointer and keys now.
+    virtual bool IsUIInputEnabled(GxTaskUIBase* widget) = 0;
+    // Whether the screen counts the widget as visible.
+    virtual bool IsUIVisible(GxTaskUIBase* widget) = 0;
+};
 
 // The UIType column of a UI module row: the widget class the factory builds.
 struct GxUIModuleType
@@ -269,3 +282,8 @@ protected:
 
     void ResetDragState();
 };
+
+namespace GxTaskControl {
+// Resets the event state of every widget of the subtree (the walks of task/GxTaskControl.h).
+void ResetUIEventStates(GxTaskBase* subtree);
+}  // namespace GxTaskControl

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/DBUIModule.h"
+#include "ui/DBUIModuleData.h"
 #include "core/GxLog.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"

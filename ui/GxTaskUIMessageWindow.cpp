@@ -3,8 +3,8 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "app/DBUIModule.h"
-#include "app/task/GxTaskManage.h"
+#include "ui/DBUIModuleData.h"
+#include "task/GxTaskManage.h"
 #include "core/GxCharClass.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/DBUIModule.h"
+#include "ui/DBUIModuleData.h"
 #include "core/GxLog.h"
 #include "graphics/GxGraphics.h"
 #include "layer/GxNcImageSet.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/DBUIModule.h"
-#include "app/GxCore.h"
+#include "ui/DBUIModuleData.h"
+#include "task/GxCoreServices.h"
 #include "core/GxCharClass.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
@@ -22,7 +22,7 @@ constexpr uint32_t kPointFilter = 1;
 const GxUISettings& Settings()
 {
     static const GxUISettings builtIn;
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     const GxUISettings* sc = core ? core->GetUISettings() : nullptr;
     return sc ? *sc : builtIn;
 }

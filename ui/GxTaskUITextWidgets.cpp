@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "app/DBUIModule.h"
+#include "ui/DBUIModuleData.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxDrawKey.h"

@@ -1,6 +1,6 @@
 #include "ui/GxTaskUITextWindow.h"
 
-#include "app/DBUIModule.h"
+#include "ui/DBUIModuleData.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxRenderState.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/DBUIModule.h"
+#include "ui/DBUIModuleData.h"
 #include "core/GxCharClass.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
@@ -11,7 +11,7 @@
 #include "graphics/GxGraphics.h"
 #include "layer/GxNcFactory.h"
 #include "layer/GxNcImageSet.h"
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What widgets and the message window read of the game's settings ("system/sysconf.ini") and of
 // the player's options. GxSystemConfig derives from GxUISettings and GxUserConfig from
 // GxUIOptions, so widgets read them without knowing the game; the application object hands out
-// the ones in force (GxCore::GetUISettings, GetUIOptions). Defaults, keys and comments are the
+// the ones in force (GxCoreServices::GetUISettings, GetUIOptions). Defaults, keys and comments are the
 // game's: the fields are its own, declared here.
 //
 // Colours are packed ARGB.

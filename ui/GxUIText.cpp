@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/GxCore.h"
+#include "task/GxCoreServices.h"
 #include "core/GxCharClass.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
@@ -14,7 +14,7 @@ const GxUISettings& Config()
 {
     // Widgets built before (or without) the settings take the built-in defaults.
     static const GxUISettings defaults;
-    GxCore* core = GxGetCore();
+    GxCoreServices* core = GxGetCore();
     const GxUISettings* sc = core ? core->GetUISettings() : nullptr;
     return sc ? *sc : defaults;
 }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/GxSdlX11.h"
+#include "platform/window/GxSdlX11.h"
 #include "platform/gl/GxGLFunctions.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "platform/GxDeviceCore.h"
+#include "platform/device/GxDeviceCore.h"
 #include "platform/gl/GxGLContext.h"
 #include "platform/gl/GxGLFunctions.h"
 #include "platform/gl/GxGLFrame.h"

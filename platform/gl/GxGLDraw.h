@@ -22,7 +22,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/GxDeviceTypes.h"
+#include "platform/device/GxDeviceTypes.h"
 #include "platform/gl/GxGLShader.h"
 
 // The device's blend factor (source or destination side) and blend operation as GL's.

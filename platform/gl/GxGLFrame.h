@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/GxDeviceTypes.h"
+#include "platform/device/GxDeviceTypes.h"
 #include "platform/gl/GxGLDraw.h"
 
 class GxCoreTexture;

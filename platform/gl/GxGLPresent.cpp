@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/GxLog.h"
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 
 // ---- Frames ---------------------------------------------------------------------------------------
 

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 
 #include "app/GxCore.h"
-#include "app/GxCoreDevice.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreDevice.h"
+#include "task/GxTaskManage.h"
 #include "core/GxPackFile.h"
 #include "graphics/GxResourceFactory.h"
 #include "graphics/GxShaderEffect.h"
@@ -16,9 +16,9 @@
 #include "game/GxSystemConfig.h"
 #include "moa/GxMoaCompilerLaunch.h"
 #include "moa/GxMoaScriptHost.h"
-#include "platform/GxHeadless.h"
-#include "platform/GxSdlWindow.h"
-#include "platform/GxTermination.h"
+#include "platform/harness/GxHeadless.h"
+#include "platform/window/GxSdlWindow.h"
+#include "platform/os/GxTermination.h"
 #include "seq/SeqSystem.h"
 #include "tests/app/core_test_util.h"
 #include "tests/support/GxMoaPackageBuilder.h"

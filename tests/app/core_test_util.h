@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/GxCoreTrace.h"
-#include "app/task/GxTaskBase.h"
+#include "task/GxCoreTrace.h"
+#include "task/GxTaskBase.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
-#include "platform/GxDeviceRecording.h"
+#include "platform/recording/GxDeviceRecording.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
 namespace coretest {

@@ -8,15 +8,15 @@
 #include <cstring>
 
 #include "app/GxCore.h"
-#include "app/GxCoreDevice.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreDevice.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFile.h"
 #include "core/GxPackFile.h"
 #include "core/GxThreadManage.h"
 #include "game/GxUserConfig.h"
 #include "media/GxInput.h"
-#include "platform/GxHeadless.h"
-#include "platform/GxSdlWindow.h"
+#include "platform/harness/GxHeadless.h"
+#include "platform/window/GxSdlWindow.h"
 #include "tests/app/core_test_util.h"
 
 using namespace coretest;

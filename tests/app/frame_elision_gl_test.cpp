@@ -8,14 +8,14 @@
 #include <functional>
 #include <vector>
 
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "graphics/GxGraphics.h"
 #include "layer/GxTaskLayer.h"
 #include "media/GxMovie.h"
 #include "media/GxSoundClock.h"
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 #include "tests/support/GxMovieWriter.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"

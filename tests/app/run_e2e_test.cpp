@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/GxTermination.h"
+#include "platform/os/GxTermination.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxMoaPackageBuilder.h"

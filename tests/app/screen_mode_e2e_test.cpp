@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GxPresentRect.h"
+#include "platform/device/GxPresentRect.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"

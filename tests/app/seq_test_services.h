@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GxSeqBase.h"
+#include "screen/GxSeqBase.h"
 
 class RecordingSeqServices : public GxSeqServices
 {

@@ -4,7 +4,7 @@
 // stand-in task named "SeqRukoMain").
 #include <gtest/gtest.h>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "game/GxUserData.h"
 #include "tests/support/GxHideScreen.h"
 #include "tests/game/game_core_fixture.h"

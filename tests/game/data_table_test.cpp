@@ -4,15 +4,15 @@
 // no user can honour.
 #include <memory>
 
-#include "app/task/GxTaskFolder.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskFolder.h"
+#include "task/GxTaskManage.h"
 #include "game/DBBGMMode.h"
 #include "game/DBCGMode.h"
 #include "game/DBEffect.h"
 #include "game/DBRPMode.h"
 #include "game/DBRukoChar.h"
-#include "game/DBUILayout.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "game/GxGameStartup.h"
 #include "layer/GxTaskLayer.h"
 #include "seq/SeqRukoMain.h"

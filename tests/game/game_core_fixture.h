@@ -16,9 +16,9 @@
 #include "game/DBEffect.h"
 #include "game/DBRPMode.h"
 #include "game/DBRukoChar.h"
-#include "game/DBUILayout.h"
-#include "game/DBUIModule.h"
-#include "platform/GxSdlWindow.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
+#include "platform/window/GxSdlWindow.h"
 #include "tests/app/core_test_util.h"
 #include "tests/support/GxRecordingSound.h"
 

@@ -3,9 +3,9 @@
 // a window with debug mode on and only right after the timer measured anew.
 #include <gtest/gtest.h>
 
-#include "app/GxCoreDevice.h"
-#include "app/GxSeqBase.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxCoreDevice.h"
+#include "screen/GxSeqBase.h"
+#include "task/GxTaskManage.h"
 #include "core/GxFrameTimer.h"
 #include "game/GxGameFrame.h"
 #include "game/GxSystemConfig.h"

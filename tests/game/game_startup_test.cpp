@@ -9,15 +9,15 @@
 #include <utility>
 
 #include "app/GxGameScreens.h"
-#include "app/GxSeqBase.h"
-#include "app/GxTaskActor.h"
+#include "screen/GxSeqBase.h"
+#include "task/GxTaskActor.h"
 #include "game/GxGameFunctions.h"
 #include "layer/GxTaskLayer.h"
 #include "moa/GxMoaScriptHost.h"
 #include "tests/support/GxMoaPackageBuilder.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "game/DBCGMode.h"
-#include "game/DBUILayout.h"
+#include "screen/DBUILayout.h"
 #include "game/GxGameFrame.h"
 #include "game/GxGameStartup.h"
 #include "game/GxSystemConfig.h"
@@ -63,7 +63,7 @@ GxGameStartupServices FakeServices()
         Log().push_back("LaunchScriptCompiler");
         return 0;
     };
-    s.showArrowCursor = [](GxCore*) { Log().push_back("ShowArrowCursor"); };
+    s.showArrowCursor = [](GxCoreServices*) { Log().push_back("ShowArrowCursor"); };
     s.releaseImageSets = [] { Log().push_back("ReleaseImageSets"); };
     s.createRenderTargets = [] { Log().push_back("CreateRenderTargets"); };
     s.loadTables = [] {
@@ -78,7 +78,7 @@ GxGameStartupServices FakeServices()
         for (int32_t size : sizes) line += " " + std::to_string(size);
         Log().push_back(line + " [" + U8(name) + "]");
     };
-    s.createScriptHost = [](GxCore*) { Log().push_back("CreateScriptHost"); };
+    s.createScriptHost = [](GxCoreServices*) { Log().push_back("CreateScriptHost"); };
     s.loadCompiledScript = [] {
         Log().push_back("LoadCompiledScript");
         return true;
@@ -91,11 +91,11 @@ GxGameStartupServices FakeServices()
         Log().push_back("LoadAllEffects " + U8(motions) + " " + U8(sets));
         return true;
     };
-    s.loadPermanentData = [](GxCore*) {
+    s.loadPermanentData = [](GxCoreServices*) {
         Log().push_back("LoadPermanentData");
         return true;
     };
-    s.loadOptions = [](GxCore* core) {
+    s.loadOptions = [](GxCoreServices* core) {
         Log().push_back("LoadOptions");
         core->GetUserConfig()->m_ScreenMode = Fake().screenModeOption;
         return true;

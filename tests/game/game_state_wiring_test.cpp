@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "app/GxCore.h"
-#include "app/GxTaskActor.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskActor.h"
+#include "task/GxTaskManage.h"
 #include "core/GxPackFile.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
 #include "game/GxUserDataPerman.h"
-#include "platform/GxSdlWindow.h"
+#include "platform/window/GxSdlWindow.h"
 #include "seq/SeqRukoMain.h"
 #include "tests/app/core_test_util.h"
 #include "tests/support/GxRecordingSound.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "core/GxString.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"

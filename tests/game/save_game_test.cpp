@@ -15,8 +15,8 @@
 #include <regex>
 #include <sstream>
 
-#include "app/task/GxTaskFolder.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskFolder.h"
+#include "task/GxTaskManage.h"
 #include "core/GxAtomicFile.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
@@ -27,8 +27,8 @@
 #include "game/GxUserDataPerman.h"
 #include "layer/GxTaskLayer.h"
 #include "moa/GxMoaScriptHost.h"
-#include "app/GxSeqBase.h"
-#include "platform/GxPosixSafeWrite.h"
+#include "screen/GxSeqBase.h"
+#include "platform/os/GxPosixSafeWrite.h"
 #include "tests/game/game_core_fixture.h"
 #include "tests/game/game_test_util.h"
 #include "tests/support/GxHideScreen.h"

@@ -17,7 +17,7 @@
 #include "graphics_test_support.h"
 #include "layer/GxNcFactory.h"
 #include "layer/GxNcImageSet.h"
-#include "platform/GxDeviceCore.h"
+#include "platform/device/GxDeviceCore.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxNcWriter.h"
 #include "tests/support/GxPackWriter.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics_test_support.h"
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "graphics/GxRenderState.h"
 #include "graphics/GxTexture.h"
 #include "graphics/GxTextureFlex.h"
-#include "platform/GxPicture.h"
+#include "platform/picture/GxPicture.h"
 #include "present_test_support.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "app/GxCore.h"
 #include "core/GxString.h"
 #include "graphics/GxGlobalRenderTarget.h"
-#include "platform/GxDeviceCore.h"
-#include "platform/GxPicture.h"
+#include "platform/device/GxDeviceCore.h"
+#include "platform/picture/GxPicture.h"
 #include "present_test_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "core/GxLog.h"
 #include "core/GxString.h"
-#include "platform/GxDeviceTypes.h"
+#include "platform/device/GxDeviceTypes.h"
 
 namespace gxtest {
 

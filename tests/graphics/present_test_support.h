@@ -12,8 +12,8 @@
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
 #include "graphics_test_support.h"
-#include "platform/GxDeviceCore.h"
-#include "platform/GxDeviceRecording.h"
+#include "platform/device/GxDeviceCore.h"
+#include "platform/recording/GxDeviceRecording.h"
 
 namespace gxtest {
 

@@ -13,7 +13,7 @@
 #include "graphics/GxResourceFactory.h"
 #include "graphics/GxShaderEffect.h"
 #include "graphics_test_support.h"
-#include "platform/GxFxReader.h"
+#include "platform/device/GxFxReader.h"
 
 namespace {
 

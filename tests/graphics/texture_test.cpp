@@ -12,7 +12,7 @@
 #include "graphics/GxImageLoader.h"
 #include "graphics/GxTexture.h"
 #include "graphics_test_support.h"
-#include "platform/GxDeviceRecording.h"
+#include "platform/recording/GxDeviceRecording.h"
 #include "tests/support/GxPictureWriter.h"
 
 namespace {

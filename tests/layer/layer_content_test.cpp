@@ -18,7 +18,7 @@
 #include "media/GxMovie.h"
 #include "media/GxTextureMovie.h"
 #include "nc_test_common.h"
-#include "platform/GxDeviceRecording.h"
+#include "platform/recording/GxDeviceRecording.h"
 #include "tests/support/GxMovieWriter.h"
 #include "tests/support/GxPictureWriter.h"
 

@@ -12,7 +12,7 @@
 #include "graphics/GxTexture.h"
 #include "layer/GxNcFactory.h"
 #include "layer/GxNcImageSet.h"
-#include "platform/GxDeviceRecording.h"
+#include "platform/recording/GxDeviceRecording.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxNcWriter.h"
 #include "tests/support/GxPackWriter.h"

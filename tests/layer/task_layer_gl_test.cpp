@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "graphics/GxGlobalRenderTarget.h"
@@ -16,7 +16,7 @@
 #include "layer/GxNcFactory.h"
 #include "layer/GxNcImageSet.h"
 #include "layer/GxTaskLayer.h"
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxNcWriter.h"
 #include "tests/support/GxPackWriter.h"

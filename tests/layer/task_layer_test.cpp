@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/GxTaskControl.h"
-#include "app/task/GxRenderLayer.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskControl.h"
+#include "task/GxRenderLayer.h"
+#include "task/GxTaskManage.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
 #include "core/GxDrawKey.h"
@@ -28,7 +28,7 @@
 #include "layer/GxTaskLayer.h"
 #include "media/GxMovie.h"
 #include "nc_test_common.h"
-#include "platform/GxDeviceRecording.h"
+#include "platform/recording/GxDeviceRecording.h"
 #include "tests/support/GxMovieWriter.h"
 #include "tests/support/GxPictureWriter.h"
 

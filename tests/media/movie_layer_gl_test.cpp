@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "graphics/GxGlobalRenderTarget.h"
 #include "graphics/GxGraphics.h"
@@ -18,7 +18,7 @@
 #include "media/GxMovie.h"
 #include "media/GxMoviePlayerFile.h"
 #include "media/GxSoundClock.h"
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxMovieWriter.h"
 #include "tests/support/GxPackWriter.h"

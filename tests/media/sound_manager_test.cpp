@@ -19,7 +19,7 @@
 #include "media/GxSoundBuffer.h"
 #include "media/GxSoundClock.h"
 #include "media/GxSoundHarness.h"
-#include "platform/GxMixer.h"
+#include "platform/audio/GxMixer.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxMixerFixture.h"
 #include "tests/support/GxPackWriter.h"

@@ -12,7 +12,7 @@
 #include "core/GxString.h"
 #include "moa/GxMoaBuiltinDefault.h"
 #include "moa/GxMoaWorker.h"
-#include "platform/GxLocale.h"
+#include "platform/os/GxLocale.h"
 #include "tests/moa/moa_run_test_util.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 

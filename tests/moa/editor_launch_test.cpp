@@ -12,7 +12,7 @@
 #include "core/GxString.h"
 #include "moa/GxMoaCompilerLaunch.h"
 #include "moa/GxMoaEditorLaunch.h"
-#include "platform/GxProcess.h"
+#include "platform/os/GxProcess.h"
 #include "tests/support/GxPackWriter.h"
 #include "tests/support/GxSpawnStub.h"
 

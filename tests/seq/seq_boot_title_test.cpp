@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/GxSeqBase.h"
-#include "app/task/GxTaskManage.h"
+#include "screen/GxSeqBase.h"
+#include "task/GxTaskManage.h"
 #include "game/GxGameFrame.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
@@ -17,7 +17,7 @@
 #include "layer/GxNcFactory.h"
 #include "layer/GxTaskLayer.h"
 #include "moa/GxMoaScriptHost.h"
-#include "platform/GxSdlKeyCodes.h"
+#include "platform/window/GxSdlKeyCodes.h"
 #include "seq/SeqSystem.h"
 #include "seq/SeqOpening.h"
 #include "seq/SeqTitle.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "game/DBRukoChar.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"

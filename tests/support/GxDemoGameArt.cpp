@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/GxGlyphRasterizer.h"
+#include "platform/font/GxGlyphRasterizer.h"
 
 namespace gxdemo {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/GxAtomicFile.h"
-#include "platform/GxPosixSafeWrite.h"
+#include "platform/os/GxPosixSafeWrite.h"
 
 namespace gxtest {
 

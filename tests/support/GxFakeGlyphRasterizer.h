@@ -12,8 +12,8 @@
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
 #include "graphics/GxTexture.h"
-#include "platform/GxDeviceRecording.h"
-#include "platform/GxGlyphRasterizer.h"
+#include "platform/recording/GxDeviceRecording.h"
+#include "platform/font/GxGlyphRasterizer.h"
 
 namespace gxtest {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/task/GxTaskBase.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskBase.h"
+#include "task/GxTaskManage.h"
 
 namespace gxtest {
 

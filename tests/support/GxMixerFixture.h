@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GxMixer.h"
+#include "platform/audio/GxMixer.h"
 
 // PCM bytes of `frames` ramp frames. 16-bit stereo: left = index % 32768, right = index / 32768
 // (GxRampIndex reads them back); 16-bit mono: index x step; 8-bit: index % 256 in both channels.

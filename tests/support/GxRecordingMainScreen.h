@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/GxSeqBase.h"
+#include "screen/GxSeqBase.h"
 #include "game/GxMainScreen.h"
 #include "game/GxUserData.h"
 

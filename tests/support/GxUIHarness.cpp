@@ -3,20 +3,21 @@
 #include <algorithm>
 
 #include "app/GxCore.h"
-#include "app/task/GxRenderLayer.h"
-#include "app/task/GxTaskManage.h"
+#include "app/GxSeams.h"
+#include "task/GxRenderLayer.h"
+#include "task/GxTaskManage.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
-#include "game/DBUILayout.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
 #include "graphics/GxResourceFactory.h"
 #include "layer/GxNcFactory.h"
-#include "platform/GxGlyphRasterizer.h"
-#include "platform/GxDeviceRecording.h"
-#include "platform/GxSdlWindow.h"
+#include "platform/font/GxGlyphRasterizer.h"
+#include "platform/recording/GxDeviceRecording.h"
+#include "platform/window/GxSdlWindow.h"
 #include "seq/SeqSystem.h"
 #include "tests/support/GxNcWriter.h"
 #include "ui/GxTaskUIWidgets.h"
@@ -73,7 +74,7 @@ UIHarness::UIHarness(UIDevice device)
     m_Manager->SetRenderLayers(m_Banks.get());
 
     // The program's hook, with a recorder in front of it.
-    SeqSystem::InstallWidgetHooks();
+    GxInstallSeams();
     m_ForwardTip = GxGetUITipHelpHandler();
     GxSetUITipHelpHandler(&UIHarness::RecordTipHelp);
     g_Harness = this;

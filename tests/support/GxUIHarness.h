@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/GxSeqBase.h"
-#include "app/task/GxUIEventParam.h"
+#include "screen/GxSeqBase.h"
+#include "task/GxUIEventParam.h"
 #include "core/GxMath.h"
-#include "platform/GxDevice.h"
+#include "platform/device/GxDevice.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxFakeGlyphRasterizer.h"
 #include "tests/support/GxPackWriter.h"

@@ -11,7 +11,7 @@
 
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "layer/GxNcImageSet.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxUIHarness.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"
 

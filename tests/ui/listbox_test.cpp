@@ -13,7 +13,7 @@
 
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"

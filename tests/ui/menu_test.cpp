@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "tests/support/GxUIHarness.h"

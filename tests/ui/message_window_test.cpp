@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "tests/support/GxContentFixture.h"

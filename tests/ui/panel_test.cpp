@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/task/GxTaskManage.h"
+#include "task/GxTaskManage.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
-#include "game/DBUILayout.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "graphics/GxResourceFactory.h"
 #include "graphics/GxTextureFlex.h"
 #include "layer/GxNcImageSet.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "layer/GxNcImageSet.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"

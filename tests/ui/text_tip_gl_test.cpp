@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/GxString.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "layer/GxNcFactory.h"
 #include "layer/GxNcImageSet.h"
 #include "seq/SeqSystem.h"

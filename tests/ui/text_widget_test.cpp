@@ -12,7 +12,7 @@
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
 #include "core/GxDrawKey.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "tests/support/GxUIHarness.h"

@@ -11,8 +11,8 @@
 
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
-#include "game/DBUILayout.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "app/task/GxRenderLayer.h"
-#include "app/task/GxTaskManage.h"
+#include "task/GxRenderLayer.h"
+#include "task/GxTaskManage.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
-#include "game/DBUILayout.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "graphics/GxFontGlobals.h"
 #include "seq/SeqSystem.h"
 #include "tests/support/GxContentFixture.h"

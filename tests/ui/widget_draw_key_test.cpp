@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/GxDrawKey.h"
-#include "game/DBUIModule.h"
+#include "screen/DBUIModule.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxMessageLayout.h"

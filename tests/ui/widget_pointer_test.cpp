@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/task/GxTaskManage.h"
-#include "game/DBUILayout.h"
-#include "game/DBUIModule.h"
+#include "task/GxTaskManage.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "seq/SeqSystem.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"

@@ -1,4 +1,0 @@
-// Moved to the task level with the screen base and the widgets that read it.
-#pragma once
-
-#include "app/DBUILayout.h"

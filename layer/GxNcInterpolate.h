@@ -1,1 +1,0 @@
-#include "core/GxInterpolate.h"  // moved to core/; the tests still include this path

@@ -1,0 +1,141 @@
+// What the subsystems call on the application object: the current core, the start-up globals,
+// the quit request, the cursor and its mapping to the logical screen, the render layers.
+#include "task/GxCoreServices.h"
+
+#include "task/GxCoreDevice.h"
+#include "task/GxTaskManage.h"
+#include "graphics/GxGraphics.h"
+#include "graphics/GxGlobalRenderTarget.h"
+#include "core/GxThreadManage.h"
+#include "platform/device/GxPresentRect.h"
+#include "platform/window/GxSdlWindow.h"
+
+namespace {
+GxCoreServices* g_Core = nullptr;
+}  // namespace
+
+// Bank 1 leaves the frame's own lists as they are when a capture comes in the middle of a frame.
+void GxRenderSceneOfCore()
+{
+    GxCoreServices* core = g_Core;
+    if (!core) return;
+    GxRenderLayerBanks& banks = core->GetRenderLayers();
+    banks.SetBankIndex(1);
+    core->ClearRenderLayers();
+    if (GxTaskManage* tm = core->GetTaskManage())
+        tm->RenderSequences(tm->GetCurrentSequence(), tm->GetPersistentRoot(), 0, 0);
+    core->DrawRenderLayers();
+    core->ClearRenderLayers();
+    banks.SetBankIndex(0);
+}
+
+int32_t g_GxCursorMode = 2;
+int32_t g_GxRequestScreenWidth = 640;
+int32_t g_GxRequestScreenHeight = 480;
+
+GxCoreServices* GxGetCore() { return g_Core; }
+void GxSetCore(GxCoreServices* core) { g_Core = core; }
+
+GxCoreServices::GxCoreServices(GxWindowServices* windowServices)
+    : m_WindowServices(windowServices ? windowServices : GxGetWindowServices())
+{
+}
+
+GxCoreServices::~GxCoreServices()
+{
+    if (GxGetCore() == this) GxSetCore(nullptr);
+}
+
+void GxCoreServices::RequestQuit()
+{
+    if (!m_WindowServices) return;
+    if (m_MainWindow) m_WindowServices->PostMessage(m_MainWindow, GxWindowMessage::Destroy, 0, 0);
+    else m_WindowServices->PostQuitMessage(0);
+}
+
+GxCoreServices::ClientMapping GxCoreServices::GetClientMapping()
+{
+    ClientMapping m;
+    GxWindowRect rc = m_WindowServices->GetClientRect(m_MainWindow);
+    m.clientWidth = rc.right - rc.left;
+    m.clientHeight = rc.bottom - rc.top;
+    // A window with no client area (minimised) maps one to one rather than to infinity.
+    if (m.clientWidth <= 0 || m.clientHeight <= 0) return m;
+    // The picture is shown whole and undistorted in any client size, and points map through the
+    // rectangle it is shown in; on a 4:3 client that rectangle is the client itself.
+    m.picture = GxFitPresentRect(kGxLogicalScreenWidth, kGxLogicalScreenHeight, m.clientWidth, m.clientHeight);
+    m.sx = static_cast<float>(kGxLogicalScreenWidth) / static_cast<float>(m.picture.width);
+    m.sy = static_cast<float>(kGxLogicalScreenHeight) / static_cast<float>(m.picture.height);
+    return m;
+}
+
+GxWindowPoint GxCoreServices::GetMousePos()
+{
+    GxWindowPoint p = m_WindowServices->GetCursorPos();
+    if (!m_MainWindow) return p;
+    p = m_WindowServices->ScreenToClient(m_MainWindow, p);
+    const ClientMapping m = GetClientMapping();
+    p.x = static_cast<int32_t>(static_cast<float>(p.x - m.picture.left) * m.sx);
+    p.y = static_cast<int32_t>(static_cast<float>(p.y - m.picture.top) * m.sy);
+    return p;
+}
+
+void GxCoreServices::ClearRenderLayers() { m_RenderLayers.ClearRenderLayers(); }
+
+void GxCoreServices::DrawRenderLayers()
+{
+    m_RenderLayers.DrawRenderLayers(m_TaskManage ? m_TaskManage->IsMainStarted() : false);
+}
+
+bool GxCoreServices::RepeatsLastFrame(bool allowed)
+{
+    m_FrameKey.Clear();
+    bool keyed = allowed && m_TaskManage && m_RenderLayers.AppendDrawKey(m_FrameKey, m_TaskManage->IsMainStarted());
+    if (keyed) {
+        // What every draw goes through besides its task.
+        GxRectL viewport{};
+        GxGraphics::GetViewport(&viewport);
+        m_FrameKey.Add(viewport);
+        m_FrameKey.Add(GxGraphics::GetDrawMatrix());
+    }
+    if (keyed && m_DrawnFrameKeyed && m_FrameKey == m_DrawnFrameKey && GxCoreDeviceRepeatShownFrame()) {
+        ++m_FramesRepeated;
+        return true;
+    }
+    m_FrameKey.Swap(m_DrawnFrameKey);
+    m_DrawnFrameKeyed = keyed;
+    return false;
+}
+
+bool GxApplyCursorMode()
+{
+    GxCoreServices* core = GxGetCore();
+    GxWindowServices* ws = core ? core->GetWindowServices() : GxGetWindowServices();
+    if (!ws) return false;
+    switch (g_GxCursorMode) {
+    case 0:
+    case 4:
+        ws->SetCursor(GxSystemCursor::None);
+        return true;
+    case 1:
+        ws->SetCursor(GxSystemCursor::Arrow);
+        return true;
+    case 2: {
+        const int32_t mode = GxCoreDeviceGetScreenMode();
+        ws->SetCursor(mode == 0 || mode == 1 ? GxSystemCursor::Arrow : GxSystemCursor::None);
+        return true;
+    }
+    case 3:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void GxSetCursorShape(int32_t shape)
+{
+    GxCoreServices* core = GxGetCore();
+    GxWindowServices* ws = core ? core->GetWindowServices() : GxGetWindowServices();
+    if (!ws || shape < 0 || shape > 6) return;
+    ws->SetCursor(static_cast<GxSystemCursor>(shape));
+}
