@@ -5,11 +5,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/GxSeams.h"
 #include "core/GxString.h"
 #include "fuzz/db_table_fuzz.h"
 #include "fuzz/input_file_fuzz.h"
 #include "game/DBEffect.h"
 #include "layer/GxNcFactory.h"
+
+// The effect pool finds the table's rows through the program's wiring.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    GxInstallSeams();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -21,14 +21,14 @@ step() {
 # These builds are thrown away after their tests: line tables alone (no variable locations)
 # still give failures and sanitizer reports their file:line and compile in about half the time;
 # the test programs' files compile in batches (GX_UNITY); a faster linker than the default one,
-# where there is one, saves most of the link time.
+# where there is one, saves most of the link time. The fuzz targets link with the default one
+# (GNU ld): it reads the folder libraries in order, so a lower folder that uses a higher one's
+# symbol (type info and vtables too) fails to link there, in programs that do not link the
+# wiring's objects for their own sake.
 fast=(-DGX_UNITY=ON)
-fuzz_ld=()
 if command -v ld.lld >/dev/null; then
   fast+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
-  fuzz_ld=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 elif command -v ld.gold >/dev/null; then
-  # Not for the fuzz build: gold warns a hundred times per target about clang's sanitizer runtime.
   fast+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold)
 fi
 ci_opts=(-G Ninja -DGX_BENCH=OFF "${fast[@]}")
@@ -40,7 +40,8 @@ step layers python3 tools/check-layers.py
 step configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fast[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$rel_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$rel_flags" >/dev/null
 step build cmake --build build -j "$jobs"
-# What no include shows: a lower library that uses a higher one's function (the symbols of the
+# What no include shows: a lower library that uses a higher one's function, object, type info or
+# vtable (the symbols of the
 # built folder libraries).
 step symbols python3 tools/check-layers.py --symbols build
 step test ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
@@ -51,6 +52,9 @@ step test-window xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build 
 step configure-asan cmake -S . -B build-asan "${ci_opts[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DGX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="$san_flags" -DCMAKE_C_FLAGS_DEBUG="$san_flags" >/dev/null
 step build-asan cmake --build build-asan -j "$jobs"
+# UndefinedBehaviorSanitizer's checks name the type info of the classes they check: the symbol
+# check once more over what they use.
+step symbols-asan python3 tools/check-layers.py --symbols build-asan
 step test-asan ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
 
 # The sound threads (mixer, refill threads) once more under ThreadSanitizer.
@@ -62,7 +66,7 @@ step test-tsan ctest --test-dir build-tsan -j "$jobs" --output-on-failure --time
 
 if ls fuzz/*.cpp >/dev/null 2>&1 && command -v clang++ >/dev/null; then
   fuzz_flags="-O2 -gline-tables-only -DNDEBUG"
-  step configure-fuzz cmake -S . -B build-fuzz -G Ninja "${fuzz_ld[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  step configure-fuzz cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$fuzz_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$fuzz_flags" >/dev/null
   step build-fuzz cmake --build build-fuzz -j "$jobs"

@@ -13,6 +13,7 @@
 #include "graphics/GxTextureFlex.h"
 #include "ui/GxMessageLayout.h"
 #include "ui/GxUIText.h"
+#include "ui/GxUIItemList.h"
 
 namespace {
 
@@ -164,35 +165,15 @@ void GxTaskUIListBoxFx::ClearColumns()
     ResetIndices();
 }
 
-GxUIListItem* GxTaskUIListBoxFx::GetItem(uint32_t index)
-{
-    return index < m_ItemArray.size() ? &m_ItemArray[index] : nullptr;
-}
+GxUIListItem* GxTaskUIListBoxFx::GetItem(uint32_t index) { return GxUIItemAt(m_ItemArray, index); }
 
-int32_t& GxTaskUIListBoxFx::GetColumn(uint32_t index)
-{
-    if (index < m_ColumnOffsetArray.size()) return m_ColumnOffsetArray[index];
-    m_NoColumn = 0;
-    return m_NoColumn;
-}
+int32_t& GxTaskUIListBoxFx::GetColumn(uint32_t index) { return GxUIColumnAt(m_ColumnOffsetArray, index, m_NoColumn); }
 
-const GxUIListItem* GxTaskUIListBoxFx::SelectedItem() const
-{
-    if (m_SelectIndex < 0 || static_cast<size_t>(m_SelectIndex) >= m_ItemArray.size()) return nullptr;
-    return &m_ItemArray[static_cast<size_t>(m_SelectIndex)];
-}
+const GxUIListItem* GxTaskUIListBoxFx::SelectedItem() const { return GxUISelectedItem(m_ItemArray, m_SelectIndex); }
 
-std::u16string GxTaskUIListBoxFx::GetSelectLabel() const
-{
-    const GxUIListItem* item = SelectedItem();
-    return item ? item->Label : std::u16string();
-}
+std::u16string GxTaskUIListBoxFx::GetSelectLabel() const { return GxUISelectedLabel(m_ItemArray, m_SelectIndex); }
 
-int32_t GxTaskUIListBoxFx::GetSelectID() const
-{
-    const GxUIListItem* item = SelectedItem();
-    return item ? item->ID : -1;
-}
+int32_t GxTaskUIListBoxFx::GetSelectID() const { return GxUISelectedID(m_ItemArray, m_SelectIndex); }
 
 int32_t GxTaskUIListBoxFx::LineAt(float x, float y) const
 {

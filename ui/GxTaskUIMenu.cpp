@@ -12,6 +12,7 @@
 #include "layer/GxNcImageSet.h"
 #include "ui/GxMessageLayout.h"
 #include "ui/GxUIText.h"
+#include "ui/GxUIItemList.h"
 
 namespace {
 
@@ -187,35 +188,15 @@ void GxTaskUIMenuIs::ClearSelect()
     ShowDescript(u"");
 }
 
-GxUIMenuItem* GxTaskUIMenuIs::GetItem(uint32_t index)
-{
-    return index < m_ItemArray.size() ? &m_ItemArray[index] : nullptr;
-}
+GxUIMenuItem* GxTaskUIMenuIs::GetItem(uint32_t index) { return GxUIItemAt(m_ItemArray, index); }
 
-int32_t& GxTaskUIMenuIs::GetColumn(uint32_t index)
-{
-    if (index < m_ColumnOffsetArray.size()) return m_ColumnOffsetArray[index];
-    m_NoColumn = 0;
-    return m_NoColumn;
-}
+int32_t& GxTaskUIMenuIs::GetColumn(uint32_t index) { return GxUIColumnAt(m_ColumnOffsetArray, index, m_NoColumn); }
 
-const GxUIMenuItem* GxTaskUIMenuIs::SelectedItem() const
-{
-    if (m_SelectIndex < 0 || static_cast<size_t>(m_SelectIndex) >= m_ItemArray.size()) return nullptr;
-    return &m_ItemArray[static_cast<size_t>(m_SelectIndex)];
-}
+const GxUIMenuItem* GxTaskUIMenuIs::SelectedItem() const { return GxUISelectedItem(m_ItemArray, m_SelectIndex); }
 
-std::u16string GxTaskUIMenuIs::GetSelectLabel() const
-{
-    const GxUIMenuItem* item = SelectedItem();
-    return item ? item->Label : std::u16string();
-}
+std::u16string GxTaskUIMenuIs::GetSelectLabel() const { return GxUISelectedLabel(m_ItemArray, m_SelectIndex); }
 
-int32_t GxTaskUIMenuIs::GetSelectID() const
-{
-    const GxUIMenuItem* item = SelectedItem();
-    return item ? item->ID : -1;
-}
+int32_t GxTaskUIMenuIs::GetSelectID() const { return GxUISelectedID(m_ItemArray, m_SelectIndex); }
 
 int GxTaskUIMenuIs::Draw(int32_t param, int32_t layer)
 {

@@ -1,10 +1,12 @@
 // tools/check-layers.py, run on small trees of its own: an include that runs up the folder order
-// fails the check and is named; includes that run down or stay level pass.
+// fails the check and is named; includes that run down or stay level pass. On built libraries: a
+// lower library's use of a higher one's type info fails it as a linker reading them in order would.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,11 +53,12 @@ TEST(LayerCheck, AnUpwardIncludeFailsAndIsNamed)
         {"game/GxSettings.h", "#pragma once\n"},
         {"ui/GxWidget.cpp", "#include \"ui/GxWidget.h\"\n#include \"game/GxSettings.h\"\n"},
         {"ui/GxWidget.h", "#pragma once\n"},
-        // The wiring's own files are at the top; the application object's header sits low.
+        // A folder's sub-folders are parts of it: app/ is the wiring at the top, all of it.
         {"app/task/GxTask.cpp", "#include \"app/GxCore.h\"\n"},
         {"app/GxCore.h", "#pragma once\n"},
         {"app/GxCore.cpp", "#include \"app/GxCore.h\"\n"},
         {"graphics/GxDraw.cpp", "#include \"app/GxCore.cpp\"\n"},
+        {"task/GxTaskBase.cpp", "#include \"app/GxCore.h\"\n"},
     });
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("ui/GxWidget.cpp:2: includes game/GxSettings.h (ui -> game)"), std::string::npos)
@@ -63,8 +66,10 @@ TEST(LayerCheck, AnUpwardIncludeFailsAndIsNamed)
     EXPECT_NE(r.output.find("graphics/GxDraw.cpp:1: includes app/GxCore.cpp (graphics -> wiring)"),
               std::string::npos)
         << r.output;
+    EXPECT_NE(r.output.find("task/GxTaskBase.cpp:1: includes app/GxCore.h (task -> wiring)"), std::string::npos)
+        << r.output;
     EXPECT_EQ(r.output.find("app/task/GxTask.cpp"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("2 upward includes"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("3 upward includes"), std::string::npos) << r.output;
 }
 
 TEST(LayerCheck, IncludesDownOrLevelPass)
@@ -79,6 +84,75 @@ TEST(LayerCheck, IncludesDownOrLevelPass)
         {"seq/SeqTitle.cpp", "#include \"game/GxSettings.h\"\n#include \"GxLocal.h\"\n"},
         {"game/GxSettings.h", "#pragma once\n"},
         {"seq/GxLocal.h", "#pragma once\n"},
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "") << r.output;
+}
+
+// Builds a folder library for every engine folder from the given sources (folder, C++ text; an
+// empty library for the others) and runs the symbol check over them.
+CheckResult RunSymbolCheck(const std::vector<std::pair<std::string, std::string>>& sources)
+{
+    char tmpl[] = "/tmp/gxlayersyms_XXXXXX";
+    if (!mkdtemp(tmpl)) return {};
+    const fs::path root = tmpl;
+    std::string script = "set -e; cd '" + root.string() + "'; echo 'int gx_empty_unit;' > empty.cpp; "
+                         "c++ -c empty.cpp -o empty.o; ";
+    for (const char* lib : {"platform", "core", "graphics", "task", "moa", "media", "layer", "ui", "screen", "game",
+                            "seq", "app"}) {
+        std::string objects = "empty.o";
+        int n = 0;
+        for (const auto& [folder, text] : sources) {
+            if (folder != lib) continue;
+            const std::string name = folder + std::to_string(n++);
+            std::ofstream(root / (name + ".cpp")) << text;
+            script += "c++ -c " + name + ".cpp -o " + name + ".o; ";
+            objects += " " + name + ".o";
+        }
+        script += "ar rc libgx_" + std::string(lib) + ".a " + objects + "; ";
+    }
+    CheckResult result;
+    if (std::system(("bash -c \"" + script + "\"").c_str()) != 0) {
+        fs::remove_all(root);
+        return result;
+    }
+    const std::string command = "python3 '" + std::string(GX_SOURCE_DIR) + "/tools/check-layers.py' --symbols '" +
+                                root.string() + "' 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    fs::remove_all(root);
+    return result;
+}
+
+// The classes of the two sides: the services interface low, the application object at the top.
+constexpr const char* kCoreClasses =
+    "struct GxServices { virtual ~GxServices(); };\n"
+    "struct GxApplication : GxServices { ~GxApplication() override; };\n";
+
+TEST(LayerCheck, ALowerLibraryUsingAHigherOnesTypeInfoFails)
+{
+    const CheckResult r = RunSymbolCheck({
+        {"task", std::string(kCoreClasses) + "GxServices::~GxServices() {}\n"
+                                             "bool IsApplication(GxServices* s) { return dynamic_cast<GxApplication*>(s); }\n"},
+        {"app", std::string(kCoreClasses) + "GxApplication::~GxApplication() {}\n"},
+    });
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("uses typeinfo for GxApplication of libgx_app.a (task -> wiring)"), std::string::npos)
+        << r.output;
+}
+
+TEST(LayerCheck, AHigherLibraryUsingALowerOnesTypeInfoAndVtablePasses)
+{
+    const CheckResult r = RunSymbolCheck({
+        {"task", std::string(kCoreClasses) + "GxServices::~GxServices() {}\n"},
+        {"app", std::string(kCoreClasses) + "GxApplication::~GxApplication() {}\n"
+                                            "GxServices* Make() { return new GxApplication; }\n"
+                                            "bool IsApplication(GxServices* s) { return dynamic_cast<GxApplication*>(s); }\n"},
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "") << r.output;
