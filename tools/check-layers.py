@@ -12,9 +12,10 @@ upward includes by pair of levels instead of one line each (the exit status is t
 
 --levels prints the level of every engine file instead (to review the table below).
 
---symbols BUILD_DIR checks the built folder libraries (libgx_*.a) instead: a function or object
-that a library uses must be defined in that library or a lower one. This catches what no include
-shows: a declaration in a lower header whose definition lives higher up. Each use that runs up is
+--symbols BUILD_DIR checks the built folder libraries (libgx_*.a) instead: a function, object,
+type info or vtable that a library uses must be defined in that library or a lower one. This
+catches what no include shows: a declaration in a lower header whose definition lives higher up,
+or a cast to a higher class (run it over a sanitizer build too: its checks name type info). Each use that runs up is
 reported as
 
     libgx_<lib>.a(<object>): uses <symbol> of libgx_<lib>.a (<from level> -> <to level>)

@@ -23,6 +23,22 @@ struct CheckResult
     std::string output;
 };
 
+// Runs the check with the arguments; its output and exit status.
+CheckResult RunScript(const std::string& arguments)
+{
+    const std::string command =
+        "python3 '" + std::string(GX_SOURCE_DIR) + "/tools/check-layers.py' " + arguments + " 2>&1";
+    CheckResult result;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return result;
+}
+
 // Runs the check over a scratch tree holding the given files (path, content).
 CheckResult RunCheck(const std::vector<std::pair<std::string, std::string>>& files)
 {
@@ -33,16 +49,7 @@ CheckResult RunCheck(const std::vector<std::pair<std::string, std::string>>& fil
         fs::create_directories((root / path).parent_path());
         std::ofstream(root / path) << content;
     }
-    const std::string command = "python3 '" + std::string(GX_SOURCE_DIR) + "/tools/check-layers.py' --root '" +
-                                root.string() + "' 2>&1";
-    CheckResult result;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    const CheckResult result = RunScript("--root '" + root.string() + "'");
     fs::remove_all(root);
     return result;
 }
@@ -112,19 +119,7 @@ CheckResult RunSymbolCheck(const std::vector<std::pair<std::string, std::string>
         script += "ar rc libgx_" + std::string(lib) + ".a " + objects + "; ";
     }
     CheckResult result;
-    if (std::system(("bash -c \"" + script + "\"").c_str()) != 0) {
-        fs::remove_all(root);
-        return result;
-    }
-    const std::string command = "python3 '" + std::string(GX_SOURCE_DIR) + "/tools/check-layers.py' --symbols '" +
-                                root.string() + "' 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    if (std::system(("bash -c \"" + script + "\"").c_str()) == 0) result = RunScript("--symbols '" + root.string() + "'");
     fs::remove_all(root);
     return result;
 }
