@@ -9,6 +9,7 @@
 #include "core/GxRandom.h"
 #include "game/GxCommandsSystem.h"
 #include "game/GxGameCommandHandlers.h"
+#include "game/GxGameStatement.h"
 #include "game/GxMainScreen.h"
 #include "game/GxResources.h"
 #include "game/GxSystemConfig.h"
@@ -40,7 +41,8 @@ bool ShowMessage(GxGameCommandCall& call, bool withName, const std::u16string& n
     if (GxMainScreen* screen = GxFindMainScreen(call.core)) {
         if (withName) screen->SetName(name, 3);
         else screen->ClearName();
-        screen->SetMessage(text, read, ignoreKinsoku, false);
+        if (!screen->SetMessage(text, read, ignoreKinsoku, false))
+            GxWarnMessageOverflow(call.worker, key.script, key.bit - 1, text);
     } else {
         GxPrintErrorLog(u"%s/メインシーケンスがありません\n", call.name);
     }

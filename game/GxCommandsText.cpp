@@ -7,6 +7,7 @@
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxGameLookup.h"
+#include "game/GxGameStatement.h"
 #include "game/GxMainScreen.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
@@ -103,7 +104,8 @@ bool GxCmdText(GxGameCommandCall& call)
     const bool read = perman && perman->GetReadedMessageFlag(key.script, key.bit);
     if (GxMainScreen* screen = GxFindMainScreen(call.core)) {
         screen->SetName(name, 3);
-        screen->SetMessage(message, read, true, true);
+        if (!screen->SetMessage(message, read, true, true))
+            GxWarnMessageOverflow(call.worker, key.script, key.bit - 1, message);
     }
     if (perman) perman->SetReadedMessageFlag(key.script, key.bit);
     if (GxUserData* data = UserData(call)) data->AppendMessageLog(name, message, true, true);

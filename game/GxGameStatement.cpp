@@ -9,6 +9,7 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
 #include "game/GxUserDataPerman.h"
+#include "moa/GxMoa.h"
 #include "moa/GxMoaWorker.h"
 
 namespace {
@@ -23,6 +24,12 @@ std::u16string NamePicture(const GxSystemConfig& config, const std::u16string& n
 }
 
 }  // namespace
+
+void GxWarnMessageOverflow(GxMoaWorker& worker, std::u16string_view script, int32_t line, std::u16string_view text)
+{
+    if (GxMoa* moa = worker.GetOwner())
+        moa->OutputWarning(script, line, u"メッセージがメッセージウィンドウの表示領域に収まりません[%s]", text);
+}
 
 void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16string_view text)
 {
@@ -54,7 +61,8 @@ void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16str
         // An unknown name mode shows nothing of a line that names a speaker.
         show = false;
     }
-    if (show && screen) screen->SetMessage(message, readBefore, ignoreKinsoku, false);
+    if (show && screen && !screen->SetMessage(message, readBefore, ignoreKinsoku, false))
+        GxWarnMessageOverflow(worker, script, key - 1, message);
 
     if (data) {
         if (show) data->AppendMessageLog(std::u16string(speaker), std::u16string(message), ignoreKinsoku, false);

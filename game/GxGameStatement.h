@@ -13,3 +13,8 @@ class GxMoaWorker;
 // screen, the game state, the permanent data, the settings) is passed over; without the settings
 // there are no name separators and the whole line is the message.
 void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16string_view text);
+
+// A message that the main play screen says runs out of its window's text region: one script
+// warning naming the script and the line that set it (counted from 0, as positions are). The
+// message is shown all the same.
+void GxWarnMessageOverflow(GxMoaWorker& worker, std::u16string_view script, int32_t line, std::u16string_view text);

@@ -42,7 +42,9 @@ public:
     // Ends a running transition; false when none ran.
     virtual bool EndBGTransit() = 0;
 
-    virtual void SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline) = 0;
+    // False when the text runs out of the message window's text region (it is shown all the
+    // same; the caller, which knows the script line, reports it).
+    virtual bool SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline) = 0;
     virtual void ClearMessage() = 0;
     // mode: 0 none, 1 text, 2 name image only, 3 image when one exists else text.
     virtual void SetName(std::u16string_view name, int32_t mode) = 0;

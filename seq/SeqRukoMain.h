@@ -67,7 +67,7 @@ public:
                         bool clearStands) override;
     bool IsBGTransit() override { return m_BGTransit.m_Transit; }
     bool EndBGTransit() override;
-    void SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline) override;
+    bool SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline) override;
     void ClearMessage() override;
     void SetName(std::u16string_view name, int32_t mode) override;
     void ClearName() override;

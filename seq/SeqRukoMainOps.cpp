@@ -113,10 +113,12 @@ bool SeqRukoMain::StartBGTransit(std::u16string_view backgroundFile, std::u16str
 // ---------------------------------------------------------------------------------------------
 // Message and name
 
-void SeqRukoMain::SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline)
+bool SeqRukoMain::SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline)
 {
     if (GxUserData* data = UserData()) data->m_HideWindowByCommandFlag = false;
-    if (m_MessageWindow) m_MessageWindow->SetMessage(std::u16string(text), true, readBefore, ignoreKinsoku, noAutoNewline);
+    if (!m_MessageWindow) return true;
+    m_MessageWindow->SetMessage(std::u16string(text), true, readBefore, ignoreKinsoku, noAutoNewline);
+    return m_MessageWindow->MessageFitsRegion();
 }
 
 void SeqRukoMain::ClearMessage()

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the engine and plays the bundled demo game. Without a display
-# it runs headless for a few seconds, plays the story to its end with the bundled input script
-# (the opening movie, the title, the lines, a choice, the movie, the remembered scene, the battle
-# map and the last line) and writes a screenshot of its last frame.
+# Installs what is missing, builds the engine and the author's tools, and plays the bundled demo
+# game. Without a display it runs headless for a few seconds, plays the story to its end with the
+# bundled input script (the opening movie, the title, the lines, a choice, the movie, the
+# remembered scene, the battle map and the last line) and writes a screenshot of its last frame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target gxplay
+# The author's tools too (the package writer and the demo generator): the README's steps use them.
+cmake --build build -j "$(nproc)" --target gxplay gxpack gxdemo
 cd demo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export GX_HEADLESS=1 GX_UNPACED=1

@@ -120,6 +120,33 @@ void GxMessageLayout::NewPage()
     m_Rubies.clear();
 }
 
+bool GxMessageLayout::FitsRegion() const
+{
+    // A copy walks the text, without waits or click waits: they move nothing.
+    GxMessageLayout probe = *this;
+    probe.m_Reveal = false;
+    probe.m_ProcessPos = 0;
+    probe.m_RubyMode = false;
+    probe.m_ClickWaiting = false;
+    probe.m_WaitTimeLeft = 0;
+    probe.NewPage();
+    probe.Bind(m_ResetColor);
+    const int64_t height = m_TextRegionHeight, width = m_TextRegionWidth;
+    while (probe.GetRestCharCount() > 0) {
+        const int32_t from = probe.m_ProcessPos;
+        const size_t placed = probe.m_ShowChars.size();
+        probe.ProcessNextChar();
+        if (probe.m_ShowChars.size() > placed) {
+            const GxMessageCharElement& e = probe.m_ShowChars.back();
+            const int64_t x = static_cast<int64_t>(e.m_OffsetPos.x), y = static_cast<int64_t>(e.m_OffsetPos.y);
+            if (y + m_RubyMarginHeight + m_TextFontSize > height) return false;
+            if (m_DisenableAutoNewline && x + GxMessageCharPixelWidth(e.m_Char, m_TextFontSize) > width) return false;
+        }
+        if (probe.m_ProcessPos <= from) break;  // a step that moves nothing ends the walk
+    }
+    return true;
+}
+
 bool GxMessageLayout::ScanNumber(uint32_t& value)
 {
     const std::u16string& t = *m_pText;

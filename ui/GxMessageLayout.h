@@ -99,6 +99,11 @@ public:
     int32_t SetTextFont(int32_t index, const char* className);
     int32_t SetRubyFont(int32_t index, const char* className);
     void SetTextRegion(int32_t left, int32_t top, int32_t width, int32_t height);
+    // Whether the whole text, laid out from its start as this layout would lay it, stays inside
+    // the text region: no line's characters below its height, and with automatic line breaks off
+    // none past its width (a closing mark that hangs past the edge is the line-breaking rules'
+    // own). The layout itself has no vertical limit; this only tells, and changes nothing.
+    bool FitsRegion() const;
 
     std::vector<GxMessageCharElement> m_ShowChars;
     std::vector<GxMessageRubyElement> m_Rubies;

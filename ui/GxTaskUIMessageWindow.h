@@ -42,6 +42,9 @@ public:
     virtual void SetMessage(const std::u16string& text, bool enableAutoClickWait, bool readed, bool ignoreKinsoku,
                             bool disableAutoNewline);
     virtual void ClearMessage();
+    // Whether the message set last fits the text region (GxMessageLayout::FitsRegion): the
+    // window shows it either way; its setter reports one that does not.
+    bool MessageFitsRegion() const { return m_Layout.FitsRegion(); }
     virtual int32_t GetTextLength() const { return static_cast<int32_t>(m_Text.size()); }
     virtual uint32_t GetShowCharCount() const { return static_cast<uint32_t>(m_Layout.m_ShowChars.size()); }
     virtual bool IsReaded() const { return m_ReadedFlag; }

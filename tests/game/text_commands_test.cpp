@@ -1,8 +1,16 @@
 // The text block and the wait commands, run from a compiled script through the game's command
 // set: the block's lines joined into one message, its voice, its read state, where the script
-// goes on, the block's errors, and the wait words the waits store.
+// goes on, the block's errors, the wait words the waits store, and the warning for a message
+// (of any command or a text line) that runs out of its window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/GxLog.h"
+#include "core/GxString.h"
 #include "game/DBRukoChar.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
@@ -158,6 +166,72 @@ wa.time()
 *TIME_HIDE
 wa.time(100, 1)
 )";
+
+// A message that the screen says runs out of its window's text region is a script warning naming
+// the script and the line that set it (from 1, as the engine's script errors count): a msg, a
+// msgn, a text block (its "text" line) and a text line alike, one line each; a message that fits
+// writes none. The message is shown either way.
+TEST(MessageOverflow, EveryWayAMessageIsSetNamesItsLineOnce)
+{
+    const char* const script = R"(
+*MAIN
+msg("一")
+msgn("ルコ", "二")
+text("ルコ")
+> 三
+endtext
+四の行
+exit()
+)";
+    // The developer's switch that lets warnings into the error log (the log's switch is the
+    // process's: a start-up only ever turns it on).
+    const bool skipBefore = GxGetSkipSlightError();
+    const auto developer = [](const std::filesystem::path& game) {
+        std::ofstream(game / "setting.ini", std::ios::binary) << "SkipSlightError=0\n";
+        GxSetSkipSlightError(false);
+    };
+    const auto warnings = [](CommandGame& g) {
+        std::ifstream in(std::filesystem::path(GxWideToUtf8(g.app.core->GetSaveFolder())) / "error.log", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(static_cast<char16_t>(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+        std::vector<std::string> lines;
+        size_t start = 0;
+        const std::u16string marker = u"] メッセージがメッセージウィンドウの表示領域に収まりません[";
+        while (start < text.size()) {
+            size_t end = text.find(u'\n', start);
+            if (end == std::u16string::npos) end = text.size();
+            std::u16string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == u'\r') line.pop_back();
+            if (const size_t at = line.find(marker); at != std::u16string::npos)
+                lines.push_back(GxWideToUtf8(line.substr(line.find(u"warn:"))));
+            start = end + 1;
+        }
+        return lines;
+    };
+    {
+        CommandGame g(script, developer);
+        g.main->messageFits = false;
+        ASSERT_TRUE(g.Run(u"MAIN")) << "a warning does not stop the script";
+        const std::vector<std::string> expected = {
+            "warn:[Script=\"MAIN\"/line=3] メッセージがメッセージウィンドウの表示領域に収まりません[一]",
+            "warn:[Script=\"MAIN\"/line=4] メッセージがメッセージウィンドウの表示領域に収まりません[二]",
+            "warn:[Script=\"MAIN\"/line=5] メッセージがメッセージウィンドウの表示領域に収まりません[三]",
+            "warn:[Script=\"MAIN\"/line=8] メッセージがメッセージウィンドウの表示領域に収まりません[四の行]",
+        };
+        EXPECT_EQ(warnings(g), expected);
+        size_t shown = 0;
+        for (const std::string& call : g.main->calls) shown += call.rfind("SetMessage ", 0) == 0;
+        EXPECT_EQ(shown, 4u);
+    }
+    {
+        CommandGame fits(script, developer);
+        ASSERT_TRUE(fits.Run(u"MAIN"));
+        EXPECT_EQ(warnings(fits), std::vector<std::string>{});
+    }
+    GxSetSkipSlightError(skipBefore);
+}
 
 TEST(WaitCommands, StoreTheirKindsTimeAndHideFlag)
 {

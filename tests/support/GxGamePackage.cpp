@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/GxString.h"
@@ -44,16 +47,128 @@ void GxAddGameBuiltins(GxMoaPackageBuilder& builder)
     builder.AddBuiltin(u"endtext", GxEndTextBuiltinIndex());
 }
 
-bool GxWriteGamePackage(const std::string& gameFolder, std::string& errors)
+namespace {
+
+namespace fs = std::filesystem;
+
+// One line of the writer's report, worded as a compiler's so that an editor can jump to it.
+void Report(std::string& report, const fs::path& file, int32_t line, bool error, std::string_view message)
 {
-    namespace fs = std::filesystem;
+    report += file.string() + ":" + std::to_string(line + 1) + (error ? ": error: " : ": warning: ");
+    report += message;
+    report += '\n';
+}
+
+// The argument spans of the call whose "(" stands at `open`: the first token and the token count
+// of each argument. False when the call does not close on its line.
+bool CallArguments(const std::vector<GxMoaToken>& tokens, size_t open, std::vector<std::pair<size_t, size_t>>& args)
+{
+    args.clear();
+    int depth = 0;
+    size_t first = open + 1;
+    for (size_t k = open + 1; k < tokens.size(); ++k) {
+        const int32_t type = tokens[k].GetType();
+        if (type == MOATOKEN_BRACKETOPEN || type == MOATOKEN_SUBSCRIPTOPEN) ++depth;
+        else if ((type == MOATOKEN_BRACKETCLOSE || type == MOATOKEN_SUBSCRIPTCLOSE) && depth > 0) --depth;
+        else if (depth == 0 && (type == MOATOKEN_COMMA || type == MOATOKEN_BRACKETCLOSE)) {
+            if (k > first || type == MOATOKEN_COMMA || !args.empty()) args.emplace_back(first, k - first);
+            if (type == MOATOKEN_BRACKETCLOSE) return true;
+            first = k + 1;
+        }
+    }
+    return false;
+}
+
+// "(" / "[" against ")" / "]" on one statement line (a statement ends with its line, so a
+// bracket left open there is never closed). Empty when they match, else the fault.
+std::string BracketFault(const std::vector<GxMoaToken>& tokens)
+{
+    std::vector<int32_t> open;
+    for (const GxMoaToken& t : tokens) {
+        const int32_t type = t.GetType();
+        if (type == MOATOKEN_BRACKETOPEN || type == MOATOKEN_SUBSCRIPTOPEN) {
+            open.push_back(type);
+        } else if (type == MOATOKEN_BRACKETCLOSE || type == MOATOKEN_SUBSCRIPTCLOSE) {
+            const int32_t wanted = type == MOATOKEN_BRACKETCLOSE ? MOATOKEN_BRACKETOPEN : MOATOKEN_SUBSCRIPTOPEN;
+            const char* close = type == MOATOKEN_BRACKETCLOSE ? "\")\"" : "\"]\"";
+            if (open.empty()) return std::string(close) + " without " + (type == MOATOKEN_BRACKETCLOSE ? "\"(\"" : "\"[\"");
+            if (open.back() != wanted)
+                return std::string(close) + " where \"" + (open.back() == MOATOKEN_BRACKETOPEN ? ")" : "]") + "\" is due";
+            open.pop_back();
+        }
+    }
+    if (open.empty()) return {};
+    return open.back() == MOATOKEN_BRACKETOPEN ? "\"(\" without \")\" on its line" : "\"[\" without \"]\" on its line";
+}
+
+// The checks the runtime would make only when play reaches the line: brackets, the literal labels
+// of jumps and calls (errors), and a statement's first word that names no command (a warning:
+// the game runs such a word as a character's picture command).
+bool CheckScript(const GxMoa& program, const GxMoaScript& script, const fs::path& file, std::string& report)
+{
+    bool ok = true;
+    std::vector<std::pair<size_t, size_t>> args;
+    for (int32_t line = 0; line < script.GetLineCount(); ++line) {
+        const std::vector<GxMoaToken>& tokens = script.m_Lines[static_cast<size_t>(line)].m_Tokens;
+        if (tokens.empty() || tokens[0].GetType() == MOATOKEN_TEXT || tokens[0].GetType() == MOATOKEN_LABEL) continue;
+        if (const std::string fault = BracketFault(tokens); !fault.empty()) {
+            Report(report, file, line, true, fault);
+            ok = false;
+            continue;
+        }
+        const GxMoaToken& head = tokens[0];
+        if (head.GetType() == MOATOKEN_UNKNOWN && head.GetStringView().find(u'.') == std::u16string_view::npos) {
+            const std::string word = GxWideToUtf8(head.GetStringView());
+            Report(report, file, line, false,
+                   word + " names no command: the line runs as sp.lcg(\"" + word + "\", ...), a character's picture");
+        }
+        for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+            const GxMoaToken& t = tokens[i];
+            if (t.GetType() != MOATOKEN_BUILTIN || tokens[i + 1].GetType() != MOATOKEN_BRACKETOPEN) continue;
+            const std::u16string_view name = t.GetStringView();
+            // Which arguments name labels: jump and call their first, the conditional ones the
+            // two after the condition (an empty one there does nothing), a choice's every one.
+            size_t from = 0, to = 0;
+            bool emptyAllowed = true;
+            switch (t.GetInt()) {
+            case 64: case 66: from = 0; to = 1; emptyAllowed = false; break;
+            case 65: case 67: from = 1; to = 3; break;
+            default:
+                if (name == u"sel.go" || name == u"sel.gosub") to = SIZE_MAX;
+                break;
+            }
+            if (to == 0 || !CallArguments(tokens, i + 1, args)) continue;
+            for (size_t a = from; a < std::min(to, args.size()); ++a) {
+                const auto [first, count] = args[a];
+                if (count != 1 || tokens[first].GetType() != MOATOKEN_STRING) continue;  // not a literal
+                const std::u16string_view label = tokens[first].GetStringView();
+                if (label.empty() && emptyAllowed) continue;
+                if (program.FindLabelInScript(label, &script)) continue;
+                const std::string text = GxWideToUtf8(label);
+                std::string where;
+                if (label.empty()) where = "";
+                else if (label[0] == u'*') where = " (a label is named without its \"*\")";
+                else if (label[0] == u'@') where = " in this script (declared as *" + text + ")";
+                else where = " in any script (declared as *" + text + ")";
+                Report(report, file, line, true, GxWideToUtf8(name) + ": no label \"" + text + "\"" + where);
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool GxWriteGamePackage(const std::string& gameFolder, std::string& report)
+{
     const fs::path scripts = fs::path(gameFolder) / "scripts";
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(scripts, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file(ec)) files.push_back(it->path());
     if (ec || files.empty()) {
-        errors += "no script files under " + scripts.string() + "\n";
+        report += "error: no script files under " + scripts.string() + "\n";
         return false;
     }
     std::sort(files.begin(), files.end());
@@ -61,24 +176,34 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& errors)
     GxMoaPackageBuilder builder;
     GxAddGameBuiltins(builder);
     bool ok = true;
+    std::map<std::u16string, fs::path> fileOf;
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         if (!in.good() && !in.eof()) {
-            errors += "cannot read " + file.string() + "\n";
+            report += "error: cannot read " + file.string() + "\n";
             ok = false;
             continue;
         }
         std::string source = text.str();
         if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.erase(0, 3);
-        const std::string name = file.lexically_relative(scripts).generic_string();
-        ok = builder.AddScript(GxUtf8ToWide(name), source) && ok;
+        const std::u16string name = GxUtf8ToWide(file.lexically_relative(scripts).generic_string());
+        fileOf[name] = file;
+        ok = builder.AddScript(name, source) && ok;
     }
-    errors += builder.GetErrors();
+    for (const GxMoaPackageBuilder::Diagnostic& d : builder.GetDiagnostics()) {
+        auto it = fileOf.find(d.script);
+        Report(report, it == fileOf.end() ? scripts / GxWideToUtf8(d.script) : it->second, d.line, true, d.message);
+    }
+    // Every script is in the program before any is checked: a global label may stand in a later file.
+    for (const auto& [name, file] : fileOf)
+        if (const GxMoaScript* script = builder.FindScript(name))
+            ok = CheckScript(builder.GetProgram(), *script, file, report) && ok;
     if (!ok) return false;
-    if (!builder.WriteFile((fs::path(gameFolder) / "bincode" / "moacode.mwb").string())) {
-        errors += "cannot write " + (fs::path(gameFolder) / "bincode" / "moacode.mwb").string() + "\n";
+    const fs::path package = fs::path(gameFolder) / "bincode" / "moacode.mwb";
+    if (!builder.WriteFile(package.string())) {
+        report += "error: cannot write " + package.string() + "\n";
         return false;
     }
     return true;

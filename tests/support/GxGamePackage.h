@@ -16,7 +16,10 @@ int GxEndTextBuiltinIndex();
 
 // Every regular file under "<gameFolder>/scripts/" (in name order, sub-folders included) becomes
 // the script named by its path below "scripts/" ("main.txt", "ev/a.txt"), UTF-8 with an optional
-// signature; the package goes to "<gameFolder>/bincode/moacode.mwb". False, with the reasons in
-// errors (one per line), when there is no script, a script does not build or the file cannot
-// be written; nothing is written then.
-bool GxWriteGamePackage(const std::string& gameFolder, std::string& errors);
+// signature; the package goes to "<gameFolder>/bincode/moacode.mwb". Beyond what the builder
+// refuses, a statement line whose "(" or "[" does not close on it, and a jump, call or choice
+// whose literal label no script declares, are errors; a statement that starts with a word naming
+// no command and holding no "." is a warning. The report gets one line for each, as
+// "<file>:<line from 1>: error: ..." or "...: warning: ...", and one for a file that cannot be
+// read or written. False on any error; nothing is written then.
+bool GxWriteGamePackage(const std::string& gameFolder, std::string& report);

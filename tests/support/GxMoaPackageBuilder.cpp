@@ -137,6 +137,7 @@ void GxMoaPackageBuilder::Error(std::u16string_view script, int32_t line, std::s
     m_Errors += ": ";
     m_Errors += message;
     m_Errors += '\n';
+    m_Diagnostics.push_back({std::u16string(script), line, std::string(message)});
 }
 
 bool GxMoaPackageBuilder::AddScript(std::u16string_view name, std::string_view utf8Source)

@@ -117,6 +117,14 @@ public:
 
     // Every error so far, one per line, as "SCRIPT:line: message" (UTF-8).
     const std::string& GetErrors() const { return m_Errors; }
+    // The same errors one by one, for a caller that words them for an author (line from 0).
+    struct Diagnostic
+    {
+        std::u16string script;
+        int32_t line = 0;
+        std::string message;
+    };
+    const std::vector<Diagnostic>& GetDiagnostics() const { return m_Diagnostics; }
 
     // The program as built so far; it may be changed directly.
     GxMoa& GetProgram() { return m_Program; }
@@ -141,4 +149,5 @@ private:
 
     GxMoa m_Program;
     std::string m_Errors;
+    std::vector<Diagnostic> m_Diagnostics;
 };

@@ -30,11 +30,12 @@ bool RecordingMainScreen::StartBGTransit(std::u16string_view backgroundFile, std
     return m_Answer;
 }
 
-void RecordingMainScreen::SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku,
+bool RecordingMainScreen::SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku,
                                      bool noAutoNewline)
 {
     Record("SetMessage " + U8(text) + " read=" + B(readBefore) + " kinsoku=" + B(ignoreKinsoku) +
            " nonewline=" + B(noAutoNewline));
+    return messageFits;
 }
 
 void RecordingMainScreen::SetName(std::u16string_view name, int32_t mode)

@@ -29,7 +29,8 @@ public:
                         bool clearStands) override;
     bool IsBGTransit() override { return false; }
     bool EndBGTransit() override { return false; }
-    void SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline) override;
+    // Answers messageFits.
+    bool SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline) override;
     void ClearMessage() override { Record("ClearMessage"); }
     void SetName(std::u16string_view name, int32_t mode) override;
     void ClearName() override { Record("ClearName"); }
@@ -52,6 +53,7 @@ public:
     std::vector<std::string> calls;
     std::vector<Shown> shown;        // with the play data only
     bool pickAfterShow = false;      // a StartSelect empties the choice state, as a pick does
+    bool messageFits = true;         // what SetMessage answers
 
 protected:
     virtual void Record(const std::string& line) { calls.push_back(line); }

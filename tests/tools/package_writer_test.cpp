@@ -4,9 +4,13 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/GxContentReader.h"
 #include "core/GxString.h"
@@ -98,7 +102,7 @@ TEST(GamePackage, EveryCommandWordReachesItsBandsHandlerThroughTheProgramsComman
 
 TEST_F(PackageFolder, ScriptsAreNamedByTheirPathBelowScripts)
 {
-    WriteText(m_Dir / "scripts/main.txt", "\xEF\xBB\xBF*MAIN\njump(\"*EV\")\n");
+    WriteText(m_Dir / "scripts/main.txt", "\xEF\xBB\xBF*MAIN\njump(\"EV\")\n");
     WriteText(m_Dir / "scripts/ev/a.txt", "*EV\nルコ「はい」\nwa.click()\n");
     std::string errors;
     ASSERT_TRUE(GxWriteGamePackage(m_Dir.string(), errors)) << errors;
@@ -128,7 +132,8 @@ TEST_F(PackageFolder, ABadScriptOrNoScriptWritesNothing)
     WriteText(m_Dir / "scripts/bad.txt", "IF (x == 1) {\n> unclosed\n");
     errors.clear();
     EXPECT_FALSE(GxWriteGamePackage(m_Dir.string(), errors));
-    EXPECT_NE(errors.find("bad.txt"), std::string::npos) << errors;
+    EXPECT_NE(errors.find((m_Dir / "scripts/bad.txt").string() + ":1: error: "), std::string::npos)
+        << "the file and its line as an editor counts: " << errors;
     EXPECT_FALSE(fs::exists(Package()));
 }
 
@@ -145,6 +150,150 @@ TEST_F(PackageFolder, TheToolWritesThePackageAndSaysWhyWhenItCannot)
     WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\n> hello\n");
     ASSERT_EQ(run("'" + m_Dir.string() + "'"), 0);
     EXPECT_GT(fs::file_size(Package()), 0u);
+}
+
+// The tool run on a folder: its exit status and what it printed (stdout and stderr).
+struct ToolRun
+{
+    int status = -1;
+    std::string output;
+};
+
+ToolRun RunPack(const fs::path& folder)
+{
+    const std::string command = "\"" + std::string(GX_BINARY_DIR) + "/tools/gxpack\" '" + folder.string() + "' 2>&1";
+    ToolRun r;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+        const int status = pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return r;
+}
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+size_t CountLines(const std::string& text)
+{
+    size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// Mistakes that play would meet only on reaching their line are refused before a package is
+// written, each named by its file and line (from 1) on one line of its own.
+TEST_F(PackageFolder, AMistakeThatPlayWouldMeetLateIsAnErrorWithItsFileAndLine)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> scripts;  // path below scripts/, text
+        std::string file;                                          // the one named
+        int line;
+        std::string says;
+    };
+    const std::string head = "*MAIN\nfin(0)\n";
+    const std::vector<Case> cases = {
+        {"a call's \")\" left out", {{"main.txt", head + "bg(\"sky\", 0\n> hello\n"}}, "main.txt", 3, "\"(\" without \")\""},
+        {"a \")\" too many", {{"main.txt", head + "> hello\nx = (1 + 2))\n"}}, "main.txt", 4, "\")\" without \"(\""},
+        {"an index's \"]\" left out", {{"main.txt", head + "a[1 = 2\n"}}, "main.txt", 3, "\"[\" without \"]\""},
+        {"brackets crossed", {{"main.txt", head + "bg(a[1)]\n"}}, "main.txt", 3, "\")\" where \"]\" is due"},
+        {"a jump to no label", {{"main.txt", head + "jump(\"NOLABEL\")\n"}}, "main.txt", 3, "jump: no label \"NOLABEL\""},
+        {"a jump that writes the label's \"*\"", {{"main.txt", head + "jump(\"*MAIN\")\n"}}, "main.txt", 3,
+         "jump: no label \"*MAIN\" (a label is named without its \"*\")"},
+        {"a label's case differs", {{"main.txt", head + "call(\"main\")\n"}}, "main.txt", 3, "call: no label \"main\""},
+        {"a conditional jump's second label",
+         {{"main.txt", head + "jumpif(x == 1, \"MAIN\", \"ELSEWHERE\")\n"}}, "main.txt", 3, "jumpif: no label \"ELSEWHERE\""},
+        {"a conditional call's first label", {{"main.txt", head + "callif(1, \"GONE\", \"\")\n"}}, "main.txt", 3,
+         "callif: no label \"GONE\""},
+        {"a jump with an empty label", {{"main.txt", head + "jump(\"\")\n"}}, "main.txt", 3, "jump: no label \"\""},
+        {"a local label of another script",
+         {{"a.txt", "*MAIN\ncall(\"@sub\")\n"}, {"b.txt", "*B\n*@sub\nreturn(0)\n"}}, "a.txt", 2,
+         "call: no label \"@sub\" in this script (declared as *@sub)"},
+        {"a choice's label",
+         {{"main.txt", head + "sel.go(\"MAIN\", \"LATER\")\nsel(\"a\", \"b\")\n"}}, "main.txt", 3, "sel.go: no label \"LATER\""},
+        {"a choice's call", {{"main.txt", head + "sel.gosub(\"SUB\")\n"}}, "main.txt", 3, "sel.gosub: no label \"SUB\""},
+        {"a mistake in a branch that play may never take",
+         {{"main.txt", head + "IF (x == 1) {\n    jump(\"NOLABEL\")\n}\n"}}, "main.txt", 4, "no label \"NOLABEL\""},
+        {"the builder's own refusal, counted the same way", {{"main.txt", head + "IF (x == 1) {\n> open\n"}}, "main.txt", 3,
+         "\"{\" is never closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(m_Dir / "scripts", ec);
+        for (const auto& [path, text] : c.scripts) WriteText(m_Dir / "scripts" / path, text);
+        const ToolRun r = RunPack(m_Dir);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.output.rfind((m_Dir / "scripts" / c.file).string() + ":" + std::to_string(c.line) + ": error: ", 0), 0u)
+            << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(CountLines(r.output), 1u) << "one line for one mistake: " << r.output;
+        EXPECT_FALSE(fs::exists(Package())) << "nothing is written";
+    }
+
+    // A package that was there stays as it was.
+    WriteText(Package(), "old package");
+    WriteText(m_Dir / "scripts/main.txt", head + "jump(\"NOLABEL\")\nbg(\"sky\"\n");
+    const ToolRun r = RunPack(m_Dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(CountLines(r.output), 2u) << "every mistake of the run is told: " << r.output;
+    EXPECT_EQ(ReadBytes(Package()), "old package");
+}
+
+// Scripts that play runs without a fault pack without a word; a word at a statement's start
+// that names no command is a warning, and the package is written all the same.
+TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarning)
+{
+    const std::vector<std::pair<const char*, std::string>> good = {
+        {"labels here, in a later file, local, or empty where that does nothing",
+         "*MAIN\njump(\"LATER\")\ncall(\"@sub\")\njumpif(x, \"MAIN\", \"\")\ncallif(0, \"\", \"@sub\")\n*@sub\nreturn(0)\n"},
+        {"labels that are not written out are not guessed at",
+         "*MAIN\nname = \"NOWHERE\"\njump(name)\ncall(\"NO\" : \"WHERE\")\n"},
+        {"brackets inside strings and text lines", "*MAIN\nmsg(\")(]\")\n> a ( without its pair\nルコ「（笑」\n"},
+        {"a choice with an item left out", "*MAIN\nsel.go(\"MAIN\", \"\", \"LATER\")\nsel(\"a\", \"b\", \"c\")\n"},
+        {"layer operations and nested calls", "*MAIN\nruko.color(255, int(a[2]), (1 + 2) * 3)\nbg(\"sky\", rand(0, 1))\n"},
+    };
+    for (const auto& [what, text] : good) {
+        SCOPED_TRACE(what);
+        std::error_code ec;
+        fs::remove_all(m_Dir / "scripts", ec);
+        fs::remove(Package(), ec);
+        WriteText(m_Dir / "scripts/main.txt", text);
+        WriteText(m_Dir / "scripts/z_later.txt", "*LATER\n> later\n");
+        const ToolRun r = RunPack(m_Dir);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "");
+        EXPECT_TRUE(fs::exists(Package()));
+    }
+
+    std::error_code ec;
+    fs::remove_all(m_Dir / "scripts", ec);
+    fs::remove(Package(), ec);
+    WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\nbgg(\"sky\", 0)\nBG(\"sky\")\n> hello\n");
+    const ToolRun r = RunPack(m_Dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string file = (m_Dir / "scripts/main.txt").string();
+    EXPECT_EQ(r.output, file + ":3: warning: bgg names no command: the line runs as sp.lcg(\"bgg\", ...), a character's picture\n" +
+                            file + ":4: warning: BG names no command: the line runs as sp.lcg(\"BG\", ...), a character's picture\n");
+    EXPECT_TRUE(fs::exists(Package())) << "a warning writes the package";
+}
+
+// The demo's scripts pack without a word into the very bytes committed.
+TEST_F(PackageFolder, TheDemosPackageIsWhatTheToolMakesOfItsScripts)
+{
+    const fs::path demo = fs::path(GX_SOURCE_DIR) / "demo";
+    fs::copy(demo / "scripts", m_Dir / "scripts", fs::copy_options::recursive);
+    const ToolRun r = RunPack(m_Dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_TRUE(ReadBytes(Package()) == ReadBytes(demo / "bincode/moacode.mwb")) << "the package differs from the committed one";
 }
 
 }  // namespace

@@ -218,6 +218,53 @@ TEST_F(MessageWindowTest, LayoutTable)
     }
 }
 
+// Whether a whole message stays inside the text region (here 800 x 200: 29 full-width characters
+// a line, line k's characters reaching down to 35k + 11 + 23, so five lines fit): the window
+// lays it out all the same, and the question moves nothing of it.
+TEST_F(MessageWindowTest, AMessageThatRunsOutOfTheRegionIsToldAndStillLaidOut)
+{
+    struct FitCase
+    {
+        const char* name;
+        std::u16string text;
+        bool disableAutoNewline;
+        bool fits;
+    };
+    const FitCase cases[] = {
+        {"five full lines", Repeat(u"あ", 29 * 5), false, true},
+        {"one character on a sixth line", Repeat(u"あ", 29 * 5 + 1), false, false},
+        {"five lines by %r", Repeat(u"あ%r", 4) + u"あ", false, true},
+        {"six lines by %r", Repeat(u"あ%r", 5) + u"あ", false, false},
+        {"a line break at the very end places nothing", Repeat(u"あ%r", 5), false, true},
+        {"pages of four lines", Repeat(u"あ%r", 3) + u"あ%p" + Repeat(u"い%r", 3) + u"い", false, true},
+        {"click waits and waits move nothing", Repeat(u"あ%c%w(10)", 29 * 5), false, true},
+        {"a full stop hanging past the edge", Repeat(u"あ", 29) + u"。", false, true},
+        {"no automatic break: a line up to the edge", Repeat(u"あ", 29), true, true},
+        {"no automatic break: a line past the edge", Repeat(u"あ", 30), true, false},
+        {"empty", u"", false, true},
+    };
+    GxTaskUIMessageWindowFx* w = Make();
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->SetMessage(c.text, true, false, false, c.disableAutoNewline);
+        EXPECT_EQ(w->MessageFitsRegion(), c.fits);
+        EXPECT_EQ(w->GetShowCharCount(), 0u) << "nothing placed by the question";
+        EXPECT_EQ(w->GetProcessPos(), 0);
+        Layout(w, c.text, false, c.disableAutoNewline);
+        EXPECT_EQ(w->GetRestCharCount(), 0u) << "the layout has no vertical limit";
+    }
+
+    // Asked mid-reveal, the answer is the whole message's and the reveal goes on where it was.
+    w->SetMessage(Repeat(u"あ", 29 * 6), true, false, false, false);
+    for (int i = 0; i < 40; ++i) w->ProcessNextChar();
+    const uint32_t placed = w->GetShowCharCount();
+    const int32_t pos = w->GetProcessPos();
+    EXPECT_FALSE(w->MessageFitsRegion());
+    EXPECT_EQ(w->GetShowCharCount(), placed);
+    EXPECT_EQ(w->GetProcessPos(), pos);
+    EXPECT_EQ(w->GetShowChars().back().m_OffsetPos.y, 35.0f);
+}
+
 TEST_F(MessageWindowTest, RubyGroupsMeasureReadingAndBase)
 {
     GxTaskUIMessageWindowFx* w = Make();

@@ -19,10 +19,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gxdemo: cannot write the files into %s\n", argv[1]);
         return 1;
     }
-    std::string errors;
-    if (!GxWriteGamePackage(argv[1], errors)) {
-        std::fprintf(stderr, "gxdemo: %s", errors.c_str());
-        return 1;
-    }
-    return 0;
+    std::string report;
+    const bool ok = GxWriteGamePackage(argv[1], report);
+    std::fputs(report.c_str(), stderr);
+    return ok ? 0 : 1;
 }

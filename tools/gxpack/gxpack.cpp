@@ -3,6 +3,10 @@
 // game and tests, not the script language).
 //
 //     gxpack <game folder>
+//
+// Each mistake found is one line on stderr, "<file>:<line>: error: ..." or "...: warning: ...".
+// Exit status: 0 when the package was written (warnings may have been printed), 1 on an error
+// (nothing written), 2 for a wrong command line.
 #include <cstdio>
 #include <string>
 
@@ -14,10 +18,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: gxpack <game folder>\n");
         return 2;
     }
-    std::string errors;
-    if (!GxWriteGamePackage(argv[1], errors)) {
-        std::fprintf(stderr, "gxpack: %s", errors.c_str());
-        return 1;
-    }
-    return 0;
+    std::string report;
+    const bool ok = GxWriteGamePackage(argv[1], report);
+    std::fputs(report.c_str(), stderr);
+    return ok ? 0 : 1;
 }
