@@ -72,29 +72,35 @@ class SaveDirName : public ::testing::TestWithParam<const char*>
 TEST_P(SaveDirName, IsRefusedAndTheDefaultFolderTakesEverything)
 {
     DemoCopy demo;
+    // Two levels below the test's own folder, so that "../../x" would still land inside it.
+    const fs::path docs = demo.root / "home" / "docs";
+    fs::create_directories(docs);
     std::string name = GetParam();
     if (name == "<absolute>") name = (demo.root / "abs").string();
     SetSysconf(demo, "APP_SAVEDIR", name);
-    const std::set<std::string> rootBefore = {"game", "docs", "locks"};
     const std::set<std::string> gameBefore = Tree(demo.game);
 
-    const RunResult r = demo.Run({"GX_EXIT_AFTER_FRAMES=3"});
+    const RunResult r = demo.Run({"GX_EXIT_AFTER_FRAMES=3", "XDG_DOCUMENTS_DIR=" + docs.string()});
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::set<std::string> rootAfter;
     for (const auto& e : fs::directory_iterator(demo.root)) rootAfter.insert(e.path().filename().string());
     rootAfter.erase("stderr.txt");
-    EXPECT_EQ(rootAfter, rootBefore);
+    EXPECT_EQ(rootAfter, (std::set<std::string>{"game", "docs", "locks", "home"}));
+    EXPECT_TRUE(fs::is_empty(demo.docs));
+    std::set<std::string> inHome;
+    for (const auto& e : fs::directory_iterator(demo.root / "home")) inHome.insert(e.path().filename().string());
+    EXPECT_EQ(inHome, std::set<std::string>{"docs"});
     EXPECT_EQ(Tree(demo.game), gameBefore);
-    std::set<std::string> docs;
-    for (const auto& e : fs::directory_iterator(demo.docs)) docs.insert(e.path().filename().string());
-    EXPECT_EQ(docs, std::set<std::string>{kDefaultSaveDir});
+    std::set<std::string> inDocs;
+    for (const auto& e : fs::directory_iterator(docs)) inDocs.insert(e.path().filename().string());
+    EXPECT_EQ(inDocs, std::set<std::string>{kDefaultSaveDir});
 
-    const std::vector<std::string> errors = LogLines(demo.docs / kDefaultSaveDir / "error.log");
+    const std::vector<std::string> errors = LogLines(docs / kDefaultSaveDir / "error.log");
     EXPECT_TRUE(HasLineWith(errors, "Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is not one folder name[" + name +
                                         "], MorvaneV2_SAVE is used"))
         << Join(errors);
-    EXPECT_TRUE(fs::exists(demo.docs / kDefaultSaveDir / "userconf.dat"));
+    EXPECT_TRUE(fs::exists(docs / kDefaultSaveDir / "userconf.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveDirName,
