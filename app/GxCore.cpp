@@ -183,6 +183,9 @@ void GxCore::ChooseSaveFolder(const std::u16string& currentDirectory)
         notice = u"インストールフォルダにセーブフォルダ[%s]を作成しました。";
     }
     folder = GxRemovePathSeparator(GxReplaceChar(folder, u'\\', u'/'));
+    // The engine's own absolute paths (saves, options, thumbnails) lie here: the file layer lets
+    // them through where it refuses names of the game that lead out of its folder.
+    GxFileAddOwnFolder(folder);
     if (!GxIsDirectory(folder)) {
         // The documents folder itself may be missing on a fresh system: make the parents too.
         bool made = false;

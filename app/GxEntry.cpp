@@ -45,6 +45,9 @@ int GxEntryMain()
         return 2;
     }
 
+    // The game folder is untrusted data: no name from it may lead out of it (the save folder is
+    // added when it is chosen).
+    GxFileConfine(GxGetCurrentDirectory());
     GxFileCacheSetMaxSize(0xB400000);
     GxFileCacheSetMaxFileSize(0x100000);
     if (GxFileExists(u"system.chs")) GxFileOpenPack(u"system.chs");
@@ -72,6 +75,7 @@ int GxEntryMain()
 
     GxFileCacheClear();
     GxFileCloseAllPacks();
+    GxFileEndConfinement();
     GxSetWindowServices(nullptr);
     // Last: everything above may still log.
     GxCloseLogs();

@@ -30,7 +30,15 @@ bool GxAtomicFileWriter::Open(std::u16string_view path)
     t_Failure.clear();
     m_Path.assign(path);
     m_Target = GxPosixWriteTarget(path);
-    const int fd = GxPosixCreateTempBeside(m_Target, m_Temp);
+    int fd = GxPosixCreateTempBeside(m_Target, m_Temp);
+    if (fd < 0 && errno == ENOENT && GxPosixCreateParentFolders(m_Target)) {
+        // The folder went away while the game ran (the player removed the save folder): the
+        // write makes it again rather than losing what it holds. The logs were in it too.
+        GxReopenLogs();
+        GxPrintErrorLog(u"Warning/GxAtomicFileWriter Open made the missing folder again(%s)\n", m_Path);
+        m_Target = GxPosixWriteTarget(path);
+        fd = GxPosixCreateTempBeside(m_Target, m_Temp);
+    }
     if (fd < 0) return Fail(u"Open");
     m_File = fdopen(fd, "wb");
     if (!m_File) {

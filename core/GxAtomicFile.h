@@ -31,7 +31,8 @@ public:
     ~GxAtomicFileWriter();
 
     // Creates the temporary file beside the path (an engine path; an existing file is matched
-    // without regard to ASCII case). False, logged, when the folder cannot take it.
+    // without regard to ASCII case). A missing folder is made again, with its parents (logged as
+    // a warning; the logs are opened anew). False, logged, when the folder cannot take it.
     bool Open(std::u16string_view path);
     // The binary stream to write into; null unless open.
     FILE* GetFile() const { return m_File; }

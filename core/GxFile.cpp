@@ -1,7 +1,10 @@
 #include "core/GxFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "core/GxBinBuffer.h"
 #include "core/GxFileCache.h"
@@ -17,6 +20,95 @@ GxMutex& GxFileGetLock()
     return lock;
 }
 
+namespace {
+
+// Where names may lead once the program has confined the file layer: the game folder, and the
+// engine's own folders (the save folder) for the absolute paths the engine builds itself.
+struct Confinement
+{
+    std::mutex lock;
+    bool armed = false;
+    std::vector<std::vector<std::u16string>> roots;  // each an absolute path's components
+};
+
+Confinement& GetConfinement()
+{
+    static Confinement c;
+    return c;
+}
+
+bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+std::vector<std::u16string> SplitComponents(std::u16string_view path)
+{
+    std::vector<std::u16string> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = i;
+        while (j < path.size() && !IsSeparator(path[j])) ++j;
+        if (j > i) parts.emplace_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+bool HasParentStep(const std::vector<std::u16string>& parts, size_t from)
+{
+    for (size_t i = from; i < parts.size(); ++i) {
+        if (parts[i] == u"..") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool GxFileIsAllowedName(std::u16string_view path)
+{
+    const std::vector<std::u16string> parts = SplitComponents(path);
+    const bool absolute = !path.empty() && IsSeparator(path[0]);
+    if (!absolute) return !HasParentStep(parts, 0);
+    Confinement& c = GetConfinement();
+    std::lock_guard<std::mutex> g(c.lock);
+    // Tools and tests that never confine the layer name their own files freely.
+    if (!c.armed) return true;
+    for (const std::vector<std::u16string>& root : c.roots) {
+        if (root.size() > parts.size() || !std::equal(root.begin(), root.end(), parts.begin())) continue;
+        if (!HasParentStep(parts, root.size())) return true;
+    }
+    return false;
+}
+
+bool GxFileCheckName(std::u16string_view path, std::u16string_view operation)
+{
+    if (GxFileIsAllowedName(path)) return true;
+    GxPrintErrorLog(u"Error/%s refused a name outside the game folder(%s)\n", operation, path);
+    return false;
+}
+
+void GxFileConfine(std::u16string_view gameFolder)
+{
+    Confinement& c = GetConfinement();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.armed = true;
+    c.roots.clear();
+    if (!gameFolder.empty()) c.roots.push_back(SplitComponents(gameFolder));
+}
+
+void GxFileAddOwnFolder(std::u16string_view folder)
+{
+    Confinement& c = GetConfinement();
+    std::lock_guard<std::mutex> g(c.lock);
+    if (!folder.empty()) c.roots.push_back(SplitComponents(folder));
+}
+
+void GxFileEndConfinement()
+{
+    Confinement& c = GetConfinement();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.armed = false;
+    c.roots.clear();
+}
+
 GxFileHandle::~GxFileHandle()
 {
     if (m_Open || m_Fd >= 0) GxFileClose(*this);
@@ -24,21 +116,45 @@ GxFileHandle::~GxFileHandle()
 
 int GxFileExists(std::u16string_view path)
 {
+    // A query: a name that may not be used is simply not there.
+    if (!GxFileIsAllowedName(path)) return 0;
     std::string native;
     if (GxPosixResolvePath(path, native)) return 1;
     if (GxFileFindPackMember(nullptr, nullptr, path)) return 2;
     return 0;
 }
 
-bool GxFileOpen(GxFileHandle& handle, std::u16string_view path)
+enum class GxFileOpenRefusal { None, Name, NotRegular };
+
+struct GxFileAccess
 {
+    static bool Open(GxFileHandle& handle, std::u16string_view path, GxFileOpenRefusal& refusal);
+};
+
+static bool OpenFile(GxFileHandle& handle, std::u16string_view path, GxFileOpenRefusal& refusal)
+{
+    return GxFileAccess::Open(handle, path, refusal);
+}
+
+// The one place a name of the game becomes an open file: names that lead out of the game
+// folder and entries that are not regular files (a FIFO, a device) are refused here.
+bool GxFileAccess::Open(GxFileHandle& handle, std::u16string_view path, GxFileOpenRefusal& refusal)
+{
+    refusal = GxFileOpenRefusal::None;
+    if (!GxFileIsAllowedName(path)) {
+        refusal = GxFileOpenRefusal::Name;
+        return false;
+    }
     GxMutexScopedLock lock(&GxFileGetLock());
     GxPosixFileInfo info;
     bool exists = false;
     const int fd = GxPosixOpenRead(path, &info, &exists);
     if (exists) {
         if (handle.m_Open || handle.m_Fd >= 0) GxFileClose(handle);
-        if (fd < 0) return false;
+        if (fd < 0) {
+            if (!info.isRegular && !info.isDirectory && info.kindKnown) refusal = GxFileOpenRefusal::NotRegular;
+            return false;
+        }
         handle.m_Fd = fd;
         handle.m_Open = true;
         handle.m_End = false;
@@ -81,6 +197,23 @@ bool GxFileOpen(GxFileHandle& handle, std::u16string_view path)
     handle.m_Pack = pack;
     handle.m_Record = record;
     return true;
+}
+
+static void LogRefusal(std::u16string_view operation, std::u16string_view path, GxFileOpenRefusal refusal)
+{
+    if (refusal == GxFileOpenRefusal::Name) {
+        GxPrintErrorLog(u"Error/%s refused a name outside the game folder(%s)\n", operation, path);
+    } else if (refusal == GxFileOpenRefusal::NotRegular) {
+        GxPrintErrorLog(u"Error/%s refused what is not a regular file(%s)\n", operation, path);
+    }
+}
+
+bool GxFileOpen(GxFileHandle& handle, std::u16string_view path)
+{
+    GxFileOpenRefusal refusal;
+    if (OpenFile(handle, path, refusal)) return true;
+    LogRefusal(u"GxFileOpen", path, refusal);
+    return false;
 }
 
 uint32_t GxFileRead(void* buffer, uint32_t count, GxFileHandle& handle)
@@ -143,6 +276,7 @@ void GxFileClose(GxFileHandle& handle)
 
 uint32_t GxFileGetSize(std::u16string_view path)
 {
+    if (!GxFileIsAllowedName(path)) return 0;
     GxMutexScopedLock lock(&GxFileGetLock());
     GxPosixFileInfo info;
     if (GxPosixStatPath(path, info)) {
@@ -184,6 +318,7 @@ namespace {
 // last write from its attributes, else the member's stamp from the pack index.
 bool PeekFileTime(std::u16string_view path, uint64_t& fileTime)
 {
+    if (!GxFileIsAllowedName(path)) return false;
     GxPosixFileInfo info;
     if (GxPosixStatPath(path, info)) {
         fileTime = info.fileTime;
@@ -210,9 +345,12 @@ bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool u
         }
     }
     GxFileHandle handle;
-    if (!GxFileOpen(handle, path)) {
+    GxFileOpenRefusal refusal;
+    if (!OpenFile(handle, path, refusal)) {
         buffer.Clear();
-        if (!quiet) GxPrintErrorLog(u"File open error or not exist:%s\n", path);
+        // A refusal is said even by a quiet load: it is the game's data at fault, not a probe.
+        if (refusal != GxFileOpenRefusal::None) LogRefusal(u"GxFileLoadToBinBuffer", path, refusal);
+        else if (!quiet) GxPrintErrorLog(u"File open error or not exist:%s\n", path);
         return false;
     }
     if (!ReadWhole(buffer, handle, 0)) {
@@ -227,9 +365,11 @@ bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool u
 bool GxFileLoadTextToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool quiet)
 {
     GxFileHandle handle;
-    if (!GxFileOpen(handle, path)) {
+    GxFileOpenRefusal refusal;
+    if (!OpenFile(handle, path, refusal)) {
         buffer.Clear();
-        if (!quiet) GxPrintErrorLog(u"File open error:%s\n", path);
+        if (refusal != GxFileOpenRefusal::None) LogRefusal(u"GxFileLoadTextToBinBuffer", path, refusal);
+        else if (!quiet) GxPrintErrorLog(u"File open error:%s\n", path);
         return false;
     }
     if (!ReadWhole(buffer, handle, 2)) {

@@ -2,7 +2,11 @@
 // the folder helpers.
 //
 // Paths are relative to the current directory (the game folder) or absolute; "/" and "\" both
-// separate. Loose files are found without regard to the case of ASCII letters, and a loose file
+// separate. Names come from the game's data, so none may lead out of the game folder: a
+// relative name with a ".." component is refused always, and once the program has confined the
+// layer (GxFileConfine), so is an absolute name outside the game folder and the engine's own
+// folders (the save folder). Opens and loads log such a refusal (one line) and fail; the
+// queries (exists, size) answer as for a missing file. Only regular files are opened. Loose files are found without regard to the case of ASCII letters, and a loose file
 // always wins over a pack member of the same path.
 //
 // Locking: one global file-layer lock guards the pack list, opening and closing handles, the
@@ -43,7 +47,7 @@ public:
     uint32_t GetStoredSize() const { return m_StoredSize; }
 
 private:
-    friend bool GxFileOpen(GxFileHandle& handle, std::u16string_view path);
+    friend struct GxFileAccess;
     friend uint32_t GxFileRead(void* buffer, uint32_t count, GxFileHandle& handle);
     friend bool GxFileSeek(GxFileHandle& handle, int64_t offset, int origin);
     friend void GxFileClose(GxFileHandle& handle);
@@ -63,6 +67,18 @@ private:
 
 // The file-layer lock (recursive).
 GxMutex& GxFileGetLock();
+
+// True when the name may be used: relative without a ".." component, or absolute while the
+// layer is not confined, or absolute inside the game folder or an own folder (no ".." below it).
+bool GxFileIsAllowedName(std::u16string_view path);
+// The same, logging "Error/<operation> refused a name outside the game folder(<path>)" when not.
+bool GxFileCheckName(std::u16string_view path, std::u16string_view operation);
+// The program confines the layer at its start to its game folder (an absolute path); the
+// absolute paths the engine builds itself lie in folders it adds (the save folder, before it is
+// made). Without confinement (tools, tests) absolute names are taken as they are.
+void GxFileConfine(std::u16string_view gameFolder);
+void GxFileAddOwnFolder(std::u16string_view folder);
+void GxFileEndConfinement();
 
 // 1 when a loose file or folder exists at the path, else 2 when an open pack holds it, else 0.
 int GxFileExists(std::u16string_view path);
@@ -89,7 +105,7 @@ bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool u
 // empty.
 bool GxFileLoadTextToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool quiet);
 
-// Folder helpers; packs are not searched.
+// Folder helpers for the engine's own folders; packs are not searched and names are not confined.
 bool GxDiskFileExists(std::u16string_view path);   // a loose file that opens for reading
 bool GxCreateDirectory(std::u16string_view path);  // false when it exists or cannot be made
 bool GxIsDirectory(std::u16string_view path);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "core/GxString.h"
 
@@ -20,6 +21,14 @@ struct LogState
     std::atomic<bool> skipSlight{false};
     std::atomic<GxMessageBoxHandler> messageBox{nullptr};
     std::u16string unwrittenError;  // the last error line "error.log" did not take (lock held)
+    // Until its path is set, a log keeps its lines here rather than writing beside the game:
+    // the start-up's first failures (a pack that does not open) belong in the save folder's
+    // log, which is only known later. Kept after the path is set too, so that deleting the
+    // last run's log at start-up keeps this run's first lines.
+    bool placed[3] = {};
+    std::vector<std::u16string> held[3];
+    size_t heldUnits[3] = {};
+    uint32_t heldDropped[3] = {};
 };
 
 // Function-local so that logging works before and during static construction of other globals.
@@ -30,6 +39,10 @@ LogState& State()
 }
 
 constexpr size_t kListenerUnits = 1023;
+// What a log keeps before its path is set; a start-up that logs more is broken anyway, and the
+// count of what was left out is written with the rest.
+constexpr size_t kMaxHeldLines = 512;
+constexpr size_t kMaxHeldUnits = 128 * 1024;
 
 // The open file of a log, opened on demand (lock held). A log that cannot be opened is tried
 // again at its next line.
@@ -52,12 +65,8 @@ void CloseLog(LogState& s, int which)
     s.files[which] = nullptr;
 }
 
-// One append in the text-mode UTF-16LE form: LF as CR LF (unless the text is copied as it
-// stands). Each line is flushed at once, so a crash loses none of it.
-bool AppendWide(int which, std::u16string_view text, bool textMode = true)
+bool WriteText(LogState& s, int which, std::u16string_view text, bool textMode)
 {
-    LogState& s = State();
-    std::lock_guard<std::mutex> g(s.lock);
     FILE* f = OpenLog(s, which);
     if (!f) return false;
     std::string bytes;
@@ -71,6 +80,46 @@ bool AppendWide(int which, std::u16string_view text, bool textMode = true)
     // A file that refused a line (a full disk) is opened again at the next one.
     if (!written) CloseLog(s, which);
     return written;
+}
+
+// Keeps a line of a log whose path is not set yet (lock held). Copied as it would be written:
+// a binary append's line ends are turned into text-mode ones when it is written out, which the
+// error log's readers take alike.
+void Hold(LogState& s, int which, std::u16string_view text)
+{
+    if (s.held[which].size() >= kMaxHeldLines || s.heldUnits[which] + text.size() > kMaxHeldUnits) {
+        ++s.heldDropped[which];
+        return;
+    }
+    s.held[which].emplace_back(text);
+    s.heldUnits[which] += text.size();
+}
+
+std::u16string DroppedLine(int which, uint32_t dropped)
+{
+    static constexpr const char16_t* kNames[3] = {u"error.log", u"debug.log", u"device.log"};
+    return GxFormatString(u"Warning/GxLog %u more lines before the logs were placed were not kept(%s)\n", dropped,
+                          kNames[which]);
+}
+
+// The kept lines into the log's file (lock held); they stay kept for a later deletion.
+void WriteHeld(LogState& s, int which)
+{
+    for (const std::u16string& line : s.held[which]) WriteText(s, which, line, true);
+    if (s.heldDropped[which]) WriteText(s, which, DroppedLine(which, s.heldDropped[which]), true);
+}
+
+// One append in the text-mode UTF-16LE form: LF as CR LF (unless the text is copied as it
+// stands). Each line is flushed at once, so a crash loses none of it.
+bool AppendWide(int which, std::u16string_view text, bool textMode = true)
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.placed[which]) {
+        Hold(s, which, text);
+        return true;
+    }
+    return WriteText(s, which, text, textMode);
 }
 
 // An error line the file did not take goes to stderr, and the debug overlay names it.
@@ -114,6 +163,10 @@ static void SetLogPath(int which, std::u16string_view path)
     std::lock_guard g(s.lock);
     CloseLog(s, which);
     s.paths[which] = path;
+    if (!s.placed[which]) {
+        s.placed[which] = true;
+        WriteHeld(s, which);
+    }
 }
 
 void GxSetErrorLogPath(std::u16string_view path) { SetLogPath(0, path); }
@@ -121,6 +174,40 @@ void GxSetDebugLogPath(std::u16string_view path) { SetLogPath(1, path); }
 void GxSetDeviceLogPath(std::u16string_view path) { SetLogPath(2, path); }
 
 void GxCloseLogs()
+{
+    LogState& s = State();
+    std::lock_guard g(s.lock);
+    for (int i = 0; i < 3; ++i) CloseLog(s, i);
+    // A start-up that ended before the save folder was chosen never placed its logs: its error
+    // lines go to stderr rather than beside the game (the rest is dropped).
+    if (!s.placed[0]) {
+        for (const std::u16string& line : s.held[0]) {
+            const std::string utf8 = GxWideToUtf8(line);
+            fprintf(stderr, "%s%s", utf8.c_str(), !utf8.empty() && utf8.back() == '\n' ? "" : "\n");
+        }
+        if (s.heldDropped[0]) fprintf(stderr, "%s", GxWideToUtf8(DroppedLine(0, s.heldDropped[0])).c_str());
+    }
+    for (int i = 0; i < 3; ++i) {
+        s.held[i].clear();
+        s.heldUnits[i] = 0;
+        s.heldDropped[i] = 0;
+    }
+}
+
+void GxForgetLogPlacement()
+{
+    LogState& s = State();
+    std::lock_guard g(s.lock);
+    for (int i = 0; i < 3; ++i) {
+        CloseLog(s, i);
+        s.placed[i] = false;
+        s.held[i].clear();
+        s.heldUnits[i] = 0;
+        s.heldDropped[i] = 0;
+    }
+}
+
+void GxReopenLogs()
 {
     LogState& s = State();
     std::lock_guard g(s.lock);
@@ -138,7 +225,12 @@ static void DeleteLog(int which)
     LogState& s = State();
     std::lock_guard g(s.lock);
     CloseLog(s, which);
+    // Before its path is set a log has no file of its own: the name would be the bare one
+    // beside the game.
+    if (!s.placed[which]) return;
     remove(GxPathToNative(s.paths[which]).c_str());
+    // The deletion clears earlier runs' lines: this run's first ones are written again.
+    WriteHeld(s, which);
 }
 
 void GxDeleteErrorLog() { DeleteLog(0); }

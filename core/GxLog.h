@@ -3,7 +3,13 @@
 //
 // Each message is one append to a UTF-16LE file, flushed at once; "\n" is written as CR LF and
 // nothing is added to the message. An error line the file does not take goes to stderr. A log file is opened at its first line and kept open until
-// its path changes, it is deleted or GxCloseLogs closes them all. Appends from several threads
+// its path changes, it is deleted or GxCloseLogs closes them all.
+//
+// Until a log's path is first set, its lines are kept in memory (at most 512 lines or 128 Ki
+// units; the rest is counted) and written to the file when the path is set, so the start-up's
+// lines from before the save folder was chosen end up in the save folder, never beside the game.
+// A deletion of the log writes them again. Logs whose path was never set when GxCloseLogs runs
+// give their kept error lines to stderr. Appends from several threads
 // (sound and movie threads log too) are serialised, so lines never interleave.
 #pragma once
 
@@ -32,6 +38,12 @@ void GxDeleteDebugLog();
 void GxDeleteDeviceLog();
 // Closes the open log files (the program's last step); a later line opens its file again.
 void GxCloseLogs();
+// Closes the open log files only, so that the next line opens its file again: after the folder
+// holding them was made anew, lines must not go on into the files that went with the old one.
+void GxReopenLogs();
+// Back to the state at program start: every log keeps its lines again until its path is set
+// (for tests of that state; the program never calls it).
+void GxForgetLogPlacement();
 
 // Also forgets the unwritten error line.
 bool GxResetErrorCount();

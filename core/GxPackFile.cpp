@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/GxFile.h"
+#include "core/GxFormat.h"
 #include "core/GxLog.h"
 #include "core/GxMutex.h"
 #include "core/GxString.h"
@@ -51,39 +52,46 @@ uint32_t GxPackFileHeaderCache::GetRecordCount() const { return ReadU32(m_Header
 uint32_t GxPackFileHeaderCache::GetIndexSize() const { return ReadU32(m_Header + 28); }
 uint64_t GxPackFileHeaderCache::GetBaseOffset() const { return ReadU64(m_Header + 40); }
 
-bool GxPackFileHeaderCache::Open(std::u16string_view path)
+bool GxPackFileHeaderCache::Open(std::u16string_view path, std::u16string* why)
 {
     if (m_Open || !m_Index.empty()) Close();
 
+    // Every refusal says why: a game whose pack is refused shows black where its pictures were.
+    auto refuse = [&](const std::u16string& reason) {
+        if (why) *why = reason;
+        else GxPrintErrorLog(u"Error/GxPackFileHeaderCache::Open %s(%s)\n", reason, path);
+        return false;
+    };
+    if (!GxFileIsAllowedName(path)) return refuse(u"refused a name outside the game folder");
     GxPosixFileInfo info;
-    const int fd = GxPosixOpenRead(path, &info, nullptr);
-    if (fd < 0) return false;
+    bool exists = false;
+    const int fd = GxPosixOpenRead(path, &info, &exists);
+    if (fd < 0) return refuse(exists ? u"not a readable regular file" : u"not found");
     std::string native;
     GxPosixResolvePath(path, native);
 
     uint8_t header[kGxPackHeaderSize];
     if (GxPosixReadAt(fd, header, kGxPackHeaderSize, 0) != kGxPackHeaderSize) {
         GxPosixClose(fd);
-        return false;
+        return refuse(GxFormatString(u"%I64u bytes do not hold the %u-byte header", info.size, kGxPackHeaderSize));
     }
     const uint32_t indexSize = ReadU32(header + 28);
     // The index size is untrusted: never allocate more than the file can hold.
     if (info.size < kGxPackHeaderSize || indexSize > info.size - kGxPackHeaderSize) {
         GxPosixClose(fd);
-        return false;
+        const uint64_t after = info.size < kGxPackHeaderSize ? 0 : info.size - kGxPackHeaderSize;
+        return refuse(GxFormatString(u"the index claims %u bytes but the file holds %I64u after the header", indexSize,
+                                     after));
     }
     std::vector<uint8_t> index(indexSize);
     if (indexSize && GxPosixReadAt(fd, index.data(), indexSize, kGxPackHeaderSize) != indexSize) {
         GxPosixClose(fd);
-        return false;
+        return refuse(GxFormatString(u"the index of %u bytes does not read", indexSize));
     }
     GxPosixClose(fd);
 
     const bool scrambled = ReadU32(header + 20) != 0;
-    if (scrambled && !GxPackFileHasUnscrambleRoutine()) {
-        GxPrintErrorLog(u"Error/GxPackFileHeaderCache::Open scrambled pack without an unscramble routine(%s)\n", path);
-        return false;
-    }
+    if (scrambled && !GxPackFileHasUnscrambleRoutine()) return refuse(u"scrambled pack without an unscramble routine");
     const uint32_t nameWidth = ReadU32(header + 12);
     const uint32_t minRecord = kGxPackRecordNameOffset + (nameWidth == 0 ? 1 : 2);
     if (scrambled) {
@@ -108,6 +116,8 @@ bool GxPackFileHeaderCache::Open(std::u16string_view path)
     m_Open = true;
     if (!BuildNameMap()) {
         Close();
+        // The map's own line has said what in the index does not hold together.
+        if (why) *why = u"its index does not hold together";
         return false;
     }
     return true;
@@ -201,11 +211,11 @@ void GxPackFileHeaderCache::Close()
     m_Open = false;
 }
 
-bool GxFileOpenPack(std::u16string_view path)
+bool GxFileOpenPack(std::u16string_view path, std::u16string* why)
 {
     GxMutexScopedLock lock(&GxFileGetLock());
     auto pack = std::make_unique<GxPackFileHeaderCache>();
-    if (!pack->Open(path)) return false;
+    if (!pack->Open(path, why)) return false;
     PackList().push_back(std::move(pack));
     return true;
 }

@@ -51,10 +51,12 @@ public:
     GxPackFileHeaderCache(const GxPackFileHeaderCache&) = delete;
     GxPackFileHeaderCache& operator=(const GxPackFileHeaderCache&) = delete;
 
-    // Reads header and index (closing first when open). Silent false when the file is missing
-    // or shorter than header plus index; one error-log line and false when the index is broken
-    // or scrambled without a routine to unscramble it.
-    bool Open(std::u16string_view path);
+    // Reads header and index (closing first when open). False with one error-log line saying
+    // why when the name leads out of the game folder, the file is missing or not a regular
+    // file, is shorter than header plus index, or the index is broken or scrambled without a
+    // routine to unscramble it. With why given, the reason goes there instead of the log (for a
+    // caller whose own line carries it), but for a broken index record, which is logged anyway.
+    bool Open(std::u16string_view path, std::u16string* why = nullptr);
     void Close();
     // Fills the name map from the index; false (map empty) when a record does not hold together.
     bool BuildNameMap();
@@ -86,8 +88,9 @@ private:
     std::map<std::u16string, const GxPackIndexRecord*, std::less<>> m_NameMap;
 };
 
-// Registers a pack at the end of the list; false (nothing added) when it cannot be opened.
-bool GxFileOpenPack(std::u16string_view path);
+// Registers a pack at the end of the list; false (nothing added) when it cannot be opened, with
+// the reason logged or, when why is given, stored there (GxPackFileHeaderCache::Open).
+bool GxFileOpenPack(std::u16string_view path, std::u16string* why = nullptr);
 // The first registered pack holding path; pack and record are stored when given and found.
 const GxPackIndexRecord* GxFileFindPackMember(GxPackFileHeaderCache** pack, const GxPackIndexRecord** record,
                                               std::u16string_view path);

@@ -1,7 +1,8 @@
 // The game's settings over untrusted files: the input is both "system/sysconf.ini" and
-// "setting.ini" (their keys differ), read into GxSystemConfig as start-up does, with the pack
-// files the settings name opened and closed again; then the font sizes go to the glyph atlases
-// and the colours, sizes and lists are read back.
+// "setting.ini" (their keys differ), read into GxSystemConfig as start-up does (a sysconf.ini
+// with none of its keys is refused), with the pack files the settings name opened and closed
+// again; then the font sizes go to the glyph atlases and the colours, sizes and lists are read
+// back.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(f);
 
     GxSystemConfig sc;
-    if (!sc.LoadSysConf() || !sc.LoadSetting()) abort();
+    // A file holding none of the keys read is refused, as start-up refuses it, and changes
+    // nothing; one that is taken never leaves a save-folder name that leads elsewhere.
+    if (!sc.LoadSysConf() && sc.m_AppTitle != GxSystemConfig().m_AppTitle) abort();
+    if (!GxIsPlainFolderName(sc.m_AppSaveDir)) abort();
+    if (!sc.LoadSetting()) abort();
     GxFileCloseAllPacks();
     for (const std::u16string* text : {&sc.m_AppTitle, &sc.m_AppSaveDir, &sc.m_MeswinTextBuiltinFontName,
                                        &sc.m_TextEditorCommand, &sc.m_FileCgError, &sc.m_BgmNameTitle}) {

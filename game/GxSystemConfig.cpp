@@ -20,15 +20,67 @@ uint32_t ReadColor(const GxINIFile& ini, std::u16string_view key, uint32_t curre
     return static_cast<uint32_t>(ini.GetInt64(key, current));
 }
 
+// Values end at a line's end, so no value holds a line feed: it marks a key that is absent.
+constexpr std::u16string_view kAbsent = u"\n";
+
+bool HasKey(const GxINIFile& ini, std::u16string_view key) { return ini.GetString(key, kAbsent) != kAbsent; }
+
+// True when the file holds at least one key this reader takes. A file that is not CP932 text
+// (UTF-16, random bytes), empty or cut short before its first key holds none: the game would
+// otherwise start silently on another game's defaults, its save folder included.
+bool HoldsAnyKnownKey(const GxINIFile& ini)
+{
+    static constexpr std::u16string_view kKeys[] = {
+        u"APP_TITLE", u"APP_SAVEDIR", u"SYSTEM_TEXT_COLOR0", u"SYSTEM_TEXT_COLOR1", u"SYSTEM_SHADOW_COLOR",
+        u"SYSTEM_EDGE_COLOR", u"MESWIN_TEXT_COLOR0", u"MESWIN_TEXT_COLOR1", u"MESWIN_SHADOW_COLOR",
+        u"MESWIN_EDGE_COLOR", u"MESWIN_LETTER_MARGINWIDTH", u"MESWIN_TEXT_BUILTINFONTNAME", u"RUKOLOG_TEXT_COLOR0",
+        u"RUKOLOG_TEXT_COLOR1", u"RUKOLOG_EDGE_COLOR", u"SELECT_TEXT_COLOR0", u"SELECT_TEXT_COLOR1",
+        u"SELECT_EDGE_COLORNA", u"BGM_NAME_TITLE", u"BGM_LOOP_TITLE", u"BGM_NAME_CGMODE", u"BGM_LOOP_CGMODE",
+        u"BGM_NAME_RPMODE", u"BGM_LOOP_RPMODE", u"BGM_NAME_EXTRA", u"BGM_LOOP_EXTRA", u"MOV_NAME_OPENING",
+        u"LABEL_NAME_EXTRA", u"FILE_CG_ERROR", u"FILE_CG_BG_DEFAULT", u"SAVE_TO_MYDOCUMENTS",
+    };
+    for (std::u16string_view key : kKeys) {
+        if (HasKey(ini, key)) return true;
+    }
+    for (int32_t i = 0; i < GxSystemConfig::kFontSizeCount; ++i) {
+        if (HasKey(ini, GxFormatString(u"FONTSIZE_%d", i))) return true;
+    }
+    for (int32_t i = 0; i < GxSystemConfig::kPackKeyCount; ++i) {
+        if (HasKey(ini, GxFormatString(u"PACK_FILE_%02d", i))) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool GxIsPlainFolderName(std::u16string_view name)
+{
+    if (name.empty() || name == u"." || name == u"..") return false;
+    // A separator of either kind makes it a path (and a leading one an absolute path).
+    return name.find_first_of(u"/\\") == std::u16string_view::npos;
+}
 
 bool GxSystemConfig::LoadSysConf()
 {
     GxINIFile ini;
     if (!ini.Load(u"system/sysconf.ini", false)) return false;
+    if (!HoldsAnyKnownKey(ini)) {
+        GxPrintErrorLog(u"Error/GxSystemConfig::LoadSysConf holds none of the settings' keys: not a settings "
+                        u"file(system/sysconf.ini)\n");
+        return false;
+    }
 
     m_AppTitle = ini.GetString(u"APP_TITLE", m_AppTitle);
-    m_AppSaveDir = ini.GetString(u"APP_SAVEDIR", m_AppSaveDir);
+    // The save folder is one folder inside the documents (or game) folder: a name that would
+    // lead elsewhere is refused for the built-in one.
+    const std::u16string saveDir = ini.GetString(u"APP_SAVEDIR", m_AppSaveDir);
+    if (GxIsPlainFolderName(saveDir)) {
+        m_AppSaveDir = saveDir;
+    } else {
+        m_AppSaveDir = GxSystemConfig().m_AppSaveDir;
+        GxPrintErrorLog(u"Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is not one folder name[%s], %s is used\n", saveDir,
+                        m_AppSaveDir);
+    }
     for (int32_t i = 0; i < kFontSizeCount; ++i) {
         const int32_t size = ini.GetInt(GxFormatString(u"FONTSIZE_%d", i), m_FontSize[i]);
         m_FontSize[i] = std::clamp(size, 1, kMaxFontSize);
@@ -73,8 +125,9 @@ bool GxSystemConfig::LoadSysConf()
     // Every key is looked at: a gap in the numbering does not end the list.
     for (int32_t i = 0; i < kPackKeyCount; ++i) {
         std::u16string pack = ini.GetString(GxFormatString(u"PACK_FILE_%02d", i), u"");
-        if (!pack.empty() && !GxFileOpenPack(pack)) {
-            GxPrintErrorLog(u"GxSystemConfig::LoadSysConf パックファイルを開けません[%s]\n", pack);
+        std::u16string why;
+        if (!pack.empty() && !GxFileOpenPack(pack, &why)) {
+            GxPrintErrorLog(u"GxSystemConfig::LoadSysConf パックファイルを開けません[%s](%s)\n", pack, why);
         }
     }
     return true;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ui/GxUISettings.h"
 
@@ -24,7 +25,9 @@ public:
     // Every field back to its built-in default.
     void SetDefault() override { *this = GxSystemConfig(); }
     // Reads "system/sysconf.ini" through the file layer (packs included) and mounts the packs
-    // named by PACK_FILE_00 .. PACK_FILE_31. False when the file cannot be read.
+    // named by PACK_FILE_00 .. PACK_FILE_31. False when the file cannot be read, or holds none
+    // of the keys read here (not text, empty, cut short: logged). An APP_SAVEDIR that is not one
+    // folder name (GxIsPlainFolderName) is logged and the built-in name kept.
     bool LoadSysConf();
     // Reads "setting.ini" when it exists; false (nothing changed) when it does not or cannot be read.
     bool LoadSetting();
@@ -89,6 +92,9 @@ public:
     std::u16string m_LabelNameExtra;     // "LABEL_NAME_EXTRA"
     std::u16string m_FileCgBgDefault = u"cg/bg/黒.png";  // "FILE_CG_BG_DEFAULT"
 };
+
+// One folder name: not empty, not "." or "..", no "/" or "\\" (so not an absolute path either).
+bool GxIsPlainFolderName(std::u16string_view name);
 
 // The settings themselves, or the defaults when there are none (no core, or one that has not
 // started): the one place a reader that may run without them takes the defaults from.

@@ -218,10 +218,19 @@ void FillInfo(const struct stat& st, GxPosixFileInfo* info)
     info->fileTime = GxPosixToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     info->isDirectory = S_ISDIR(st.st_mode);
     info->isRegular = S_ISREG(st.st_mode);
+    info->kindKnown = true;
 }
 
 int OpenRegular(const std::string& native, GxPosixFileInfo* info)
 {
+    // A device is never opened (opening some has effects of its own); the check after the open
+    // covers an entry replaced in between.
+    struct stat before;
+    if (stat(native.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        FillInfo(before, info);
+        errno = EISDIR;
+        return -1;
+    }
     // Non-blocking so that a FIFO never stalls the open; only regular files are accepted.
     int fd;
     do {
@@ -229,7 +238,9 @@ int OpenRegular(const std::string& native, GxPosixFileInfo* info)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        if (known) FillInfo(st, info);
         close(fd);
         errno = EISDIR;
         return -1;
@@ -297,14 +308,7 @@ int GxPosixOpenRead(std::u16string_view path, GxPosixFileInfo* info, bool* exist
     return OpenRegular(resolved, info);
 }
 
-int GxPosixOpenNative(const std::string& native)
-{
-    int fd;
-    do {
-        fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+int GxPosixOpenNative(const std::string& native) { return OpenRegular(native, nullptr); }
 
 void GxPosixClose(int fd)
 {

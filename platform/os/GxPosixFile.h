@@ -17,6 +17,7 @@ struct GxPosixFileInfo
     uint64_t fileTime = 0;  // last write, 100 ns units since 1601-01-01 (UTC)
     bool isDirectory = false;
     bool isRegular = false;
+    bool kindKnown = false;  // the fields above describe an entry that was found
 };
 
 // Native (UTF-8) spelling of the existing entry the engine path names; false when none exists.
@@ -25,11 +26,12 @@ bool GxPosixResolvePath(std::u16string_view path, std::string& native);
 bool GxPosixStatPath(std::u16string_view path, GxPosixFileInfo& info);
 
 // Opens an existing regular file for reading. Returns the descriptor, or -1 when nothing exists
-// at the path, it is a folder, or it cannot be opened. exists (optional) reports whether an
-// entry was found at all, info (optional) receives its size and time.
+// at the path, it is not a regular file (a folder, a FIFO, a device: never opened), or it cannot
+// be opened. exists (optional) reports whether an entry was found at all, info (optional)
+// receives its size, time and kind (also for an entry that is not a regular file).
 int GxPosixOpenRead(std::u16string_view path, GxPosixFileInfo* info, bool* exists);
 // Opens a native path exactly as given for reading (pack files, whose path was resolved and
-// checked at registration).
+// checked at registration); -1 when it is no longer a regular file.
 int GxPosixOpenNative(const std::string& native);
 void GxPosixClose(int fd);
 // Reads up to count bytes at offset, retrying short reads; returns the bytes read (0 at the end

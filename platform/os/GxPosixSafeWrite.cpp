@@ -109,6 +109,23 @@ bool GxPosixSyncParentFolder(const std::string& path)
     return ok;
 }
 
+bool GxPosixCreateParentFolders(const std::string& target)
+{
+    const size_t slash = target.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    bool made = false;
+    // Each folder on the way, from the top: those that exist are passed by.
+    for (size_t at = target.find('/', 1); at != std::string::npos && at <= slash; at = target.find('/', at + 1)) {
+        const std::string folder = target.substr(0, at);
+        if (mkdir(folder.c_str(), 0777) == 0) {
+            made = true;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return made;
+}
+
 bool GxPosixRemove(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool GxPosixListFiles(std::u16string_view folder, std::string& nativeFolder, std::vector<std::string>& names)

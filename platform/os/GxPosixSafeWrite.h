@@ -33,6 +33,9 @@ bool GxPosixRename(const std::string& from, const std::string& to);
 // fsync of the folder holding the path, so that a rename survives a power loss. File systems that
 // cannot sync a folder (EINVAL) count as success.
 bool GxPosixSyncParentFolder(const std::string& path);
+// Makes the missing folders on the way to the target's folder (its parents included). True when
+// at least one was made; false with errno set when one could not be.
+bool GxPosixCreateParentFolders(const std::string& target);
 // unlink. False with errno set.
 bool GxPosixRemove(const std::string& path);
 // The native spelling of the folder the engine path names and the names of the regular files in

@@ -92,10 +92,22 @@ TEST_F(AtomicFileTest, ExistingFileIsMatchedWithoutCase)
     EXPECT_FALSE(std::filesystem::exists(Path("save")));
 }
 
-TEST_F(AtomicFileTest, MissingFolderFailsAndLogs)
+// A folder removed under the game (the player cleaned the save folder away) is made again, with
+// its parents, and the write goes through; a warning says so. Where no folder can be made (a
+// file stands in the way) the write fails and logs.
+TEST_F(AtomicFileTest, MissingFolderIsMadeAgainWithItsParents)
 {
-    EXPECT_FALSE(GxAtomicWriteFile(u"nowhere/data.bin", "x", 1));
-    EXPECT_NE(ReadAll(Path("error.log")).size(), 0u);
+    EXPECT_TRUE(GxAtomicWriteFile(u"nowhere/deeper/data.bin", "x", 1));
+    EXPECT_EQ(ReadAll(Path("nowhere/deeper/data.bin")), "x");
+    EXPECT_EQ(LeftoverTemps(Path("nowhere/deeper")), 0);
+    EXPECT_NE(ReadLogText().find("Warning/GxAtomicFileWriter Open made the missing folder again(nowhere/deeper/data.bin)"),
+              std::string::npos)
+        << ReadLogText();
+
+    ASSERT_TRUE(m_Folder.Write("plain", "a file"));
+    EXPECT_FALSE(GxAtomicWriteFile(u"plain/inside/data.bin", "x", 1));
+    EXPECT_NE(ReadLogText().find("Error/GxAtomicFileWriter Open Failed(plain/inside/data.bin"), std::string::npos)
+        << ReadLogText();
 }
 
 TEST_F(AtomicFileTest, AbortKeepsOldFile)

@@ -454,3 +454,112 @@ TEST_F(FileAccessTest, ThreadsReadMembersWhileTheMainThreadOpensFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// Names of the game are kept inside its folder: a relative name with a ".." step is refused by
+// every open and load (one line each) and is simply absent to the queries, though the file it
+// names exists; the same name without the step reads.
+TEST_F(FileAccessTest, NamesWithParentStepsAreRefusedThoughTheFileExists)
+{
+    ASSERT_TRUE(m_Folder.Write("data/table.txt", "inside"));
+    const std::string folderName = m_Folder.Path().substr(m_Folder.Path().rfind('/') + 1);
+    const std::u16string escapes[] = {
+        u"data/../data/table.txt",
+        u"data\\..\\data\\table.txt",
+        GxUtf8ToWide("../" + folderName + "/data/table.txt"),
+        GxUtf8ToWide("sub/../../" + folderName + "/data/table.txt"),
+    };
+    GxBinBuffer buf;
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"data/table.txt", false, false));
+    for (const std::u16string& name : escapes) {
+        SCOPED_TRACE(GxWideToUtf8(name));
+        uint32_t errors = GxGetErrorCount();
+        GxFileHandle h;
+        EXPECT_FALSE(GxFileOpen(h, name));
+        EXPECT_FALSE(h.IsOpen());
+        EXPECT_FALSE(GxFileLoadToBinBuffer(buf, name, true, true));
+        EXPECT_EQ(buf.GetSize(), 0u);
+        EXPECT_FALSE(GxFileLoadTextToBinBuffer(buf, name, false));
+        EXPECT_EQ(GxGetErrorCount(), errors + 3) << "one line for each refused open";
+        EXPECT_EQ(GxFileExists(name), 0);
+        EXPECT_EQ(GxFileGetSize(name), 0u);
+        EXPECT_EQ(GxGetErrorCount(), errors + 3) << "queries answer without a line";
+    }
+    const std::string log = ErrorLog();
+    EXPECT_NE(log.find("Error/GxFileOpen refused a name outside the game folder(data/../data/table.txt)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Error/GxFileLoadToBinBuffer refused a name outside the game folder(data/../data/table.txt)"),
+              std::string::npos);
+    EXPECT_EQ(log.find("File open error"), std::string::npos) << "the refusal is the one line";
+}
+
+// Once the program confines the layer, an absolute name must lie in the game folder or one of
+// the engine's own folders (added by the start-up for the save folder), without a ".." below it;
+// unconfined (tools, tests) absolute names are taken as they are.
+TEST_F(FileAccessTest, ConfinedAbsoluteNamesMustLieInTheGameOrAnOwnFolder)
+{
+    GxTestGameFolder other;  // becomes the current folder: the game folder is left behind it
+    ASSERT_TRUE(other.IsValid());
+    ASSERT_TRUE(other.Write("own/saved.dat", "saved"));
+    ASSERT_TRUE(other.Write("elsewhere/secret.txt", "secret"));
+    ASSERT_TRUE(m_Folder.Write("data/table.txt", "inside"));
+    const std::u16string game = GxUtf8ToWide(m_Folder.Path());
+    const std::u16string own = GxUtf8ToWide(other.Path() + "/own");
+    const std::u16string secret = GxUtf8ToWide(other.Path() + "/elsewhere/secret.txt");
+    const std::u16string saved = own + u"/saved.dat";
+    const std::u16string stepOut = own + u"/../elsewhere/secret.txt";
+    const std::u16string gameFile = game + u"/data/table.txt";
+
+    GxBinBuffer buf;
+    EXPECT_TRUE(GxFileLoadToBinBuffer(buf, secret, false, false)) << "not confined";
+
+    GxFileConfine(game + u"/");
+    GxFileAddOwnFolder(own);
+    struct Row
+    {
+        std::u16string name;
+        bool allowed;
+    } rows[] = {
+        {gameFile, true},
+        {saved, true},
+        {GxReplaceChar(saved, u'/', u'\\'), true},
+        {secret, false},
+        {stepOut, false},
+        {u"/etc/passwd", false},
+        {u"\\etc\\passwd", false},
+        {game + u"/../" + GxUtf8ToWide(m_Folder.Path().substr(m_Folder.Path().rfind('/') + 1)) + u"/data/table.txt",
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(GxWideToUtf8(row.name));
+        EXPECT_EQ(GxFileIsAllowedName(row.name), row.allowed);
+        const uint32_t errors = GxGetErrorCount();
+        EXPECT_EQ(GxFileLoadToBinBuffer(buf, row.name, false, false), row.allowed);
+        EXPECT_EQ(GxGetErrorCount(), errors + (row.allowed ? 0 : 1));
+        EXPECT_EQ(GxFileExists(row.name) != 0, row.allowed);
+    }
+    GxFileEndConfinement();
+    EXPECT_TRUE(GxFileLoadToBinBuffer(buf, secret, false, false));
+}
+
+// Only regular files are opened: a FIFO (which would block a reader forever) and a device are
+// refused at once with one line, and their size reads 0.
+TEST_F(FileAccessTest, WhatIsNotARegularFileIsRefused)
+{
+    ASSERT_EQ(mkfifo((m_Folder.Path() + "/pipe.ogg").c_str(), 0600), 0);
+    for (const char16_t* name : {u"pipe.ogg", u"PIPE.OGG", u"/dev/zero", u"/dev/null"}) {
+        SCOPED_TRACE(GxWideToUtf8(name));
+        const uint32_t errors = GxGetErrorCount();
+        GxFileHandle h;
+        EXPECT_FALSE(GxFileOpen(h, name));
+        GxBinBuffer buf;
+        EXPECT_FALSE(GxFileLoadToBinBuffer(buf, name, false, true));
+        EXPECT_EQ(GxFileGetSize(name), 0u);
+        EXPECT_EQ(GxGetErrorCount(), errors + 2);
+    }
+    EXPECT_NE(ErrorLog().find("Error/GxFileOpen refused what is not a regular file(pipe.ogg)"), std::string::npos)
+        << ErrorLog();
+}
+
+}  // namespace

@@ -1,6 +1,10 @@
 // Pack files: format, name lookup, registration order, and refusal of broken or scrambled packs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,7 @@
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxPackFile.h"
+#include "core/GxString.h"
 #include "tests/support/GxPackWriter.h"
 
 namespace {
@@ -146,8 +151,12 @@ TEST_F(PackTest, PackFileNameIsFoundWithoutRegardToCase)
     EXPECT_EQ(Load(u"m.txt"), "m");
 }
 
-TEST_F(PackTest, MissingOrTruncatedPacksAreRefusedSilently)
+// Every refused pack says why, in one line naming it: a pack whose pictures are missing would
+// otherwise only show black where they were.
+TEST_F(PackTest, MissingOrTruncatedPacksAreRefusedWithOneLineSayingWhy)
 {
+    const std::u16string oldLog = GxGetLogPath(GxLogFile::Error);
+    GxSetErrorLogPath(GxUtf8ToWide(m_Folder.Path() + "/error.log"));
     GxPackWriter w;
     w.AddMember(u"a.txt", std::string_view("aaaa"));
     w.AddMember(u"b.txt", std::string_view("bbbb"));
@@ -160,14 +169,40 @@ TEST_F(PackTest, MissingOrTruncatedPacksAreRefusedSilently)
     big.OverrideIndexSize(0xFFFFFFF0u);
     ASSERT_TRUE(big.Write("huge_index.pak"));
     ASSERT_TRUE(m_Folder.Write("zero.pak", std::string_view("")));
+    ASSERT_TRUE(m_Folder.Write("folder.pak/inside.txt", std::string_view("x")));
+    ASSERT_EQ(mkfifo((m_Folder.Path() + "/pipe.pak").c_str(), 0600), 0);
+    const std::string cutAfter = std::to_string(indexEnd - 1 - 48);
+    const std::string hugeAfter = std::to_string(big.Build().size() - 48);
 
-    const uint32_t errors = GxGetErrorCount();
-    for (const char16_t* name : {u"missing.pak", u"header_only.pak", u"cut_index.pak", u"huge_index.pak", u"zero.pak"}) {
-        SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
-        EXPECT_FALSE(GxFileOpenPack(name));
+    struct Row
+    {
+        const char16_t* name;
+        std::string why;
+    } rows[] = {
+        {u"missing.pak", "Open not found(missing.pak)"},
+        {u"header_only.pak", "Open 47 bytes do not hold the 48-byte header(header_only.pak)"},
+        {u"cut_index.pak", "Open the index claims " + std::to_string(indexEnd - 48) + " bytes but the file holds " +
+                               cutAfter + " after the header(cut_index.pak)"},
+        {u"huge_index.pak", "Open the index claims 4294967280 bytes but the file holds " + hugeAfter +
+                                " after the header(huge_index.pak)"},
+        {u"zero.pak", "Open 0 bytes do not hold the 48-byte header(zero.pak)"},
+        {u"folder.pak", "Open not a readable regular file(folder.pak)"},
+        {u"pipe.pak", "Open not a readable regular file(pipe.pak)"},
+        {u"../escape.pak", "Open refused a name outside the game folder(../escape.pak)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const uint32_t errors = GxGetErrorCount();
+        EXPECT_FALSE(GxFileOpenPack(row.name));
+        EXPECT_EQ(GxGetErrorCount(), errors + 1);
     }
     EXPECT_EQ(GxFileGetPackCount(), 0u);
-    EXPECT_EQ(GxGetErrorCount(), errors);
+    std::ifstream in(m_Folder.Path() + "/error.log", std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string log;
+    for (size_t i = 2; i + 1 < raw.size(); i += 2) log.push_back(raw[i + 1] == 0 ? raw[i] : '?');
+    for (const Row& row : rows) EXPECT_NE(log.find("Error/GxPackFileHeaderCache::" + row.why), std::string::npos) << log;
+    GxSetErrorLogPath(oldLog);
 }
 
 struct BrokenIndexCase

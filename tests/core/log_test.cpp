@@ -398,4 +398,54 @@ TEST(GxProfilerTime, CountsTenthsOfAMillisecond)
     EXPECT_GE(profiler.GetStartTime(), after);
 }
 
+// Before the start-up sets the log paths (the save folder is not chosen yet), lines are kept in
+// memory, never written beside the game: setting the path writes them into the chosen file
+// after what earlier runs left there, a deletion of that log at start-up keeps them, and a log
+// whose path is never set gives its error lines to stderr when the logs close.
+TEST_F(GxLogTest, LinesBeforeThePathsAreSetGoToTheFileChosenLater)
+{
+    const fs::path game = m_Dir / "game";
+    fs::create_directories(game);
+    const fs::path saved = fs::current_path();
+    fs::current_path(game);
+    GxForgetLogPlacement();
+    GxPrintErrorLog(u"Error/Early pack refused(%s)\n", u"broken.pak");
+    GxPrintDebugLog(u"early debug\n");
+    EXPECT_TRUE(fs::is_empty(game)) << "nothing beside the game";
+
+    {
+        std::ofstream old(ErrorLog(), std::ios::binary);
+        old.write("\xFF\xFEo\0l\0d\0\r\0\n\0", 12);
+    }
+    GxSetErrorLogPath(GxUtf8ToWide(ErrorLog().string()));
+    GxSetDebugLogPath(GxUtf8ToWide(DebugLog().string()));
+    GxPrintErrorLog(u"Error/Later\n");
+    EXPECT_EQ(ReadLog(ErrorLog()), u"old\r\nError/Early pack refused(broken.pak)\r\nError/Later\r\n");
+    EXPECT_EQ(ReadLog(DebugLog()), u"early debug\r\n");
+    GxDeleteErrorLog();
+    EXPECT_EQ(ReadLog(ErrorLog()), u"Error/Early pack refused(broken.pak)\r\n") << "this run's first lines stay";
+    EXPECT_TRUE(fs::is_empty(game));
+
+    // Bounded: the lines past the bound are counted, not kept.
+    GxForgetLogPlacement();
+    for (int i = 0; i < 600; ++i) GxPrintErrorLog(u"Error/Line %d\n", i);
+    fs::remove(ErrorLog());
+    GxSetErrorLogPath(GxUtf8ToWide(ErrorLog().string()));
+    const std::u16string bounded = ReadLog(ErrorLog());
+    EXPECT_NE(bounded.find(u"Error/Line 511\r\n"), std::u16string::npos);
+    EXPECT_EQ(bounded.find(u"Error/Line 512\r\n"), std::u16string::npos);
+    EXPECT_NE(bounded.find(u"Warning/GxLog 88 more lines before the logs were placed were not kept(error.log)"),
+              std::u16string::npos);
+
+    // Never placed: the error lines reach stderr at the close.
+    GxForgetLogPlacement();
+    GxPrintErrorLog(u"Error/GxSystemConfig::LoadSysConf nothing read\n");
+    ::testing::internal::CaptureStderr();
+    GxCloseLogs();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Error/GxSystemConfig::LoadSysConf nothing read\n");
+    EXPECT_TRUE(fs::is_empty(game));
+    fs::current_path(saved);
+}
+
 }  // namespace

@@ -109,7 +109,8 @@ const SysConfCase kSysConfCases[] = {
      [](const GxSystemConfig& sc) { EXPECT_EQ(sc.m_MeswinEdgeColor, 0xFF102030u); }},
     {"ChoiceEdgeIsReadFromColorNA", "SELECT_EDGE_COLORNA=0xFF010203\n", nullptr,
      [](const GxSystemConfig& sc) { EXPECT_EQ(sc.m_SelectEdgeColor, 0xFF010203u); }},
-    {"SelectEdgeColorIsNoKey", "SELECT_EDGE_COLOR=0xFF010203\n", nullptr,
+    // (A file must hold one key that is read: the title stands for it.)
+    {"SelectEdgeColorIsNoKey", "APP_TITLE=T\nSELECT_EDGE_COLOR=0xFF010203\n", nullptr,
      [](const GxSystemConfig& sc) { EXPECT_EQ(sc.m_SelectEdgeColor, 0xFF808080u); }},
     {"AbsentLoopIsZeroNotThePreviousValue", "BGM_NAME_CGMODE=cg.ogg\nBGM_LOOP_CGMODE=1500\n",
      [](GxSystemConfig& sc) {
@@ -211,6 +212,7 @@ TEST_F(SystemConfigTest, PackKeysMountEachPackAndReportOnesThatFail)
     EXPECT_NE(GxFileExists(u"data/in_pack.txt"), 0);
     EXPECT_NE(GxFileExists(u"data/other.txt"), 0);
     EXPECT_EQ(log.Count("missing.pak"), 1u);
+    EXPECT_EQ(log.Count("パックファイルを開けません[missing.pak](not found)"), 1u) << "one line, saying why";
     EXPECT_EQ(log.Count("never.pak"), 0u);
 }
 
@@ -261,6 +263,58 @@ TEST_F(SystemConfigTest, DeveloperSwitchesOverrideTheShippedFolderChoice)
     ASSERT_TRUE(fresh.LoadSysConf());
     ASSERT_TRUE(fresh.LoadSetting());
     EXPECT_FALSE(fresh.m_SaveToMyDocuments);
+}
+
+// A file that holds none of the keys read here is no settings file (not text, or nothing): the
+// reader fails as for a missing one, with one line, and the fields keep their values.
+TEST_F(SystemConfigTest, AFileWithNoKeyReadHereIsRefused)
+{
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("APP_TITLE=T\r\nFONTSIZE_0=12\r\n")) utf16 += std::string(1, c) + std::string(1, '\0');
+    std::string noise;
+    for (uint32_t i = 0, x = 7; i < 400; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
+    const std::pair<const char*, std::string> files[] = {
+        {"Empty", ""},
+        {"Utf16", utf16},
+        {"RandomBytes", noise},
+        {"OtherKeys", "[section]\nTITLE=x\nAPP_TITLE_X=y\n; APP_TITLE=z\n"},
+        {"CutInItsFirstKey", "APP_SAVE"},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        WriteBytes("system/sysconf.ini", bytes);
+        GxSystemConfig sc;
+        sc.m_AppTitle = u"untouched";
+        LogCapture log;
+        EXPECT_FALSE(sc.LoadSysConf());
+        EXPECT_EQ(sc.m_AppTitle, u"untouched");
+        EXPECT_EQ(log.Count("GxSystemConfig::LoadSysConf holds none of the settings' keys"), 1u);
+    }
+    // One key of any kind is enough.
+    WriteBytes("system/sysconf.ini", "PACK_FILE_07=\n");
+    GxSystemConfig packOnly;
+    EXPECT_TRUE(packOnly.LoadSysConf());
+}
+
+// The save-folder name is one folder: a name that would lead out of the documents folder (or be
+// that folder) is refused with one line naming it, and the built-in name is kept.
+TEST_F(SystemConfigTest, ASaveFolderNameThatIsNotOneFolderIsRefused)
+{
+    const std::pair<std::string, bool> names[] = {
+        {"Game_SAVE", true},  {"Game SAVE..", true}, {"..", false},       {".", false},  {"", false},
+        {"../../x", false},   {"a/b", false},        {"a\\b", false},     {"/x", false}, {"\\x", false},
+        {"x/", false},
+    };
+    for (const auto& [name, plain] : names) {
+        SCOPED_TRACE(name);
+        WriteBytes("system/sysconf.ini", "APP_TITLE=T\nAPP_SAVEDIR=" + name + "\n");
+        GxSystemConfig sc;
+        sc.m_AppSaveDir = u"Previous_SAVE";
+        LogCapture log;
+        ASSERT_TRUE(sc.LoadSysConf());
+        EXPECT_EQ(sc.m_AppSaveDir, plain ? GxUtf8ToWide(name) : std::u16string(u"MorvaneV2_SAVE"));
+        EXPECT_EQ(log.Count("APP_SAVEDIR is not one folder name[" + name + "], MorvaneV2_SAVE is used"), plain ? 0u : 1u);
+    }
 }
 
 }  // namespace

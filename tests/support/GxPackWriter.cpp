@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "core/GxFile.h"
 #include "core/GxFileCache.h"
 #include "core/GxString.h"
 
@@ -198,4 +199,5 @@ void GxTestResetFileLayer()
     GxFileCacheSetMaxFileSize(0);
     GxGetFileCache().SetClock(nullptr);
     GxPackFileSetUnscrambleRoutine(nullptr);
+    GxFileEndConfinement();
 }

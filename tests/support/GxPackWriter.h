@@ -102,5 +102,5 @@ private:
 };
 
 // Puts the file layer back to its state at program start: no packs, an empty cache switched
-// off with zero limits and the steady clock, no unscramble routine.
+// off with zero limits and the steady clock, no unscramble routine, names not confined.
 void GxTestResetFileLayer();

@@ -1,0 +1,277 @@
+// The program run on game folders that try to leave their folder or are damaged: a save-folder
+// name that leads out of the documents folder, a table naming a file outside the game, a pack
+// whose index claims more than the file holds, a settings file that is not one, and a save
+// folder removed while the game runs.
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/support/GxDemoGame.h"
+#include "tests/support/GxPackWriter.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Replaces the line of the demo's settings that starts with key= (or adds it).
+void SetSysconf(const DemoCopy& demo, const std::string& key, const std::string& value)
+{
+    const fs::path file = demo.game / "system" / "sysconf.ini";
+    std::string text;
+    ASSERT_TRUE(ReadFile(file, text));
+    const size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) {
+        text += key + "=" + value + "\n";
+    } else {
+        const size_t end = text.find('\n', at + 1);
+        text.replace(at + 1, end - at - 1, key + "=" + value);
+    }
+    WriteFile(file, text);
+}
+
+// Every file and folder below the folder, as paths relative to it.
+std::set<std::string> Tree(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.insert(fs::relative(e.path(), folder).string());
+    return names;
+}
+
+bool HasLineWith(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+const char* const kDefaultSaveDir = "MorvaneV2_SAVE";
+
+class SaveDirName : public ::testing::TestWithParam<const char*>
+{
+};
+
+// The name is one folder: anything that would lead elsewhere (or be the documents folder
+// itself) is refused with one line, and the built-in name is used. Nothing is written outside
+// the documents folder, nor anywhere in it but the default save folder.
+TEST_P(SaveDirName, IsRefusedAndTheDefaultFolderTakesEverything)
+{
+    DemoCopy demo;
+    // Two levels below the test's own folder, so that "../../x" would still land inside it.
+    const fs::path docs = demo.root / "home" / "docs";
+    fs::create_directories(docs);
+    std::string name = GetParam();
+    if (name == "<absolute>") name = (demo.root / "abs").string();
+    SetSysconf(demo, "APP_SAVEDIR", name);
+    const std::set<std::string> gameBefore = Tree(demo.game);
+
+    const RunResult r = demo.Run({"GX_EXIT_AFTER_FRAMES=3", "XDG_DOCUMENTS_DIR=" + docs.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::set<std::string> rootAfter;
+    for (const auto& e : fs::directory_iterator(demo.root)) rootAfter.insert(e.path().filename().string());
+    rootAfter.erase("stderr.txt");
+    EXPECT_EQ(rootAfter, (std::set<std::string>{"game", "docs", "locks", "home"}));
+    EXPECT_TRUE(fs::is_empty(demo.docs));
+    std::set<std::string> inHome;
+    for (const auto& e : fs::directory_iterator(demo.root / "home")) inHome.insert(e.path().filename().string());
+    EXPECT_EQ(inHome, std::set<std::string>{"docs"});
+    EXPECT_EQ(Tree(demo.game), gameBefore);
+    std::set<std::string> inDocs;
+    for (const auto& e : fs::directory_iterator(docs)) inDocs.insert(e.path().filename().string());
+    EXPECT_EQ(inDocs, std::set<std::string>{kDefaultSaveDir});
+
+    const std::vector<std::string> errors = LogLines(docs / kDefaultSaveDir / "error.log");
+    EXPECT_TRUE(HasLineWith(errors, "Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is not one folder name[" + name +
+                                        "], MorvaneV2_SAVE is used"))
+        << Join(errors);
+    EXPECT_TRUE(fs::exists(docs / kDefaultSaveDir / "userconf.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveDirName,
+                         ::testing::Values("../../x", "../escape", "..", ".", "", "a/b", "a\\b", "<absolute>"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// The music room's first track named by the music table with ".." is not played, though a
+// playable file lies there: the refusal is logged with the name the room asked for.
+TEST(HostileGameE2E, ATableNameWithParentStepsIsRefused)
+{
+    DemoCopy demo;
+    const fs::path table = demo.game / "data" / "db_bgmmode.txt";
+    std::string text;
+    ASSERT_TRUE(ReadFile(table, text));
+    const std::string cell = "\tdemo_room.ogg\t";
+    const size_t at = text.find(cell);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, cell.size(), "\t../../outside/demo_room.ogg\t");
+    WriteFile(table, text);
+    fs::create_directories(demo.root / "outside");
+    fs::copy_file(demo.game / "bgms" / "demo_room.ogg", demo.root / "outside" / "demo_room.ogg");
+
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kMusic), TitleButtonY(kMusic)).Click(95, TrackX(), TrackY(1));
+    const RunResult r = demo.Play(in, 130);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> errors = demo.ErrorLog();
+    EXPECT_TRUE(HasLineWith(errors, "refused a name outside the game folder(bgms/../../outside/demo_room.ogg)"))
+        << Join(errors);
+}
+
+// A pack named by the settings whose index claims more bytes than the file holds, and a
+// "system.chs" cut inside its header: each refusal says why, in the save folder's "error.log"
+// (chosen only after both were refused), and no "error.log" is left beside the game.
+TEST(HostileGameE2E, BrokenPacksAreNamedInTheSaveFoldersLog)
+{
+    DemoCopy demo;
+    GxPackWriter w;
+    w.AddMember(u"cg/extra.png", std::string_view("bytes"));
+    w.OverrideIndexSize(0x10000);
+    const std::vector<uint8_t> bytes = w.Build();
+    WriteFile(demo.game / "broken.pak", std::string(bytes.begin(), bytes.end()));
+    WriteFile(demo.game / "system.chs", std::string(20, 'x'));
+    SetSysconf(demo, "PACK_FILE_00", "broken.pak");
+
+    const RunResult r = demo.Run({"GX_EXIT_AFTER_FRAMES=3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(demo.game / "error.log"));
+    const std::vector<std::string> errors = demo.ErrorLog();
+    const uint64_t after = bytes.size() - 48;
+    EXPECT_TRUE(HasLineWith(errors, "GxSystemConfig::LoadSysConf パックファイルを開けません[broken.pak](the index claims "
+                                    "65536 bytes but the file holds " +
+                                        std::to_string(after) + " after the header)"))
+        << Join(errors);
+    EXPECT_TRUE(HasLineWith(errors, "Error/GxPackFileHeaderCache::Open 20 bytes do not hold the 48-byte "
+                                    "header(system.chs)"))
+        << Join(errors);
+}
+
+struct DamagedSysconf
+{
+    const char* name;
+    std::string bytes;
+};
+
+std::string Utf16Of(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+std::string RandomBytes()
+{
+    std::string out;
+    uint32_t x = 0x12345678u;
+    for (int i = 0; i < 600; ++i) {
+        x = x * 1664525u + 1013904223u;
+        out.push_back(static_cast<char>(x >> 24));
+    }
+    return out;
+}
+
+class DamagedSysconfRun : public ::testing::TestWithParam<DamagedSysconf>
+{
+};
+
+// A settings file that holds none of the keys read from it (not text, or nothing) ends the
+// start-up with the message of a missing one; the reason goes to stderr (the logs were never
+// placed), and nothing is written to the game or documents folders.
+TEST_P(DamagedSysconfRun, EndsTheStartUpWithTheMessage)
+{
+    DemoCopy demo;
+    WriteFile(demo.game / "system" / "sysconf.ini", GetParam().bytes);
+    const std::set<std::string> gameBefore = Tree(demo.game);
+
+    const RunResult r = demo.Run({"GX_EXIT_AFTER_FRAMES=3"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("[MorvaneV2] システム設定ファイルの読み込みに失敗しました。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error/GxSystemConfig::LoadSysConf holds none of the settings' keys"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Tree(demo.game), gameBefore);
+    EXPECT_TRUE(fs::is_empty(demo.docs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedSysconfRun,
+    ::testing::Values(DamagedSysconf{"Empty", ""},
+                      DamagedSysconf{"Utf16", Utf16Of("APP_TITLE=gxengine demo\r\nAPP_SAVEDIR=gxengine_demo_SAVE\r\n")},
+                      DamagedSysconf{"RandomBytes", RandomBytes()},
+                      DamagedSysconf{"NoKnownKey", "; settings\nTITLE=demo\nSAVEDIR=x\n"},
+                      DamagedSysconf{"CutBeforeItsFirstKey", "; The bundled demo game\nAPP_TI"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+constexpr int kGuardMs = 120 * 1000;
+
+// Waits on the folder's inotify events (not a clock) until the file has been written.
+bool WaitForFile(const fs::path& file)
+{
+    const int fd = inotify_init1(IN_CLOEXEC);
+    if (fd < 0) return false;
+    const int watch = inotify_add_watch(fd, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    bool seen = fs::exists(file);
+    while (!seen && watch >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kGuardMs) <= 0) break;
+        char events[4096];
+        const ssize_t n = read(fd, events, sizeof events);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            if (e->len && file.filename() == e->name) seen = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    close(fd);
+    return seen;
+}
+
+// The save folder removed while the title shows (frames paced by the clock, so the removal
+// comes long before the quit): the quit's writes make it again, with the settings and the data
+// kept across plays, and the player is told of no failure.
+TEST(HostileGameE2E, ASaveFolderRemovedWhileTheGameRunsIsMadeAgain)
+{
+    DemoCopy demo;
+    const fs::path shot = demo.root / "title.png";
+    Input in;
+    in.SkipOpening().Shot(5, shot);
+    const fs::path script = demo.root / "input.txt";
+    WriteFile(script, in.text);
+    const pid_t pid =
+        demo.Start({"GX_INPUT_SCRIPT=" + script.string(), "GX_EXIT_AFTER_FRAMES=120", "GX_UNPACED=0"});
+    ASSERT_GT(pid, 0);
+    const bool reached = WaitForFile(shot);
+    std::error_code ec;
+    fs::remove_all(demo.SaveFolder(), ec);
+    const RunResult r = demo.Wait(pid);
+    ASSERT_TRUE(reached) << r.err;
+    EXPECT_FALSE(ec) << ec.message();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("保存に失敗しました"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat"));
+    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat"));
+    const std::vector<std::string> errors = demo.ErrorLog();
+    // The first of the two writes (a kept-data write may come before the quit's) made it.
+    EXPECT_TRUE(HasLineWith(errors, "Warning/GxAtomicFileWriter Open made the missing folder again(" +
+                                        demo.SaveFolder().string() + "/"))
+        << Join(errors);
+}
+
+}  // namespace
