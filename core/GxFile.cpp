@@ -200,8 +200,10 @@ bool PeekFileTime(std::u16string_view path, uint64_t& fileTime)
 bool GxFileCheckTextSize(std::u16string_view path, uint64_t size, bool quiet)
 {
     if (size <= kGxTextFileMaxBytes) return true;
-    if (!quiet) GxPrintErrorLog(u"Error/GxFileCheckTextSize File too large(%I64u bytes, at most %u):%s\n", size,
-                    kGxTextFileMaxBytes, path);
+    if (!quiet) {
+        GxPrintErrorLog(u"Error/GxFileCheckTextSize File too large(%I64u bytes, at most %u):%s\n", size,
+                        kGxTextFileMaxBytes, path);
+    }
     return false;
 }
 

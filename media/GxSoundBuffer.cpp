@@ -127,11 +127,12 @@ bool GxSoundBufferStatic::Create(GxSoundLoaderBase* decoder, bool use3D)
     m_Format = decoder->GetWaveFormat();
     const uint64_t dataSize = uint64_t(decoder->GetTotalSamples()) * m_Format.blockAlign;
     m_Is3D = use3D && m_Format.channels < 2;
-    // The whole sound is held: its size is bounded as a decoded sound's is, whatever the header says.
-    if (!RateIsPlayable(m_Format, decoder, u"Error/GxSoundBufferStatic::Create 未対応のサンプリング周波数です(%u Hz)(%s)\n")) {
+    if (!RateIsPlayable(m_Format, decoder,
+                        u"Error/GxSoundBufferStatic::Create 未対応のサンプリング周波数です(%u Hz)(%s)\n")) {
         ReleaseLocked();
         return false;
     }
+    // The whole sound is held: its size is bounded as a decoded sound's is, whatever the header says.
     if (dataSize > kGxWavDataMaxBytes) {
         GxPrintSlightErrorLog(u"Error/GxSoundBufferStatic::Create 音が長すぎます(%I64u bytes)(%s)\n", dataSize,
                               decoder->GetName());
@@ -290,7 +291,8 @@ bool GxSoundBufferStream::CreateLocked(GxSoundLoaderBase* decoder, bool use3D)
     if (!mixer || !decoder || !decoder->IsOpen()) return false;
     m_Format = decoder->GetWaveFormat();
     // The ring holds about four seconds: the rate sizes it.
-    if (!RateIsPlayable(m_Format, decoder, u"Error/GxSoundBufferStream::Create 未対応のサンプリング周波数です(%u Hz)(%s)\n")) {
+    if (!RateIsPlayable(m_Format, decoder,
+                        u"Error/GxSoundBufferStream::Create 未対応のサンプリング周波数です(%u Hz)(%s)\n")) {
         ResetFields();
         return false;
     }
