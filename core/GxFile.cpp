@@ -332,7 +332,18 @@ bool PeekFileTime(std::u16string_view path, uint64_t& fileTime)
 
 }  // namespace
 
-bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool useCache, bool quiet)
+bool GxFileCheckTextSize(std::u16string_view path, uint64_t size, bool quiet)
+{
+    if (size <= kGxTextFileMaxBytes) return true;
+    if (!quiet) {
+        GxPrintErrorLog(u"Error/GxFileCheckTextSize File too large(%I64u bytes, at most %u):%s\n", size,
+                        kGxTextFileMaxBytes, path);
+    }
+    return false;
+}
+
+bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool useCache, bool quiet,
+                           bool textBound)
 {
     std::u16string key;
     if (useCache) {
@@ -353,6 +364,11 @@ bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool u
         else if (!quiet) GxPrintErrorLog(u"File open error or not exist:%s\n", path);
         return false;
     }
+    // Only the size from the open handle: a file far too large is never read.
+    if (textBound && !GxFileCheckTextSize(path, handle.GetSize(), quiet)) {
+        buffer.Clear();
+        return false;
+    }
     if (!ReadWhole(buffer, handle, 0)) {
         if (!quiet) GxPrintErrorLog(u"File read error:%s\n", path);
         return false;
@@ -370,6 +386,10 @@ bool GxFileLoadTextToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bo
         buffer.Clear();
         if (refusal != GxFileOpenRefusal::None) LogRefusal(u"GxFileLoadTextToBinBuffer", path, refusal);
         else if (!quiet) GxPrintErrorLog(u"File open error:%s\n", path);
+        return false;
+    }
+    if (!GxFileCheckTextSize(path, handle.GetSize(), quiet)) {
+        buffer.Clear();
         return false;
     }
     if (!ReadWhole(buffer, handle, 2)) {

@@ -97,12 +97,23 @@ void GxFileClose(GxFileHandle& handle);
 // Size of the loose file, else of the pack member, else 0.
 uint32_t GxFileGetSize(std::u16string_view path);
 
+// The most bytes a text file that is read whole may hold: the settings, the key map and the
+// data tables. No real game comes near it; a game folder is untrusted, and a larger file is
+// refused before a byte of it is read.
+constexpr uint32_t kGxTextFileMaxBytes = 16u * 1024 * 1024;
+
+// False for a text file of more than kGxTextFileMaxBytes, with one error line naming the file
+// unless quiet.
+bool GxFileCheckTextSize(std::u16string_view path, uint64_t size, bool quiet = false);
+
 // The whole file into buffer, through the file cache when useCache is set. Unless quiet, a
-// failure logs one line. On failure the buffer is left empty.
-bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool useCache, bool quiet);
-// The whole file into a buffer two bytes longer than the file, the extra two bytes zero (a
-// terminator for 8-bit or UTF-16 text); never through the cache. On failure the buffer is left
-// empty.
+// failure logs one line. On failure the buffer is left empty. With textBound, a file of more
+// than kGxTextFileMaxBytes is refused before it is read (GxFileCheckTextSize).
+bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool useCache, bool quiet,
+                           bool textBound = false);
+// The whole text file (at most kGxTextFileMaxBytes, as above) into a buffer two bytes longer
+// than the file, the extra two bytes zero (a terminator for 8-bit or UTF-16 text); never through
+// the cache. On failure the buffer is left empty.
 bool GxFileLoadTextToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool quiet);
 
 // Folder helpers for the engine's own folders; packs are not searched and names are not confined.

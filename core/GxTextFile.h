@@ -26,6 +26,6 @@ GxTextEncoding GxDetectTextEncoding(const uint8_t* data, size_t size);
 bool GxDecodeTextLines(std::vector<std::u16string>& lines, const uint8_t* data, size_t size, bool skipEmpty);
 
 // Loads a file through the file layer (packs included, never the file cache) and decodes it as
-// above. False when the file is missing or unreadable (the file layer logs it), empty, or
-// UTF-16BE.
+// above. False when the file is missing or unreadable (the file layer logs it), larger than
+// kGxTextFileMaxBytes (refused before it is read), empty, or UTF-16BE.
 bool GxLoadTextFile(std::vector<std::u16string>& lines, std::u16string_view path, bool skipEmpty);

@@ -11,6 +11,7 @@
 
 #include "fuzz/input_file_fuzz.h"
 #include "media/GxSoundLoader.h"
+#include "platform/audio/GxMixer.h"
 
 namespace gxfuzz {
 
@@ -37,6 +38,8 @@ int FuzzSoundLoader(const uint8_t* data, size_t size, const char* fileName)
     const std::u16string name(fileName, fileName + std::char_traits<char>::length(fileName));
     Loader loader;
     if (!loader.Open(name)) return 0;
+    // The rate sizes the buffers the sound would play through: only a playable one opens.
+    if (!GxSoundRateIsPlayable(loader.GetWaveFormat().samplesPerSec)) std::abort();
     constexpr uint64_t kLimit = 8u << 20;
     const int64_t total = loader.GetTotalSamples();
     loader.GetLengthMs();

@@ -1,8 +1,10 @@
 #include "media/GxInput.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "platform/window/GxInputDevices.h"
 
@@ -209,7 +211,12 @@ uint32_t GxInput::LoadKeyConfig(GxWindowHandle window)
 {
     InputState& s = State();
     std::string text;
-    if (FILE* f = std::fopen("key.ini", "rb")) {
+    // A key map far larger than any real one is refused whole, as the other text files are.
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size("key.ini", error);
+    const bool tooLarge = !error && !GxFileCheckTextSize(u"key.ini", size);
+    FILE* f = tooLarge ? nullptr : std::fopen("key.ini", "rb");
+    if (f) {
         // Nothing past the two sections' worth of line reads can matter.
         char buffer[2 * kLinesPerSection * kLineChars];
         text.assign(buffer, std::fread(buffer, 1, sizeof(buffer), f));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/GxLog.h"
+#include "media/GxWavData.h"
 #include "platform/os/GxEvent.h"
 #include "platform/audio/GxMixer.h"
 #include "platform/os/GxThread.h"
@@ -17,6 +18,14 @@ std::atomic<GxSoundThreadStarter> g_ThreadStarter{nullptr};
 GxMixerFormat MixerFormatOf(const GxWaveFormat& f) { return GxMixerFormat{f.channels, f.bitsPerSample, f.samplesPerSec}; }
 
 uint8_t SilenceOf(const GxWaveFormat& f) { return f.bitsPerSample == 8 ? 128 : 0; }
+
+// A rate no sound device plays is refused with the line given, naming the sound.
+bool RateIsPlayable(const GxWaveFormat& f, const GxSoundLoaderBase* decoder, const char16_t* line)
+{
+    if (GxSoundRateIsPlayable(f.samplesPerSec)) return true;
+    GxPrintSlightErrorLog(line, f.samplesPerSec, decoder->GetName());
+    return false;
+}
 
 void Copy3(float* dst, const float* src) { std::memcpy(dst, src, 3 * sizeof(float)); }
 
@@ -118,7 +127,19 @@ bool GxSoundBufferStatic::Create(GxSoundLoaderBase* decoder, bool use3D)
     m_Format = decoder->GetWaveFormat();
     const uint64_t dataSize = uint64_t(decoder->GetTotalSamples()) * m_Format.blockAlign;
     m_Is3D = use3D && m_Format.channels < 2;
-    if (dataSize <= 0xFFFFFFFFull) m_Voice = mixer->CreateVoice(MixerFormatOf(m_Format), uint32_t(dataSize));
+    if (!RateIsPlayable(m_Format, decoder,
+                        u"Error/GxSoundBufferStatic::Create 未対応のサンプリング周波数です(%u Hz)(%s)\n")) {
+        ReleaseLocked();
+        return false;
+    }
+    // The whole sound is held: its size is bounded as a decoded sound's is, whatever the header says.
+    if (dataSize > kGxWavDataMaxBytes) {
+        GxPrintSlightErrorLog(u"Error/GxSoundBufferStatic::Create 音が長すぎます(%I64u bytes)(%s)\n", dataSize,
+                              decoder->GetName());
+        ReleaseLocked();
+        return false;
+    }
+    m_Voice = mixer->CreateVoice(MixerFormatOf(m_Format), uint32_t(dataSize));
     if (!m_Voice) {
         GxPrintSlightErrorLog(u"Error/GxSoundBufferStatic::Create セカンダリバッファ作成に失敗しました\n");
         ReleaseLocked();
@@ -269,6 +290,12 @@ bool GxSoundBufferStream::CreateLocked(GxSoundLoaderBase* decoder, bool use3D)
     GxMixer* mixer = GxMixer::Get();
     if (!mixer || !decoder || !decoder->IsOpen()) return false;
     m_Format = decoder->GetWaveFormat();
+    // The ring holds about four seconds: the rate sizes it.
+    if (!RateIsPlayable(m_Format, decoder,
+                        u"Error/GxSoundBufferStream::Create 未対応のサンプリング周波数です(%u Hz)(%s)\n")) {
+        ResetFields();
+        return false;
+    }
     const uint32_t block = m_Format.blockAlign;
     uint64_t segment = block ? (uint64_t(m_Format.samplesPerSec) * block * 4 / 16) / block * block : 0;
     const uint64_t dataSize = uint64_t(decoder->GetTotalSamples()) * block;

@@ -5,6 +5,7 @@
 
 #include "core/GxLog.h"
 #include "media/GxWavData.h"
+#include "platform/audio/GxMixer.h"
 
 namespace {
 
@@ -74,11 +75,10 @@ bool GxSoundLoaderWav::Open(std::u16string_view fileName)
         format.blockAlign = ReadLe16(fmt + 12);
         format.bitsPerSample = ReadLe16(fmt + 14);
     }
-    // Only what the sound device plays: a zero rate or a block that is not one frame would
-    // divide by zero or tear frames further on.
+    // Only what the sound device plays: a block that is not one frame would tear frames further on.
     const bool playable = fmtRead && format.formatTag == kGxWaveFormatPcm &&
                           (format.channels == 1 || format.channels == 2) &&
-                          (format.bitsPerSample == 8 || format.bitsPerSample == 16) && format.samplesPerSec != 0 &&
+                          (format.bitsPerSample == 8 || format.bitsPerSample == 16) &&
                           format.blockAlign == format.channels * format.bitsPerSample / 8;
     if (!playable) {
         Close();
@@ -87,7 +87,15 @@ bool GxSoundLoaderWav::Open(std::u16string_view fileName)
             NameOf(fileName));
         return false;
     }
+    // The rate sizes the buffers the sound plays through: a claim no device plays is refused.
+    if (!GxSoundRateIsPlayable(format.samplesPerSec)) {
+        Close();
+        GxPrintSlightErrorLog(u"Error/GxSoundLoaderWav::Open 未対応のサンプリング周波数です(%u Hz)(%s)\n",
+                              format.samplesPerSec, NameOf(fileName));
+        return false;
+    }
     m_Format = format;
+    m_Name = NameOf(fileName);
 
     const uint64_t fileSize = m_File.GetStoredSize();
     const uint64_t limit = std::min<uint64_t>(uint64_t{riffSize} + 8, fileSize);
@@ -133,6 +141,7 @@ bool GxSoundLoaderWav::FindDataChunk(uint64_t position, uint64_t limit, uint64_t
 void GxSoundLoaderWav::Close()
 {
     if (m_File.IsOpen()) GxFileClose(m_File);
+    m_Name.clear();
     m_DataOffset = 0;
     m_DataSize = 0;
     m_Remaining = 0;
@@ -180,6 +189,7 @@ bool GxSoundLoaderMemory::Open(GxWavData* source)
     m_Format = source->GetFormat();
     m_Position = 0;
     m_DataSize = m_Remaining = source->GetDataSize();
+    m_Name = source->GetName();
     m_Source = source;
     m_Source->Touch();
     return true;
@@ -188,6 +198,7 @@ bool GxSoundLoaderMemory::Open(GxWavData* source)
 void GxSoundLoaderMemory::Close()
 {
     m_Source = nullptr;
+    m_Name.clear();
     m_Position = 0;
     m_DataSize = 0;
     m_Remaining = 0;

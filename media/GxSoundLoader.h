@@ -65,10 +65,13 @@ public:
     // Data size x 1000 / block / rate, truncated; 0 when the rate or block size is 0.
     uint64_t GetLengthMs() const;
     virtual int GetType() const { return GxSoundLoaderType_Base; }
+    // The sound's name for error lines: the file, or the decoded sound's name; empty before an open.
+    const std::u16string& GetName() const { return m_Name; }
 
 protected:
     GxWaveFormat m_Format;
     int64_t m_LoopStart = 0;
+    std::u16string m_Name;
 };
 
 // RIFF WAVE files holding 8- or 16-bit PCM, mono or stereo.
@@ -120,7 +123,7 @@ public:
     int GetType() const override { return GxSoundLoaderType_Ogg; }
 
 private:
-    bool OpenStream();
+    bool OpenStream(std::u16string_view fileName);
 
     // The decoder's data source is this handle: it is closed through the decoder.
     GxFileHandle m_File;

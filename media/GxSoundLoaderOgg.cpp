@@ -49,21 +49,28 @@ bool GxSoundLoaderOgg::Open(std::u16string_view fileName)
                               std::u16string(fileName));
         return false;
     }
-    return OpenStream();
+    return OpenStream(fileName);
 }
 
-bool GxSoundLoaderOgg::OpenStream()
+bool GxSoundLoaderOgg::OpenStream(std::u16string_view fileName)
 {
     // The decoder closes the file through the close callback, whether the open fails or not.
+    // Every refusal names the file: with slight errors logged, the author learns which sound.
+    const std::u16string name(fileName);
     switch (m_Decoder.Open(GxOggIo{&m_File, CallbackRead, CallbackSeek, CallbackClose, CallbackTell})) {
     case GxOggOpenResult::Ok:
         break;
     case GxOggOpenResult::NotSeekable:
-        GxPrintSlightErrorLog(u"Error/GxSoundLoaderOgg::OpenStream シーク可能なファイルではありません\n");
+        GxPrintSlightErrorLog(u"Error/GxSoundLoaderOgg::OpenStream シーク可能なファイルではありません(%s)\n", name);
+        return false;
+    case GxOggOpenResult::RateNotPlayable:
+        // The rate sizes the buffers the sound plays through: a claim no device plays is refused.
+        GxPrintSlightErrorLog(u"Error/GxSoundLoaderOgg::OpenStream 未対応のサンプリング周波数です(%u Hz)(%s)\n",
+                              m_Decoder.GetRate(), name);
         return false;
     case GxOggOpenResult::NotVorbis:
     default:
-        GxPrintSlightErrorLog(u"Error/GxSoundLoaderOgg::OpenStream ファイルのオープンに失敗しました\n");
+        GxPrintSlightErrorLog(u"Error/GxSoundLoaderOgg::OpenStream ファイルのオープンに失敗しました(%s)\n", name);
         return false;
     }
     m_Format = GxWaveFormat{};
@@ -75,6 +82,7 @@ bool GxSoundLoaderOgg::OpenStream()
     m_Format.avgBytesPerSec = m_Format.blockAlign * m_Format.samplesPerSec;
     m_TotalSamples = m_Decoder.GetTotalFrames();
     m_End = false;
+    m_Name = name;
     return true;
 }
 
@@ -84,6 +92,7 @@ void GxSoundLoaderOgg::Close()
     if (m_File.IsOpen()) GxFileClose(m_File);
     m_TotalSamples = 0;
     m_End = false;
+    m_Name.clear();
 }
 
 bool GxSoundLoaderOgg::Read(void* dst, uint32_t count, uint32_t* bytesRead)

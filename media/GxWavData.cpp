@@ -6,6 +6,7 @@
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "media/GxSoundClock.h"
+#include "platform/audio/GxMixer.h"
 
 void GxWavData::Init()
 {
@@ -43,6 +44,12 @@ bool GxWavData::Create(std::u16string_view name, const GxWaveFormat* format, uin
     if (!format || byteCount == 0) return false;
     if (format->blockAlign == 0) {
         GxPrintSlightErrorLog(u"Error/GxWavData::Create 未対応の形式です(%s)\n", std::u16string(name));
+        return false;
+    }
+    // A memory sound plays through the same buffers as a file: the same rates only.
+    if (!GxSoundRateIsPlayable(format->samplesPerSec)) {
+        GxPrintSlightErrorLog(u"Error/GxWavData::Create 未対応のサンプリング周波数です(%u Hz)(%s)\n",
+                              format->samplesPerSec, std::u16string(name));
         return false;
     }
     uint8_t* bytes = byteCount <= kGxWavDataMaxBytes ? new (std::nothrow) uint8_t[byteCount]() : nullptr;

@@ -245,7 +245,8 @@ uint32_t GxMixerVoice::MixFrames(float* acc, uint32_t frames, float gainLeft, fl
                 ++done;
                 break;
             }
-            pos -= total;
+            // A step may pass the whole buffer more than once (a short buffer at a high rate).
+            pos %= total;
         }
     }
     m_Position = pos;

@@ -1,5 +1,5 @@
 // The software mixer that stands in for the sound device: buffers of PCM in the decoders' formats
-// (8-bit unsigned or 16-bit signed, mono or stereo, any rate) mixed to 44100 Hz 16-bit stereo
+// (8-bit unsigned or 16-bit signed, mono or stereo, 1,000 to 384,000 Hz) mixed to 44100 Hz 16-bit stereo
 // with linear resampling and saturation.
 //
 // A buffer (voice) behaves like a device sound buffer: Lock/Unlock to write, Play once or
@@ -34,13 +34,23 @@ constexpr uint32_t kGxMixerStatusPlaying = 0x1;
 constexpr uint32_t kGxMixerStatusBufferLost = 0x2;  // never set: a mixer buffer is never lost
 constexpr uint32_t kGxMixerStatusLooping = 0x4;
 
+// The sample rates a sound may have: what sound devices play. A rate sizes buffers (a stream
+// buffer holds about four seconds) and the mixer's step, so a file's claim beyond these is refused
+// rather than believed.
+constexpr uint32_t kGxSoundRateMin = 1000;
+constexpr uint32_t kGxSoundRateMax = 384000;
+inline bool GxSoundRateIsPlayable(uint32_t rate) { return rate >= kGxSoundRateMin && rate <= kGxSoundRateMax; }
+
 struct GxMixerFormat
 {
     uint16_t channels = 0;  // 1 or 2
     uint16_t bits = 0;      // 8 (unsigned) or 16 (signed)
-    uint32_t rate = 0;      // any rate from 1
+    uint32_t rate = 0;      // kGxSoundRateMin..kGxSoundRateMax
     uint32_t BlockSize() const { return uint32_t(channels) * bits / 8; }
-    bool IsValid() const { return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate > 0; }
+    bool IsValid() const
+    {
+        return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && GxSoundRateIsPlayable(rate);
+    }
 };
 
 struct GxMixerNotification

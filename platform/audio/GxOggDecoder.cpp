@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/audio/GxMixer.h"
+
 namespace {
 
 size_t IoRead(void* ptr, size_t size, size_t count, void* source)
@@ -65,7 +67,7 @@ GxOggOpenResult GxOggDecoder::Open(const GxOggIo& io)
     const vorbis_info* info = ov_info(&m->file, -1);
     // The output format is fixed at open: every chained stream must share it, and the sound
     // device takes mono or stereo only.
-    bool usable = info && (info->channels == 1 || info->channels == 2) && info->rate > 0 && info->rate <= INT32_MAX;
+    bool usable = info && (info->channels == 1 || info->channels == 2);
     const long links = ov_streams(&m->file);
     for (long i = 1; usable && i < links; ++i) {
         const vorbis_info* link = ov_info(&m->file, static_cast<int>(i));
@@ -76,8 +78,15 @@ GxOggOpenResult GxOggDecoder::Open(const GxOggIo& io)
         ov_clear(&m->file);
         return GxOggOpenResult::NotVorbis;
     }
+    // The rate sizes the buffers the sound plays through: a claim no device plays is refused.
+    const uint32_t rate = uint32_t(std::clamp<long>(info->rate, 0, UINT32_MAX));
+    if (!GxSoundRateIsPlayable(rate)) {
+        ov_clear(&m->file);
+        m->rate = rate;
+        return GxOggOpenResult::RateNotPlayable;
+    }
     m->channels = static_cast<uint16_t>(info->channels);
-    m->rate = static_cast<uint32_t>(info->rate);
+    m->rate = rate;
     m->totalFrames = total;
     m->open = true;
     return GxOggOpenResult::Ok;

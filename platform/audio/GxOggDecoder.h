@@ -26,6 +26,7 @@ enum class GxOggOpenResult
     Ok,
     NotVorbis,    // not an Ogg Vorbis stream, or one whose format cannot be played
     NotSeekable,
+    RateNotPlayable,  // a rate outside kGxSoundRateMin..kGxSoundRateMax; GetRate says which
 };
 
 class GxOggDecoder
@@ -43,6 +44,7 @@ public:
     bool IsOpen() const;
 
     uint16_t GetChannels() const;
+    // After a RateNotPlayable open, the rate refused (up to UINT32_MAX).
     uint32_t GetRate() const;
     int64_t GetTotalFrames() const;
 

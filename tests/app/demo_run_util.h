@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,7 @@ struct RunResult
 {
     int status = -1;
     std::string err;
+    long peakRssKb = 0;  // the program's peak resident memory (getrusage's maximum), in KiB
 };
 
 // A copy of demo/ as the game folder, with its own documents and runtime folders.
@@ -139,9 +141,10 @@ struct DemoCopy : TempGame
         if (pid <= 0) return r;
         // A run that does not end by itself is a failure of the test, not a hang of the suite.
         int ws = 0;
+        struct rusage usage{};
         bool timedOut = true;
         for (int waited = 0; waited < kRunTimeoutMs; waited += 20) {
-            if (waitpid(pid, &ws, WNOHANG) == pid) {
+            if (wait4(pid, &ws, WNOHANG, &usage) == pid) {
                 timedOut = false;
                 break;
             }
@@ -149,8 +152,9 @@ struct DemoCopy : TempGame
         }
         if (timedOut) {
             kill(pid, SIGKILL);
-            waitpid(pid, &ws, 0);
+            wait4(pid, &ws, 0, &usage);
         }
+        r.peakRssKb = usage.ru_maxrss;
         r.status = timedOut ? -2 : (WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
         ReadFile(ErrPath(), r.err);
         if (timedOut) r.err += "\n(the run did not end within the time limit and was killed)";

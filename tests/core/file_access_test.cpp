@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -16,9 +18,11 @@
 #include "core/GxBinBuffer.h"
 #include "core/GxFile.h"
 #include "core/GxFileCache.h"
+#include "core/GxINIFile.h"
 #include "core/GxLog.h"
 #include "core/GxPackFile.h"
 #include "core/GxString.h"
+#include "core/GxTextFile.h"
 #include "tests/support/GxPackWriter.h"
 
 namespace {
@@ -314,6 +318,59 @@ TEST_F(FileAccessTest, FailuresLogUnlessQuietAndLeaveTheBufferEmpty)
     EXPECT_EQ(got.substr(0, 200), Pattern(300, 5).substr(0, 200));
     EXPECT_FALSE(h.IsEnd());
     EXPECT_EQ(GxFileRead(got.data(), 300, h), 0u);
+}
+
+// Text read whole (the settings, the data tables) is bounded: a file larger than the bound is
+// refused by the size its handle reports, before a byte is read, with one line naming it (a sparse
+// gigabyte would otherwise be read and kept); a file of exactly the bound is read.
+TEST_F(FileAccessTest, TextFilesLargerThanTheBoundAreRefusedBeforeTheyAreRead)
+{
+    struct Loader
+    {
+        const char* name;
+        bool (*load)(std::u16string_view path);  // true when read whole with its first line "a=1"
+    };
+    const Loader loaders[] = {
+        {"settings", [](std::u16string_view path) {
+             GxINIFile ini;
+             return ini.Load(path, false) && ini.GetString(u"a", u"") == u"1";
+         }},
+        {"table", [](std::u16string_view path) {
+             std::vector<std::u16string> lines;
+             return GxLoadTextFile(lines, path, false) && !lines.empty() && lines[0] == u"a=1";
+         }},
+        {"text buffer", [](std::u16string_view path) {
+             GxBinBuffer buffer;
+             return GxFileLoadTextToBinBuffer(buffer, path, false) && buffer.GetSize() == kGxTextFileMaxBytes + 2 &&
+                    std::memcmp(buffer.GetBuffer(), "a=1\n", 4) == 0;
+         }},
+    };
+    struct Size
+    {
+        uint64_t bytes;
+        const char* line;  // the one line logged, or null when the file is read
+    };
+    const Size sizes[] = {
+        {kGxTextFileMaxBytes, nullptr},
+        {kGxTextFileMaxBytes + 1,
+         "Error/GxFileCheckTextSize File too large(16777217 bytes, at most 16777216):big.txt\r\n"},
+        {uint64_t{1} << 30,
+         "Error/GxFileCheckTextSize File too large(1073741824 bytes, at most 16777216):big.txt\r\n"},
+        // Beyond 4 GiB the handle's 32-bit size stands at its largest, which is refused all the same.
+        {uint64_t{5} << 30,
+         "Error/GxFileCheckTextSize File too large(4294967295 bytes, at most 16777216):big.txt\r\n"},
+    };
+    for (const Loader& loader : loaders) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::string(loader.name) + " of " + std::to_string(size.bytes) + " bytes");
+            ASSERT_TRUE(m_Folder.Write("big.txt", "a=1\n"));
+            std::filesystem::resize_file(m_Folder.Path() + "/big.txt", size.bytes);  // sparse
+            const std::string before = ErrorLog();
+            EXPECT_EQ(loader.load(u"big.txt"), size.line == nullptr);
+            EXPECT_EQ(ErrorLog(), before + (size.line ? size.line : ""));
+        }
+    }
+    std::filesystem::remove(m_Folder.Path() + "/big.txt");
 }
 
 TEST_F(FileAccessTest, MemberClaimingMoreThanThePackHoldsFailsBeforeAllocating)

@@ -8,13 +8,16 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/GxFile.h"
 #include "media/GxInput.h"
 #include "platform/window/GxInputDevices.h"
 #include "tests/app/core_test_util.h"
 #include "tests/game/game_test_util.h"
+#include "tests/support/GxContentFixture.h"
 
 namespace {
 
@@ -188,6 +191,29 @@ INSTANTIATE_TEST_SUITE_P(Input, KeyMapTest, ::testing::ValuesIn(KeyMapCases()),
                              for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return n;
                          });
+
+// The key map is bounded as the other text files are: a file larger than the bound is refused by
+// its size with one line, and the defaults stand; one of exactly the bound is read.
+TEST_F(InputTest, AKeyMapLargerThanTheTextBoundIsRefusedAndTheDefaultsStand)
+{
+    for (const uint64_t size : {uint64_t{kGxTextFileMaxBytes}, uint64_t{kGxTextFileMaxBytes} + 1, uint64_t{1} << 30}) {
+        SCOPED_TRACE(size);
+        GxContentLogCapture log;
+        WriteKeyIni(KeyIni({{2, "2"}, {4, "17"}}, 5));
+        std::filesystem::resize_file(m_Game.game / "key.ini", size);  // sparse: nothing is written
+        GxInput::LoadKeyConfig(kWindow);
+        const bool read = size <= kGxTextFileMaxBytes;
+        EXPECT_EQ(GxInput::GetDeviceNumber(0), read ? 2 : 0);
+        EXPECT_EQ(GxInput::GetKeyCode(0, 0), read ? 17 : D(0));
+        if (read) {
+            EXPECT_TRUE(log.Lines().empty()) << log.Joined();
+        } else {
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{"Error/GxFileCheckTextSize File too large(" +
+                                                            std::to_string(size) + " bytes, at most 16777216):key.ini\n"});
+        }
+        GxInput::Release();
+    }
+}
 
 TEST_F(InputTest, AHeldDirectionPulsesAtReadsOneSixteenThenEveryFourth)
 {

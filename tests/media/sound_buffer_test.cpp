@@ -2,11 +2,13 @@
 // choice and the 3D values, and the teardown of the refill thread.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/GxFile.h"
 #include "media/GxSoundBuffer.h"
 #include "media/GxSoundLoader.h"
+#include "media/GxWavData.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxMixerFixture.h"
 #include "tests/support/GxPackWriter.h"
@@ -233,6 +235,80 @@ public:
     int64_t GetTotalSamples() const override { return 44100; }
     uint64_t GetDataSize() const override { return 44100 * 4; }
 };
+
+// A decoder of a sound decoded elsewhere, whose format claims any rate: the buffers are the last
+// line before memory is sized from it.
+class ClaimedRateDecoder : public GxSoundLoaderBase
+{
+public:
+    explicit ClaimedRateDecoder(uint32_t rate, int64_t frames = 100) : m_Frames(frames)
+    {
+        m_Format = GxWaveFormat{1, 2, rate, rate * 4, 4, 16};
+        m_Name = u"se/claim.wav";
+    }
+    bool IsOpen() const override { return true; }
+    bool Read(void*, uint32_t, uint32_t* got) override { if (got) *got = 0; return true; }
+    bool Seek(int64_t) override { return true; }
+    int64_t GetTotalSamples() const override { return m_Frames; }
+    uint64_t GetDataSize() const override { return uint64_t(m_Frames) * 4; }
+
+private:
+    int64_t m_Frames;
+};
+
+struct BufferRateCase
+{
+    const char* name;
+    uint32_t rate;
+    bool made;
+};
+
+class BufferRateTest : public SoundBufferTest, public ::testing::WithParamInterface<BufferRateCase> {};
+
+TEST_P(BufferRateTest, ARateNoDeviceTakesIsRefusedBeforeMemoryIsSizedFromIt)
+{
+    const BufferRateCase& c = GetParam();
+    ClaimedRateDecoder decoder(c.rate);
+    GxSoundBufferStatic whole;
+    GxSoundBufferStream stream;
+    EXPECT_EQ(whole.Create(&decoder, false), c.made);
+    EXPECT_EQ(stream.Create(&decoder, false), c.made);
+    EXPECT_EQ(GxMixer::Get()->GetVoiceCount(), c.made ? 2u : 0u);
+    if (c.made) {
+        EXPECT_TRUE(m_Log.Lines().empty()) << m_Log.Joined();
+        // Four seconds of 4-byte frames at the sound's rate.
+        EXPECT_EQ(stream.GetBufferSize(), c.rate * 16);
+        return;
+    }
+    EXPECT_EQ(stream.GetBufferSize(), 0u);
+    EXPECT_FALSE(stream.HasThread());
+    const std::string rate = std::to_string(c.rate);
+    EXPECT_EQ(m_Log.Lines(),
+              (std::vector<std::string>{
+                  "Error/GxSoundBufferStatic::Create 未対応のサンプリング周波数です(" + rate + " Hz)(se/claim.wav)\n",
+                  "Error/GxSoundBufferStream::Create 未対応のサンプリング周波数です(" + rate + " Hz)(se/claim.wav)\n"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BufferRateTest,
+                         ::testing::Values(BufferRateCase{"Zero", 0, false}, BufferRateCase{"Below", 999, false},
+                                           BufferRateCase{"Lowest", 1000, true},
+                                           BufferRateCase{"Highest", 384000, true},
+                                           BufferRateCase{"Above", 384001, false},
+                                           BufferRateCase{"ClaimOfTheHostileWav", 268435455, false},
+                                           BufferRateCase{"Largest", 0xFFFFFFFF, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A whole sound is held in memory: one longer than a decoded sound may be is refused by name,
+// whatever its header claims.
+TEST_F(SoundBufferTest, AWholeSoundLongerThanTheDecodedBoundIsRefused)
+{
+    ClaimedRateDecoder decoder(44100, int64_t(kGxWavDataMaxBytes / 4) + 1);
+    GxSoundBufferStatic whole;
+    EXPECT_FALSE(whole.Create(&decoder, false));
+    EXPECT_EQ(GxMixer::Get()->GetVoiceCount(), 0u);
+    EXPECT_EQ(m_Log.Lines(), std::vector<std::string>{"Error/GxSoundBufferStatic::Create 音が長すぎます(268435460 "
+                                                      "bytes)(se/claim.wav)\n"});
+}
 
 TEST_F(SoundBufferTest, AFailedFirstFillTearsTheStreamDown)
 {

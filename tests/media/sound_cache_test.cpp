@@ -123,6 +123,23 @@ TEST_F(SoundDataTest, CreateRefusals)
     GxWaveFormat noFrame = format;
     noFrame.blockAlign = 0;
     EXPECT_FALSE(data.Create(u"x", &noFrame, 16));
+
+    // A decoded sound plays through the same buffers as a file: a rate no device plays is
+    // refused by name, and the bounds themselves are taken.
+    for (const uint32_t rate : {0u, 999u, 384001u, 268435455u}) {
+        m_Log.Clear();
+        GxWaveFormat claim = format;
+        claim.samplesPerSec = rate;
+        EXPECT_FALSE(data.Create(u"SE/Claim", &claim, 16)) << rate;
+        EXPECT_EQ(data.GetData(), nullptr);
+        EXPECT_EQ(m_Log.Lines(), std::vector<std::string>{"Error/GxWavData::Create 未対応のサンプリング周波数です(" +
+                                                          std::to_string(rate) + " Hz)(SE/Claim)\n"});
+    }
+    for (const uint32_t rate : {1000u, 384000u}) {
+        GxWaveFormat edge = format;
+        edge.samplesPerSec = rate;
+        EXPECT_TRUE(data.Create(u"edge", &edge, 16)) << rate;
+    }
 }
 
 TEST_F(SoundDataTest, CountNeverGoesBelowZeroAndClearEmptiesEverything)

@@ -22,7 +22,10 @@ constexpr const char* kFormatMessage =
     "Error/GxSoundLoaderWav::Open PCMWAVEFORMATヘッダが読み込めませんでした。未対応の形式です(s.wav)\n";
 constexpr const char* kDataMessage =
     "Error/GxSoundLoaderWav::Open dataチャンクが見つかりません。ファイルが壊れています(s.wav)\n";
-constexpr const char* kOggStreamMessage = "Error/GxSoundLoaderOgg::OpenStream ファイルのオープンに失敗しました\n";
+std::string OggStreamMessage(const std::string& file)
+{
+    return "Error/GxSoundLoaderOgg::OpenStream ファイルのオープンに失敗しました(" + file + ")\n";
+}
 
 std::vector<uint8_t> Ramp(size_t bytes)
 {
@@ -110,7 +113,30 @@ std::vector<WavCase> WavCases()
     cases.push_back({"BlockNotOneFrame", GxWavWriter(wrongBlock).Data(pcm).Build(), false, kFormatMessage, 0, {}});
     cases.push_back({"ThreeChannels", GxWavWriter(channels3).Data(pcm).Build(), false, kFormatMessage, 0, {}});
     cases.push_back({"Bits24", GxWavWriter(bits24).Data(pcm).Build(), false, kFormatMessage, 0, {}});
-    cases.push_back({"Rate0", GxWavWriter(rate0).Data(pcm).Build(), false, kFormatMessage, 0, {}});
+    // The rate sizes the buffers a sound plays through: only what a sound device plays opens.
+    // The hostile file of the table's last rows is 444 bytes: 100 stereo frames claiming
+    // 268,435,455 Hz, which a stream buffer would have sized at 4 GiB.
+    GxWavFields rate = Mono16();
+    GxWavFields hostile = Mono16();
+    hostile.channels = 2;
+    hostile.rate = 268435455;
+    cases.push_back({"Rate0", GxWavWriter(rate0).Data(pcm).Build(), false,
+                     "Error/GxSoundLoaderWav::Open 未対応のサンプリング周波数です(0 Hz)(s.wav)\n", 0, {}});
+    rate.rate = 999;
+    cases.push_back({"Rate999", GxWavWriter(rate).Data(pcm).Build(), false,
+                     "Error/GxSoundLoaderWav::Open 未対応のサンプリング周波数です(999 Hz)(s.wav)\n", 0, {}});
+    rate.rate = 1000;
+    cases.push_back({"Rate1000", GxWavWriter(rate).Data(pcm).Build(), true, nullptr, 100, head});
+    rate.rate = 384000;
+    cases.push_back({"Rate384000", GxWavWriter(rate).Data(pcm).Build(), true, nullptr, 100, head});
+    rate.rate = 384001;
+    cases.push_back({"Rate384001", GxWavWriter(rate).Data(pcm).Build(), false,
+                     "Error/GxSoundLoaderWav::Open 未対応のサンプリング周波数です(384001 Hz)(s.wav)\n", 0, {}});
+    rate.rate = 0xFFFFFFFF;
+    cases.push_back({"RateAllOnes", GxWavWriter(rate).Data(pcm).Build(), false,
+                     "Error/GxSoundLoaderWav::Open 未対応のサンプリング周波数です(4294967295 Hz)(s.wav)\n", 0, {}});
+    cases.push_back({"HostileRate", GxWavWriter(hostile).Data(Ramp(400)).Build(), false,
+                     "Error/GxSoundLoaderWav::Open 未対応のサンプリング周波数です(268435455 Hz)(s.wav)\n", 0, {}});
     cases.push_back({"FmtUnder16Bytes", GxWavWriter(Mono16()).Data(pcm).Patch(16, std::string_view("\x0e\0\0\0", 4)).Build(),
                      false, kFormatMessage, 0, {}});
     cases.push_back({"NoDataChunk", GxWavWriter(Mono16()).Chunk("LIST", Ramp(40)).Build(), false, kDataMessage, 0, {}});
@@ -371,9 +397,9 @@ TEST_F(SoundFileTest, OggRefusals)
         std::string message;
     };
     const Case cases[] = {
-        {u"three.ogg", kOggStreamMessage},
-        {u"chained.ogg", kOggStreamMessage},
-        {u"notogg.ogg", kOggStreamMessage},
+        {u"three.ogg", OggStreamMessage("three.ogg")},
+        {u"chained.ogg", OggStreamMessage("chained.ogg")},
+        {u"notogg.ogg", OggStreamMessage("notogg.ogg")},
         {u"missing.ogg", "Error/GxSoundLoaderOgg::Open ファイルのオープンに失敗しました(missing.ogg)\n"},
     };
     for (const Case& c : cases) {
@@ -383,6 +409,39 @@ TEST_F(SoundFileTest, OggRefusals)
         EXPECT_FALSE(ogg.IsOpen());
         ASSERT_EQ(m_Log.Lines().size(), 1u);
         EXPECT_EQ(m_Log.Lines()[0], c.message);
+    }
+}
+
+// The rate an Ogg Vorbis header claims sizes the buffers just as a WAV file's does: only what a
+// sound device plays opens, and a refusal names the file and the rate.
+TEST_F(SoundFileTest, OggOpensOnlyTheRatesASoundDevicePlays)
+{
+    struct Case
+    {
+        uint32_t claim;
+        bool opens;
+    };
+    const Case cases[] = {{999, false},    {1000, true},       {44100, true},     {384000, true},
+                          {384001, false}, {268435455, false}, {0xFFFFFFFF, false}};
+    const std::vector<int16_t> samples = GxSineSamples(4000, 2, 22050, 440.0, 9000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.claim);
+        m_Log.Clear();
+        GxOggOptions options;
+        options.headerRate = c.claim;
+        Write("music/claim.ogg", GxEncodeOggVorbis(samples, 2, 22050, options));
+        GxSoundLoaderOgg ogg;
+        EXPECT_EQ(ogg.Open(u"music/claim.ogg"), c.opens);
+        EXPECT_EQ(ogg.IsOpen(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(ogg.GetWaveFormat().samplesPerSec, c.claim);
+            EXPECT_EQ(ogg.GetTotalSamples(), 4000);
+            EXPECT_TRUE(m_Log.Lines().empty()) << m_Log.Joined();
+            continue;
+        }
+        EXPECT_EQ(ogg.GetWaveFormat(), GxWaveFormat{});
+        EXPECT_EQ(m_Log.Lines(), std::vector<std::string>{"Error/GxSoundLoaderOgg::OpenStream 未対応のサンプリング周波数です(" +
+                                                          std::to_string(c.claim) + " Hz)(music/claim.ogg)\n"});
     }
 }
 

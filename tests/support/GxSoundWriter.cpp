@@ -122,6 +122,10 @@ std::vector<std::vector<uint8_t>> GxEncodeOggVorbisPages(const std::vector<int16
 
     ogg_packet header, comments, codebooks;
     vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+    // The identification packet: type, "vorbis", version (4 bytes), channels, then the rate.
+    if (options.headerRate && header.bytes >= 16) {
+        for (int i = 0; i < 4; ++i) header.packet[12 + i] = static_cast<unsigned char>(options.headerRate >> (8 * i));
+    }
     ogg_stream_packetin(&os, &header);
     ogg_stream_packetin(&os, &comments);
     ogg_stream_packetin(&os, &codebooks);

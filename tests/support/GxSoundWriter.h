@@ -52,6 +52,8 @@ struct GxOggOptions
     float quality = 0.5f;
     int serial = 1;
     int packetsPerPage = 0;
+    // Not 0: the rate the stream's header claims (the samples are encoded at the given rate).
+    uint32_t headerRate = 0;
 };
 std::vector<std::vector<uint8_t>> GxEncodeOggVorbisPages(const std::vector<int16_t>& samples, int channels,
                                                          int rate, const GxOggOptions& options = {});

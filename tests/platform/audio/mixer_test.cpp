@@ -56,6 +56,14 @@ TEST(MixerTest, RefusesFormatsItCannotMix)
     EXPECT_EQ(mixer.CreateVoice(GxMixerFormat{2, 16, 44100}, 6), nullptr);  // not whole frames
     EXPECT_NE(mixer.CreateVoice(GxMixerFormat{1, 8, 8000}, 7), nullptr);
     EXPECT_EQ(mixer.GetVoiceCount(), 1u);
+    // Only the rates a sound device plays: the rate sets the step through the buffer.
+    EXPECT_EQ(mixer.CreateVoice(GxMixerFormat{2, 16, 999}, 600), nullptr);
+    EXPECT_EQ(mixer.CreateVoice(GxMixerFormat{2, 16, 384001}, 600), nullptr);
+    EXPECT_EQ(mixer.CreateVoice(GxMixerFormat{2, 16, 268435455}, 600), nullptr);
+    EXPECT_EQ(mixer.CreateVoice(GxMixerFormat{2, 16, 0xFFFFFFFF}, 600), nullptr);
+    EXPECT_NE(mixer.CreateVoice(GxMixerFormat{2, 16, 1000}, 600), nullptr);
+    EXPECT_NE(mixer.CreateVoice(GxMixerFormat{2, 16, 384000}, 600), nullptr);
+    EXPECT_EQ(mixer.GetVoiceCount(), 3u);
 }
 
 struct FormatCase
@@ -108,16 +116,46 @@ TEST(MixerTest, ResamplesLinearlyToTheOutputRate)
     EXPECT_EQ(voice->GetStatus(), 0u) << "a buffer played once stops at its end";
 }
 
-TEST(MixerTest, LoopingWrapsAndInterpolatesAcrossTheSeam)
+// A looping buffer wraps by the remainder of its length: a step longer than the whole buffer (a
+// source rate above 44,100 times its frame count) lands inside it again, never past its end.
+struct LoopCase
 {
+    const char* name;
+    uint32_t rate;
+    std::vector<int16_t> frames;
+};
+
+class MixerLoopTest : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(MixerLoopTest, LoopingWrapsAndInterpolatesAcrossTheSeam)
+{
+    const LoopCase& c = GetParam();
     GxMixer mixer(false);
-    auto voice = Voice(mixer, 1, 16, 22050, Pcm16({0, 1000}));
+    auto voice = Voice(mixer, 1, 16, c.rate, Pcm16(c.frames));
+    ASSERT_TRUE(voice);
     voice->Play(true);
-    const std::vector<int16_t> out = Render(mixer, 6);
-    const int16_t expected[] = {0, 500, 1000, 500, 0, 500};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[2 * i], expected[i]) << i;
+    constexpr int kOut = 40;
+    const std::vector<int16_t> out = Render(mixer, kOut);
+    const double n = double(c.frames.size());
+    for (int i = 0; i < kOut; ++i) {
+        // Where output frame i reads, on the looped buffer, and the line from there to the next frame.
+        const double at = std::fmod(double(i) * c.rate / 44100.0, n);
+        const size_t frame = size_t(at);
+        const double next = c.frames[(frame + 1) % c.frames.size()];
+        const double expected = c.frames[frame] + (next - c.frames[frame]) * (at - double(frame));
+        EXPECT_NEAR(out[2 * i], expected, 1.0) << i;
+    }
     EXPECT_EQ(voice->GetStatus(), kGxMixerStatusPlaying | kGxMixerStatusLooping);
+    EXPECT_LT(voice->GetCurrentPosition(), voice->GetSize());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, MixerLoopTest,
+    ::testing::Values(LoopCase{"HalfRate", 22050, {0, 1000}},
+                      LoopCase{"StepOfTwoBuffers", 96000, {700}},
+                      LoopCase{"StepOfMoreThanTwoBuffers", 192000, {0, 1000}},
+                      LoopCase{"HighestRateOverEightFrames", 384000, {0, 100, 200, 300, 400, 500, 600, 700}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MixerTest, VolumePanAndSaturation)
 {
