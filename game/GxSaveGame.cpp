@@ -50,13 +50,17 @@ constexpr uint32_t kRestoreFadeIn = 1000;
 
 GxTaskManage* TaskManage(GxCoreServices* core) { return core ? core->GetTaskManage() : nullptr; }
 
-// A task of the main play screen; a missing one is logged when a task tree exists at all.
-GxTaskBase* FindScreenTask(GxCoreServices* core, const char16_t* name, const char16_t* op)
+// A task of the main play screen; a missing one is logged when a task tree exists at all, and
+// then clears found: a save without the task's record would be a file short of a part.
+GxTaskBase* FindScreenTask(GxCoreServices* core, const char16_t* name, const char16_t* op, bool* found = nullptr)
 {
     GxTaskManage* tm = TaskManage(core);
     if (!tm) return nullptr;
     GxTaskBase* task = tm->FindTaskByName(name);
-    if (!task) GxPrintErrorLog(u"Error/GxUserData %s: no task %s\n", op, name);
+    if (!task) {
+        GxPrintErrorLog(u"Error/GxUserData %s: no task %s\n", op, name);
+        if (found) *found = false;
+    }
     return task;
 }
 
@@ -386,12 +390,13 @@ bool GxUserData::ReadSoundRecords(GxContentReaderBase& r)
 
 bool GxUserData::WriteLayers(GxContentWriterBase& w)
 {
+    bool complete = true;
     for (const char16_t* name : kSavedLayers)
-        if (GxTaskBase* layer = FindScreenTask(m_Core, name, u"WriteLayers")) layer->WriteContent(w);
+        if (GxTaskBase* layer = FindScreenTask(m_Core, name, u"WriteLayers", &complete)) layer->WriteContent(w);
 
     // The count stays 0: readers take the strata by their begin and end.
     w.WriteListBegin("StandLayers", "", 0);
-    auto* stand = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kStandFolder, u"WriteLayers"));
+    auto* stand = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kStandFolder, u"WriteLayers", &complete));
     const DBRukoChar& table = GxGetDBRukoChar();
     for (int32_t id = 0; stand && id < DBRukoChar::kRowCapacity; ++id) {
         const DBRukoCharData& row = *table.GetRow(id);
@@ -404,7 +409,7 @@ bool GxUserData::WriteLayers(GxContentWriterBase& w)
         w.WriteTreeStratumEnd();
     }
     w.WriteListEnd();
-    return w.GetErrorCount() == 0;
+    return w.GetErrorCount() == 0 && complete;
 }
 
 bool GxUserData::ReadLayers(GxContentReaderBase& r)
@@ -438,9 +443,10 @@ bool GxUserData::ReadLayers(GxContentReaderBase& r)
 
 bool GxUserData::WriteMessageWindows(GxContentWriterBase& w)
 {
+    bool complete = true;
     for (const char16_t* name : kSavedWindows)
-        if (GxTaskBase* task = FindScreenTask(m_Core, name, u"WriteMessageWindows")) task->WriteContent(w);
-    return w.GetErrorCount() == 0;
+        if (GxTaskBase* task = FindScreenTask(m_Core, name, u"WriteMessageWindows", &complete)) task->WriteContent(w);
+    return w.GetErrorCount() == 0 && complete;
 }
 
 bool GxUserData::ReadMessageWindows(GxContentReaderBase& r)
@@ -465,15 +471,20 @@ bool GxUserData::WriteSelectButtons(GxContentWriterBase& w)
 {
     const int32_t count = static_cast<int32_t>(m_SelectItems.size()) - 1;
     w.WriteListBegin("SelectButtons", "", static_cast<uint32_t>(std::max(count, 0)));
-    auto* folder = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kSelectFolder, u"WriteSelectButtons"));
+    bool complete = true;
+    auto* folder = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kSelectFolder, u"WriteSelectButtons", &complete));
     for (int32_t i = 1; folder && i <= count; ++i) {
         w.WriteListItemBegin();
-        if (GxTaskBase* button = folder->FindTaskLocal(kSelectButton, i)) button->WriteContent(w);
-        else GxPrintErrorLog(u"Error/GxUserData WriteSelectButtons: no button %d\n", i);
+        if (GxTaskBase* button = folder->FindTaskLocal(kSelectButton, i)) {
+            button->WriteContent(w);
+        } else {
+            GxPrintErrorLog(u"Error/GxUserData WriteSelectButtons: no button %d\n", i);
+            complete = false;
+        }
         w.WriteListItemEnd();
     }
     w.WriteListEnd();
-    return w.GetErrorCount() == 0;
+    return w.GetErrorCount() == 0 && complete;
 }
 
 bool GxUserData::ReadSelectButtons(GxContentReaderBase& r)
@@ -530,10 +541,12 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
     worker.WriteScriptVariables(w, MOASAVE_INGAME);
     worker.WriteRunState(w);
     WriteSoundRecords(w);
-    WriteLayers(w);
-    WriteMessageWindows(w);
-    WriteSelectButtons(w);
-    if (w.GetErrorCount() != 0) {
+    // A screen part whose task is missing writes no error into the stream, yet the file would
+    // lack its record: the save fails as a failed write does, and the old file stays.
+    bool complete = WriteLayers(w);
+    complete = WriteMessageWindows(w) && complete;
+    complete = WriteSelectButtons(w) && complete;
+    if (!complete || w.GetErrorCount() != 0) {
         GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s)\n", std::u16string(path));
         return false;  // the writer's destructor drops the temporary file
     }

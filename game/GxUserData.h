@@ -123,7 +123,8 @@ public:
 
     // Writes the file through the atomic writer (binary: tag "BGD", else text: "TGD"), so a
     // failed or interrupted save leaves the previous file whole. Empties the records of the
-    // channels that are silent first. True when every byte reached the disk.
+    // channels that are silent first. True when every byte reached the disk and every task of
+    // the main play screen that a save holds was there to write its part.
     bool SaveGameData(std::u16string_view path, bool binary = true);
     // Reads a file of either form. The whole file is checked first (tag, and every value read
     // into scratch objects or walked to its end); a file that fails changes nothing and gives
@@ -134,7 +135,9 @@ public:
     // The head only; header.valid and true when the file was read and its tag matched.
     static bool LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& header);
 
-    // The parts of a save; each is true when the stream's error count is 0 afterwards.
+    // The parts of a save; each is true when the stream's error count is 0 afterwards and, for
+    // the screen's parts, every task they write was found (a task tree without one of them
+    // would give a file short of its record).
     bool WriteSoundRecords(GxContentWriterBase& writer);
     // Stops every sound, reads the ten records, then starts the music (1000 ms fade-in), the
     // ambient sound (1000 ms fade-in) and the effects again; voices are never replayed.

@@ -124,18 +124,29 @@ void WriteFile(const std::u16string& path, const std::string& bytes)
     out << bytes;
 }
 
-// One log entry's bytes as the binary writer stores them.
-std::string ElementBytes(const GxMessageLogElement& e)
+// What a part writes, as the binary writer stores it.
+template <typename Write>
+std::string WrittenBytes(Write&& write)
 {
     FILE* f = std::tmpfile();
     GxContentBinaryWriter w(f);
-    GxUserData::WriteMessageLogElement(w, e);
+    write(w);
     std::fflush(f);
     std::string out(static_cast<size_t>(std::ftell(f)), '\0');
     std::rewind(f);
     EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
     std::fclose(f);
     return out;
+}
+// One log entry's bytes.
+std::string ElementBytes(const GxMessageLogElement& e)
+{
+    return WrittenBytes([&](GxContentWriterBase& w) { GxUserData::WriteMessageLogElement(w, e); });
+}
+// One choice item's bytes.
+std::string ItemBytes(const GxSelectMenuItem& item)
+{
+    return WrittenBytes([&](GxContentWriterBase& w) { GxUserData::WriteSelectMenuItem(w, item); });
 }
 std::string BE32(uint32_t v)
 {
@@ -490,10 +501,18 @@ TEST_F(SaveGameTest, DamagedAndForeignFilesChangeNothing)
 TEST_F(SaveGameTest, ItemsAndEntriesBeyondWhatASaveHoldsAreDropped)
 {
     FillGame();
-    data->m_SelectItems.resize(13);
-    data->m_SelectItems[12].m_Text = u"extra";
     ASSERT_TRUE(data->SaveGameData(Slot(6)));
     std::string bytes = ReadFile(Slot(6));
+
+    // Two items more than the menu has, after its eleven, as a longer menu stored them.
+    const size_t selectList = bytes.find(std::string("\x20", 1) + BE32(11));
+    ASSERT_NE(selectList, std::string::npos);
+    size_t itemsEnd = selectList + 5;
+    for (const GxSelectMenuItem& item : data->m_SelectItems) itemsEnd += ItemBytes(item).size();
+    GxSelectMenuItem extraItem;
+    extraItem.m_Text = u"extra";
+    bytes.insert(itemsEnd, ItemBytes(GxSelectMenuItem()) + ItemBytes(extraItem));
+    bytes.replace(selectList + 1, 4, BE32(13));
 
     // Fifty more entries before the stored hundred: the oldest ones.
     GxMessageLogElement old;
@@ -587,6 +606,62 @@ TEST_F(SaveGameTest, AFolderFsyncFailingAfterTheRenameStillSavesWithAWarning)
     for (const auto& e : std::filesystem::directory_iterator(U8(app.core->GetSaveFolder())))
         files += e.path().filename().string().rfind(U8(u"gamedata003.gd"), 0) == 0;
     EXPECT_EQ(files, 1u);
+}
+
+// A task of the main play screen that cannot be found leaves its record out of the file: the
+// save fails as a failed write does, and the old file stays as it was, with nothing beside it.
+TEST_F(SaveGameTest, ASaveWithAScreenTaskMissingFailsAndKeepsTheOldFile)
+{
+    FillGame();
+    const std::u16string path = Slot(11);
+    data->m_GameDataTitle = u"old";
+    ASSERT_TRUE(data->SaveGameData(path));
+    const std::string old = ReadFile(path);
+
+    struct Case
+    {
+        GxTaskBase* task;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {tree->visual, "WriteLayers: no task $VISUAL:SeqRukoMain"},
+        {tree->layers[1], "WriteLayers: no task $BGLAYER:SeqRukoMain"},
+        {tree->layers[3], "WriteLayers: no task $MOVIELAYER:SeqRukoMain"},
+        {tree->layers[5], "WriteLayers: no task $GLOBALFADE:SeqRukoMain"},
+        {tree->stand, "WriteLayers: no task $STAND:SeqRukoMain"},
+        {tree->meswin, "WriteMessageWindows: no task $MESWIN:SeqRukoMain"},
+        {tree->namewin, "WriteMessageWindows: no task $NAMEWIN:SeqRukoMain"},
+        {tree->nameimage, "WriteMessageWindows: no task $NAMEIMAGE:SeqRukoMain"},
+        {tree->select, "WriteSelectButtons: no task $SELECT:SeqRukoMain"},
+        {tree->buttons[3], "WriteSelectButtons: no button 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        const bool button = c.task == tree->buttons[3];
+        const std::u16string name = c.task->GetTaskName();
+        // Out of reach under another name; the button, known by its local name, is gone.
+        if (button) delete c.task;
+        else ASSERT_TRUE(c.task->SetTaskName(name + u"-gone"));
+        data->m_GameDataTitle = u"new";
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->SaveGameData(path));
+        EXPECT_EQ(log.Count(c.logged), 1u);
+        EXPECT_EQ(log.Count("SaveGameData Failed"), 1u);
+        if (button) tree->buttons[3] = new GxTaskUITextButtonIs(tree->select, nullptr, u"btn_select", 3);
+        else ASSERT_TRUE(c.task->SetTaskName(name));
+
+        EXPECT_TRUE(ReadFile(path) == old) << "the old save was replaced";
+        size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(U8(app.core->GetSaveFolder())))
+            files += e.path().filename().string().rfind("gamedata011", 0) == 0;
+        EXPECT_EQ(files, 1u) << "something was left beside the save";
+    }
+    // With every task back the save works again.
+    data->m_GameDataTitle = u"new";
+    ASSERT_TRUE(data->SaveGameData(path));
+    GxGameDataHeader h;
+    ASSERT_TRUE(GxUserData::LoadGameDataHeader(path, h));
+    EXPECT_EQ(U8(h.m_GameDataTitle), "new");
 }
 
 // ---- a save killed at varied moments ----
