@@ -28,7 +28,9 @@
 #include "game/GxUserDataPerman.h"
 #include "media/GxMovie.h"
 #include "media/GxSound.h"
+#include "moa/GxMoaExec.h"
 #include "moa/GxMoaScriptHost.h"
+#include "moa/GxMoaWorker.h"
 #include "ui/GxTaskUIMessageWindow.h"
 #include "ui/GxTaskUITextWidgets.h"
 
@@ -563,6 +565,7 @@ bool GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll) const
         host.ReadVariables(r, MOASAVE_INGAME);
         if (r.GetErrorCount() == 0) worker.ReadScriptVariables(r, MOASAVE_INGAME);
         if (r.GetErrorCount() == 0) worker.ReadRunState(r);
+        if (r.GetErrorCount() == 0 && !RunStateFitsProgram(worker)) return false;
         GxSoundChannelRecord rec;
         for (int i = 0; i < 2 + kSECount + kVoiceCount && r.GetErrorCount() == 0; ++i) ReadSoundChannelRecord(r, rec);
         // What the screen's tasks wrote of themselves is theirs to read: here it is walked,
@@ -579,6 +582,21 @@ bool GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll) const
         }
     }
     return r.GetErrorCount() == 0;
+}
+
+bool GxUserData::RunStateFitsProgram(const GxMoaWorker& saved)
+{
+    // Without the game's worker the run state is read and dropped: nothing would stand on it.
+    const GxMoa* program = g_MoaWorkerEx ? g_MoaWorkerEx->GetOwner() : nullptr;
+    if (!program) return true;
+    // A save from before the scripts changed: a script renamed or cut short has no place for
+    // where the story stood, which would stop it for good or end it in the error banner.
+    const GxMoaExecStackElement* stray = GxMoaFindStrayElement(saved.GetExecStack(), *program);
+    if (!stray) return true;
+    const GxMoaScriptPos& p = stray->m_Pos;
+    GxPrintErrorLog(u"Error/GxUserData LoadGameData: the saved position (script \"%s\", line %d, token %d) is not in the loaded scripts\n",
+                    p.m_ScriptName, static_cast<int32_t>(static_cast<uint32_t>(p.m_Line) + 1u), p.m_Pos);
+    return false;
 }
 
 int64_t GxUserData::CountScreenValues() const
@@ -613,7 +631,7 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
         std::unique_ptr<GxContentReaderBase> check = OpenSaveReader(path, buffer);
         if (!check) return false;
         if (!CheckGameData(*check, restoreAll)) {
-            GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): damaged, nothing loaded\n", std::u16string(path));
+            GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): refused, nothing loaded\n", std::u16string(path));
             return false;
         }
     }

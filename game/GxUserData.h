@@ -16,6 +16,7 @@
 class GxCoreServices;
 class GxContentReaderBase;
 class GxContentWriterBase;
+class GxMoaWorker;
 
 // What the game's sound functions record when they start a sound, so that a saved game can
 // start it again. An empty file name means nothing plays.
@@ -127,9 +128,11 @@ public:
     // the main play screen that a save holds was there to write its part.
     bool SaveGameData(std::u16string_view path, bool binary = true);
     // Reads a file of either form. The whole file is checked first (tag, and every value read
-    // into scratch objects or walked to its end); a file that fails changes nothing and gives
-    // false. Then, with restoreAll, the game is reset (ResetForNewGame(true), so callers do not
-    // reset first) and everything is restored: script, sounds, layers, windows, choice buttons.
+    // into scratch objects or walked to its end; with restoreAll also the script positions it
+    // holds, each of which must lie in a script of the loaded program); a file that fails
+    // changes nothing and gives false. Then, with restoreAll, the game is reset
+    // (ResetForNewGame(true), so callers do not reset first) and everything is restored:
+    // script, sounds, layers, windows, choice buttons.
     // Without restoreAll only this state is replaced. True when the restore read without error.
     bool LoadGameData(std::u16string_view path, bool restoreAll = true);
     // The head only; header.valid and true when the file was read and its tag matched.
@@ -201,6 +204,10 @@ private:
     bool ReadGameStateRows(GxContentReaderBase& reader);
     // The whole stream read into scratch objects and walked to its end; nothing changes.
     bool CheckGameData(GxContentReaderBase& reader, bool restoreAll) const;
+    // Whether every block of the exec stack a save holds (read into saved) stands in the program
+    // the game's worker runs now: its script there, its position inside it. Logs the first
+    // that does not.
+    static bool RunStateFitsProgram(const GxMoaWorker& saved);
     // How many outer values the screen's tasks write now; -1 when that fails.
     int64_t CountScreenValues() const;
 

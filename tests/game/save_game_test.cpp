@@ -664,6 +664,116 @@ TEST_F(SaveGameTest, ASaveWithAScreenTaskMissingFailsAndKeepsTheOldFile)
     EXPECT_EQ(U8(h.m_GameDataTitle), "new");
 }
 
+// ---- saves from before the scripts changed ----
+
+// Where the saved worker stood, against the program loaded now ("MAIN": declarations, labels
+// "start" at line 2 and "later" at line 5, one text line after each). A position the program has
+// no place for is refused with the game as it was; every place a worker can stand loads.
+TEST_F(SaveGameTest, ASavedScriptPositionOutsideTheLoadedProgramIsRefused)
+{
+    const GxMoaScript* script = g_MoaEx->FindScript(u"MAIN");
+    ASSERT_NE(script, nullptr);
+    const int32_t lines = script->GetLineCount();
+    const int32_t textTokens = script->GetTokenCount(3);
+    ASSERT_GT(textTokens, 0);
+
+    struct Case
+    {
+        std::string what;
+        std::u16string script;
+        int32_t line;
+        int32_t pos;
+        bool loads;
+        bool inCaller = false;  // the position of the block below the top one
+    };
+    const std::vector<Case> cases = {
+        {"on a token", u"MAIN", 3, 0, true},
+        {"a label's start", u"MAIN", 5, -1, true},
+        {"past a line's last token", u"MAIN", 3, textTokens, true},
+        {"the script's end", u"MAIN", lines, 0, true},
+        {"a caller on a token", u"MAIN", 3, 0, true, true},
+        {"a script the program does not have", u"RENAMED", 3, 0, false},
+        {"no script", u"", 3, 0, false},
+        {"a line past the script's end", u"MAIN", lines + 4, 0, false},
+        {"a token past the script's end", u"MAIN", lines, 1, false},
+        {"a token past the line's end", u"MAIN", 3, textTokens + 1, false},
+        {"a line before the first", u"MAIN", -1, 0, false},
+        {"a token before the line", u"MAIN", 3, -2, false},
+        {"a caller past the script's end", u"MAIN", lines + 4, 0, false, true},
+    };
+    const std::u16string path = Slot(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillGame();
+        if (c.inCaller) {
+            ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"start", nullptr));
+            ASSERT_TRUE(g_MoaWorkerEx->CallLabel(u"later", nullptr));
+            ASSERT_EQ(g_MoaWorkerEx->GetExecStack().size(), 2u);
+        }
+        GxMoaScriptPos& p = g_MoaWorkerEx->GetExecStack().front().m_Pos;
+        p.m_ScriptName = c.script;
+        p.m_Line = c.line;
+        p.m_Pos = c.pos;
+        ASSERT_TRUE(data->SaveGameData(path));
+
+        Disturb();
+        FillGame();
+        data->m_GameDataTitle = u"untouched";
+        const Snapshot before = Take();
+        app.sound.TakeCalls();
+        gametest::LogCapture log;
+        EXPECT_EQ(data->LoadGameData(path, true), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(log.Count("Error/"), 0u);
+            const GxMoaExecStack& stack = g_MoaWorkerEx->GetExecStack();
+            ASSERT_EQ(stack.size(), c.inCaller ? 2u : 1u);
+            EXPECT_EQ(stack.front().m_Pos.m_Line, c.line);
+            EXPECT_EQ(stack.front().m_Pos.m_Pos, c.pos);
+            continue;
+        }
+        EXPECT_EQ(log.Count("is not in the loaded scripts"), 1u);
+        EXPECT_EQ(log.Count("LoadGameData Failed"), 1u);
+        const Snapshot now = Take();
+        EXPECT_EQ(now.state, before.state);
+        EXPECT_EQ(now.alphas, before.alphas);
+        EXPECT_TRUE(app.sound.TakeCalls().empty());
+    }
+}
+
+// The same save against the program changed under it: the script cut short before the saved
+// line, then renamed.
+TEST_F(SaveGameTest, ASaveLoadsNoMoreOnceItsScriptIsCutShortOrRenamed)
+{
+    FillGame();  // the worker stands at "later", line 5
+    const std::u16string path = Slot(13);
+    ASSERT_TRUE(data->SaveGameData(path));
+    GxMoaScript* script = g_MoaEx->FindScript(u"MAIN");
+    ASSERT_NE(script, nullptr);
+    const std::vector<GxMoaScriptStep> whole = script->m_Lines;
+
+    script->m_Lines.resize(4);
+    {
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->LoadGameData(path, true));
+        EXPECT_EQ(log.Count("the saved position (script \"MAIN\", line 6, token "), 1u);
+    }
+    script->m_Lines = whole;
+
+    auto node = g_MoaEx->m_pScriptDefine.extract(u"MAIN");
+    node.key() = u"PROLOGUE";
+    g_MoaEx->m_pScriptDefine.insert(std::move(node));
+    {
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->LoadGameData(path, true));
+        EXPECT_EQ(log.Count("the saved position (script \"MAIN\""), 1u);
+    }
+    node = g_MoaEx->m_pScriptDefine.extract(u"PROLOGUE");
+    node.key() = u"MAIN";
+    g_MoaEx->m_pScriptDefine.insert(std::move(node));
+
+    EXPECT_TRUE(data->LoadGameData(path, true)) << "the program as it was takes the save";
+}
+
 // ---- a save killed at varied moments ----
 
 int g_Events = 0;
