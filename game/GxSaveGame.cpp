@@ -31,6 +31,8 @@
 #include "moa/GxMoaExec.h"
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaWorker.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "ui/GxTaskUIMessageWindow.h"
 #include "ui/GxTaskUITextWidgets.h"
 
@@ -64,6 +66,28 @@ GxTaskBase* FindScreenTask(GxCoreServices* core, const char16_t* name, const cha
         if (found) *found = false;
     }
     return task;
+}
+
+// Whether the main play screen makes the window for this game: it makes the message and name
+// windows (the name image lives in the name window) only from rows of the game's UI layout. A
+// game without them has none at its loads either, so its saves lack nothing without them.
+bool GameHasWindow(const char16_t* name)
+{
+    const std::u16string row = name == std::u16string_view(kGxMainScreenNameImage) ? kGxMainScreenNameWin : name;
+    const DBUILayout& table = GxGetDBUILayout();
+    for (int32_t i = 0; i < table.GetRowCapacity(); ++i)
+        if (table.GetRow(i)->TaskName == row) return true;
+    return false;
+}
+
+// The same for the choice buttons (and the folder that holds them), which the screen makes from
+// this module of the game's UI.
+bool GameHasChoiceButtons()
+{
+    const DBUIModule& table = GxGetDBUIModule();
+    for (int32_t i = 0; i < table.GetRowCapacity(); ++i)
+        if (table.GetRow(i)->ModuleName == u"btn_select0") return true;
+    return false;
 }
 
 // Rows of the character table that name a stand layer.
@@ -446,8 +470,10 @@ bool GxUserData::ReadLayers(GxContentReaderBase& r)
 bool GxUserData::WriteMessageWindows(GxContentWriterBase& w)
 {
     bool complete = true;
-    for (const char16_t* name : kSavedWindows)
-        if (GxTaskBase* task = FindScreenTask(m_Core, name, u"WriteMessageWindows", &complete)) task->WriteContent(w);
+    for (const char16_t* name : kSavedWindows) {
+        bool* found = GameHasWindow(name) ? &complete : nullptr;
+        if (GxTaskBase* task = FindScreenTask(m_Core, name, u"WriteMessageWindows", found)) task->WriteContent(w);
+    }
     return w.GetErrorCount() == 0 && complete;
 }
 
@@ -474,14 +500,15 @@ bool GxUserData::WriteSelectButtons(GxContentWriterBase& w)
     const int32_t count = static_cast<int32_t>(m_SelectItems.size()) - 1;
     w.WriteListBegin("SelectButtons", "", static_cast<uint32_t>(std::max(count, 0)));
     bool complete = true;
-    auto* folder = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kSelectFolder, u"WriteSelectButtons", &complete));
+    bool* found = GameHasChoiceButtons() ? &complete : nullptr;
+    auto* folder = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kSelectFolder, u"WriteSelectButtons", found));
     for (int32_t i = 1; folder && i <= count; ++i) {
         w.WriteListItemBegin();
         if (GxTaskBase* button = folder->FindTaskLocal(kSelectButton, i)) {
             button->WriteContent(w);
         } else {
             GxPrintErrorLog(u"Error/GxUserData WriteSelectButtons: no button %d\n", i);
-            complete = false;
+            if (found) complete = false;
         }
         w.WriteListItemEnd();
     }

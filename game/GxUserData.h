@@ -139,8 +139,9 @@ public:
     static bool LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& header);
 
     // The parts of a save; each is true when the stream's error count is 0 afterwards and, for
-    // the screen's parts, every task they write was found (a task tree without one of them
-    // would give a file short of its record).
+    // the screen's parts, every task they write that the game's main play screen makes was
+    // found (without one the file would be short of its record). The windows and choice buttons
+    // count only where the game's UI tables have them made.
     bool WriteSoundRecords(GxContentWriterBase& writer);
     // Stops every sound, reads the ten records, then starts the music (1000 ms fade-in), the
     // ambient sound (1000 ms fade-in) and the effects again; voices are never replayed.

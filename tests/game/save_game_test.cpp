@@ -26,6 +26,8 @@
 #include "game/GxUserData.h"
 #include "game/GxUserDataPerman.h"
 #include "layer/GxTaskLayer.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "moa/GxMoaScriptHost.h"
 #include "screen/GxSeqBase.h"
 #include "platform/os/GxPosixSafeWrite.h"
@@ -608,10 +610,31 @@ TEST_F(SaveGameTest, AFolderFsyncFailingAfterTheRenameStillSavesWithAWarning)
     EXPECT_EQ(files, 1u);
 }
 
+// The rows of the game's UI from which the main play screen makes its message and name windows
+// and its choice buttons, while it lives.
+struct GameWindowsAndChoices
+{
+    GameWindowsAndChoices()
+    {
+        GxGetDBUILayout().GetRow(kLayoutRow)->TaskName = u"$MESWIN:SeqRukoMain";
+        GxGetDBUILayout().GetRow(kLayoutRow + 1)->TaskName = u"$NAMEWIN:SeqRukoMain";
+        GxGetDBUIModule().GetRow(kModuleRow)->ModuleName = u"btn_select0";
+    }
+    ~GameWindowsAndChoices()
+    {
+        GxGetDBUILayout().GetRow(kLayoutRow)->TaskName.clear();
+        GxGetDBUILayout().GetRow(kLayoutRow + 1)->TaskName.clear();
+        GxGetDBUIModule().GetRow(kModuleRow)->ModuleName.clear();
+    }
+    static constexpr int32_t kLayoutRow = 500, kModuleRow = 250;
+};
+
 // A task of the main play screen that cannot be found leaves its record out of the file: the
 // save fails as a failed write does, and the old file stays as it was, with nothing beside it.
 TEST_F(SaveGameTest, ASaveWithAScreenTaskMissingFailsAndKeepsTheOldFile)
 {
+    std::optional<GameWindowsAndChoices> ui;
+    ui.emplace();
     FillGame();
     const std::u16string path = Slot(11);
     data->m_GameDataTitle = u"old";
@@ -662,6 +685,23 @@ TEST_F(SaveGameTest, ASaveWithAScreenTaskMissingFailsAndKeepsTheOldFile)
     GxGameDataHeader h;
     ASSERT_TRUE(GxUserData::LoadGameDataHeader(path, h));
     EXPECT_EQ(U8(h.m_GameDataTitle), "new");
+
+    // A game whose UI has no such windows and no choice buttons never has them, at its loads
+    // either: its saves lack nothing without them.
+    ui.reset();
+    delete tree->meswin;
+    delete tree->namewin;  // and the name image in it
+    for (int i = 1; i <= 10; ++i) delete tree->buttons[i];
+    tree->meswin = nullptr;
+    tree->namewin = nullptr;
+    tree->nameimage = nullptr;
+    ASSERT_TRUE(tree->select->SetTaskName(u"$SELECT:SeqRukoMain-gone"));
+    data->m_GameDataTitle = u"without";
+    ASSERT_TRUE(data->SaveGameData(path));
+    data->m_GameDataTitle = u"other";
+    ASSERT_TRUE(data->LoadGameData(path, true));
+    EXPECT_EQ(U8(data->m_GameDataTitle), "without");
+    ASSERT_TRUE(tree->select->SetTaskName(u"$SELECT:SeqRukoMain"));
 }
 
 // ---- saves from before the scripts changed ----
