@@ -1,7 +1,8 @@
-// Saves from an older copy of the game, played by the program headless with input scripts: a
-// slot saved at the fifth line of the demo's story, then loaded after the story's script was cut
-// short before that line, or renamed. The load is refused with its dialog, and the story goes
-// on from where it stood.
+// Saved games played by the program headless with input scripts. A save in a copy of the game
+// whose main play screen lacks a window its UI asks for fails and keeps the old save. Saves
+// from an older copy of the game: a slot saved at the fifth line of the demo's story, then
+// loaded after the story's script was cut short before that line, or renamed; the load is
+// refused with its dialog, and the story goes on from where it stood.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,6 +47,65 @@ std::vector<std::string> ScriptLines(const fs::path& file)
     for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(text.substr(at, end - at));
     return lines;
+}
+
+// A copy of the game whose UI names a module it does not have for the name window: the main
+// play screen is made without the window its UI asks for, and a save would be short of the
+// window's record. The save fails with its dialog, and the slot's old save and thumbnail stay.
+TEST(SaveGameE2E, ASaveWithoutAWindowTheGameHasFailsAndKeepsTheOldSave)
+{
+    DemoCopy demo;
+    auto shot = [&](const char* name) { return demo.root / (std::string(name) + ".png"); };
+    auto saveAt = [](Input& in, int at) {
+        in.Click(at, MesButtonX(kMesSave), kMesButtonY);
+        in.Click(at + 45, PlateCenterX(0), PlateCenterY(0)).Click(at + 75, kDialogYesX, kDialogButtonY);
+    };
+    // The first line stands whole by frame 200 at the latest.
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    saveAt(in, 230);
+    RunResult r = demo.Play(in, 320);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string game, thumb;
+    ASSERT_TRUE(ReadFile(demo.SaveFolder() / "gamedata001.gd", game));
+    ASSERT_TRUE(ReadFile(demo.SaveFolder() / "thumb001.png", thumb));
+
+    const fs::path layout = demo.game / "data" / "db_uilayout.txt";
+    std::string table;
+    ASSERT_TRUE(ReadFile(layout, table));
+    const size_t module = table.find("\ttip_namewindow\t$NAMEWIN:SeqRukoMain\t");
+    ASSERT_NE(module, std::string::npos);
+    table.replace(module + 1, std::string("tip_namewindow").size(), "no_such_window");
+    WriteFile(layout, table);
+
+    in = Input();
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    saveAt(in, 230);
+    in.Shot(325, shot("failed"));
+    r = demo.Play(in, 330);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int missing = 0, failed = 0;
+    for (const std::string& line : demo.ErrorLog()) {
+        missing += line.find("WriteMessageWindows: no task $NAMEWIN:SeqRukoMain") != std::string::npos;
+        failed += line.find("GxUserData SaveGameData Failed(") != std::string::npos;
+    }
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(failed, 1);
+    std::string gameAfter, thumbAfter;
+    ASSERT_TRUE(ReadFile(demo.SaveFolder() / "gamedata001.gd", gameAfter));
+    ASSERT_TRUE(ReadFile(demo.SaveFolder() / "thumb001.png", thumbAfter));
+    EXPECT_TRUE(gameAfter == game) << "the old save was replaced";
+    EXPECT_TRUE(thumbAfter == thumb) << "the old thumbnail was replaced";
+    for (const auto& e : fs::directory_iterator(demo.SaveFolder()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+    // The failure: the dialog's text and its lone OK button, over the save screen.
+    Shot f;
+    ASSERT_TRUE(ReadShot(shot("failed"), f)) << r.err;
+    EXPECT_EQ(Hex(f.At(20, 400)), "402020") << "the save screen";
+    EXPECT_GT(f.Bright(kDialogTextLeft, kDialogTextTop, kDialogTextLeft + kDialogTextWidth, kDialogTextTop + 30), 40);
+    EXPECT_GT(f.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 10) << "OK";
+    EXPECT_EQ(f.Bright(kDialogYesX - 58, kDialogButtonY - 18, kDialogYesX - 2, kDialogButtonY + 18), 0) << "no yes";
 }
 
 enum class Change { CutShort, Renamed };
