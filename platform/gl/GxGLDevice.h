@@ -90,7 +90,7 @@ private:
     };
 
     // The frame's newest command: waits while the frame equals the shown one, else it (and all
-    // that waited) is carried out; the result of carrying it out.
+    // that waited) is carried out; the first failure among them, GX_OK when all worked.
     GxResult Submit();
     // Carries out every waiting command and ends the waiting for this frame; the first failure
     // among them (GX_OK when all worked). newestHasCaller: the newest command's caller is given
