@@ -1,9 +1,12 @@
-// A saved game over an untrusted file, in either form, with a script host present: a load that
-// fails in its checked part leaves the running state and the script's in-game variable exactly
-// as they were (past it, the state is the file's); any load keeps the menu's item count and at
-// most the newest 100 log entries. The header reader runs on the same bytes.
+// A saved game over an untrusted file, in either form, with a script host present whose program
+// has one script, "MAIN" of four empty lines, so that saved positions inside it pass the check
+// and the load goes on past the run state: a load that fails in its checked part leaves the
+// running state and the script's in-game variable exactly as they were (past it, the state is
+// the file's); any load keeps the menu's item count and at most the newest 100 log entries. The
+// header reader runs on the same bytes.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "fuzz/input_file_fuzz.h"
@@ -25,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         def.m_Name = u"score";
         def.m_Scope = MOASCOPE_EXTERN_INGAME;
         g_MoaEx->GetVariableTable().CreateVariableFromDefinition(def);
+        auto script = std::make_unique<GxMoaScript>(g_MoaEx);
+        script->m_ScriptName = u"MAIN";
+        script->m_Lines.resize(4);
+        g_MoaEx->AddScript(std::move(script));
+        g_MoaWorkerEx->CreateScriptEntities();
         std::atexit([] { GxDestroyScriptHost(); });
         return true;
     }();

@@ -28,7 +28,11 @@
 #include "game/GxUserDataPerman.h"
 #include "media/GxMovie.h"
 #include "media/GxSound.h"
+#include "moa/GxMoaExec.h"
 #include "moa/GxMoaScriptHost.h"
+#include "moa/GxMoaWorker.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "ui/GxTaskUIMessageWindow.h"
 #include "ui/GxTaskUITextWidgets.h"
 
@@ -50,14 +54,40 @@ constexpr uint32_t kRestoreFadeIn = 1000;
 
 GxTaskManage* TaskManage(GxCoreServices* core) { return core ? core->GetTaskManage() : nullptr; }
 
-// A task of the main play screen; a missing one is logged when a task tree exists at all.
-GxTaskBase* FindScreenTask(GxCoreServices* core, const char16_t* name, const char16_t* op)
+// A task of the main play screen; a missing one is logged when a task tree exists at all, and
+// then clears found: a save without the task's record would be a file short of a part.
+GxTaskBase* FindScreenTask(GxCoreServices* core, const char16_t* name, const char16_t* op, bool* found = nullptr)
 {
     GxTaskManage* tm = TaskManage(core);
     if (!tm) return nullptr;
     GxTaskBase* task = tm->FindTaskByName(name);
-    if (!task) GxPrintErrorLog(u"Error/GxUserData %s: no task %s\n", op, name);
+    if (!task) {
+        GxPrintErrorLog(u"Error/GxUserData %s: no task %s\n", op, name);
+        if (found) *found = false;
+    }
     return task;
+}
+
+// Whether the main play screen makes the window for this game: it makes the message and name
+// windows (the name image lives in the name window) only from rows of the game's UI layout. A
+// game without them has none at its loads either, so its saves lack nothing without them.
+bool GameHasWindow(const char16_t* name)
+{
+    const std::u16string row = name == std::u16string_view(kGxMainScreenNameImage) ? kGxMainScreenNameWin : name;
+    const DBUILayout& table = GxGetDBUILayout();
+    for (int32_t i = 0; i < table.GetRowCapacity(); ++i)
+        if (table.GetRow(i)->TaskName == row) return true;
+    return false;
+}
+
+// The same for the choice buttons (and the folder that holds them), which the screen makes from
+// this module of the game's UI.
+bool GameHasChoiceButtons()
+{
+    const DBUIModule& table = GxGetDBUIModule();
+    for (int32_t i = 0; i < table.GetRowCapacity(); ++i)
+        if (table.GetRow(i)->ModuleName == u"btn_select0") return true;
+    return false;
 }
 
 // Rows of the character table that name a stand layer.
@@ -386,12 +416,13 @@ bool GxUserData::ReadSoundRecords(GxContentReaderBase& r)
 
 bool GxUserData::WriteLayers(GxContentWriterBase& w)
 {
+    bool complete = true;
     for (const char16_t* name : kSavedLayers)
-        if (GxTaskBase* layer = FindScreenTask(m_Core, name, u"WriteLayers")) layer->WriteContent(w);
+        if (GxTaskBase* layer = FindScreenTask(m_Core, name, u"WriteLayers", &complete)) layer->WriteContent(w);
 
     // The count stays 0: readers take the strata by their begin and end.
     w.WriteListBegin("StandLayers", "", 0);
-    auto* stand = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kStandFolder, u"WriteLayers"));
+    auto* stand = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kStandFolder, u"WriteLayers", &complete));
     const DBRukoChar& table = GxGetDBRukoChar();
     for (int32_t id = 0; stand && id < DBRukoChar::kRowCapacity; ++id) {
         const DBRukoCharData& row = *table.GetRow(id);
@@ -404,7 +435,7 @@ bool GxUserData::WriteLayers(GxContentWriterBase& w)
         w.WriteTreeStratumEnd();
     }
     w.WriteListEnd();
-    return w.GetErrorCount() == 0;
+    return w.GetErrorCount() == 0 && complete;
 }
 
 bool GxUserData::ReadLayers(GxContentReaderBase& r)
@@ -438,9 +469,12 @@ bool GxUserData::ReadLayers(GxContentReaderBase& r)
 
 bool GxUserData::WriteMessageWindows(GxContentWriterBase& w)
 {
-    for (const char16_t* name : kSavedWindows)
-        if (GxTaskBase* task = FindScreenTask(m_Core, name, u"WriteMessageWindows")) task->WriteContent(w);
-    return w.GetErrorCount() == 0;
+    bool complete = true;
+    for (const char16_t* name : kSavedWindows) {
+        bool* found = GameHasWindow(name) ? &complete : nullptr;
+        if (GxTaskBase* task = FindScreenTask(m_Core, name, u"WriteMessageWindows", found)) task->WriteContent(w);
+    }
+    return w.GetErrorCount() == 0 && complete;
 }
 
 bool GxUserData::ReadMessageWindows(GxContentReaderBase& r)
@@ -465,15 +499,21 @@ bool GxUserData::WriteSelectButtons(GxContentWriterBase& w)
 {
     const int32_t count = static_cast<int32_t>(m_SelectItems.size()) - 1;
     w.WriteListBegin("SelectButtons", "", static_cast<uint32_t>(std::max(count, 0)));
-    auto* folder = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kSelectFolder, u"WriteSelectButtons"));
+    bool complete = true;
+    bool* found = GameHasChoiceButtons() ? &complete : nullptr;
+    auto* folder = dynamic_cast<GxTaskFolder*>(FindScreenTask(m_Core, kSelectFolder, u"WriteSelectButtons", found));
     for (int32_t i = 1; folder && i <= count; ++i) {
         w.WriteListItemBegin();
-        if (GxTaskBase* button = folder->FindTaskLocal(kSelectButton, i)) button->WriteContent(w);
-        else GxPrintErrorLog(u"Error/GxUserData WriteSelectButtons: no button %d\n", i);
+        if (GxTaskBase* button = folder->FindTaskLocal(kSelectButton, i)) {
+            button->WriteContent(w);
+        } else {
+            GxPrintErrorLog(u"Error/GxUserData WriteSelectButtons: no button %d\n", i);
+            if (found) complete = false;
+        }
         w.WriteListItemEnd();
     }
     w.WriteListEnd();
-    return w.GetErrorCount() == 0;
+    return w.GetErrorCount() == 0 && complete;
 }
 
 bool GxUserData::ReadSelectButtons(GxContentReaderBase& r)
@@ -530,10 +570,12 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
     worker.WriteScriptVariables(w, MOASAVE_INGAME);
     worker.WriteRunState(w);
     WriteSoundRecords(w);
-    WriteLayers(w);
-    WriteMessageWindows(w);
-    WriteSelectButtons(w);
-    if (w.GetErrorCount() != 0) {
+    // A screen part whose task is missing writes no error into the stream, yet the file would
+    // lack its record: the save fails as a failed write does, and the old file stays.
+    bool complete = WriteLayers(w);
+    complete = WriteMessageWindows(w) && complete;
+    complete = WriteSelectButtons(w) && complete;
+    if (!complete || w.GetErrorCount() != 0) {
         GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s)\n", std::u16string(path));
         return false;  // the writer's destructor drops the temporary file
     }
@@ -550,6 +592,7 @@ bool GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll) const
         host.ReadVariables(r, MOASAVE_INGAME);
         if (r.GetErrorCount() == 0) worker.ReadScriptVariables(r, MOASAVE_INGAME);
         if (r.GetErrorCount() == 0) worker.ReadRunState(r);
+        if (r.GetErrorCount() == 0 && !RunStateFitsProgram(worker)) return false;
         GxSoundChannelRecord rec;
         for (int i = 0; i < 2 + kSECount + kVoiceCount && r.GetErrorCount() == 0; ++i) ReadSoundChannelRecord(r, rec);
         // What the screen's tasks wrote of themselves is theirs to read: here it is walked,
@@ -566,6 +609,21 @@ bool GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll) const
         }
     }
     return r.GetErrorCount() == 0;
+}
+
+bool GxUserData::RunStateFitsProgram(const GxMoaWorker& saved)
+{
+    // Without the game's worker the run state is read and dropped: nothing would stand on it.
+    const GxMoa* program = g_MoaWorkerEx ? g_MoaWorkerEx->GetOwner() : nullptr;
+    if (!program) return true;
+    // A save from before the scripts changed: a script renamed or cut short has no place for
+    // where the story stood, which would stop it for good or end it in the error banner.
+    const GxMoaExecStackElement* stray = GxMoaFindStrayElement(saved.GetExecStack(), *program);
+    if (!stray) return true;
+    const GxMoaScriptPos& p = stray->m_Pos;
+    GxPrintErrorLog(u"Error/GxUserData LoadGameData: the saved position (script \"%s\", line %d, token %d) is not in the loaded scripts\n",
+                    p.m_ScriptName, static_cast<int32_t>(static_cast<uint32_t>(p.m_Line) + 1u), p.m_Pos);
+    return false;
 }
 
 int64_t GxUserData::CountScreenValues() const
@@ -600,7 +658,7 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
         std::unique_ptr<GxContentReaderBase> check = OpenSaveReader(path, buffer);
         if (!check) return false;
         if (!CheckGameData(*check, restoreAll)) {
-            GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): damaged, nothing loaded\n", std::u16string(path));
+            GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): refused, nothing loaded\n", std::u16string(path));
             return false;
         }
     }

@@ -16,6 +16,7 @@
 class GxCoreServices;
 class GxContentReaderBase;
 class GxContentWriterBase;
+class GxMoaWorker;
 
 // What the game's sound functions record when they start a sound, so that a saved game can
 // start it again. An empty file name means nothing plays.
@@ -123,18 +124,24 @@ public:
 
     // Writes the file through the atomic writer (binary: tag "BGD", else text: "TGD"), so a
     // failed or interrupted save leaves the previous file whole. Empties the records of the
-    // channels that are silent first. True when every byte reached the disk.
+    // channels that are silent first. True when every byte reached the disk and every task of
+    // the main play screen that a save holds was there to write its part.
     bool SaveGameData(std::u16string_view path, bool binary = true);
     // Reads a file of either form. The whole file is checked first (tag, and every value read
-    // into scratch objects or walked to its end); a file that fails changes nothing and gives
-    // false. Then, with restoreAll, the game is reset (ResetForNewGame(true), so callers do not
-    // reset first) and everything is restored: script, sounds, layers, windows, choice buttons.
+    // into scratch objects or walked to its end; with restoreAll also the script positions it
+    // holds, each of which must lie in a script of the loaded program); a file that fails
+    // changes nothing and gives false. Then, with restoreAll, the game is reset
+    // (ResetForNewGame(true), so callers do not reset first) and everything is restored:
+    // script, sounds, layers, windows, choice buttons.
     // Without restoreAll only this state is replaced. True when the restore read without error.
     bool LoadGameData(std::u16string_view path, bool restoreAll = true);
     // The head only; header.valid and true when the file was read and its tag matched.
     static bool LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& header);
 
-    // The parts of a save; each is true when the stream's error count is 0 afterwards.
+    // The parts of a save; each is true when the stream's error count is 0 afterwards and, for
+    // the screen's parts, every task they write that the game's main play screen makes was
+    // found (without one the file would be short of its record). The windows and choice buttons
+    // count only where the game's UI tables have them made.
     bool WriteSoundRecords(GxContentWriterBase& writer);
     // Stops every sound, reads the ten records, then starts the music (1000 ms fade-in), the
     // ambient sound (1000 ms fade-in) and the effects again; voices are never replayed.
@@ -198,6 +205,10 @@ private:
     bool ReadGameStateRows(GxContentReaderBase& reader);
     // The whole stream read into scratch objects and walked to its end; nothing changes.
     bool CheckGameData(GxContentReaderBase& reader, bool restoreAll) const;
+    // Whether every block of the exec stack a save holds (read into saved) stands in the program
+    // the game's worker runs now: its script there, its position inside it. Logs the first
+    // that does not.
+    static bool RunStateFitsProgram(const GxMoaWorker& saved);
     // How many outer values the screen's tasks write now; -1 when that fails.
     int64_t CountScreenValues() const;
 

@@ -203,6 +203,12 @@ int32_t GxMoaScript::GetTokenCount(int32_t line) const
     return static_cast<int32_t>(m_Lines[static_cast<size_t>(line)].m_Tokens.size());
 }
 
+bool GxMoaScript::HoldsRunPos(const GxMoaRunPos& p) const
+{
+    if (p.m_Line == GetLineCount()) return p.m_Pos == 0;
+    return p.m_Line >= 0 && p.m_Line < GetLineCount() && p.m_Pos >= -1 && p.m_Pos <= GetTokenCount(p.m_Line);
+}
+
 int32_t GxMoaScript::CheckPos(int32_t line, int32_t pos) const
 {
     if (line < 0 || pos < 0) return 0;

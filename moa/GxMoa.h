@@ -161,6 +161,10 @@ public:
     // -1 past the end of the line (also any pos of an empty line).
     int32_t CheckPos(int32_t line, int32_t pos) const;
     int32_t CheckPos(const GxMoaRunPos& p) const { return CheckPos(p.m_Line, p.m_Pos); }
+    // Whether a worker may stand at the position in this script: on a token, just before a
+    // line's first token (pos -1, where a label's block starts), just past a line's last token
+    // (where a walk within the line stops), or at the script's end (line count, 0).
+    bool HoldsRunPos(const GxMoaRunPos& p) const;
     // The token there, or the shared end token.
     const GxMoaToken& GetToken(int32_t line, int32_t pos) const;
     const GxMoaToken& GetTokenAt(const GxMoaRunPos& p) const { return GetToken(p.m_Line, p.m_Pos); }

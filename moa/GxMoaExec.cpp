@@ -100,6 +100,15 @@ void GxMoaUnwindInnerBlocks(GxMoaExecStack& stack)
     while (!stack.empty() && GxMoaIsInnerBlock(stack.back().m_BlockType)) stack.pop_back();
 }
 
+const GxMoaExecStackElement* GxMoaFindStrayElement(const GxMoaExecStack& stack, const GxMoa& program)
+{
+    for (const GxMoaExecStackElement& e : stack) {
+        const GxMoaScript* script = e.m_Pos.m_ScriptName.empty() ? nullptr : program.FindScript(e.m_Pos.m_ScriptName);
+        if (!script || !script->HoldsRunPos(e.m_Pos)) return &e;
+    }
+    return nullptr;
+}
+
 GxMoaVariableSet* GxMoaLookupVariable(std::u16string_view name, GxMoaExecStackElement* normalBlock,
                                       GxMoaScriptEntity* entity, GxMoaWorker* worker)
 {

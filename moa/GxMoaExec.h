@@ -101,6 +101,10 @@ GxMoaExecStackElement* GxMoaFindNormalBlock(GxMoaExecStack& stack);
 int32_t GxMoaFindNormalBlockIndex(const GxMoaExecStack& stack);
 // Removes top elements while they are inner blocks (types 3 to 8).
 void GxMoaUnwindInnerBlocks(GxMoaExecStack& stack);
+// From the bottom up, the first element that the program has no place for: its script is not
+// in the program (an empty name included) or the script does not hold its position
+// (GxMoaScript::HoldsRunPos). Null when every element stands in the program.
+const GxMoaExecStackElement* GxMoaFindStrayElement(const GxMoaExecStack& stack, const GxMoa& program);
 // The scope chain: the normal block's locals, then the entity's chain (statics, the worker's
 // globals, the externs), or without an entity the worker's own look-up. Null when not found or
 // when neither an entity nor a worker is given.

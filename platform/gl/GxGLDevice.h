@@ -90,10 +90,12 @@ private:
     };
 
     // The frame's newest command: waits while the frame equals the shown one, else it (and all
-    // that waited) is carried out; the result of carrying it out.
+    // that waited) is carried out; the first failure among them, GX_OK when all worked.
     GxResult Submit();
-    // Carries out every waiting command and ends the waiting for this frame.
-    GxResult Flush();
+    // Carries out every waiting command and ends the waiting for this frame; the first failure
+    // among them (GX_OK when all worked). newestHasCaller: the newest command's caller is given
+    // the result (Submit); every other failure is logged, its caller having long returned.
+    GxResult Flush(bool newestHasCaller = false);
     GxResult Execute(const GxGLFrameCommand& command);
     GxResult ExecuteClear(const GxGLFrameCommand& command);
     GxResult ExecuteDraw(const GxGLFrameCommand& command);

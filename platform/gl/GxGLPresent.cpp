@@ -16,25 +16,28 @@ GxResult GxGLDevice::Submit()
         if (c.texture) c.texture->pendingEpoch = m_Epoch;
         return GX_OK;
     }
-    return Flush();
+    return Flush(true);
 }
 
-GxResult GxGLDevice::Flush()
+GxResult GxGLDevice::Flush(bool newestHasCaller)
 {
     m_Waiting = false;
     ++m_Epoch;
-    GxResult last = GX_OK;
+    GxResult first = GX_OK;
     while (m_Executed < m_Frame.Size()) {
         const size_t i = m_Executed++;
-        last = Execute(m_Frame.At(i));
-        // A command that waited has no caller left to hear of a failure; the newest one's
-        // caller (Submit's) gets it back.
-        if (GxFailed(last) && m_Executed < m_Frame.Size())
+        const GxResult r = Execute(m_Frame.At(i));
+        if (!GxFailed(r)) continue;
+        // The first failure is what the caller hears: a later success must not cover a clear
+        // or draw that did not happen.
+        if (!GxFailed(first)) first = r;
+        // A command that waited has no caller left to hear of its own failure.
+        if (!newestHasCaller || m_Executed < m_Frame.Size())
             GxPrintSlightErrorLog(u"Warning/GLDevice Deferred %S Failed(0x%x)\n",
                                   m_Frame.At(i).kind == GxGLFrameCommand::Kind::Clear ? "Clear" : "DrawPrimitiveUP",
-                                  static_cast<uint32_t>(last));
+                                  static_cast<uint32_t>(r));
     }
-    return last;
+    return first;
 }
 
 GxResult GxGLDevice::Execute(const GxGLFrameCommand& c)

@@ -26,6 +26,8 @@
 #include "game/GxUserData.h"
 #include "game/GxUserDataPerman.h"
 #include "layer/GxTaskLayer.h"
+#include "screen/DBUILayout.h"
+#include "screen/DBUIModule.h"
 #include "moa/GxMoaScriptHost.h"
 #include "screen/GxSeqBase.h"
 #include "platform/os/GxPosixSafeWrite.h"
@@ -124,18 +126,29 @@ void WriteFile(const std::u16string& path, const std::string& bytes)
     out << bytes;
 }
 
-// One log entry's bytes as the binary writer stores them.
-std::string ElementBytes(const GxMessageLogElement& e)
+// What a part writes, as the binary writer stores it.
+template <typename Write>
+std::string WrittenBytes(Write&& write)
 {
     FILE* f = std::tmpfile();
     GxContentBinaryWriter w(f);
-    GxUserData::WriteMessageLogElement(w, e);
+    write(w);
     std::fflush(f);
     std::string out(static_cast<size_t>(std::ftell(f)), '\0');
     std::rewind(f);
     EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
     std::fclose(f);
     return out;
+}
+// One log entry's bytes.
+std::string ElementBytes(const GxMessageLogElement& e)
+{
+    return WrittenBytes([&](GxContentWriterBase& w) { GxUserData::WriteMessageLogElement(w, e); });
+}
+// One choice item's bytes.
+std::string ItemBytes(const GxSelectMenuItem& item)
+{
+    return WrittenBytes([&](GxContentWriterBase& w) { GxUserData::WriteSelectMenuItem(w, item); });
 }
 std::string BE32(uint32_t v)
 {
@@ -490,10 +503,18 @@ TEST_F(SaveGameTest, DamagedAndForeignFilesChangeNothing)
 TEST_F(SaveGameTest, ItemsAndEntriesBeyondWhatASaveHoldsAreDropped)
 {
     FillGame();
-    data->m_SelectItems.resize(13);
-    data->m_SelectItems[12].m_Text = u"extra";
     ASSERT_TRUE(data->SaveGameData(Slot(6)));
     std::string bytes = ReadFile(Slot(6));
+
+    // Two items more than the menu has, after its eleven, as a longer menu stored them.
+    const size_t selectList = bytes.find(std::string("\x20", 1) + BE32(11));
+    ASSERT_NE(selectList, std::string::npos);
+    size_t itemsEnd = selectList + 5;
+    for (const GxSelectMenuItem& item : data->m_SelectItems) itemsEnd += ItemBytes(item).size();
+    GxSelectMenuItem extraItem;
+    extraItem.m_Text = u"extra";
+    bytes.insert(itemsEnd, ItemBytes(GxSelectMenuItem()) + ItemBytes(extraItem));
+    bytes.replace(selectList + 1, 4, BE32(13));
 
     // Fifty more entries before the stored hundred: the oldest ones.
     GxMessageLogElement old;
@@ -587,6 +608,210 @@ TEST_F(SaveGameTest, AFolderFsyncFailingAfterTheRenameStillSavesWithAWarning)
     for (const auto& e : std::filesystem::directory_iterator(U8(app.core->GetSaveFolder())))
         files += e.path().filename().string().rfind(U8(u"gamedata003.gd"), 0) == 0;
     EXPECT_EQ(files, 1u);
+}
+
+// The rows of the game's UI from which the main play screen makes its message and name windows
+// and its choice buttons, while it lives.
+struct GameWindowsAndChoices
+{
+    GameWindowsAndChoices()
+    {
+        GxGetDBUILayout().GetRow(kLayoutRow)->TaskName = u"$MESWIN:SeqRukoMain";
+        GxGetDBUILayout().GetRow(kLayoutRow + 1)->TaskName = u"$NAMEWIN:SeqRukoMain";
+        GxGetDBUIModule().GetRow(kModuleRow)->ModuleName = u"btn_select0";
+    }
+    ~GameWindowsAndChoices()
+    {
+        GxGetDBUILayout().GetRow(kLayoutRow)->TaskName.clear();
+        GxGetDBUILayout().GetRow(kLayoutRow + 1)->TaskName.clear();
+        GxGetDBUIModule().GetRow(kModuleRow)->ModuleName.clear();
+    }
+    static constexpr int32_t kLayoutRow = 500, kModuleRow = 250;
+};
+
+// A task of the main play screen that cannot be found leaves its record out of the file: the
+// save fails as a failed write does, and the old file stays as it was, with nothing beside it.
+TEST_F(SaveGameTest, ASaveWithAScreenTaskMissingFailsAndKeepsTheOldFile)
+{
+    std::optional<GameWindowsAndChoices> ui;
+    ui.emplace();
+    FillGame();
+    const std::u16string path = Slot(11);
+    data->m_GameDataTitle = u"old";
+    ASSERT_TRUE(data->SaveGameData(path));
+    const std::string old = ReadFile(path);
+
+    struct Case
+    {
+        GxTaskBase* task;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {tree->visual, "WriteLayers: no task $VISUAL:SeqRukoMain"},
+        {tree->layers[1], "WriteLayers: no task $BGLAYER:SeqRukoMain"},
+        {tree->layers[3], "WriteLayers: no task $MOVIELAYER:SeqRukoMain"},
+        {tree->layers[5], "WriteLayers: no task $GLOBALFADE:SeqRukoMain"},
+        {tree->stand, "WriteLayers: no task $STAND:SeqRukoMain"},
+        {tree->meswin, "WriteMessageWindows: no task $MESWIN:SeqRukoMain"},
+        {tree->namewin, "WriteMessageWindows: no task $NAMEWIN:SeqRukoMain"},
+        {tree->nameimage, "WriteMessageWindows: no task $NAMEIMAGE:SeqRukoMain"},
+        {tree->select, "WriteSelectButtons: no task $SELECT:SeqRukoMain"},
+        {tree->buttons[3], "WriteSelectButtons: no button 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        const bool button = c.task == tree->buttons[3];
+        const std::u16string name = c.task->GetTaskName();
+        // Out of reach under another name; the button, known by its local name, is gone.
+        if (button) delete c.task;
+        else ASSERT_TRUE(c.task->SetTaskName(name + u"-gone"));
+        data->m_GameDataTitle = u"new";
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->SaveGameData(path));
+        EXPECT_EQ(log.Count(c.logged), 1u);
+        EXPECT_EQ(log.Count("SaveGameData Failed"), 1u);
+        if (button) tree->buttons[3] = new GxTaskUITextButtonIs(tree->select, nullptr, u"btn_select", 3);
+        else ASSERT_TRUE(c.task->SetTaskName(name));
+
+        EXPECT_TRUE(ReadFile(path) == old) << "the old save was replaced";
+        size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(U8(app.core->GetSaveFolder())))
+            files += e.path().filename().string().rfind("gamedata011", 0) == 0;
+        EXPECT_EQ(files, 1u) << "something was left beside the save";
+    }
+    // With every task back the save works again.
+    data->m_GameDataTitle = u"new";
+    ASSERT_TRUE(data->SaveGameData(path));
+    GxGameDataHeader h;
+    ASSERT_TRUE(GxUserData::LoadGameDataHeader(path, h));
+    EXPECT_EQ(U8(h.m_GameDataTitle), "new");
+
+    // A game whose UI has no such windows and no choice buttons never has them, at its loads
+    // either: its saves lack nothing without them.
+    ui.reset();
+    delete tree->meswin;
+    delete tree->namewin;  // and the name image in it
+    for (int i = 1; i <= 10; ++i) delete tree->buttons[i];
+    tree->meswin = nullptr;
+    tree->namewin = nullptr;
+    tree->nameimage = nullptr;
+    ASSERT_TRUE(tree->select->SetTaskName(u"$SELECT:SeqRukoMain-gone"));
+    data->m_GameDataTitle = u"without";
+    ASSERT_TRUE(data->SaveGameData(path));
+    data->m_GameDataTitle = u"other";
+    ASSERT_TRUE(data->LoadGameData(path, true));
+    EXPECT_EQ(U8(data->m_GameDataTitle), "without");
+    ASSERT_TRUE(tree->select->SetTaskName(u"$SELECT:SeqRukoMain"));
+}
+
+// ---- saves from before the scripts changed ----
+
+// Where the saved worker stood, against the program loaded now ("MAIN": declarations, labels
+// "start" at line 2 and "later" at line 5, one text line after each). A position the program has
+// no place for is refused with the game as it was; every place a worker can stand loads.
+TEST_F(SaveGameTest, ASavedScriptPositionOutsideTheLoadedProgramIsRefused)
+{
+    const GxMoaScript* script = g_MoaEx->FindScript(u"MAIN");
+    ASSERT_NE(script, nullptr);
+    const int32_t lines = script->GetLineCount();
+    const int32_t textTokens = script->GetTokenCount(3);
+    ASSERT_GT(textTokens, 0);
+
+    struct Case
+    {
+        std::string what;
+        std::u16string script;
+        int32_t line;
+        int32_t pos;
+        bool loads;
+        bool inCaller = false;  // the position of the block below the top one
+    };
+    const std::vector<Case> cases = {
+        {"on a token", u"MAIN", 3, 0, true},
+        {"a label's start", u"MAIN", 5, -1, true},
+        {"past a line's last token", u"MAIN", 3, textTokens, true},
+        {"the script's end", u"MAIN", lines, 0, true},
+        {"a caller on a token", u"MAIN", 3, 0, true, true},
+        {"a script the program does not have", u"RENAMED", 3, 0, false},
+        {"no script", u"", 3, 0, false},
+        {"a line past the script's end", u"MAIN", lines + 4, 0, false},
+        {"a token past the script's end", u"MAIN", lines, 1, false},
+        {"a token past the line's end", u"MAIN", 3, textTokens + 1, false},
+        {"a line before the first", u"MAIN", -1, 0, false},
+        {"a token before the line", u"MAIN", 3, -2, false},
+        {"a caller past the script's end", u"MAIN", lines + 4, 0, false, true},
+    };
+    const std::u16string path = Slot(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillGame();
+        if (c.inCaller) {
+            ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"start", nullptr));
+            ASSERT_TRUE(g_MoaWorkerEx->CallLabel(u"later", nullptr));
+            ASSERT_EQ(g_MoaWorkerEx->GetExecStack().size(), 2u);
+        }
+        GxMoaScriptPos& p = g_MoaWorkerEx->GetExecStack().front().m_Pos;
+        p.m_ScriptName = c.script;
+        p.m_Line = c.line;
+        p.m_Pos = c.pos;
+        ASSERT_TRUE(data->SaveGameData(path));
+
+        Disturb();
+        FillGame();
+        data->m_GameDataTitle = u"untouched";
+        const Snapshot before = Take();
+        app.sound.TakeCalls();
+        gametest::LogCapture log;
+        EXPECT_EQ(data->LoadGameData(path, true), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(log.Count("Error/"), 0u);
+            const GxMoaExecStack& stack = g_MoaWorkerEx->GetExecStack();
+            ASSERT_EQ(stack.size(), c.inCaller ? 2u : 1u);
+            EXPECT_EQ(stack.front().m_Pos.m_Line, c.line);
+            EXPECT_EQ(stack.front().m_Pos.m_Pos, c.pos);
+            continue;
+        }
+        EXPECT_EQ(log.Count("is not in the loaded scripts"), 1u);
+        EXPECT_EQ(log.Count("LoadGameData Failed"), 1u);
+        const Snapshot now = Take();
+        EXPECT_EQ(now.state, before.state);
+        EXPECT_EQ(now.alphas, before.alphas);
+        EXPECT_TRUE(app.sound.TakeCalls().empty());
+    }
+}
+
+// The same save against the program changed under it: the script cut short before the saved
+// line, then renamed.
+TEST_F(SaveGameTest, ASaveLoadsNoMoreOnceItsScriptIsCutShortOrRenamed)
+{
+    FillGame();  // the worker stands at "later", line 5
+    const std::u16string path = Slot(13);
+    ASSERT_TRUE(data->SaveGameData(path));
+    GxMoaScript* script = g_MoaEx->FindScript(u"MAIN");
+    ASSERT_NE(script, nullptr);
+    const std::vector<GxMoaScriptStep> whole = script->m_Lines;
+
+    script->m_Lines.resize(4);
+    {
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->LoadGameData(path, true));
+        EXPECT_EQ(log.Count("the saved position (script \"MAIN\", line 6, token "), 1u);
+    }
+    script->m_Lines = whole;
+
+    auto node = g_MoaEx->m_pScriptDefine.extract(u"MAIN");
+    node.key() = u"PROLOGUE";
+    g_MoaEx->m_pScriptDefine.insert(std::move(node));
+    {
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->LoadGameData(path, true));
+        EXPECT_EQ(log.Count("the saved position (script \"MAIN\""), 1u);
+    }
+    node = g_MoaEx->m_pScriptDefine.extract(u"PROLOGUE");
+    node.key() = u"MAIN";
+    g_MoaEx->m_pScriptDefine.insert(std::move(node));
+
+    EXPECT_TRUE(data->LoadGameData(path, true)) << "the program as it was takes the save";
 }
 
 // ---- a save killed at varied moments ----
