@@ -328,10 +328,12 @@ TEST(ScreenModeE2E, OnALaptopPanelTheFramedWindowFitsTheScreenAndItsQuitButtonWo
     ASSERT_TRUE(Reference(demo, title, settings));
     ASSERT_TRUE(AfterTitleClick(demo, kExit, "ref_quit.png", quit));
 
+    // The title settled and taking clicks by the frame of the screenshot.
     Input in;
-    in.SkipOpening();
+    in.SkipOpening().Shot(60, demo.root / "shown.png");
     WindowRun program(demo, x, in);
     ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "shown.png"); })) << demo.Err();
     // The window as it settles: the title in its client area.
     gxtest::WindowArea area;
     std::string why;
@@ -374,10 +376,12 @@ TEST(ScreenModeE2E, AWindowTheWindowManagerResizesShowsTheWholePictureAndClicksS
     Shot title, settings;
     ASSERT_TRUE(Reference(demo, title, settings));
 
+    // The title settled and taking clicks by the frame of the screenshot.
     Input in;
-    in.SkipOpening();
+    in.SkipOpening().Shot(60, demo.root / "shown.png");
     WindowRun program(demo, x, in);
     ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "shown.png"); })) << demo.Err();
     gxtest::WindowArea area;
     std::string why;
     ASSERT_TRUE(WaitFor([&] {

@@ -156,7 +156,8 @@ std::string TestXServer::StartWindowManager()
 {
 #if defined(GX_TEST_HAVE_X11)
     if (m_Display.empty() || m_Manager > 0) return {};
-    for (const char* name : {"evilwm", "openbox"}) {
+    // A manager that exits at once (it now and then does, as the server settles) gets two more tries.
+    for (const char* name : {"evilwm", "evilwm", "evilwm", "openbox"}) {
         if (!Installed(name)) continue;
         // evilwm's own default font is not among the X server's base fonts; "fixed" always is.
         std::vector<std::string> argv{name};
