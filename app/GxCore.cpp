@@ -249,8 +249,9 @@ bool GxCore::CreateMainWindow()
     m_WindowServices->UpdateWindow(m_MainWindow);
     m_WindowServices->ShowWindow(m_MainWindow, GxShowCommand::Show);
     if (windowed) {
-        const GxWindowPlacement framed = GxPlaceMainWindow(
-            m_WindowServices->GetWorkArea(), m_WindowServices->GetFrameExtents(m_MainWindow), pictureWidth, pictureHeight);
+        const GxWindowRect frame = m_WindowServices->GetFrameExtents(m_MainWindow);
+        const GxWindowPlacement framed =
+            GxPlaceMainWindow(m_WindowServices->GetWorkArea(), frame, pictureWidth, pictureHeight);
         if (!(framed == place))
             m_WindowServices->SetWindowPos(m_MainWindow, framed.x, framed.y, framed.width, framed.height);
     }

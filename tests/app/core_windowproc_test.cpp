@@ -53,7 +53,10 @@ public:
         return GxSdlWindowServices::CreateWindow(desc);
     }
     // The desktop the test gives, or the offscreen display's.
-    GxWindowRect GetWorkArea() override { return Desktop().given ? Desktop().work : GxSdlWindowServices::GetWorkArea(); }
+    GxWindowRect GetWorkArea() override
+    {
+        return Desktop().given ? Desktop().work : GxSdlWindowServices::GetWorkArea();
+    }
     GxWindowRect GetFrameExtents(GxWindowHandle window) override
     {
         return Desktop().given ? Desktop().frame : GxSdlWindowServices::GetFrameExtents(window);
