@@ -21,6 +21,7 @@
 #include "media/GxSound.h"
 #include "moa/GxMoaScriptHost.h"
 #include "platform/window/GxSdlWindow.h"
+#include "platform/window/GxWindowPlacement.h"
 #include "platform/os/GxTermination.h"
 
 namespace {
@@ -217,43 +218,46 @@ bool GxCore::CreateMainWindow()
     cls.background = GxWindowBrush::Black;
     if (!m_WindowServices->RegisterWindowClass(cls)) return false;
 
-    int32_t width = g_GxRequestScreenWidth;
-    int32_t height = g_GxRequestScreenHeight;
+    const int32_t pictureWidth = g_GxRequestScreenWidth;
+    const int32_t pictureHeight = g_GxRequestScreenHeight;
+    const bool windowed = GxCoreDeviceGetScreenMode() == 0;
     uint32_t style = GxWindowStyle::Popup;
-    const int32_t screenWidth = m_WindowServices->GetSystemMetrics(GxSystemMetric::CxScreen);
-    const int32_t screenHeight = m_WindowServices->GetSystemMetrics(GxSystemMetric::CyScreen);
-    if (GxCoreDeviceGetScreenMode() == 0) {
-        style |= GxWindowStyle::Caption | GxWindowStyle::SysMenu | GxWindowStyle::MinimizeBox;
-        width += m_WindowServices->GetSystemMetrics(GxSystemMetric::CxEdge) +
-                 m_WindowServices->GetSystemMetrics(GxSystemMetric::CxFixedFrame) +
-                 m_WindowServices->GetSystemMetrics(GxSystemMetric::CxBorder);
-        height += m_WindowServices->GetSystemMetrics(GxSystemMetric::CyEdge) +
-                  m_WindowServices->GetSystemMetrics(GxSystemMetric::CyFixedFrame) +
-                  m_WindowServices->GetSystemMetrics(GxSystemMetric::CyBorder) +
-                  m_WindowServices->GetSystemMetrics(GxSystemMetric::CyCaption);
-        if (m_HasMenu) height += m_WindowServices->GetSystemMetrics(GxSystemMetric::CyMenu);
-        if (width > screenWidth) width = screenWidth;
-        if (height > screenHeight) height = screenHeight;
+    GxWindowPlacement place;
+    if (windowed) {
+        // Sizeable: the player may resize and maximise it, the picture scaled between bars.
+        style |= GxWindowStyle::Caption | GxWindowStyle::SysMenu | GxWindowStyle::MinimizeBox |
+                 GxWindowStyle::ThickFrame | GxWindowStyle::MaximizeBox;
+        // The frame is known only once the window manager has framed the window: first the
+        // size that fits without one, then again with it.
+        place = GxPlaceMainWindow(m_WindowServices->GetWorkArea(), GxWindowRect{}, pictureWidth, pictureHeight);
+    } else {
+        const int32_t screenWidth = m_WindowServices->GetSystemMetrics(GxSystemMetric::CxScreen);
+        const int32_t screenHeight = m_WindowServices->GetSystemMetrics(GxSystemMetric::CyScreen);
+        place = GxWindowPlacement{std::max(0, screenWidth / 2 - pictureWidth / 2),
+                                  std::max(0, screenHeight / 2 - pictureHeight / 2), pictureWidth, pictureHeight};
     }
-    int32_t x = screenWidth / 2 - width / 2;
-    int32_t y = screenHeight / 2 - height / 2;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
 
     GxWindowCreateDesc desc;
     desc.className = m_Title;
     desc.caption = m_Title;
     desc.style = style;
-    desc.x = x;
-    desc.y = y;
-    desc.width = width;
-    desc.height = height;
+    desc.x = place.x;
+    desc.y = place.y;
+    desc.width = place.width;
+    desc.height = place.height;
     m_MainWindow = m_WindowServices->CreateWindow(desc);
     if (!m_MainWindow) return false;
 
     m_WindowServices->SetCursor(GxSystemCursor::Arrow);
     m_WindowServices->UpdateWindow(m_MainWindow);
     m_WindowServices->ShowWindow(m_MainWindow, GxShowCommand::Show);
+    if (windowed) {
+        const GxWindowRect frame = m_WindowServices->GetFrameExtents(m_MainWindow);
+        const GxWindowPlacement framed =
+            GxPlaceMainWindow(m_WindowServices->GetWorkArea(), frame, pictureWidth, pictureHeight);
+        if (!(framed == place))
+            m_WindowServices->SetWindowPos(m_MainWindow, framed.x, framed.y, framed.width, framed.height);
+    }
     m_WindowCreated = true;
     return true;
 }

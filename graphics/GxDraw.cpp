@@ -66,6 +66,52 @@ bool GxIsOutsideViewport(const GxScreenVertex* v, uint32_t count)
     return allLeft || allRight || allAbove || allBelow;
 }
 
+bool GxIsOwnSize(const GxMatrix& matrix)
+{
+    return matrix.m[0][0] == 1.0f && matrix.m[1][1] == 1.0f && matrix.m[0][1] == 0.0f && matrix.m[1][0] == 0.0f;
+}
+
+GxGlyphSampling::GxGlyphSampling(bool ownSize) : m_OwnSize(ownSize)
+{
+    GxDevice* device = ownSize ? GxGraphics::GetDevice() : nullptr;
+    if (!device || GxFailed(device->GetSamplerState(0, GXSAMP_MAGFILTER, &m_Mag)) ||
+        GxFailed(device->GetSamplerState(0, GXSAMP_MINFILTER, &m_Min)))
+        return;
+    if (m_Mag == GXTEXF_POINT && m_Min == GXTEXF_POINT) return;
+    device->SetSamplerState(0, GXSAMP_MAGFILTER, GXTEXF_POINT);
+    device->SetSamplerState(0, GXSAMP_MINFILTER, GXTEXF_POINT);
+    m_Restore = true;
+}
+
+GxGlyphSampling::~GxGlyphSampling()
+{
+    GxDevice* device = m_Restore ? GxGraphics::GetDevice() : nullptr;
+    if (!device) return;
+    device->SetSamplerState(0, GXSAMP_MAGFILTER, m_Mag);
+    device->SetSamplerState(0, GXSAMP_MINFILTER, m_Min);
+}
+
+GxFRect GxGlyphSampling::Cell(const GxFRect& uv, float textureWidth, float textureHeight) const
+{
+    if (textureWidth <= 0.0f || textureHeight <= 0.0f) return uv;
+    // Towards the cell's middle on each side, the cell's own direction kept: half a texel where
+    // filtering reaches half a texel out; a sliver at the own size, where a glyph placed on a
+    // half pixel samples exactly on its texels' edges and the outer edges would be the
+    // neighbours' (the texel a pixel centre takes stays the same wherever it is not on an edge).
+    const float inset = m_OwnSize ? 1.0f / 16.0f : 0.5f;
+    const float du = (uv.right >= uv.left ? inset : -inset) / textureWidth;
+    const float dv = (uv.bottom >= uv.top ? inset : -inset) / textureHeight;
+    return GxFRect(uv.left + du, uv.top + dv, uv.right - du, uv.bottom - dv);
+}
+
+void GxDeviceTextureSize(GxDeviceTexture* texture, float* width, float* height)
+{
+    GxSurfaceDesc desc{};
+    const bool known = texture && GxSucceeded(texture->GetLevelDesc(0, &desc));
+    *width = known ? static_cast<float>(desc.Width) : 0.0f;
+    *height = known ? static_cast<float>(desc.Height) : 0.0f;
+}
+
 void GxDrawFan(const GxScreenVertex vertices[4], GxDeviceTexture* texture, int32_t blend)
 {
     GxDevice* device = GxGraphics::GetDevice();

@@ -31,6 +31,34 @@ void GxDrawFan(const GxScreenVertex vertices[4], GxDeviceTexture* texture, int32
 void GxDrawLocalQuad(const GxMatrix& matrix, const GxFRect& local, const GxFRect& uv, GxDeviceTexture* texture,
                      GxColor diffuse, GxColor specular, int32_t blend);
 
+// Whether a draw through the matrix lands texel for pixel: no scale and no turn (the position
+// may be anywhere).
+bool GxIsOwnSize(const GxMatrix& matrix);
+
+// Glyphs sit edge to edge in their pictures, so every glyph is drawn from its own cell only: a
+// glyph at its own size is point sampled (each pixel takes a texel of the cell, wherever the
+// glyph lands) with its cell inset by a sliver of a texel, and a scaled or turned one has its
+// cell inset by half a texel, so that filtering never reaches the next cell. The point sampling
+// holds for the draws while the object lives; the sampler's filters are as they were afterwards.
+class GxGlyphSampling
+{
+public:
+    explicit GxGlyphSampling(bool ownSize);
+    ~GxGlyphSampling();
+    GxGlyphSampling(const GxGlyphSampling&) = delete;
+    GxGlyphSampling& operator=(const GxGlyphSampling&) = delete;
+    // The texture coordinates of a cell as drawn, of a w x h texture.
+    GxFRect Cell(const GxFRect& uv, float textureWidth, float textureHeight) const;
+
+private:
+    bool m_OwnSize;
+    bool m_Restore = false;
+    uint32_t m_Mag = 0, m_Min = 0;
+};
+
+// The size of a device texture's first level (0 x 0 without one).
+void GxDeviceTextureSize(GxDeviceTexture* texture, float* width, float* height);
+
 template <class Font>
 void GxDrawTextFontDataOf(Font& font, std::u16string_view text, float x, float y, const GxVector2& scale,
                           const GxVector3& rotation, const GxVector2& pivot, GxColor diffuse, GxColor specular,
@@ -41,13 +69,18 @@ void GxDrawTextFontDataOf(Font& font, std::u16string_view text, float x, float y
     const float h = static_cast<float>(font.GetHeight());
     const GxMatrix m = GxMakeDrawMatrix(x, y, w, h, scale, rotation, pivot);
     GxDeviceTexture* texture = font.GetD3DTexture();
+    float tw = 0.0f, th = 0.0f;
+    GxDeviceTextureSize(texture, &tw, &th);
+    const GxGlyphSampling sampling(GxIsOwnSize(m));
     float pen = 0.0f;
     for (char16_t c : text) {
         const float gw = static_cast<float>(font.GetGlyphWidth(c));
         float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        if (!font.GetGlyphUV(uv, c)) uv[0] = uv[1] = uv[2] = uv[3] = 0.0f;
-        GxDrawLocalQuad(m, GxFRect(pen, 0.0f, pen + gw, h), GxFRect(uv[0], uv[1], uv[2], uv[3]), texture, diffuse,
-                        specular, blend);
+        const bool known = font.GetGlyphUV(uv, c);
+        if (!known) uv[0] = uv[1] = uv[2] = uv[3] = 0.0f;
+        const GxFRect cell(uv[0], uv[1], uv[2], uv[3]);
+        GxDrawLocalQuad(m, GxFRect(pen, 0.0f, pen + gw, h), known ? sampling.Cell(cell, tw, th) : cell, texture,
+                        diffuse, specular, blend);
         pen += gw;
     }
 }
@@ -56,16 +89,26 @@ template <class Glyph>
 void GxDrawGlyphOf(const Glyph& glyph, float x, float y, const GxVector2& scale, GxColor diffuse, GxColor specular,
                    int32_t blend)
 {
+    // An empty page has no size to take texture coordinates from: nothing is drawn.
+    if (!glyph.texture || !glyph.texture->GetD3DTexture() || glyph.texture->GetWidth() == 0 ||
+        glyph.texture->GetHeight() == 0)
+        return;
     const float l = static_cast<float>(glyph.left), t = static_cast<float>(glyph.top);
-    GxGraphics::DrawTexture(glyph.texture, x, y,
-                            GxFRect(l, t, l + static_cast<float>(glyph.width), t + static_cast<float>(glyph.height)),
-                            scale, GxVector3(), GxVector2(), GxVector2(), diffuse, specular, blend);
+    const float w = static_cast<float>(glyph.width), h = static_cast<float>(glyph.height);
+    const GxMatrix m = GxMakeDrawMatrix(x, y, w, h, scale, GxVector3(), GxVector2());
+    const float tw = static_cast<float>(glyph.texture->GetWidth());
+    const float th = static_cast<float>(glyph.texture->GetHeight());
+    const GxGlyphSampling sampling(GxIsOwnSize(m));
+    GxDrawLocalQuad(m, GxFRect(0.0f, 0.0f, w, h),
+                    sampling.Cell(GxFRect(l / tw, t / th, (l + w) / tw, (t + h) / th), tw, th),
+                    glyph.texture->GetD3DTexture(), diffuse, specular, blend);
 }
 
 template <class Glyph>
 void GxDrawGlyphEdgeOf(const Glyph& glyph, float x, float y, float d, const GxVector2& scale, GxColor diffuse,
                        GxColor specular, int32_t blend)
 {
+    const GxGlyphSampling sampling(GxIsOwnSize(GxMakeDrawMatrix(x, y, 1.0f, 1.0f, scale, GxVector3(), GxVector2())));
     GxDrawGlyphOf(glyph, x - d, y - d, scale, diffuse, specular, blend);
     GxDrawGlyphOf(glyph, x + d, y + d, scale, diffuse, specular, blend);
     GxDrawGlyphOf(glyph, x + d, y - d, scale, diffuse, specular, blend);
@@ -77,6 +120,8 @@ void GxDrawTextGDIFontMapOf(FontMap& fontMap, std::u16string_view text, float x,
                             GxColor diffuse, GxColor specular, int32_t blend)
 {
     const int32_t size = fontMap.GetFontSize();
+    // One sampling for the whole string: its glyphs share the scale.
+    const GxGlyphSampling sampling(GxIsOwnSize(GxMakeDrawMatrix(x, y, 1.0f, 1.0f, scale, GxVector3(), GxVector2())));
     int32_t penX = 0, penY = 0;
     for (char16_t c : text) {
         if (c == u'\n') {

@@ -9,6 +9,10 @@ namespace {
 
 // Grid fonts are made by the engine itself; a range wider than this is a mistake, not a font.
 constexpr uint64_t kMaxGridEntries = 0x10000;
+// The picture goes into its texture pixel for pixel, the rest of the texture left empty: the cell
+// coordinates are the texture's, and a picture stretched to the texture's size (56 pixels to 64)
+// would put every glyph partly in the next cell.
+constexpr bool kStretchPicture = false;
 
 uint32_t ReadU32(const uint8_t* p)
 {
@@ -73,7 +77,7 @@ bool GxFontData::CreateFromGrid(std::u16string_view fontName, std::u16string_vie
                                 uint32_t last, uint32_t cellWidth, uint32_t cellHeight, uint32_t cellsPerRow)
 {
     Release();
-    m_Picture.CreateFromFile(pictureName, GXFMT_UNKNOWN, 1, 0, true);
+    m_Picture.CreateFromFile(pictureName, GXFMT_UNKNOWN, 1, 0, kStretchPicture);
     return FillGrid(fontName, first, last, cellWidth, cellHeight, cellsPerRow);
 }
 
@@ -90,7 +94,7 @@ bool GxFontData::CreateFromGridResource(std::u16string_view resourceName, void* 
                                         GxColor colorKey)
 {
     Release();
-    m_Picture.CreateFromResource(resourceName, module, resource, GXFMT_UNKNOWN, 1, colorKey, true);
+    m_Picture.CreateFromResource(resourceName, module, resource, GXFMT_UNKNOWN, 1, colorKey, kStretchPicture);
     return FillGrid(resourceName, first, last, cellWidth, cellHeight, cellsPerRow);
 }
 
@@ -137,7 +141,7 @@ bool GxFontData::ReadCharacterMap(const uint8_t* data, size_t size)
 bool GxFontData::CreateFromFile(std::u16string_view mapName, std::u16string_view pictureName)
 {
     Release();
-    if (!m_Picture.CreateFromFile(pictureName, GXFMT_UNKNOWN, 1, 0, true)) {
+    if (!m_Picture.CreateFromFile(pictureName, GXFMT_UNKNOWN, 1, 0, kStretchPicture)) {
         GxPrintErrorLog(u"Error/GxFontData CreateFromFile Failed(Name:\"%s\")\n", mapName);
         return false;
     }

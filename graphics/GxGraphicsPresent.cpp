@@ -11,6 +11,7 @@
 #include "graphics/GxGraphicsSettings.h"
 #include "graphics/GxSwapChain.h"
 #include "graphics/GxTexture.h"
+#include "platform/window/GxWindowPlacement.h"
 
 namespace {
 
@@ -161,18 +162,11 @@ bool GxGraphics::SetWindowStyle(bool windowed)
     }
     ws->SetWindowStyle(main.window,
                        kVisible | GxWindowStyle::Caption | GxWindowStyle::SysMenu | GxWindowStyle::MinimizeBox);
-    const int32_t sw = ws->GetSystemMetrics(GxSystemMetric::CxScreen);
-    const int32_t sh = ws->GetSystemMetrics(GxSystemMetric::CyScreen);
-    int32_t w = width + ws->GetSystemMetrics(GxSystemMetric::CxEdge) + ws->GetSystemMetrics(GxSystemMetric::CxFixedFrame) +
-                ws->GetSystemMetrics(GxSystemMetric::CxBorder);
-    int32_t h = height + ws->GetSystemMetrics(GxSystemMetric::CyEdge) +
-                ws->GetSystemMetrics(GxSystemMetric::CyFixedFrame) + ws->GetSystemMetrics(GxSystemMetric::CyBorder) +
-                ws->GetSystemMetrics(GxSystemMetric::CyCaption);
-    w = std::min(w, sw);
-    h = std::min(h, sh);
-    const int32_t x = std::max(0, sw / 2 - w / 2);
-    const int32_t y = std::max(0, sh / 2 - h / 2);
-    ws->SetWindowPos(main.window, x, y, w, h);
+    // Back in a window: placed as the window first opened, at the largest size of the picture's
+    // shape that fits the usable desktop with its frame, centred.
+    const GxWindowPlacement place =
+        GxPlaceMainWindow(ws->GetWorkArea(), ws->GetFrameExtents(main.window), width, height);
+    ws->SetWindowPos(main.window, place.x, place.y, place.width, place.height);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "media/GxSound.h"
 #include "seq/SeqConfig.h"
 #include "ui/GxTaskUIBase.h"
+#include "ui/GxTaskUISlider.h"
 #include "ui/GxTaskUITextWidgets.h"
 
 namespace {
@@ -51,6 +52,14 @@ void ShowInt(GxTaskUIBase* widget, int32_t value)
     if (widget) widget->SetValueInt(value);
 }
 
+// A slider of an option: the option holds whole numbers, so the slider gives whole values, and
+// the knob the player leaves is the knob the next start shows.
+void ShowSlider(GxTaskUIBase* widget, int32_t value)
+{
+    if (auto* slider = dynamic_cast<GxTaskUISliderIs*>(widget)) slider->SetWholeValues(true);
+    ShowInt(widget, value);
+}
+
 void ShowBool(GxTaskUIBase* widget, bool value)
 {
     if (widget) widget->SetValueBool(value);
@@ -63,6 +72,8 @@ void StoreInt(GxTaskUIBase* widget, int32_t& field, int32_t sign, int32_t low, i
     if (!widget) return;
     const int64_t value = static_cast<int64_t>(widget->GetValueInt()) * sign;
     field = static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
+    // A value outside the option's range shows as what is kept, as the next start will show it.
+    if (field != value) ShowInt(widget, field * sign);
 }
 
 void StoreBool(GxTaskUIBase* widget, bool& field)
@@ -106,9 +117,9 @@ void SeqConfig::ReadUserConfig()
     if (!o) return;
     GxTaskFolder* system = GetPage(kPageSystem);
     ShowScreenMode();
-    ShowInt(Widget(system, u"hsld_textspeed", 0), -o->m_TextWaitTime);
-    ShowInt(Widget(system, u"hsld_autospeed", 0), -o->m_AutoWaitTime);
-    ShowInt(Widget(system, u"hsld_winalpha", 0), -o->m_TextWindowOpacity);
+    ShowSlider(Widget(system, u"hsld_textspeed", 0), -o->m_TextWaitTime);
+    ShowSlider(Widget(system, u"hsld_autospeed", 0), -o->m_AutoWaitTime);
+    ShowSlider(Widget(system, u"hsld_winalpha", 0), -o->m_TextWindowOpacity);
     ShowPair(system, 2, o->m_AllowSkipUnreadText);
     ShowPair(system, 3, o->m_FastShowReadedText);
     ShowPair(system, 4, o->m_ChangeColorReadedText);
@@ -117,18 +128,18 @@ void SeqConfig::ReadUserConfig()
     ShowPair(system, 7, o->m_KeepSkipModeAfterSelect);
 
     GxTaskFolder* sound = GetPage(kPageSound);
-    ShowInt(Widget(sound, u"hsld_vol_master", 0), o->m_Volume_Master);
-    ShowInt(Widget(sound, u"hsld_vol_bgm", 0), o->m_Volume_BGM);
-    ShowInt(Widget(sound, u"hsld_vol_se", 0), o->m_Volume_Sound);
-    ShowInt(Widget(sound, u"hsld_vol_movie", 0), o->m_Volume_Movie);
-    ShowInt(Widget(sound, u"hsld_vol_rest", 0), o->m_Volume_RestrainBGM);
+    ShowSlider(Widget(sound, u"hsld_vol_master", 0), o->m_Volume_Master);
+    ShowSlider(Widget(sound, u"hsld_vol_bgm", 0), o->m_Volume_BGM);
+    ShowSlider(Widget(sound, u"hsld_vol_se", 0), o->m_Volume_Sound);
+    ShowSlider(Widget(sound, u"hsld_vol_movie", 0), o->m_Volume_Movie);
+    ShowSlider(Widget(sound, u"hsld_vol_rest", 0), o->m_Volume_RestrainBGM);
     ShowPair(sound, 1, o->m_VoiceStopTiming, u"btn_nextvoice", u"btn_nexttext");
     ShowPair(sound, 2, o->m_WaitVoiceEndOnAutoMode);
 
     GxTaskFolder* voice = GetPage(kPageVoice);
-    ShowInt(Widget(voice, u"hsld_vol_voicemaster", 0), o->m_Volume_VoiceMaster);
+    ShowSlider(Widget(voice, u"hsld_vol_voicemaster", 0), o->m_Volume_VoiceMaster);
     for (int32_t i = 0; i < GxUserConfig::kVoiceVolumeCount; ++i)
-        ShowInt(OptionalWidget(voice, u"hsld_vol_voice", i), o->m_Volume_Voice[i]);
+        ShowSlider(OptionalWidget(voice, u"hsld_vol_voice", i), o->m_Volume_Voice[i]);
 
     GxTaskFolder* game = GetPage(kPageGame);
     ShowPair(game, 1, o->m_Game_SkipBattleEffect);

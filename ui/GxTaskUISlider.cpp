@@ -126,6 +126,12 @@ double GxTaskUISliderIs::PixelsToValueDelta(double pixels) const
     return pixels / (w / (m_Max - m_Min));
 }
 
+double GxTaskUISliderIs::PlayerValue(double value) const
+{
+    const double v = Clamp(value);
+    return m_WholeValues ? Clamp(std::round(v)) : v;
+}
+
 double GxTaskUISliderIs::Clamp(double value) const
 {
     if (std::isnan(value) || value < m_Min) return m_Min;
@@ -259,7 +265,7 @@ int GxTaskUISliderIs::OnMouseMove(const GxMousePoint& pt, uint32_t keyState)
         // Every move of a drag reports, also while the pointer is past an end and the value
         // stays at the limit.
         const float grab = m_Vertical ? m_DragPos1[1] : m_DragPos1[0];
-        m_Value = Clamp(m_DragStartValue + PixelsToValueDelta(static_cast<double>(Along(pt.x, pt.y) - grab)));
+        m_Value = PlayerValue(m_DragStartValue + PixelsToValueDelta(static_cast<double>(Along(pt.x, pt.y) - grab)));
         SetKnobTarget(static_cast<float>(ValueToPos(m_Value)));
         m_KnobDrawPos = m_KnobPos;
         ReportValueChange(pt.x, pt.y);
@@ -277,8 +283,10 @@ int GxTaskUISliderIs::OnMouseLeftDown(const GxMousePoint& pt, uint32_t keyState,
     if (!onKnob) {
         // The knob centre goes under the pointer; the drawn knob slides there in the updates.
         const double pos = static_cast<double>(Along(pt.x - origin.x, pt.y - origin.y)) - TrackStart();
-        m_Value = Clamp(PosToValue(pos));
-        SetKnobTarget(std::trunc(static_cast<float>(ValueToPos(m_Value))));
+        m_Value = PlayerValue(PosToValue(pos));
+        // A whole value's knob goes where setting that value puts it.
+        const auto target = static_cast<float>(ValueToPos(m_Value));
+        SetKnobTarget(m_WholeValues ? target : std::trunc(target));
         m_SlideCount = kSlideUpdates;
     }
     m_Dragging = true;

@@ -90,6 +90,12 @@ public:
     virtual double PixelsToValueDelta(double pixels) const;
     // A widget that receives every value the player sets (not owned).
     virtual void SetLinkedWidget(GxTaskUIBase* widget) { m_LinkedWidget = widget; }
+    // Whole values only: a value the player sets by clicking or dragging is rounded to the
+    // nearest whole number in the range, and the knob goes where that value puts it. A slider
+    // whose value is kept as a whole number then shows the same knob when that number is set
+    // again (the next start). Off by default: values are continuous.
+    void SetWholeValues(bool whole) { m_WholeValues = whole; }
+    bool HasWholeValues() const { return m_WholeValues; }
 
     bool IsVertical() const { return m_Vertical; }
     int32_t GetImageIndex() const { return m_ImageIndex; }
@@ -117,6 +123,8 @@ protected:
     double Clamp(double value) const;
     // A value the player set: event state, ValueChange record, linked widget.
     void ReportValueChange(float x, float y);
+    // A value the player sets, clamped (and rounded with whole values).
+    double PlayerValue(double value) const;
 
     const bool m_Vertical;
     int32_t m_KnobWidth = 0;
@@ -126,6 +134,7 @@ protected:
     int32_t m_SlideCount = 0;
     double m_DragStartValue = 0.0;
     GxTaskUIBase* m_LinkedWidget = nullptr;
+    bool m_WholeValues = false;
 };
 
 class GxTaskUIHSliderIs : public GxTaskUISliderIs

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -96,8 +97,18 @@ FcPattern* MakePattern(const std::string& family, FaceFor use)
     return pattern;
 }
 
-// A face's file, index, family and whether it covers Japanese.
-bool ReadFaceInfo(FcPattern* font, GxGlyphFaceInfo& info, int& index)
+// Whether one of the face's family names is the name asked for.
+bool HasFamily(FcPattern* font, const std::string& family)
+{
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (name && FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return true;
+    return false;
+}
+
+// A face's file, index, family, whether it covers Japanese and whether it stands in for the name
+// asked (a face of another name, or any face when no name was asked).
+bool ReadFaceInfo(FcPattern* font, const std::string& asked, GxGlyphFaceInfo& info, int& index)
 {
     FcChar8* file = nullptr;
     if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
@@ -111,10 +122,11 @@ bool ReadFaceInfo(FcPattern* font, GxGlyphFaceInfo& info, int& index)
     FcCharSet* charset = nullptr;
     info.coversJapanese = FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch && charset &&
                           FcCharSetHasChar(charset, kJapaneseProbe);
+    info.standIn = asked.empty() || !HasFamily(font, asked);
     return true;
 }
 
-bool MatchFace(const std::string& family, FaceFor use, GxGlyphFaceInfo& info, int& index)
+bool MatchFace(const std::string& family, FaceFor use, const std::string& asked, GxGlyphFaceInfo& info, int& index)
 {
     FcPattern* pattern = MakePattern(family, use);
     if (!pattern) return false;
@@ -122,7 +134,7 @@ bool MatchFace(const std::string& family, FaceFor use, GxGlyphFaceInfo& info, in
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return false;
-    bool ok = ReadFaceInfo(match, info, index);
+    bool ok = ReadFaceInfo(match, asked, info, index);
     FcPatternDestroy(match);
     return ok;
 }
@@ -132,10 +144,7 @@ bool IsFamilyOrFixedPitch(FcPattern* font, const std::string& family)
 {
     int spacing = FC_PROPORTIONAL;
     if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch && spacing != FC_PROPORTIONAL) return true;
-    FcChar8* name = nullptr;
-    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-        if (name && FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return true;
-    return false;
+    return HasFamily(font, family);
 }
 
 // The face of that name when it is installed, else the best fixed-pitch face, else the best
@@ -148,7 +157,7 @@ bool MatchTextFace(const std::string& family, GxGlyphFaceInfo& info, int& index)
     FcResult result = FcResultNoMatch;
     bool ok = false;
     if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-        ok = IsFamilyOrFixedPitch(match, family) && ReadFaceInfo(match, info, index);
+        ok = IsFamilyOrFixedPitch(match, family) && ReadFaceInfo(match, family, info, index);
         FcPatternDestroy(match);
     }
     if (!ok) {
@@ -156,7 +165,7 @@ bool MatchTextFace(const std::string& family, GxGlyphFaceInfo& info, int& index)
             int pick = -1;
             for (int i = 0; i < set->nfont && pick < 0; ++i)
                 if (IsFamilyOrFixedPitch(set->fonts[i], family)) pick = i;
-            if (set->nfont > 0) ok = ReadFaceInfo(set->fonts[pick < 0 ? 0 : pick], info, index);
+            if (set->nfont > 0) ok = ReadFaceInfo(set->fonts[pick < 0 ? 0 : pick], family, info, index);
             FcFontSetDestroy(set);
         }
     }
@@ -174,11 +183,11 @@ bool ResolveFace(const std::u16string& faceName, GxGlyphFaceInfo& info, int& ind
 {
     if (!EnsureFontconfig()) return false;
     std::string family = GxWideToUtf8(faceName.substr(0, GX_LF_FACESIZE - 1));
-    if (!MatchFace(family, FaceFor::Japanese, info, index)) return false;
+    if (!MatchFace(family, FaceFor::Japanese, family, info, index)) return false;
     if (info.coversJapanese) return true;
     GxGlyphFaceInfo other;
     int otherIndex = 0;
-    if (MatchFace(kFallbackFamily, FaceFor::Kana, other, otherIndex) && other.coversJapanese) {
+    if (MatchFace(kFallbackFamily, FaceFor::Kana, family, other, otherIndex) && other.coversJapanese) {
         info = other;
         index = otherIndex;
         return true;
@@ -251,7 +260,8 @@ struct FaceChoice
     };
 
     FaceKey primary;
-    std::string family;  // the name as fontconfig is asked for it
+    bool standIn = false;  // the primary face is not the one the name asks for
+    std::string family;    // the name as fontconfig is asked for it
     bool listRead = false;
     std::vector<Candidate> candidates;
     std::unordered_map<uint32_t, int32_t> faceOf;  // character -> candidate, -1 for none
@@ -302,7 +312,7 @@ public:
         FaceChoice* choice = Choose(font.FaceName);
         if (!choice) return nullptr;
         int32_t height = font.Height == 0 ? kDefaultCellHeight : font.Height;
-        SizedFace* primary = GetSized(choice->primary, height);
+        SizedFace* primary = GetSized(choice->primary, height, choice->standIn);
         if (!primary) return nullptr;
         return std::make_unique<FreeTypeFont>(this, choice, primary);
     }
@@ -343,6 +353,7 @@ private:
         if (ResolveFace(faceName, info, index)) {
             choice = std::make_unique<FaceChoice>();
             choice->primary = {info.file, index};
+            choice->standIn = info.standIn;
             choice->family = GxWideToUtf8(faceName.substr(0, GX_LF_FACESIZE - 1));
             // Said once per name: without it a story shows boxes, and nothing else tells why.
             if (!info.coversJapanese)
@@ -437,53 +448,50 @@ private:
         return true;
     }
 
-    // The face scaled by GDI's rule for a font height: a positive height is the cell height
-    // (the font's Windows ascent plus descent), a negative one the em size.
-    SizedFace* GetSized(const FaceKey& key, int32_t height)
+    // The face scaled for a font height (GxSizeFace).
+    SizedFace* GetSized(const FaceKey& key, int32_t height, bool standIn)
     {
-        auto sizeKey = std::make_pair(key, height);
+        auto sizeKey = std::make_tuple(key, height, standIn);
         auto it = m_Sizes.find(sizeKey);
         if (it != m_Sizes.end()) return it->second.get();
         auto sized = std::make_unique<SizedFace>();
         FT_Face face = GetFace(key);
         bool ok = face != nullptr && FT_IS_SCALABLE(face);
         if (ok) {
-            double upem = face->units_per_EM ? face->units_per_EM : 2048;
+            GxFaceLine line;
+            line.unitsPerEm = face->units_per_EM ? face->units_per_EM : 2048;
+            const double upem = line.unitsPerEm;
             auto isLine = [upem](double asc, double desc) {
                 return asc > 0 && desc >= 0 && asc + desc >= kMinLineEms * upem && asc + desc <= kMaxLineEms * upem;
             };
             // The Windows extent as GDI takes it; a face whose extent is no line height (a math
             // face's would draw text at a fifth of its size) by its typographic line instead.
-            double ascUnits = upem * 0.88;
-            double descUnits = upem * 0.12;
+            line.ascent = upem * 0.88;
+            line.descent = upem * 0.12;
             auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
             if (os2 && os2->version != 0xFFFF && isLine(os2->usWinAscent, os2->usWinDescent)) {
-                ascUnits = os2->usWinAscent;
-                descUnits = os2->usWinDescent;
+                line.ascent = os2->usWinAscent;
+                line.descent = os2->usWinDescent;
             } else if (isLine(face->ascender, -static_cast<double>(face->descender))) {
-                ascUnits = face->ascender;
-                descUnits = -static_cast<double>(face->descender);
+                line.ascent = face->ascender;
+                line.descent = -static_cast<double>(face->descender);
             }
-            double ppem;
+            if (os2 && os2->version != 0xFFFF) {
+                line.boxAscent = os2->sTypoAscender;
+                line.boxDescent = -static_cast<double>(os2->sTypoDescender);
+            }
+            const GxFaceSize size = GxSizeFace(line, height, standIn);
             GxTextMetric& m = sized->metric;
-            if (height > 0) {
-                ppem = height * upem / (ascUnits + descUnits);
-                m.Height = height;
-                m.Ascent = static_cast<int32_t>(std::lround(height * ascUnits / (ascUnits + descUnits)));
-                m.Descent = height - m.Ascent;
-            } else {
-                ppem = -static_cast<double>(height);
-                m.Ascent = static_cast<int32_t>(std::lround(ascUnits * ppem / upem));
-                m.Descent = static_cast<int32_t>(std::lround(descUnits * ppem / upem));
-                m.Height = m.Ascent + m.Descent;
-            }
-            m.InternalLeading = m.Height - static_cast<int32_t>(std::lround(ppem));
-            auto charSize = static_cast<FT_F26Dot6>(std::lround(ppem * 64.0));
+            m.Height = size.height;
+            m.Ascent = size.ascent;
+            m.Descent = size.descent;
+            m.InternalLeading = m.Height - static_cast<int32_t>(std::lround(size.ppem));
+            auto charSize = static_cast<FT_F26Dot6>(std::lround(size.ppem * 64.0));
             if (charSize < 64) charSize = 64;
             ok = NewSize(face, charSize, *sized);
             if (ok) {
                 m.MaxCharWidth = static_cast<int32_t>(face->size->metrics.max_advance >> 6);
-                m.AveCharWidth = static_cast<int32_t>(std::lround(ppem / 2));
+                m.AveCharWidth = static_cast<int32_t>(std::lround(size.ppem / 2));
             }
         }
         if (!ok) {
@@ -519,7 +527,7 @@ private:
     bool m_LibraryFailed = false;
     std::unordered_map<std::u16string, std::unique_ptr<FaceChoice>> m_Choices;
     std::map<FaceKey, FT_Face> m_Faces;
-    std::map<std::pair<FaceKey, int32_t>, std::unique_ptr<SizedFace>> m_Sizes;
+    std::map<std::tuple<FaceKey, int32_t, bool>, std::unique_ptr<SizedFace>> m_Sizes;
     std::map<std::pair<FaceKey, FT_F26Dot6>, std::unique_ptr<SizedFace>> m_EmSizes;
 };
 
@@ -584,6 +592,36 @@ GxGlyphRasterizer& DefaultRasterizer()
 }
 
 }  // namespace
+
+GxFaceSize GxSizeFace(const GxFaceLine& line, int32_t height, bool standIn)
+{
+    GxFaceSize size;
+    const double upem = line.unitsPerEm > 0 ? line.unitsPerEm : 2048;
+    const double lineUnits = line.ascent + line.descent > 0 ? line.ascent + line.descent : upem;
+    if (height > 0 && standIn) {
+        // The em the asked face would have at this cell height: a Windows Gothic's line is one
+        // em. The baseline sits where the stand-in's em box puts it (its typographic ascent and
+        // descent, where they make one em), else where its own line does.
+        const double box = line.boxAscent + line.boxDescent;
+        const bool emBox = line.boxAscent > 0 && line.boxDescent >= 0 && box >= 0.9 * upem && box <= 1.1 * upem;
+        const double share = emBox ? line.boxAscent / box : line.ascent / lineUnits;
+        size.ppem = height;
+        size.height = height;
+        size.ascent = static_cast<int32_t>(std::lround(height * share));
+    } else if (height > 0) {
+        // GDI's rule: a positive height is the cell height, the face's own line.
+        size.ppem = height * upem / lineUnits;
+        size.height = height;
+        size.ascent = static_cast<int32_t>(std::lround(height * line.ascent / lineUnits));
+    } else {
+        // A negative height is the em.
+        size.ppem = -static_cast<double>(height);
+        size.ascent = static_cast<int32_t>(std::lround(line.ascent * size.ppem / upem));
+        size.height = size.ascent + static_cast<int32_t>(std::lround(line.descent * size.ppem / upem));
+    }
+    size.descent = size.height - size.ascent;
+    return size;
+}
 
 std::unique_ptr<GxGlyphRasterizer> GxCreateFreeTypeRasterizer()
 {

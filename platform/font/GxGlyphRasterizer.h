@@ -108,6 +108,26 @@ void GxSetGlyphRasterizer(GxGlyphRasterizer* rasterizer);
 
 std::unique_ptr<GxGlyphRasterizer> GxCreateFreeTypeRasterizer();
 
+// What sizing a face reads of it, in its design units: the units per em, its line (the Windows
+// ascent and descent, or the typographic line where those are no line height) and its
+// typographic ascent and descent (0 where it has none).
+struct GxFaceLine
+{
+    double unitsPerEm = 2048;
+    double ascent = 0, descent = 0;
+    double boxAscent = 0, boxDescent = 0;
+};
+struct GxFaceSize
+{
+    double ppem = 0;  // the em in pixels
+    int32_t height = 0, ascent = 0, descent = 0;
+};
+// A face at a font height. GDI's rule: a positive height is the cell height (the face's line), a
+// negative one the em. A face that stands in for one that is not installed is sized so that its
+// em is the asked face's (a Windows Gothic's line is one em): a positive height is then its em,
+// whatever its own line, so that text has the size the game was made for with any face.
+GxFaceSize GxSizeFace(const GxFaceLine& line, int32_t height, bool standIn);
+
 // What a face name resolves to: the font file, its family name, and whether it covers Japanese
 // (U+3042; when it does not, no installed face has kana, and the rasteriser says so once in the
 // error log). The rasteriser renders from that face, and takes a character it lacks from another.
@@ -116,6 +136,8 @@ struct GxGlyphFaceInfo
     std::string file;
     std::string family;
     bool coversJapanese = false;
+    // The face is not the one asked for (that one is not installed): it stands in for it.
+    bool standIn = false;
 };
 // Resolves a face name the way the FreeType rasteriser does; false when no font at all is found.
 bool GxResolveGlyphFace(const std::u16string& faceName, GxGlyphFaceInfo& info);

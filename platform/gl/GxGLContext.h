@@ -43,6 +43,8 @@ public:
     // True once after the window system may have spoilt what the window shows (exposed, resized,
     // shown again): the next present must draw it even when the picture has not changed.
     bool TakeWindowSpoilt() { return m_WindowSpoilt.exchange(false); }
+    // Has the next frame drawn as if the window had been spoilt.
+    void SpoilWindow() { m_WindowSpoilt.store(true); }
     bool WindowSpoilt() const { return m_WindowSpoilt.load(); }
     void SetSwapInterval(int interval);
     bool HasExtension(const char* name) const;

@@ -172,6 +172,10 @@ private:
         uint32_t drawableHeight = 0;
     };
     WindowPicture m_WindowPicture;
+    // The window size of the last picture put into the window, and the presents still due after
+    // it changed (the driver may learn of a new size late).
+    uint32_t m_SwappedWidth = 0, m_SwappedHeight = 0;
+    int m_ResizePresents = 0;
     GLuint m_ClearFramebuffer = 0;  // attaches a new texture's levels to clear them
     // Where content made at its first use is made (up to kFillBufferBytes) on its way to GL:
     // the texture never gets a CPU copy, which it would give up at once.

@@ -177,6 +177,10 @@ GxResult GxGLDevice::NativePresent(const GxRectL* source, const GxRectL* dest, v
     return r;
 }
 
+namespace {
+constexpr int kResizePresents = 3;
+}  // namespace
+
 GxResult GxGLDevice::PresentPicture(const GxRectL* source, const GxRectL* dest)
 {
     GLint w = static_cast<GLint>(m_Width), h = static_cast<GLint>(m_Height);
@@ -197,6 +201,10 @@ GxResult GxGLDevice::PresentPicture(const GxRectL* source, const GxRectL* dest)
         }
         const bool spoilt = m_Context.TakeWindowSpoilt();
         const WindowPicture& last = m_WindowPicture;
+        // The driver may take the window's new size a few frames late (Mesa's software drivers
+        // look again only after a swap): a resized window is drawn a few times more.
+        if (m_SwappedWidth != 0 && (m_SwappedWidth != dw || m_SwappedHeight != dh))
+            m_ResizePresents = kResizePresents;
         if (!spoilt && last.valid && last.source == s && last.dest == d && last.drawableWidth == dw &&
             last.drawableHeight == dh) {
             // The window already shows this very picture.
@@ -224,6 +232,12 @@ GxResult GxGLDevice::PresentPicture(const GxRectL* source, const GxRectL* dest)
         gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         m_Context.SwapWindow();
         m_WindowPicture = {true, s, d, dw, dh};
+        m_SwappedWidth = dw;
+        m_SwappedHeight = dh;
+        if (m_ResizePresents > 0) {
+            --m_ResizePresents;
+            m_Context.SpoilWindow();
+        }
     } else {
         gl.glFlush();
     }

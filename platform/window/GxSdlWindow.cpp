@@ -189,6 +189,8 @@ GxWindowHandle GxSdlWindowServices::CreateWindow(const GxWindowCreateDesc& desc)
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if (!m_Options.headless) flags |= SDL_WINDOW_OPENGL;
     if (!(desc.style & GxWindowStyle::Caption)) flags |= SDL_WINDOW_BORDERLESS;
+    // A sizeable frame lets the player resize and maximise the window; the picture follows.
+    if (desc.style & GxWindowStyle::ThickFrame) flags |= SDL_WINDOW_RESIZABLE;
     std::string caption = GxWideToUtf8(desc.caption);
     SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), desc.x, desc.y, desc.width > 0 ? desc.width : 1,
                                        desc.height > 0 ? desc.height : 1, flags);
@@ -353,6 +355,32 @@ GxWindowRect GxSdlWindowServices::GetClientRect(GxWindowHandle window)
     GxWindowRect r;
     if (Window* w = FindWindow(window)) ClientSize(*w, &r.right, &r.bottom);
     return r;
+}
+
+GxWindowRect GxSdlWindowServices::GetWorkArea()
+{
+    SDL_Rect r;
+    if (!m_SdlStarted || SDL_GetDisplayUsableBounds(0, &r) != 0) return {};
+    return GxWindowRect{r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+GxWindowRect GxSdlWindowServices::GetFrameExtents(GxWindowHandle window)
+{
+    Window* w = FindWindow(window);
+    if (!w || m_Options.headless) return {};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    auto read = [&] {
+        Pump();
+        if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+        return top > 0 || left > 0 || bottom > 0 || right > 0;
+    };
+    // A window manager states the frame once it has framed the shown window, in its own time;
+    // without one nothing frames the window and nothing is waited for.
+    if (!read() && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) && GxSdlX11HasWindowManager(w->sdl)) {
+        const uint64_t until = SDL_GetTicks64() + m_Options.frameWaitMs;
+        while (!read() && SDL_GetTicks64() < until) SDL_Delay(5);
+    }
+    return GxWindowRect{left, top, right, bottom};
 }
 
 int32_t GxSdlWindowServices::GetSystemMetrics(int32_t index)

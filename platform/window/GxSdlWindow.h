@@ -6,12 +6,13 @@
 // already posted. The quit message is an ordinary entry of the queue.
 //
 // Window sizes are client sizes: the window manager draws the frame outside them, so the frame
-// metrics report 0. On X they are the sizes X's own configure events give the windows, not the
-// sizes SDL asked for (GxSdlX11.h). A window styled without a caption after creation (the
-// device's full-screen style) asks for desktop full screen: the styling waits a moment for the
-// window to cover its display and, when it does not (no window manager, or one that does not do
-// full screen), takes the request back and reports the refusal. The next styling with a caption
-// makes it a window again.
+// metrics report 0; GetFrameExtents tells how far the frame reaches. A window made with a thick
+// frame can be resized and maximised by the player (also after full screen). On X the sizes are those X's own configure
+// events give the windows, not the sizes SDL asked for (GxSdlX11.h). A window styled without a
+// caption after creation (the device's full-screen style) asks for desktop full screen: the
+// styling waits a moment for the window to cover its display and, when it does not (no window
+// manager, or one that does not do full screen), takes the request back and reports the refusal.
+// The next styling with a caption makes it a window again.
 //
 // Single instance: there is no system-wide list of window classes here, so FindWindowByClass asks
 // a lock file named after the class in $XDG_RUNTIME_DIR (or /tmp, with the user id in the name).
@@ -38,6 +39,8 @@ struct GxSdlWindowOptions
     bool headless = false;
     // How long a full-screen request may take to show before it counts as refused.
     uint32_t fullScreenWaitMs = 500;
+    // How long a window manager may take to state a shown window's frame.
+    uint32_t frameWaitMs = 500;
     // Folder of the single-instance lock files; empty selects $XDG_RUNTIME_DIR or /tmp.
     std::string lockFolder;
 };
@@ -73,6 +76,8 @@ public:
     bool SetWindowStyle(GxWindowHandle window, uint32_t style) override;
     void SetWindowPos(GxWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) override;
     GxWindowRect GetClientRect(GxWindowHandle window) override;
+    GxWindowRect GetWorkArea() override;
+    GxWindowRect GetFrameExtents(GxWindowHandle window) override;
     int32_t GetSystemMetrics(int32_t index) override;
     void InvalidateWindow(GxWindowHandle window) override;
     void ValidateRect(GxWindowHandle window) override;

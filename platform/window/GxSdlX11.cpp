@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 namespace {
@@ -60,4 +62,44 @@ void GxSdlX11AttachSize(SDL_Window* window, GxSdlX11Size* size)
 const GxSdlX11Size* GxSdlX11SizeOf(SDL_Window* window)
 {
     return window ? static_cast<const GxSdlX11Size*>(SDL_GetWindowData(window, kSizeKey)) : nullptr;
+}
+
+bool GxSdlX11HasWindowManager(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!window || !GxSdlX11Active()) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return false;
+    // SDL has loaded the X library itself; the engine does not link it, so its few calls here are
+    // taken from the copy already in the process.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!x11) return false;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+    auto get = reinterpret_cast<GetProperty>(dlsym(x11, "XGetWindowProperty"));
+    auto xfree = reinterpret_cast<Free>(dlsym(x11, "XFree"));
+    bool managed = false;
+    if (intern && get && xfree) {
+        Display* d = info.info.x11.display;
+        const Atom check = intern(d, "_NET_SUPPORTING_WM_CHECK", True);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        managed = check != None &&
+                  get(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+                      Success &&
+                  count == 1;
+        if (data) xfree(data);
+    }
+    dlclose(x11);
+    return managed;
+#else
+    (void)window;
+    return false;
+#endif
 }

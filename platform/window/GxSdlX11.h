@@ -18,6 +18,9 @@ bool GxSdlX11Active();
 void GxSdlX11WatchEvents();
 // The X window of an SDL window; 0 when there is none (not on X).
 uint64_t GxSdlX11WindowOf(SDL_Window* window);
+// Whether a window manager runs on the window's X server (it frames windows and answers for
+// their frames' extents); false when not on X.
+bool GxSdlX11HasWindowManager(SDL_Window* window);
 // When the event is X's configure notice of a window: true, with that window and its size.
 bool GxSdlX11ConfigureOf(const SDL_Event& event, uint64_t* window, int32_t* width, int32_t* height);
 

@@ -85,6 +85,7 @@ constexpr uint32_t HScroll = 0x00100000u;
 constexpr uint32_t SysMenu = 0x00080000u;
 constexpr uint32_t ThickFrame = 0x00040000u;
 constexpr uint32_t MinimizeBox = 0x00020000u;
+constexpr uint32_t MaximizeBox = 0x00010000u;
 }  // namespace GxWindowStyle
 
 // Class style bits.
@@ -174,6 +175,12 @@ public:
     virtual bool SetWindowStyle(GxWindowHandle window, uint32_t style) = 0;
     virtual void SetWindowPos(GxWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual GxWindowRect GetClientRect(GxWindowHandle window) = 0;
+    // The part of the desktop that windows may take (the display less its panels and docks), in
+    // screen pixels.
+    virtual GxWindowRect GetWorkArea() = 0;
+    // How far the frame that the window system draws around a shown window reaches past its
+    // client area on each side (left, top, right, bottom); all 0 where nothing frames it.
+    virtual GxWindowRect GetFrameExtents(GxWindowHandle window) = 0;
     virtual int32_t GetSystemMetrics(int32_t index) = 0;
     // Marks the whole window for repainting; ValidateRect clears that mark.
     virtual void InvalidateWindow(GxWindowHandle window) = 0;

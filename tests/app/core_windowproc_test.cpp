@@ -3,6 +3,7 @@
 // on a temporary game folder; the events go through SDL's own queue as real input does.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "media/GxInput.h"
 #include "platform/harness/GxHeadless.h"
 #include "platform/window/GxSdlWindow.h"
+#include "platform/window/GxWindowPlacement.h"
 #include "tests/app/core_test_util.h"
 
 using namespace coretest;
@@ -45,8 +47,33 @@ public:
         }
         return GxSdlWindowServices::SetWindowStyle(window, style);
     }
+    GxWindowHandle CreateWindow(const GxWindowCreateDesc& desc) override
+    {
+        created.push_back(desc);
+        return GxSdlWindowServices::CreateWindow(desc);
+    }
+    // The desktop the test gives, or the offscreen display's.
+    GxWindowRect GetWorkArea() override
+    {
+        return Desktop().given ? Desktop().work : GxSdlWindowServices::GetWorkArea();
+    }
+    GxWindowRect GetFrameExtents(GxWindowHandle window) override
+    {
+        return Desktop().given ? Desktop().frame : GxSdlWindowServices::GetFrameExtents(window);
+    }
+    struct DesktopShape
+    {
+        bool given = false;
+        GxWindowRect work, frame;
+    };
+    static DesktopShape& Desktop()
+    {
+        static DesktopShape shape;
+        return shape;
+    }
     bool refuseFullScreen = false;
     int refused = 0;
+    std::vector<GxWindowCreateDesc> created;
 };
 
 // The text of a log file, UTF-16LE.
@@ -174,6 +201,49 @@ struct Program
         SDL_PushEvent(&e);
     }
 };
+
+TEST(CoreWindowProc, TheWindowOpensAtTheLargestPictureShapeItsFrameFitsAndIsSizeable)
+{
+    struct Case
+    {
+        GxWindowRect work, frame;
+        GxWindowPlacement want;
+    };
+    const GxWindowRect titled{2, 24, 2, 2};
+    const Case cases[] = {
+        {{0, 0, 1366, 740}, titled, {207, 24, 952, 714}},
+        {{0, 0, 1024, 700}, titled, {64, 25, 896, 672}},
+        {{0, 0, 800, 560}, titled, {44, 24, 712, 534}},
+        {{0, 0, 1920, 1050}, titled, {448, 152, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.work.right) + "x" + std::to_string(c.work.bottom));
+        TestWindow::Desktop() = {true, c.work, c.frame};
+        {
+            Program p;
+            ASSERT_EQ(p.ws.created.size(), 1u);
+            const uint32_t sizeable = GxWindowStyle::Caption | GxWindowStyle::ThickFrame | GxWindowStyle::MaximizeBox;
+            EXPECT_EQ(p.ws.created[0].style & sizeable, sizeable);
+            const GxWindowRect rc = p.ws.GetClientRect(p.core.GetMainWindow());
+            EXPECT_EQ(rc.right, c.want.width);
+            EXPECT_EQ(rc.bottom, c.want.height);
+            const GxWindowPoint at = p.ws.ScreenToClient(p.core.GetMainWindow(), GxWindowPoint{0, 0});
+            EXPECT_EQ(-at.x, c.want.x);
+            EXPECT_EQ(-at.y, c.want.y);
+            // Clicks map through the smaller picture: the middle of the client is the middle of
+            // the logical screen.
+            p.Enter();
+            p.Pump();
+            p.log.clear();
+            p.Button(true, SDL_BUTTON_LEFT, c.want.width / 2, c.want.height / 2);
+            p.Button(false, SDL_BUTTON_LEFT, c.want.width / 2, c.want.height / 2);
+            p.Pump();
+            EXPECT_NE(std::find(p.log.begin(), p.log.end(), "seq:LDown 512.00,384.00 ks1"), p.log.end())
+                << ::testing::PrintToString(p.log);
+        }
+        TestWindow::Desktop() = {};
+    }
+}
 
 TEST(CoreWindowProc, MousePositionsMapThroughThePicturesRectangleAndButtonsCaptureTheMouse)
 {

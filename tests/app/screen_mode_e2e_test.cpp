@@ -274,4 +274,153 @@ TEST(ScreenModeE2E, UnderAWindowManagerFullScreenShowsTheWholePictureBetweenBars
     }
 }
 
+// The picture's rectangle in a window's client area on the screen.
+OnScreen InWindow(const gxtest::WindowArea& w)
+{
+    GxPresentRect r = GxFitPresentRect(1024, 768, w.width, w.height);
+    r.left += w.x;
+    r.top += w.y;
+    return OnScreen{r};
+}
+
+// Whether the screen shows `want` rather than `other` (two pictures of the logical screen):
+// at the points where the two differ, nine in ten look like `want`.
+bool ShowsRatherThan(const gxtest::ScreenGrab& g, const OnScreen& at, const Shot& want, const Shot& other,
+                     std::string* why)
+{
+    int points = 0, like = 0;
+    for (uint32_t y = 4; y < 768; y += 8)
+        for (uint32_t x = 4; x < 1024; x += 8) {
+            if (Near(want.At(x, y), other.At(x, y), 60)) continue;
+            // Away from edges, which scaling blurs.
+            bool flat = true;
+            for (int d : {-2, 2})
+                flat = flat && Near(want.At(x + d, y), want.At(x, y), 12) && Near(want.At(x, y + d), want.At(x, y), 12);
+            if (!flat) continue;
+            ++points;
+            like += Near(g.At(at.X(x + 0.5), at.Y(y + 0.5)), want.At(x, y), 24);
+        }
+    *why = std::to_string(like) + " of " + std::to_string(points) + " points as expected";
+    return points >= 20 && like * 10 >= points * 9;
+}
+
+// The headless picture after a click on a title button.
+bool AfterTitleClick(const DemoCopy& demo, int button, const char* name, Shot& out)
+{
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(button), TitleButtonY(button)).Shot(90, demo.root / name);
+    RunResult r = demo.Play(in, 92);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadShot(demo.root / name, out);
+}
+
+TEST(ScreenModeE2E, OnALaptopPanelTheFramedWindowFitsTheScreenAndItsQuitButtonWorks)
+{
+    gxtest::TestXServer x(1366, 768);
+    if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+    gxtest::ScreenGrab g;
+    if (!x.Grab(g)) GTEST_SKIP() << "the screen cannot be grabbed (no X library)";
+    const std::string manager = x.StartWindowManager();
+    if (manager.empty()) GTEST_SKIP() << "no window manager is installed";
+    SCOPED_TRACE(manager);
+    DemoCopy demo;
+    Shot title, settings, quit;
+    ASSERT_TRUE(Reference(demo, title, settings));
+    ASSERT_TRUE(AfterTitleClick(demo, kExit, "ref_quit.png", quit));
+
+    // The title settled and taking clicks by the frame of the screenshot.
+    Input in;
+    in.SkipOpening().Shot(60, demo.root / "shown.png");
+    WindowRun program(demo, x, in);
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "shown.png"); })) << demo.Err();
+    // The window as it settles: the title in its client area.
+    gxtest::WindowArea area;
+    std::string why;
+    EXPECT_TRUE(WaitFor([&] {
+        return x.WindowOf(program.pid, area) && area.width > 0 && x.Grab(g) &&
+               ShowsRatherThan(g, InWindow(area), title, quit, &why);
+    })) << why << " " << demo.Err();
+    // Framed (the frame takes rows), whole on the screen, of the picture's shape.
+    SCOPED_TRACE(std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.width) + "x" +
+                 std::to_string(area.height));
+    EXPECT_GE(area.x, 0);
+    EXPECT_GE(area.y, 0);
+    EXPECT_LE(area.x + area.width, 1366);
+    EXPECT_LE(area.y + area.height, 768);
+    EXPECT_LT(area.height, 768);
+    EXPECT_GE(area.height, 700);
+    EXPECT_EQ(area.width * 3, area.height * 4);
+    // Centred.
+    EXPECT_LE(std::abs((area.x + area.width / 2) - 683), 2);
+
+    // 終了, the title's last button, is on the screen and opens the quit dialog.
+    const OnScreen at = InWindow(area);
+    ASSERT_LT(at.Y(TitleButtonY(kExit) + kTitleButtonHeight / 2), 768);
+    if (!x.Click(at.X(TitleButtonX(kExit)), at.Y(TitleButtonY(kExit)))) GTEST_SKIP() << "no XTEST to click with";
+    EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, at, quit, title, &why); }, 10000)) << why;
+    RunResult r = program.End();
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(ScreenModeE2E, AWindowTheWindowManagerResizesShowsTheWholePictureAndClicksStillHit)
+{
+    gxtest::TestXServer x(1600, 1200);
+    if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+    gxtest::ScreenGrab g;
+    if (!x.Grab(g)) GTEST_SKIP() << "the screen cannot be grabbed (no X library)";
+    const std::string manager = x.StartWindowManager();
+    if (manager.empty()) GTEST_SKIP() << "no window manager is installed";
+    SCOPED_TRACE(manager);
+    DemoCopy demo;
+    Shot title, settings;
+    ASSERT_TRUE(Reference(demo, title, settings));
+
+    // The title settled and taking clicks by the frame of the screenshot.
+    Input in;
+    in.SkipOpening().Shot(60, demo.root / "shown.png");
+    WindowRun program(demo, x, in);
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "shown.png"); })) << demo.Err();
+    gxtest::WindowArea area;
+    std::string why;
+    ASSERT_TRUE(WaitFor([&] {
+        return x.WindowOf(program.pid, area) && area.width > 0 && x.Grab(g) &&
+               ShowsRatherThan(g, InWindow(area), title, settings, &why);
+    })) << why << " " << demo.Err();
+
+    struct Size
+    {
+        int32_t w, h;
+    };
+    // Wider than the picture (bars left and right), then taller (bars above and below); the
+    // window's corner stays where it is, so both stay on the screen.
+    for (const Size size : {Size{1250, 900}, Size{1050, 950}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        ASSERT_TRUE(x.ResizeWindowOf(program.pid, size.w, size.h));
+        EXPECT_TRUE(WaitFor([&] {
+            return x.WindowOf(program.pid, area) && area.width == size.w && area.height == size.h && x.Grab(g) &&
+                   ShowsRatherThan(g, InWindow(area), title, settings, &why);
+        }, 10000)) << why << " at " << area.width << "x" << area.height;
+        // The client area outside the picture is black.
+        const OnScreen at = InWindow(area);
+        ASSERT_LE(area.x + area.width, g.width);
+        ASSERT_LE(area.y + area.height, g.height);
+        for (int32_t py = area.y; py < area.y + area.height; py += 3)
+            for (int32_t px = area.x; px < area.x + area.width; px += 3)
+                if (!at.picture.Contains(px, py)) ASSERT_EQ(g.At(px, py) & 0xFFFFFF, 0u) << px << "," << py;
+    }
+    // A click on a bar is no click; one on the settings button opens the settings.
+    const OnScreen at = InWindow(area);
+    ASSERT_GT(at.picture.top, area.y);
+    if (!x.Click(at.X(TitleButtonX(kConfig)), (area.y + at.picture.top) / 2)) GTEST_SKIP() << "no XTEST to click with";
+    usleep(500 * 1000);
+    ASSERT_TRUE(x.Grab(g));
+    EXPECT_TRUE(ShowsRatherThan(g, at, title, settings, &why)) << "after the click on the bar: " << why;
+    ASSERT_TRUE(x.Click(at.X(TitleButtonX(kConfig)), at.Y(TitleButtonY(kConfig))));
+    EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, at, settings, title, &why); }, 10000)) << why;
+    RunResult r = program.End();
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // half-pixel convention and texture targets, read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -639,4 +640,117 @@ TEST_F(EngineGL, RenderTextureKeepsTheLargestAlpha)
     EXPECT_EQ(target.GetPixel(5, 10) >> 24, 0x80u);
     EXPECT_EQ(target.GetPixel(60, 60), 0u);
     target.ReleaseAll();
+}
+
+// ---- Glyphs from their own cells only -----------------------------------------------------------
+
+#include "core/GxString.h"
+#include "graphics/GxFontData.h"
+#include "graphics/GxGDIFontMap.h"
+#include "platform/picture/GxPicture.h"
+#include "tests/support/GxFakeGlyphRasterizer.h"
+
+namespace {
+
+// Where a glyph is drawn and how: at its own size anywhere (whole and half pixels), and scaled.
+struct GlyphDraw
+{
+    float x, y, scale;
+};
+constexpr GlyphDraw kGlyphDraws[] = {
+    {100.0f, 50.0f, 1.0f}, {100.5f, 50.5f, 1.0f}, {100.3f, 50.7f, 1.0f}, {100.0f, 50.0f, 2.0f}, {100.25f, 50.5f, 1.5f},
+};
+
+// Every pixel of the back buffer is the background or the colour; and at least `least` of them
+// are the colour.
+::testing::AssertionResult OnlyColour(const GxPixelImage& img, uint32_t colour, uint32_t least)
+{
+    uint32_t count = 0;
+    for (uint32_t y = 0; y < img.height; ++y)
+        for (uint32_t x = 0; x < img.width; ++x) {
+            const uint32_t p = img.At(x, y) | 0xFF000000u;
+            if (p == (colour | 0xFF000000u)) {
+                ++count;
+            } else if (p != 0xFF000000u) {
+                char text[64];
+                snprintf(text, sizeof text, "0x%08X where only 0x%08X was drawn", p, colour);
+                return ::testing::AssertionFailure() << text << " at " << x << "," << y;
+            }
+        }
+    if (count < least) return ::testing::AssertionFailure() << count << " pixels of the glyph, at least " << least;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST_F(EngineGL, BitmapFontGlyphsShowOnlyTheirOwnCell)
+{
+    // The number font's shape: 8 x 16 cells, 7 to a row, 56 x 64 (no power of two), each cell
+    // one colour of its own.
+    constexpr uint32_t kCellW = 8, kCellH = 16, kPerRow = 7, kW = 56, kH = 64;
+    auto colourOf = [](uint32_t cell) { return 0xFF000000u | (0x20u + cell * 7u) << 16 | (0xF0u - cell * 5u) << 8 | (cell * 9u); };
+    std::vector<uint32_t> pixels(kW * kH);
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x) pixels[y * kW + x] = colourOf(y / kCellH * kPerRow + x / kCellW);
+    const std::filesystem::path picture = logs.dir / "FONT8NUM.png";
+    ASSERT_TRUE(GxPngWrite(picture.string(), kW, kH, pixels.data(), kW, nullptr));
+    GxFontData font;
+    ASSERT_TRUE(font.CreateFromGrid(u"FONT8NUM", GxUtf8ToWide(picture.string()), 0x20, 0x39, kCellW, kCellH, kPerRow));
+    ASSERT_NE(font.GetD3DTexture(), nullptr);
+    // Whatever filter the caller left: the smoothing one.
+    GxGraphics::SetTextureFilter(GXTEXF_LINEAR);
+    for (char16_t c : {u'0', u'/', u'1', u'9', u'3'}) {
+        for (const GlyphDraw& d : kGlyphDraws) {
+            SCOPED_TRACE(std::string(1, static_cast<char>(c)) + " at " + std::to_string(d.x) + "," +
+                         std::to_string(d.y) + " x" + std::to_string(d.scale));
+            GxGraphics::Clear(GXCLEAR_TARGET, 0xFF000000u, 1.0f, 0, nullptr);
+            GxGraphics::DrawTextFontData(&font, std::u16string(1, c), d.x, d.y, GxVector2(d.scale, d.scale),
+                                         GxVector3(), GxVector2(), 0xFFFFFFFFu, 0, BLENDMODE_OPAQUE);
+            const uint32_t area = static_cast<uint32_t>((kCellW * d.scale - 1) * (kCellH * d.scale - 1));
+            EXPECT_TRUE(OnlyColour(Back(), colourOf(c - 0x20u), area));
+        }
+    }
+    // The caller's filter is left as it was.
+    uint32_t mag = 0;
+    GxGraphics::GetDevice()->GetSamplerState(0, GXSAMP_MAGFILTER, &mag);
+    EXPECT_EQ(mag, static_cast<uint32_t>(GXTEXF_LINEAR));
+    font.Release();
+}
+
+TEST_F(EngineGL, GlyphAtlasGlyphsShowOnlyTheirOwnCell)
+{
+    // A blank glyph between two solid ones on the atlas page: whatever shows of it came from a
+    // neighbour.
+    gxtest::FakeRasterizer fake;
+    const int32_t ascent = gxtest::FakeRasterizer::AscentFor(16);
+    const gxtest::FakeGlyph solid{8, 16, 0, ascent, std::vector<uint8_t>(8 * 16, 64)};
+    fake.glyphs[u'a'] = solid;
+    fake.glyphs[u'b'] = solid;
+    fake.glyphs[u'x'] = gxtest::FakeGlyph{};
+    GxSetGlyphRasterizer(&fake);
+    {
+        GxGDIFontMap map;
+        map.SetFont(16, nullptr);
+        const GxGlyphRecord a = map.GetGlyph(u'a');
+        const GxGlyphRecord x = map.GetGlyph(u'x');
+        const GxGlyphRecord b = map.GetGlyph(u'b');
+        ASSERT_NE(x.texture, nullptr);
+        ASSERT_EQ(a.top, x.top);
+        ASSERT_EQ(a.left + a.width, x.left);
+        ASSERT_EQ(x.left + x.width, b.left);
+        GxGraphics::SetTextureFilter(GXTEXF_LINEAR);
+        for (const GlyphDraw& d : kGlyphDraws) {
+            SCOPED_TRACE(std::to_string(d.x) + "," + std::to_string(d.y) + " x" + std::to_string(d.scale));
+            GxGraphics::Clear(GXCLEAR_TARGET, 0xFF000000u, 1.0f, 0, nullptr);
+            GxGraphics::DrawTextGDIFontMap(&map, u"x", d.x, d.y, GxVector2(d.scale, d.scale), 0xFFFFFFFFu, 0,
+                                           BLENDMODE_ALPHA);
+            EXPECT_TRUE(OnlyColour(Back(), 0xFF000000u, 0));
+            // Its neighbour does show, whole, in the same draw.
+            GxGraphics::Clear(GXCLEAR_TARGET, 0xFF000000u, 1.0f, 0, nullptr);
+            GxGraphics::DrawTextGDIFontMap(&map, u"a", d.x, d.y, GxVector2(d.scale, d.scale), 0xFFFFFFFFu, 0,
+                                           BLENDMODE_ALPHA);
+            EXPECT_TRUE(OnlyColour(Back(), 0xFFFFFFFFu, static_cast<uint32_t>((8 * d.scale - 1) * (16 * d.scale - 1))));
+        }
+    }
+    GxSetGlyphRasterizer(nullptr);
 }

@@ -3,6 +3,7 @@
 // tiled textures and the two text draws (over stand-in fonts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -397,10 +398,23 @@ TEST_F(Draw, BitmapFontStringAsOneBlock)
     GxDrawTextFontDataOf(font, u"AW\u3042", 100, 200, GxVector2(1, 1), GxVector3(), GxVector2(), 0xFFFFFFFFu, 0, 2);
     auto d = Draws();
     ASSERT_EQ(d.size(), 3u);
-    ExpectCorners(Positions(*d[0]), {{99.5f, 199.5f, 65.0f / 256, 0.25f},
-                                     {99.5f, 211.5f, 65.0f / 256, 0.5f},
-                                     {109.5f, 211.5f, 65.0f / 256 + 0.0625f, 0.5f},
-                                     {109.5f, 199.5f, 65.0f / 256 + 0.0625f, 0.25f}});
+    // The cell, inset by a sixteenth of a texel of the 128 x 64 texture: a glyph at its own size
+    // is point sampled, and even on a half pixel takes no texel of the next cell.
+    const float du = 1.0f / 16 / 128, dv = 1.0f / 16 / 64;
+    ExpectCorners(Positions(*d[0]), {{99.5f, 199.5f, 65.0f / 256 + du, 0.25f + dv},
+                                     {99.5f, 211.5f, 65.0f / 256 + du, 0.5f - dv},
+                                     {109.5f, 211.5f, 65.0f / 256 + 0.0625f - du, 0.5f - dv},
+                                     {109.5f, 199.5f, 65.0f / 256 + 0.0625f - du, 0.25f + dv}});
+    // Scaled: half a texel.
+    Recorder().Clear();
+    GxDrawTextFontDataOf(font, u"A", 100, 200, GxVector2(2, 2), GxVector3(), GxVector2(), 0xFFFFFFFFu, 0, 2);
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(Draws()[0]->vertices[0].u, 65.0f / 256 + 0.5f / 128);
+    EXPECT_EQ(Draws()[0]->vertices[2].v, 0.5f - 0.5f / 64);
+    Recorder().Clear();
+    GxDrawTextFontDataOf(font, u"AW\u3042", 100, 200, GxVector2(1, 1), GxVector3(), GxVector2(), 0xFFFFFFFFu, 0, 2);
+    d = Draws();
+    ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[1]->vertices[2].x, 129.5f);  // 'W' is twice as wide
     // A character outside the font keeps its cell width with all-zero UVs.
     EXPECT_EQ(d[2]->vertices[0].x, 129.5f);
@@ -433,10 +447,11 @@ TEST_F(Draw, GlyphAtlasStringGlyphByGlyph)
     std::vector<std::pair<float, float>> at;
     for (const auto* c : d) at.emplace_back(c->vertices[0].x + 0.5f, c->vertices[0].y + 0.5f);
     EXPECT_EQ(at, (std::vector<std::pair<float, float>>{{50, 60}, {66, 60}, {98, 60}, {50, 76}}));
-    // Each glyph is its cell of the page, scaled.
+    // Each glyph is its cell of the page, scaled: inset by half a texel, so that filtering never
+    // takes a texel of the next cell.
     const float cell = static_cast<float>(u'a' % 16) * 16;
-    EXPECT_EQ(d[0]->vertices[0].u, cell / 256);
-    EXPECT_EQ(d[0]->vertices[2].u, (cell + 8) / 256);
+    EXPECT_EQ(d[0]->vertices[0].u, (cell + 0.5f) / 256);
+    EXPECT_EQ(d[0]->vertices[2].u, (cell + 8 - 0.5f) / 256);
     EXPECT_EQ(d[0]->vertices[2].x, 49.5f + 16);  // 8 pixels wide at scale 2
 
     // The edge pass: the glyph at the four diagonal offsets, in that order.
@@ -465,13 +480,17 @@ TEST_F(Draw, TextThroughTheBitmapFontAndTheGlyphAtlas)
     GxGraphics::DrawTextFontData(&font, u"29", 100, 50, GxVector2(1, 1), GxVector3(), GxVector2(), 0xFFFFFFFFu, 0, 2);
     auto d = Draws();
     ASSERT_EQ(d.size(), 2u);
-    EXPECT_EQ(Recorder().calls[0].object, font.GetD3DTexture());
+    EXPECT_TRUE(std::any_of(Recorder().calls.begin(), Recorder().calls.end(), [&](const GxDeviceCall& c) {
+        return c.op == GxDeviceOp::SetTexture && c.object == font.GetD3DTexture();
+    }));
     float uv[4];
     ASSERT_TRUE(font.GetGlyphUV(uv, u'9'));
-    ExpectCorners(Positions(*d[1]), {{107.5f, 49.5f, uv[0], uv[1]},
-                                     {107.5f, 65.5f, uv[0], uv[3]},
-                                     {115.5f, 65.5f, uv[2], uv[3]},
-                                     {115.5f, 49.5f, uv[2], uv[1]}});
+    // The picture is the texture pixel for pixel (128 x 16): the cell inset by a sixteenth of a texel.
+    const float du = 1.0f / 16 / 128, dv = 1.0f / 16 / 16;
+    ExpectCorners(Positions(*d[1]), {{107.5f, 49.5f, uv[0] + du, uv[1] + dv},
+                                     {107.5f, 65.5f, uv[0] + du, uv[3] - dv},
+                                     {115.5f, 65.5f, uv[2] - du, uv[3] - dv},
+                                     {115.5f, 49.5f, uv[2] - du, uv[1] + dv}});
     font.Release();
 
     // The glyph atlas at size 16: half width advances 8, the line feed drops 16.
@@ -491,8 +510,10 @@ TEST_F(Draw, TextThroughTheBitmapFontAndTheGlyphAtlas)
         const GxGlyphRecord b = map.GetGlyph(u'b');
         EXPECT_EQ(d[1]->vertices[2].x - d[1]->vertices[0].x, static_cast<float>(b.width));
         EXPECT_EQ(d[1]->vertices[2].y - d[1]->vertices[0].y, static_cast<float>(b.height));
-        EXPECT_EQ(d[1]->vertices[0].u, b.uLeft);
-        EXPECT_EQ(d[1]->vertices[2].v, b.vBottom);
+        // The glyph's cell, inset by a sixteenth of a texel of its page.
+        const float texel = 1.0f / static_cast<float>(b.texture->GetWidth());
+        EXPECT_FLOAT_EQ(d[1]->vertices[0].u, b.uLeft + texel / 16);
+        EXPECT_FLOAT_EQ(d[1]->vertices[2].v, b.vBottom - 1.0f / static_cast<float>(b.texture->GetHeight()) / 16);
 
         Recorder().Clear();
         GxGraphics::DrawGlyphEdge(b, 50, 50, 2.0f, GxVector2(1, 1), 0xFF000000u, 0, 2);

@@ -31,6 +31,8 @@ public:
     // A window system that never makes the window full screen (an X server without a window
     // manager).
     bool refuseFullScreen = false;
+    GxWindowRect workArea{0, 0, 1920, 1050};
+    GxWindowRect frame{1, 23, 1, 1};
 
     bool SetWindowStyle(GxWindowHandle, uint32_t style) override
     {
@@ -61,6 +63,9 @@ public:
     void UpdateWindow(GxWindowHandle) override {}
     void SetWindowText(GxWindowHandle, const std::u16string&) override {}
     GxWindowRect GetClientRect(GxWindowHandle) override { return {}; }
+    // A desktop with a panel below and a frame with a title bar.
+    GxWindowRect GetWorkArea() override { return workArea; }
+    GxWindowRect GetFrameExtents(GxWindowHandle) override { return frame; }
     void InvalidateWindow(GxWindowHandle) override {}
     void ValidateRect(GxWindowHandle) override {}
     void PaintText(GxWindowHandle, const std::u16string&) override {}

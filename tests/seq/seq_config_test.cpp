@@ -3,6 +3,7 @@
 // the binding of every widget to the player's options with what changes in the running game.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "tests/support/GxHideScreen.h"
 #include "tests/seq/screen_test_fixture.h"
 #include "ui/GxTaskUIBase.h"
+#include "ui/GxTaskUISlider.h"
 #include "ui/GxTaskUITextWidgets.h"
 
 namespace {
@@ -600,4 +602,85 @@ TEST_F(Settings, ClosingWithAChangeWritesTheOptionsAndARefusedWriteIsShownOnce)
     EXPECT_TRUE(next.m_AllowSkipUnreadText);
     EXPECT_TRUE(next.m_FastShowReadedText) << "the refused change is not there";
     EXPECT_FALSE(next.m_KeepAutoModeAfterSelect);
+}
+
+TEST(SettingsAcrossARestart, EverySliderShowsTheValueAndTheKnobThePlayerLeft)
+{
+    struct Slider
+    {
+        int page;
+        const char16_t* name;
+        int index;
+    };
+    const Slider sliders[] = {
+        {0, u"hsld_textspeed", 0},  {0, u"hsld_autospeed", 0},  {0, u"hsld_winalpha", 0},
+        {1, u"hsld_vol_master", 0}, {1, u"hsld_vol_bgm", 0},    {1, u"hsld_vol_se", 0},
+        {1, u"hsld_vol_movie", 0},  {1, u"hsld_vol_rest", 0},   {2, u"hsld_vol_voicemaster", 0},
+        {2, u"hsld_vol_voice", 0},  {2, u"hsld_vol_voice", 1},  {2, u"hsld_vol_voice", 2},
+        {2, u"hsld_vol_voice", 3},  {2, u"hsld_vol_voice", 4},
+    };
+    auto find = [](screentest::Game& g, const Slider& s) {
+        auto* f = dynamic_cast<GxTaskFolder*>(g.Tm()->FindTaskByName(kFolders16[s.page]));
+        return f ? dynamic_cast<GxTaskUISliderIs*>(f->FindTaskLocal(s.name, s.index)) : nullptr;
+    };
+    auto open = [](screentest::Game& g) {
+        g.Enter(u"SeqRukoMain", 0);
+        g.Enter(u"SeqConfig", 0);
+    };
+    auto settle = [](screentest::Game& g) {
+        for (int i = 0; i <= GxTaskUISliderIs::kSlideUpdates; ++i) g.Frame(16);
+    };
+    struct Seen
+    {
+        int32_t value;
+        float knob;
+    };
+    std::vector<Seen> seen;
+    std::string saved;
+    {
+        screentest::Game g(WriteConfigData);
+        ASSERT_TRUE(g.initialized);
+        open(g);
+        for (size_t i = 0; i < std::size(sliders); ++i) {
+            const Slider& s = sliders[i];
+            SCOPED_TRACE(GxWideToUtf8(s.name) + " " + std::to_string(s.index));
+            g.Click(TabX(s.page) + 5.0f, kTabY + 5.0f);
+            GxTaskUISliderIs* slider = find(g, s);
+            ASSERT_NE(slider, nullptr);
+            slider->SetValue(-1e9);  // the knob at the start of the track, away from the click
+            // A click between whole values, as a pointer scaled from the window's pixels lands;
+            // the later sound sliders past what a volume can be.
+            const GxVector3 at = slider->GetAbsolutePos();
+            const float x = at.x + static_cast<float>(slider->GetClientLeft()) + 101.37f + 7.1f * static_cast<float>(i);
+            g.Click(x, at.y + static_cast<float>(slider->GetHeight()) / 2.0f);
+            settle(g);
+            ASSERT_NE(slider->GetKnobDrawPos(), 0.0f) << "the click moved the knob";
+            seen.push_back({slider->GetValueInt(), slider->GetKnobDrawPos()});
+        }
+        g.Enter(u"SeqRukoMain", 0);
+        g.core->GetFrameTimer().SetUnpaced(true);
+        GxRunGameFrame(g.core.get());
+        g.core->Finalize();
+        g.initialized = false;
+        ASSERT_TRUE(coretest::ReadFile((g.game.docs / "GalleryTest_SAVE" / "userconf.dat").string(), saved));
+    }
+    screentest::Game g([&](const std::filesystem::path& root) {
+        WriteConfigData(root);
+        ASSERT_TRUE(screentest::WriteBytes(root.parent_path() / "docs" / "GalleryTest_SAVE" / "userconf.dat", saved));
+    });
+    ASSERT_TRUE(g.initialized);
+    EXPECT_EQ(g.core->GetUserConfig()->m_TextWaitTime, -seen[0].value);
+    EXPECT_EQ(g.core->GetUserConfig()->m_Volume_Master, seen[3].value);
+    open(g);
+    for (size_t i = 0; i < std::size(sliders); ++i) {
+        const Slider& s = sliders[i];
+        SCOPED_TRACE(GxWideToUtf8(s.name) + " " + std::to_string(s.index));
+        g.Click(TabX(s.page) + 5.0f, kTabY + 5.0f);
+        settle(g);
+        GxTaskUISliderIs* slider = find(g, s);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->GetValue(), static_cast<double>(seen[i].value)) << "a whole value";
+        EXPECT_EQ(slider->GetValueInt(), seen[i].value);
+        EXPECT_EQ(slider->GetKnobDrawPos(), seen[i].knob);
+    }
 }

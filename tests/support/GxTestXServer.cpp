@@ -89,6 +89,41 @@ bool Managed(Display* d)
     if (data) XFree(data);
     return ok;
 }
+
+// The shown window of the process with the largest area, searched from the root down (a window
+// manager puts its frame between the root and the window).
+::Window FindWindowOf(::Display* d, ::Window under, pid_t pid, unsigned long* bestArea)
+{
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
+    ::Window best = 0;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        const ::Window w = children[i];
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool ours = false;
+        if (pidAtom != None && XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                                                  &data) == Success &&
+            n == 1 && data)
+            ours = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+        if (data) XFree(data);
+        XWindowAttributes a;
+        if (ours && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
+            const unsigned long area = static_cast<unsigned long>(a.width) * a.height;
+            if (area > *bestArea) {
+                *bestArea = area;
+                best = w;
+            }
+        }
+        if (::Window below = FindWindowOf(d, w, pid, bestArea)) best = below;
+    }
+    if (children) XFree(children);
+    return best;
+}
 #endif
 
 }  // namespace
@@ -121,7 +156,8 @@ std::string TestXServer::StartWindowManager()
 {
 #if defined(GX_TEST_HAVE_X11)
     if (m_Display.empty() || m_Manager > 0) return {};
-    for (const char* name : {"evilwm", "openbox"}) {
+    // A manager that exits at once (it now and then does, as the server settles) gets two more tries.
+    for (const char* name : {"evilwm", "evilwm", "evilwm", "openbox"}) {
         if (!Installed(name)) continue;
         // evilwm's own default font is not among the X server's base fonts; "fixed" always is.
         std::vector<std::string> argv{name};
@@ -212,6 +248,49 @@ bool TestXServer::Click(int32_t x, int32_t y) const
     return true;
 #else
     (void)x; (void)y;
+    return false;
+#endif
+}
+
+bool TestXServer::WindowOf(pid_t pid, WindowArea& out) const
+{
+#if defined(GX_TEST_HAVE_X11)
+    if (m_Display.empty()) return false;
+    ::Display* d = XOpenDisplay(m_Display.c_str());
+    if (!d) return false;
+    unsigned long area = 0;
+    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
+    bool found = false;
+    XWindowAttributes a;
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (w && XGetWindowAttributes(d, w, &a) && XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child)) {
+        out = WindowArea{x, y, a.width, a.height};
+        found = true;
+    }
+    XCloseDisplay(d);
+    return found;
+#else
+    (void)pid; (void)out;
+    return false;
+#endif
+}
+
+bool TestXServer::ResizeWindowOf(pid_t pid, int32_t width, int32_t height) const
+{
+#if defined(GX_TEST_HAVE_X11)
+    if (m_Display.empty()) return false;
+    ::Display* d = XOpenDisplay(m_Display.c_str());
+    if (!d) return false;
+    unsigned long area = 0;
+    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
+    // Another client's request on a managed window goes to the window manager, which carries it out.
+    if (w) XResizeWindow(d, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(d, False);
+    XCloseDisplay(d);
+    return w != 0;
+#else
+    (void)pid; (void)width; (void)height;
     return false;
 #endif
 }

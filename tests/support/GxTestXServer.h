@@ -22,6 +22,11 @@ struct ScreenGrab
     uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+struct WindowArea
+{
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 class TestXServer
 {
 public:
@@ -39,6 +44,12 @@ public:
     bool Grab(ScreenGrab& out) const;
     // Moves the pointer there and clicks the left button; false without XTEST.
     bool Click(int32_t x, int32_t y) const;
+    // The client area, on the screen, of the shown top-level window of a process (by the
+    // process id the window states); false when it has none.
+    bool WindowOf(pid_t pid, WindowArea& out) const;
+    // Asks for a new client size of that window, as a drag on its frame does: the window
+    // manager decides and resizes it. False when there is no such window.
+    bool ResizeWindowOf(pid_t pid, int32_t width, int32_t height) const;
 
 private:
     pid_t m_Server = -1;

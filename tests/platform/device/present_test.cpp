@@ -311,8 +311,14 @@ TEST_F(Present, ScreenModeChangeResetsAndStylesTheWindow)
 
     ASSERT_TRUE(GxGraphics::ChangeScreenMode(SCRMODE_WINDOW));
     EXPECT_EQ(window.styles.back(), 0x10CA0000u);
-    // 1024 + 2 + 3 + 1 wide, 768 + 2 + 3 + 1 + 23 high, centred on 1920 x 1080.
-    EXPECT_EQ(window.positions.back(), (gxtest::StyleRecorder::Pos{445, 142, 1030, 797}));
+    // Placed as the window opens: the 1024 x 768 client with its frame (1 + 1 wide, 23 + 1 high)
+    // centred in the usable 1920 x 1050.
+    EXPECT_EQ(window.positions.back(), (gxtest::StyleRecorder::Pos{448, 152, 1024, 768}));
+    // On a laptop panel the frame fits too.
+    window.workArea = GxWindowRect{0, 0, 1366, 740};
+    ASSERT_TRUE(GxGraphics::ChangeScreenMode(SCRMODE_FULLSCREEN));
+    ASSERT_TRUE(GxGraphics::ChangeScreenMode(SCRMODE_WINDOW));
+    EXPECT_EQ(window.positions.back(), (gxtest::StyleRecorder::Pos{207, 24, 952, 714}));
 }
 
 TEST_F(Present, FailedModeChangeReturnsToTheOldMode)
@@ -362,7 +368,7 @@ TEST_F(Present, FullScreenTheWindowSystemDoesNotGiveReturnsToTheWindow)
     EXPECT_EQ(Count(GxDeviceOp::Reset), 2u) << "into full screen and back";
     // Asked for full screen, then styled and placed as a window again.
     EXPECT_EQ(window.styles, (std::vector<uint32_t>{0x10000000u, 0x10CA0000u}));
-    EXPECT_EQ(window.positions, (std::vector<gxtest::StyleRecorder::Pos>{{445, 142, 1030, 797}}));
+    EXPECT_EQ(window.positions, (std::vector<gxtest::StyleRecorder::Pos>{{448, 152, 1024, 768}}));
     const std::vector<std::u16string> device = gxtest::Lines(logs.Device());
     EXPECT_NE(std::find(device.begin(), device.end(),
                         u"Warning/GxGraphics ChangeScreenMode The window system did not make the window full "

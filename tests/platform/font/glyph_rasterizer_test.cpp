@@ -137,3 +137,66 @@ TEST(GlyphRasterizer, HeightsScaleTheCellAndNegativeHeightsTheEm)
     auto again = rasterizer->CreateFont(lf);
     EXPECT_EQ(Render(*again, 0x3042).bits, sa.bits);
 }
+
+TEST(GlyphRasterizer, AFaceStandingInForOneNotInstalledTakesItsEm)
+{
+    struct Case
+    {
+        const char* name;
+        GxFaceLine line;
+        int32_t height;
+        bool standIn;
+        double ppem;
+        int32_t cell, ascent, descent;
+    };
+    // Noto Sans CJK's shape: its Windows line is 1.448 em (1160 + 288 of 1000), its em box
+    // 880 + 120. IPA Gothic's line is one em.
+    const GxFaceLine noto{1000, 1160, 288, 880, 120};
+    const GxFaceLine notoNoBox{1000, 1160, 288, 0, 0};
+    const GxFaceLine ipa{2048, 1802, 246, 1802, 246};
+    const Case cases[] = {
+        // Standing in for a Windows Gothic: the em is the cell height, as the asked face's is.
+        {"noto for a Windows face", noto, 16, true, 16.0, 16, 14, 2},
+        {"noto for a Windows face, 23", noto, 23, true, 23.0, 23, 20, 3},
+        {"noto without an em box", notoNoBox, 16, true, 16.0, 16, 13, 3},
+        // Asked for by its own name: GDI's rule, its own line is the cell.
+        {"noto asked by name", noto, 16, false, 16.0 / 1.448, 16, 13, 3},
+        // A negative height is the em either way.
+        {"noto, em asked", noto, -16, true, 16.0, 24, 19, 5},
+        {"noto by name, em asked", noto, -16, false, 16.0, 24, 19, 5},
+        // A face whose line is one em sizes alike either way.
+        {"ipa for a Windows face", ipa, 16, true, 16.0, 16, 14, 2},
+        {"ipa asked by name", ipa, 16, false, 16.0, 16, 14, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GxFaceSize s = GxSizeFace(c.line, c.height, c.standIn);
+        EXPECT_NEAR(s.ppem, c.ppem, 1e-9);
+        EXPECT_EQ(s.height, c.cell);
+        EXPECT_EQ(s.ascent, c.ascent);
+        EXPECT_EQ(s.descent, c.descent);
+    }
+}
+
+TEST(GlyphRasterizer, TheFaceForANameNotInstalledStandsIn)
+{
+    GxGlyphFaceInfo info;
+    ASSERT_TRUE(GxResolveGlyphFace(GX_DEFAULT_FONT_FACE, info));
+    if (info.family != "MS Gothic" && info.family != "ＭＳ ゴシック") EXPECT_TRUE(info.standIn) << info.family;
+    // The installed face asked by either of its names is itself.
+    for (const char16_t* name : {u"IPAGothic", u"IPAゴシック"}) {
+        ASSERT_TRUE(GxResolveGlyphFace(name, info));
+        if (info.family != "IPAGothic") GTEST_SKIP() << "IPA Gothic is not installed";
+        EXPECT_FALSE(info.standIn);
+    }
+    // Through the rasteriser: a stand-in's em is the cell height.
+    auto rasterizer = GxCreateFreeTypeRasterizer();
+    GxLogFont lf;
+    GxTextureText::MakeLogFont(lf, 23, GX_DEFAULT_FONT_FACE);
+    auto font = rasterizer->CreateFont(lf);
+    ASSERT_NE(font, nullptr);
+    GxTextMetric tm;
+    ASSERT_TRUE(font->GetTextMetrics(&tm));
+    EXPECT_EQ(tm.Height, 23);
+    EXPECT_EQ(tm.InternalLeading, 0) << "the em is the whole cell";
+}
