@@ -690,7 +690,8 @@ TEST_F(SaveGameTest, ASaveWithAScreenTaskMissingFailsAndKeepsTheOldFile)
     // either: its saves lack nothing without them.
     ui.reset();
     delete tree->meswin;
-    delete tree->namewin;  // and the name image in it
+    delete tree->nameimage;  // a task deleted alone leaves its children
+    delete tree->namewin;
     for (int i = 1; i <= 10; ++i) delete tree->buttons[i];
     tree->meswin = nullptr;
     tree->namewin = nullptr;
