@@ -95,7 +95,10 @@ bool GxCoreServices::RepeatsLastFrame(bool allowed)
         // What every draw goes through besides its task.
         GxRectL viewport{};
         GxGraphics::GetViewport(&viewport);
-        m_FrameKey.Add(viewport);
+        m_FrameKey.Add(viewport.left);
+        m_FrameKey.Add(viewport.top);
+        m_FrameKey.Add(viewport.right);
+        m_FrameKey.Add(viewport.bottom);
         m_FrameKey.Add(GxGraphics::GetDrawMatrix());
     }
     if (keyed && m_DrawnFrameKeyed && m_FrameKey == m_DrawnFrameKey && GxCoreDeviceRepeatShownFrame()) {
