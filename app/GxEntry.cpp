@@ -61,7 +61,8 @@ int GxEntryMain()
     if (core->Initialize(0)) {
         core->Run();
         core->Finalize();
-        status = GxGraphics::IsDriverInternalError() ? 1 : 0;
+        // A frame check that found a stale picture fails the run.
+        status = GxGraphics::IsDriverInternalError() || core->GetFrameCheckFailures() != 0 ? 1 : 0;
     } else if (core->IsStartCancelled()) {
         status = 0;
     }

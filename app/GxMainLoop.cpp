@@ -32,6 +32,7 @@ bool GxCore::Run()
 {
     GxWindowServices* ws = m_WindowServices;
     if (m_Harness && m_Harness->ShouldRequestQuit(0)) RequestQuit();
+    if (m_Harness && m_Harness->GetOptions().checkFrames) SetFrameCheck(true);
     while (!m_Quit) {
         // SIGTERM or SIGINT: the program's own quit, asked once, so the frame ends as any other.
         if (!m_TerminationSeen && GxIsTerminationRequested()) {
@@ -77,5 +78,8 @@ bool GxCore::Run()
     if (m_Harness && m_Harness->WantsScreenshot()) WriteScreenshot(m_Harness->GetOptions().screenshotPath);
     if (m_Harness && m_Harness->GetOptions().reportFrames)
         std::fprintf(stderr, "frames: %u run, %u repeated\n", m_FramesRun, m_FramesRepeated);
+    if (GetFrameCheckFailures() != 0)
+        std::fprintf(stderr, "gxplay: frame check: %u undrawn frames would have shown a stale picture\n",
+                     GetFrameCheckFailures());
     return false;
 }

@@ -1,4 +1,4 @@
-// GxDrawKey: the bytes of everything a frame's drawing reads, gathered before it draws. A frame
+// GxDrawKey: the values of everything a frame's drawing reads, gathered before it draws. A frame
 // whose key equals the last drawn frame's would make the very same calls again, so a still
 // screen need not walk its drawing at all (the device still has to vouch for the textures).
 #pragma once
@@ -6,20 +6,62 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/GxMath.h"
+
 class GxDrawKey
 {
 public:
-    // A value as its bytes: two keys that differ only in padding only cost a drawn frame.
+    // One value. Only scalars: a struct's bytes would bring its padding along, and two equal
+    // frames could then compare unequal by what the stack held; structs are added field by field
+    // below. Floats go in by value: -0 as 0 and every NaN as one, so equal values key equally
+    // (what a draw makes of either is the same).
     template <class T>
-    void Add(const T& value)
+    void Add(T value)
     {
-        static_assert(std::is_trivially_copyable_v<T>, "a key holds plain values");
+        static_assert(std::is_scalar_v<T>, "a key holds values: add a struct field by field");
+        if constexpr (std::is_floating_point_v<T>) {
+            if (value == T(0)) value = T(0);
+            else if (value != value) value = std::numeric_limits<T>::quiet_NaN();
+        }
         std::memcpy(Extend(sizeof(T)), &value, sizeof(T));
+    }
+    void Add(const GxVector2& v)
+    {
+        Add(v.x);
+        Add(v.y);
+    }
+    // All four: the stream keeps w and a reader may fill it.
+    void Add(const GxVector3& v)
+    {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+        Add(v.w);
+    }
+    void Add(const GxVector4& v)
+    {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+        Add(v.w);
+    }
+    void Add(const GxFColor& c)
+    {
+        Add(c.r);
+        Add(c.g);
+        Add(c.b);
+        Add(c.a);
+    }
+    void Add(const GxMatrix& m)
+    {
+        for (const auto& row : m.m)
+            for (float f : row) Add(f);
     }
     // The length first, so that neighbouring texts cannot trade characters.
     void AddText(std::u16string_view text)

@@ -60,6 +60,7 @@ bool GxRunGameFrame(GxCoreServices* core)
         if (debugShown) GxPaintDebugWindow();
         GxCoreTrace("Present");
         GxCoreDevicePresent();
+        core->CheckPresentedFrame();
     }
     // Once the picture is out: what the player set or unlocked since the last second.
     GxCoreTrace("GxKeptDataWriter::OnFrameEnd");

@@ -46,6 +46,17 @@ void GxCoreDeviceForceFrame() { GxGraphics::ForceFrame(); }
 
 bool GxCoreDeviceRepeatShownFrame() { return GxGraphics::RepeatShownFrame(); }
 
+void GxCoreDeviceSetFrameCheck(bool on)
+{
+    if (GxDevice* d = GxGraphics::GetDevice()) d->SetFrameCheck(on);
+}
+
+uint64_t GxCoreDeviceFramesElided()
+{
+    GxDevice* d = GxGraphics::GetDevice();
+    return d ? d->GetFrameStats().framesElided : 0;
+}
+
 int32_t GxCoreDeviceGetScreenMode()
 {
     // Before the device exists, the mode that start-up asks for.

@@ -19,6 +19,10 @@ bool GxCoreDevicePresent();
 void GxCoreDeviceForceFrame();
 // GxGraphics::RepeatShownFrame.
 bool GxCoreDeviceRepeatShownFrame();
+// GxDevice::SetFrameCheck, and the presents the device found unchanged so far
+// (GxFrameStats::framesElided).
+void GxCoreDeviceSetFrameCheck(bool on);
+uint64_t GxCoreDeviceFramesElided();
 // The current screen mode (0 window, 2 full screen) and whether it presents in a window.
 int32_t GxCoreDeviceGetScreenMode();
 bool GxCoreDeviceIsWindowed();

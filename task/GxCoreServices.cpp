@@ -3,7 +3,9 @@
 #include "task/GxCoreServices.h"
 
 #include "task/GxCoreDevice.h"
+#include "task/GxTaskBase.h"
 #include "task/GxTaskManage.h"
+#include "core/GxFormat.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGlobalRenderTarget.h"
 #include "core/GxThreadManage.h"
@@ -95,16 +97,79 @@ bool GxCoreServices::RepeatsLastFrame(bool allowed)
         // What every draw goes through besides its task.
         GxRectL viewport{};
         GxGraphics::GetViewport(&viewport);
-        m_FrameKey.Add(viewport);
+        m_FrameKey.Add(viewport.left);
+        m_FrameKey.Add(viewport.top);
+        m_FrameKey.Add(viewport.right);
+        m_FrameKey.Add(viewport.bottom);
         m_FrameKey.Add(GxGraphics::GetDrawMatrix());
     }
+    m_CheckKeyRepeated = false;
     if (keyed && m_DrawnFrameKeyed && m_FrameKey == m_DrawnFrameKey && GxCoreDeviceRepeatShownFrame()) {
         ++m_FramesRepeated;
-        return true;
+        if (!m_FrameCheck) return true;
+        // Drawn all the same and compared once presented; the drawn frame's key is this one.
+        m_CheckKeyRepeated = true;
+    } else {
+        m_FrameKey.Swap(m_DrawnFrameKey);
+        m_DrawnFrameKeyed = keyed;
     }
-    m_FrameKey.Swap(m_DrawnFrameKey);
-    m_DrawnFrameKeyed = keyed;
+    if (m_FrameCheck) {
+        // Again every frame: a device made anew (a screen-mode change) starts without it.
+        GxCoreDeviceSetFrameCheck(true);
+        m_CheckElidedBefore = GxCoreDeviceFramesElided();
+    }
     return false;
+}
+
+void GxCoreServices::CheckPresentedFrame()
+{
+    if (!m_FrameCheck) return;
+    const bool keyRepeated = m_CheckKeyRepeated;
+    const bool deviceHeld = GxCoreDeviceFramesElided() > m_CheckElidedBefore;
+    m_CheckKeyRepeated = false;
+    m_CheckElidedBefore = GxCoreDeviceFramesElided();
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    if (!GxCoreDeviceReadPresented(width, height, pixels)) {
+        m_CheckShown.clear();
+        return;
+    }
+    const bool stale = (keyRepeated || deviceHeld) && !m_CheckShown.empty() &&
+                       (width != m_CheckShownWidth || height != m_CheckShownHeight || pixels != m_CheckShown);
+    m_CheckShown.swap(pixels);
+    m_CheckShownWidth = width;
+    m_CheckShownHeight = height;
+    if (!stale) return;
+    ++m_FrameCheckFailures;
+    // The frame's drawn tasks (whose keys, on a repeat by key, all stayed), once each, at most a
+    // dozen.
+    constexpr size_t kNamesShown = 12;
+    std::vector<const std::u16string*> names;
+    size_t more = 0;
+    for (int32_t layer = 0; layer < GxRenderLayer::Count; ++layer) {
+        const GxTaskRenderManage* list = m_RenderLayers.GetList(layer);
+        if (!list) continue;
+        for (const GxTaskRenderManage::Entry& e : list->GetEntries()) {
+            const GxTaskBase* t = e.task;
+            if (!t || t->GetGlobalState() != GxTaskState::Active || t->HasUpdateFlags(GxTaskUpdateFlag::Hidden))
+                continue;
+            const std::u16string& name = t->GetTaskName();
+            bool seen = false;
+            for (const std::u16string* n : names) seen = seen || *n == name;
+            if (seen) continue;
+            if (names.size() < kNamesShown) names.push_back(&name);
+            else ++more;
+        }
+    }
+    std::u16string list;
+    for (const std::u16string* n : names) {
+        if (!list.empty()) list += u", ";
+        list += n->empty() ? u"(no name)" : *n;
+    }
+    if (more) list += GxFormatString(u" and %u more", static_cast<uint32_t>(more));
+    GxPrintErrorLog(u"Error/GxCoreServices CheckPresentedFrame Frame(%u) %s would have shown a stale picture; %s: %s\n",
+                    m_FramesRun + 1, keyRepeated ? u"left undrawn by its key" : u"held by the device",
+                    keyRepeated ? u"unchanged keys" : u"tasks drawn", list.empty() ? u"none" : list.c_str());
 }
 
 bool GxApplyCursorMode()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/GxDrawKey.h"
 #include "core/GxFrameTimer.h"
@@ -69,6 +70,17 @@ public:
     // the device vouches for the rest (GxDevice::RepeatShownFrame). False when the frame is to be
     // drawn: its key is then the one the next frame is compared with. allowed false: drawn.
     bool RepeatsLastFrame(bool allowed);
+    // Check mode (the harness's GX_FRAME_CHECK): a frame that RepeatsLastFrame or the device
+    // would leave undrawn is drawn and presented all the same, and CheckPresentedFrame, called
+    // after every present, compares its picture with the last one shown: a difference is an
+    // error line naming the frame and the tasks whose keys did not change.
+    void SetFrameCheck(bool on) { m_FrameCheck = on; }
+    bool IsFrameCheck() const { return m_FrameCheck; }
+    void CheckPresentedFrame();
+    // The frames whose picture differed from the one that would have stayed.
+    uint32_t GetFrameCheckFailures() const { return m_FrameCheckFailures; }
+    // The frames RepeatsLastFrame found equal to the last drawn one.
+    uint32_t GetFramesRepeated() const { return m_FramesRepeated; }
 
     GxWindowServices* GetWindowServices() const { return m_WindowServices; }
     uintptr_t GetInstance() const { return m_Instance; }
@@ -121,6 +133,13 @@ protected:
     GxDrawKey m_DrawnFrameKey;
     bool m_DrawnFrameKeyed = false;
     uint32_t m_FramesRepeated = 0;
+    bool m_FrameCheck = false;
+    bool m_CheckKeyRepeated = false;      // this frame's key equalled the drawn one's
+    uint64_t m_CheckElidedBefore = 0;     // the device's count before this frame's present
+    std::vector<uint32_t> m_CheckShown;   // the picture last shown; empty: none known
+    uint32_t m_CheckShownWidth = 0;
+    uint32_t m_CheckShownHeight = 0;
+    uint32_t m_FrameCheckFailures = 0;
     std::unique_ptr<GxProfileEx> m_Profile;
     std::u16string m_Title;
     std::u16string m_SaveFolder;

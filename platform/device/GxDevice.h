@@ -265,6 +265,11 @@ public:
     // would be the same; the device knows the textures. False, with nothing done, otherwise (and
     // always on the recording device): the caller draws and presents the frame.
     virtual bool RepeatShownFrame() = 0;
+    // Check mode (a test's): a present that would show the last picture again without drawing
+    // (the GL device's unchanged frame) draws and shows its frame all the same, still counted in
+    // framesElided, so that the caller can compare its picture with the one that would have
+    // stayed. RepeatShownFrame answers as ever.
+    virtual void SetFrameCheck(bool on) = 0;
     virtual GxFrameStats GetFrameStats() = 0;
 };
 

@@ -315,6 +315,7 @@ public:
     GxDeviceRecorder& Recorder() override { return m_Recorder; }
     void ForceFrame() override {}
     bool RepeatShownFrame() override;
+    void SetFrameCheck(bool on) override { m_FrameCheck = on; }
     GxFrameStats GetFrameStats() override { return m_FrameStats; }
 
     // A fresh serial for a texture or a back buffer.
@@ -427,6 +428,7 @@ protected:
 
     GxDeviceRecorder m_Recorder;
     GxFrameStats m_FrameStats;
+    bool m_FrameCheck = false;  // SetFrameCheck
     std::vector<GxCoreTexture*> m_LiveTextures;
     uint64_t m_TextureChanges = 0;
 

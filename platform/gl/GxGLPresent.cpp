@@ -167,11 +167,14 @@ GxResult GxGLDevice::NativePresent(const GxRectL* source, const GxRectL* dest, v
                            (m_Context.IsHeadless() || !m_Context.WindowSpoilt());
     if (unchanged) {
         ++m_FrameStats.framesElided;
-        EndFrame(args);
-        return GX_OK;
+        if (!m_FrameCheck) {
+            EndFrame(args);
+            return GX_OK;
+        }
+    } else {
+        ++m_FrameStats.framesShown;
     }
     Flush();
-    ++m_FrameStats.framesShown;
     const GxResult r = PresentPicture(source, dest);
     EndFrame(args);
     return r;

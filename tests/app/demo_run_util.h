@@ -93,13 +93,16 @@ struct DemoCopy : TempGame
     }
 
     // Starts the program without waiting: its process id, or -1. With headless false no
-    // GX_HEADLESS is set (DISPLAY then decides, e.g. a test's own Xvfb).
+    // GX_HEADLESS is set (DISPLAY then decides, e.g. a test's own Xvfb). Every run is in the frame
+    // check (GX_FRAME_CHECK=1): a frame the program would leave undrawn is drawn and compared, and
+    // a stale one ends the run with status 1; a test of the undrawn frames themselves sets
+    // GX_FRAME_CHECK=0.
     pid_t Start(const std::vector<std::string>& extraEnv, const std::filesystem::path& cwd = {},
                 bool headless = true) const
     {
         std::vector<std::string> env = {"GX_UNPACED=1", "XDG_DOCUMENTS_DIR=" + docs.string(),
                                         "XDG_RUNTIME_DIR=" + locks.string(), "HOME=" + root.string(),
-                                        "LP_NUM_THREADS=2"};
+                                        "LP_NUM_THREADS=2", "GX_FRAME_CHECK=1"};
         if (headless) env.push_back("GX_HEADLESS=1");
         // The program loads Mesa, whose driver leaks a few bytes at unload.
         std::string asan = "ASAN_OPTIONS=detect_leaks=0";

@@ -17,12 +17,13 @@ using namespace coretest;
 
 namespace {
 
-// Runs the copy on its input script to frame last + 10.
+// Runs the copy on its input script to frame last + 10, its frames left undrawn as the program
+// leaves them (not in the frame check, which draws them).
 RunResult RunScript(const DemoCopy& copy, const std::string& script, int last)
 {
     WriteFile(copy.root / "input.txt", script);
     return copy.Run({"GX_INPUT_SCRIPT=" + (copy.root / "input.txt").string(),
-                     "GX_EXIT_AFTER_FRAMES=" + std::to_string(last + 10)});
+                     "GX_EXIT_AFTER_FRAMES=" + std::to_string(last + 10), "GX_FRAME_CHECK=0"});
 }
 
 // The script with every frame from first to last drawn for a screenshot ("f<frame>.png").
@@ -146,7 +147,8 @@ TEST(FrameElisionE2E, TheUndrawnStoryShowsItsLinesAndTheButtonsUnderThePointer)
         DemoCopy copy;
         WriteFile(copy.root / "input.txt", in.text);
         const RunResult r = copy.Run({"GX_INPUT_SCRIPT=" + (copy.root / "input.txt").string(),
-                                      "GX_EXIT_AFTER_FRAMES=" + std::to_string(last), "GX_FRAME_REPORT=1"});
+                                      "GX_EXIT_AFTER_FRAMES=" + std::to_string(last), "GX_FRAME_REPORT=1",
+                                      "GX_FRAME_CHECK=0"});
         int run = -1, repeated = -1;
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(FrameReport(r.err, run, repeated)) << r.err;
@@ -166,4 +168,26 @@ TEST(FrameElisionE2E, TheUndrawnStoryShowsItsLinesAndTheButtonsUnderThePointer)
     EXPECT_FALSE(rest[172].rgb == rest[166].rgb) << "the text button under the pointer";
     EXPECT_FALSE(rest[184].rgb == rest[172].rgb) << "the pointer away";
     EXPECT_FALSE(rest[196].rgb == rest[184].rgb) << "the next line";
+}
+
+// The bundled input script (tools/demo-input.txt: the opening, the title, the story through its
+// choice, the event picture and its movie, the battle map, the last line) in the frame check:
+// every frame the program would leave undrawn is drawn and must show the picture that stayed.
+// The other demo runs are in the check too (DemoCopy); this one is the whole story in one go.
+TEST(FrameElisionE2E, TheBundledStoryLeavesNoStaleFrameInTheFrameCheck)
+{
+    DemoCopy copy;
+    std::string script;
+    ASSERT_TRUE(ReadFile(std::filesystem::path(GX_SOURCE_DIR) / "tools" / "demo-input.txt", script));
+    WriteFile(copy.root / "input.txt", script);
+    const RunResult r = copy.Run({"GX_INPUT_SCRIPT=" + (copy.root / "input.txt").string(),
+                                  "GX_EXIT_AFTER_FRAMES=970", "GX_FRAME_REPORT=1", "GX_FRAME_CHECK=1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("frame check"), std::string::npos) << r.err;
+    int run = -1, repeated = -1;
+    ASSERT_TRUE(FrameReport(r.err, run, repeated)) << r.err;
+    EXPECT_EQ(run, 970);
+    // Resting frames there were (the check compared them), on the title and at the lines.
+    EXPECT_GE(repeated, 100) << r.err;
+    EXPECT_TRUE(copy.ErrorLog().empty()) << copy.ErrorLog().front();
 }
