@@ -4,8 +4,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,5 +195,42 @@ struct DemoCopy : TempGame
     // no log.
     std::vector<std::string> ErrorLog() const { return LogLines(SaveFolder() / "error.log"); }
 };
+
+// The story's way to its fifth line, at the frames the demo's timing gives: the title's start
+// at 50, the first line from 75; a click shows a line whole, the next goes on. The voiced second
+// line is left until its voice has ended (frame 180); the pause of the fourth line is cut short
+// by a click. Returns the frame from which the fifth line stands whole, the speaker smiling at
+// her new place.
+inline int PlayToTheFifthLine(Input& in)
+{
+    in.SkipOpening().Click(50, gxdemo::TitleButtonX(gxdemo::kStart), gxdemo::TitleButtonY(gxdemo::kStart));
+    in.Click(80, 512, 100).Click(86, 512, 100).Click(90, 512, 100).Click(180, 512, 100);
+    in.Click(184, 512, 100).Click(190, 512, 100).Click(200, 512, 100).Click(206, 512, 100).Click(210, 512, 100);
+    return 250;  // the move (0.6 s) and the flash are over
+}
+
+// Waits until the file has been written and closed, on the folder's inotify events rather than
+// a clock. False when it has not come within the guard time.
+inline bool WaitForFile(const std::filesystem::path& file, int guardMs)
+{
+    const int fd = inotify_init1(IN_CLOEXEC);
+    if (fd < 0) return false;
+    const int watch = inotify_add_watch(fd, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    bool seen = std::filesystem::exists(file);
+    while (!seen && watch >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, guardMs) <= 0) break;
+        char events[4096];
+        const ssize_t n = read(fd, events, sizeof events);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            if (e->len && file.filename() == e->name) seen = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    close(fd);
+    return seen;
+}
 
 }  // namespace coretest

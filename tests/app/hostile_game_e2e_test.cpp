@@ -220,28 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr int kGuardMs = 120 * 1000;
 
-// Waits on the folder's inotify events (not a clock) until the file has been written.
-bool WaitForFile(const fs::path& file)
-{
-    const int fd = inotify_init1(IN_CLOEXEC);
-    if (fd < 0) return false;
-    const int watch = inotify_add_watch(fd, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
-    bool seen = fs::exists(file);
-    while (!seen && watch >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kGuardMs) <= 0) break;
-        char events[4096];
-        const ssize_t n = read(fd, events, sizeof events);
-        if (n <= 0) break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-            if (e->len && file.filename() == e->name) seen = true;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-    }
-    close(fd);
-    return seen;
-}
 
 // The save folder removed while the title shows (frames paced by the clock, so the removal
 // comes long before the quit): the quit's writes make it again, with the settings and the data
@@ -257,7 +235,7 @@ TEST(HostileGameE2E, ASaveFolderRemovedWhileTheGameRunsIsMadeAgain)
     const pid_t pid =
         demo.Start({"GX_INPUT_SCRIPT=" + script.string(), "GX_EXIT_AFTER_FRAMES=120", "GX_UNPACED=0"});
     ASSERT_GT(pid, 0);
-    const bool reached = WaitForFile(shot);
+    const bool reached = WaitForFile(shot, kGuardMs);
     std::error_code ec;
     fs::remove_all(demo.SaveFolder(), ec);
     const RunResult r = demo.Wait(pid);

@@ -30,29 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr int kGuardMs = 120 * 1000;  // a run that never gets there fails, it does not hang
 
-// Waits until the file has been written and closed, on the folder's inotify events rather than
-// a clock. False when it has not come within the guard time.
-bool WaitForFile(const fs::path& file, int guardMs)
-{
-    const int fd = inotify_init1(IN_CLOEXEC);
-    if (fd < 0) return false;
-    const int watch = inotify_add_watch(fd, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
-    bool seen = fs::exists(file);
-    while (!seen && watch >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, guardMs) <= 0) break;
-        char events[4096];
-        const ssize_t n = read(fd, events, sizeof events);
-        if (n <= 0) break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-            if (e->len && file.filename() == e->name) seen = true;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-    }
-    close(fd);
-    return seen;
-}
 
 // An on / off pair of the settings' system page: the lit one is orange (more red than blue).
 bool Lit(const Shot& shot, int x, int y)

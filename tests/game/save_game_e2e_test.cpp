@@ -21,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The story to its fifth line, at the frames the demo's timing gives (the title's start at 50,
-// the first line from 75; a click shows a line whole, the next goes on; the voiced second line
-// is left until its voice has ended). Returns the frame from which the fifth line stands whole.
-int PlayToTheFifthLine(Input& in)
-{
-    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
-    in.Click(80, 512, 100).Click(86, 512, 100).Click(90, 512, 100).Click(180, 512, 100);
-    in.Click(184, 512, 100).Click(190, 512, 100).Click(200, 512, 100).Click(206, 512, 100).Click(210, 512, 100);
-    return 250;
-}
 
 // The text area of the message window.
 int TextDiff(const Shot& a, const Shot& b)
