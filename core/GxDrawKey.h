@@ -71,6 +71,14 @@ public:
         if (bytes != 0) std::memcpy(Extend(bytes), text.data(), bytes);
     }
 
+    // Bytes as they stand, for a caller that has made sure they hold values only (a struct of
+    // scalars without padding). Floats go in by their bits: equal bits are equal values, and two
+    // equal values with other bits (-0 and 0) only cost a frame drawn again.
+    void AddBytes(const void* data, size_t size)
+    {
+        if (size != 0) std::memcpy(Extend(size), data, size);
+    }
+
     void Clear() { m_Size = 0; }
     size_t Size() const { return m_Size; }
     bool operator==(const GxDrawKey& other) const

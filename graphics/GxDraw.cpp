@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/GxDrawRecording.h"
 #include "graphics/GxFontData.h"
 #include "graphics/GxGDIFontMap.h"
 #include "graphics/GxRenderState.h"
@@ -36,7 +37,39 @@ void DrawFivePointFans(const GxScreenVertex p[5], GxDeviceTexture* texture, int3
     GxDrawFan(second, texture, blend);
 }
 
+// What every draw reads besides its arguments: the draw matrix and the viewport.
+struct RecordedPlacement
+{
+};
+
+void GxKeyAdd(GxDrawKey& key, RecordedPlacement)
+{
+    static_assert(sizeof(GxMatrix) == 16 * sizeof(float), "no padding");
+    key.AddBytes(&GxGraphics::GetDrawMatrix(), sizeof(GxMatrix));
+    GxRectL viewport;
+    GxGraphics::GetViewport(&viewport);
+    key.Add(viewport.left);
+    key.Add(viewport.top);
+    key.Add(viewport.right);
+    key.Add(viewport.bottom);
+}
+
 }  // namespace
+
+// A glyph as its draw reads it: the page by value too, as the quad is made from its size.
+static void GxKeyAdd(GxDrawKey& key, const GxGlyphRecord& glyph)
+{
+    key.Add(glyph.texture);
+    if (glyph.texture) {
+        key.Add(glyph.texture->GetD3DTexture());
+        key.Add(glyph.texture->GetWidth());
+        key.Add(glyph.texture->GetHeight());
+    }
+    key.Add(glyph.left);
+    key.Add(glyph.top);
+    key.Add(glyph.width);
+    key.Add(glyph.height);
+}
 
 GxMatrix GxMakeDrawMatrix(float x, float y, float w, float h, const GxVector2& scale, const GxVector3& rotation,
                           const GxVector2& pivot)
@@ -73,6 +106,8 @@ bool GxIsOwnSize(const GxMatrix& matrix)
 
 GxGlyphSampling::GxGlyphSampling(bool ownSize) : m_OwnSize(ownSize)
 {
+    const GxRecordedCall call(GxRecordedOp::GlyphSampling, ownSize, true);
+    if (call.Skip()) return;
     GxDevice* device = ownSize ? GxGraphics::GetDevice() : nullptr;
     if (!device || GxFailed(device->GetSamplerState(0, GXSAMP_MAGFILTER, &m_Mag)) ||
         GxFailed(device->GetSamplerState(0, GXSAMP_MINFILTER, &m_Min)))
@@ -85,6 +120,8 @@ GxGlyphSampling::GxGlyphSampling(bool ownSize) : m_OwnSize(ownSize)
 
 GxGlyphSampling::~GxGlyphSampling()
 {
+    const GxRecordedCall call(GxRecordedOp::GlyphSampling, m_OwnSize, false);
+    if (call.Skip()) return;
     GxDevice* device = m_Restore ? GxGraphics::GetDevice() : nullptr;
     if (!device) return;
     device->SetSamplerState(0, GXSAMP_MAGFILTER, m_Mag);
@@ -114,6 +151,8 @@ void GxDeviceTextureSize(GxDeviceTexture* texture, float* width, float* height)
 
 void GxDrawFan(const GxScreenVertex vertices[4], GxDeviceTexture* texture, int32_t blend)
 {
+    const GxRecordedCall call(GxRecordedOp::Fan, GxRecordedVertices{vertices, 4}, texture, blend);
+    if (call.Skip()) return;
     GxDevice* device = GxGraphics::GetDevice();
     if (!device) return;
     GxGraphics::SetBlendMode(0, blend);
@@ -256,14 +295,21 @@ void GxGraphics::DrawTextGDIFontMap(GxGDIFontMap* fontMap, std::u16string_view t
     if (fontMap) GxDrawTextGDIFontMapOf(*fontMap, text, x, y, scale, diffuse, specular, blend);
 }
 
+// Keyed as a call rather than by its quads: a page of text is thousands of glyphs, and a still
+// one need not have its quads made to be known still.
 void GxGraphics::DrawGlyph(const GxGlyphRecord& glyph, float x, float y, const GxVector2& scale, GxColor diffuse,
                            GxColor specular, int32_t blend)
 {
+    const GxRecordedCall call(GxRecordedOp::Glyph, glyph, x, y, scale, diffuse, specular, blend, RecordedPlacement{});
+    if (call.Skip()) return;
     GxDrawGlyphOf(glyph, x, y, scale, diffuse, specular, blend);
 }
 
 void GxGraphics::DrawGlyphEdge(const GxGlyphRecord& glyph, float x, float y, float offset, const GxVector2& scale,
                                GxColor diffuse, GxColor specular, int32_t blend)
 {
+    const GxRecordedCall call(GxRecordedOp::GlyphEdge, glyph, x, y, offset, scale, diffuse, specular, blend,
+                              RecordedPlacement{});
+    if (call.Skip()) return;
     GxDrawGlyphEdgeOf(glyph, x, y, offset, scale, diffuse, specular, blend);
 }

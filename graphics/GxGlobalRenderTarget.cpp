@@ -7,6 +7,7 @@
 
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "graphics/GxDrawRecording.h"
 #include "graphics/GxGraphics.h"
 #include "platform/picture/GxPicture.h"
 
@@ -124,6 +125,8 @@ int32_t GxMaskProgressStep(float progress)
 
 void ApplyMaskToGlobalRenderTexture(GxTexture* target, float progress)
 {
+    // It reads back the picture the frame drew and writes a texture by hand: no key stands for it.
+    if (GxDrawRecording::Refuse()) return;
     GxGlobalRenderTargets& g = GxGetGlobalRenderTargets();
     GxDeviceSurface* mask = g.capture.GetD3DSurface();
     if (!target || !mask || !Is32Bit(target->GetFormat()) || !Is32Bit(g.capture.GetFormat())) return;

@@ -7,6 +7,7 @@
 
 #include "core/GxLog.h"
 #include "graphics/GxD3DResource.h"
+#include "graphics/GxDrawRecording.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
 #include "graphics/GxSwapChain.h"
@@ -174,6 +175,7 @@ bool GxGraphics::SetWindowStyle(bool windowed)
 
 bool GxGraphics::SetSwapChain(GxSwapChain* swapChain, const GxRectL* viewport)
 {
+    if (GxDrawRecording::Refuse()) return false;
     GxGraphicsState& s = State();
     s.currentSwapChain = swapChain ? swapChain : GetDefaultSwapChain();
     for (auto& stack : s.renderTargetStacks) stack.clear();
@@ -196,6 +198,7 @@ bool GxGraphics::SetSwapChain(GxSwapChain* swapChain, const GxRectL* viewport)
 
 bool GxGraphics::SetRenderTarget(uint32_t index, const GxRenderTargetEntry* entry)
 {
+    if (GxDrawRecording::Refuse()) return false;
     GxGraphicsState& s = State();
     if (!s.device) return false;
     if (GxSurfaceBase* target = GxGetRenderTargetObject(entry)) {
@@ -236,6 +239,7 @@ bool GxGraphics::SetRenderTarget(uint32_t index, const GxRenderTargetEntry* entr
 
 bool GxGraphics::SetDepthStencil(const GxRenderTargetEntry* entry)
 {
+    if (GxDrawRecording::Refuse()) return false;
     GxGraphicsState& s = State();
     if (!s.device) return false;
     if (GxDeviceSurface* surface = GxGetDepthStencilSurface(entry)) {
@@ -256,6 +260,8 @@ bool GxGraphics::SetDepthStencil(const GxRenderTargetEntry* entry)
 bool GxGraphics::PushRenderTarget(uint32_t index, GxSurfaceBase* target, GxSurfaceBase* depthStencil,
                                   const GxRectL* rect)
 {
+    // What the frame then draws from was drawn in it: no key stands for that.
+    if (GxDrawRecording::Refuse()) return false;
     GxGraphicsState& s = State();
     if (index >= s.renderTargetStacks.size()) return false;
     GxRenderTargetEntry e;
@@ -276,6 +282,7 @@ bool GxGraphics::PushRenderTarget(uint32_t index, GxSurfaceBase* target, GxSurfa
 
 bool GxGraphics::PopRenderTarget(uint32_t index)
 {
+    if (GxDrawRecording::Refuse()) return false;
     GxGraphicsState& s = State();
     if (index >= s.renderTargetStacks.size()) return false;
     auto& stack = s.renderTargetStacks[index];
@@ -307,6 +314,8 @@ size_t GxGraphics::GetRenderTargetDepth(uint32_t index)
 
 bool GxGraphics::BeginScene()
 {
+    const GxRecordedCall call(GxRecordedOp::BeginScene);
+    if (call.Skip()) return true;
     GxGraphicsState& s = State();
     if (!s.device) return false;
     if (s.sceneCount++ != 0) return true;
@@ -315,6 +324,8 @@ bool GxGraphics::BeginScene()
 
 bool GxGraphics::EndScene()
 {
+    const GxRecordedCall call(GxRecordedOp::EndScene);
+    if (call.Skip()) return true;
     GxGraphicsState& s = State();
     if (!s.device) return false;
     // An EndScene without its BeginScene would leave the counter below zero and every later
@@ -326,6 +337,8 @@ bool GxGraphics::EndScene()
 
 bool GxGraphics::Clear(uint32_t flags, GxColor color, float z, uint32_t stencil, const GxRectL* rect)
 {
+    const GxRecordedCall call(GxRecordedOp::Clear, flags, color, z, stencil, rect);
+    if (call.Skip()) return true;
     GxGraphicsState& s = State();
     if (!s.device) return false;
     return GxSucceeded(s.device->Clear(rect ? 1 : 0, rect, flags, color, z, stencil));
@@ -333,6 +346,8 @@ bool GxGraphics::Clear(uint32_t flags, GxColor color, float z, uint32_t stencil,
 
 void GxGraphics::SetViewport(const GxRectL* rect)
 {
+    const GxRecordedCall call(GxRecordedOp::Viewport, rect);
+    if (call.Skip()) return;
     GxGraphicsState& s = State();
     GxRectL r;
     if (rect) {
@@ -364,6 +379,8 @@ void GxGraphics::GetViewport(GxRectL* rect)
 
 bool GxGraphics::SetRenderState(GxRenderStateType state, uint32_t value)
 {
+    const GxRecordedCall call(GxRecordedOp::RenderState, state, value);
+    if (call.Skip()) return true;
     GxGraphicsState& s = State();
     if (!s.device || state >= GX_RENDERSTATE_COUNT) return false;
     GxStateCacheEntry& e = s.renderStates[state];
@@ -375,6 +392,8 @@ bool GxGraphics::SetRenderState(GxRenderStateType state, uint32_t value)
 
 bool GxGraphics::SetTextureStageState(uint32_t stage, GxTextureStageStateType type, uint32_t value)
 {
+    const GxRecordedCall call(GxRecordedOp::TextureStageState, stage, type, value);
+    if (call.Skip()) return true;
     GxGraphicsState& s = State();
     if (!s.device || stage >= GX_TEXTURESTAGE_COUNT || type >= GX_TEXTURESTAGESTATE_COUNT) return false;
     GxStateCacheEntry& e = s.textureStageStates[stage][type];
@@ -401,6 +420,8 @@ bool GxGraphics::ReapplyStateCache()
 
 void GxGraphics::SetSoftwareVertexProcessing(uint32_t major, uint32_t minor)
 {
+    const GxRecordedCall call(GxRecordedOp::SoftwareVertexProcessing, major, minor);
+    if (call.Skip()) return;
     GxGraphicsState& s = State();
     if (!s.device) return;
     bool software = true;

@@ -1,5 +1,6 @@
 #include "graphics/GxRenderState.h"
 
+#include "graphics/GxDrawRecording.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxResourceFactory.h"
 
@@ -63,6 +64,10 @@ void GxReleaseDefaultMaterial()
 
 bool GxGraphics::SetBlendMode(uint32_t stage, int32_t preset)
 {
+    // As given: "the last one" stays that in the key, and a frame only keyed leaves the last one
+    // as the drawn frames set it.
+    const GxRecordedCall call(GxRecordedOp::BlendMode, stage, preset);
+    if (call.Skip()) return true;
     GxRenderStateData& d = GxGetRenderStateData();
     if (stage >= GxRenderStateData::kStages) return false;
     if (preset == BLENDMODE_LAST) preset = d.lastBlendMode[stage];
@@ -80,6 +85,8 @@ bool GxGraphics::SetBlendMode(uint32_t stage, int32_t preset)
 
 bool GxGraphics::SetTextureFilter(uint32_t filter)
 {
+    const GxRecordedCall call(GxRecordedOp::TextureFilter, filter);
+    if (call.Skip()) return true;
     GxGetRenderStateData().textureFilter = filter;
     GxDevice* device = GetDevice();
     if (!device) return false;
@@ -128,12 +135,16 @@ bool GxGraphics::SetFogColor(const GxFColor& color)
 
 bool GxGraphics::SetTexture(uint32_t stage, GxDeviceTexture* texture)
 {
+    const GxRecordedCall call(GxRecordedOp::Texture, stage, texture);
+    if (call.Skip()) return true;
     GxDevice* device = GetDevice();
     return device && GxSucceeded(device->SetTexture(stage, texture));
 }
 
 void GxGraphics::SetPointLightCount(uint32_t count)
 {
+    const GxRecordedCall call(GxRecordedOp::PointLightCount, count);
+    if (call.Skip()) return;
     GxRenderStateData& d = GxGetRenderStateData();
     d.pointLightCount = count;
     GxDevice* device = GetDevice();
@@ -143,6 +154,8 @@ void GxGraphics::SetPointLightCount(uint32_t count)
 
 bool GxGraphics::SetPointLight(uint32_t index, const GxFColor& color, const GxVector3& position, float range)
 {
+    const GxRecordedCall call(GxRecordedOp::PointLight, index, color, position, range);
+    if (call.Skip()) return true;
     if (index >= GxRenderStateData::kPointLights) return false;
     GxLight& l = GxGetRenderStateData().pointLights[index];
     l = GxLight();
@@ -157,6 +170,8 @@ bool GxGraphics::SetPointLight(uint32_t index, const GxFColor& color, const GxVe
 
 bool GxGraphics::SetDirectionalLight(const GxVector3& direction, const GxFColor& color)
 {
+    const GxRecordedCall call(GxRecordedOp::DirectionalLight, direction, color);
+    if (call.Skip()) return true;
     GxDevice* device = GetDevice();
     if (device) device->LightEnable(0, true);
     GxLight& l = GxGetRenderStateData().directionalLight;
@@ -190,6 +205,8 @@ void SetDefaultSwitches()
 
 void GxGraphics::SetDefaultRenderState()
 {
+    const GxRecordedCall call(GxRecordedOp::DefaultRenderState);
+    if (call.Skip()) return;
     SetDefaultSwitches();
     GxDevice* device = GetDevice();
     if (!device) return;

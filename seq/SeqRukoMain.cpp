@@ -1,6 +1,5 @@
 #include "seq/SeqRukoMain.h"
 
-#include <typeinfo>
 
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
@@ -10,7 +9,6 @@
 #include "task/GxTaskControl.h"
 #include "task/GxTaskFolder.h"
 #include "task/GxTaskManage.h"
-#include "core/GxDrawKey.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "game/DBRukoChar.h"
@@ -343,17 +341,6 @@ int SeqRukoMain::Draw(int32_t param, int32_t layer)
     }
     s.EndScene();
     return 0;
-}
-
-bool SeqRukoMain::AppendDrawKey(GxDrawKey& key, int32_t param, int32_t layer)
-{
-    (void)layer;
-    if (typeid(*this) != typeid(SeqRukoMain)) return false;
-    // Every parameter but 0 draws the screen's transition.
-    if (param != 0) return !m_TransitParam.m_Transit;
-    // The background's masked change moves with its progress.
-    if (m_BGTransit.m_Transit && m_BGTransitLayer) return false;
-    return AppendTransitDrawKey(key, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,10 +2,13 @@
 // the quit request, the cursor and its mapping to the logical screen, the render layers.
 #include "task/GxCoreServices.h"
 
+#include <algorithm>
+
 #include "task/GxCoreDevice.h"
 #include "task/GxTaskBase.h"
 #include "task/GxTaskManage.h"
 #include "core/GxFormat.h"
+#include "graphics/GxDrawRecording.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGlobalRenderTarget.h"
 #include "core/GxThreadManage.h"
@@ -14,6 +17,10 @@
 
 namespace {
 GxCoreServices* g_Core = nullptr;
+// How many frames after a still one each frame is keyed before it is drawn, one spent by each
+// keying that finds the frame changed: a picture that rests every other frame (a slow reveal)
+// goes on being keyed, one that moves on is soon drawn at once again.
+constexpr int32_t kKeyFirstFrames = 8;
 }  // namespace
 
 // Bank 1 leaves the frame's own lists as they are when a capture comes in the middle of a frame.
@@ -84,34 +91,63 @@ GxWindowPoint GxCoreServices::GetMousePos()
 
 void GxCoreServices::ClearRenderLayers() { m_RenderLayers.ClearRenderLayers(); }
 
+bool GxCoreServices::RecordFrame(bool only)
+{
+    const bool mainStarted = m_TaskManage && m_TaskManage->IsMainStarted();
+    m_FrameKey.Clear();
+    // What the frame starts from that no call of it sets.
+    GxRectL viewport{};
+    GxGraphics::GetViewport(&viewport);
+    m_FrameKey.Add(viewport.left);
+    m_FrameKey.Add(viewport.top);
+    m_FrameKey.Add(viewport.right);
+    m_FrameKey.Add(viewport.bottom);
+    m_FrameKey.Add(GxGraphics::GetDrawMatrix());
+    const GxDrawRecording recording(m_FrameKey, only);
+    m_RenderLayers.DrawRenderLayers(mainStarted);
+    return recording.Keyed();
+}
+
 void GxCoreServices::DrawRenderLayers()
 {
-    m_RenderLayers.DrawRenderLayers(m_TaskManage ? m_TaskManage->IsMainStarted() : false);
+    if (!m_KeyThisFrame) {
+        m_RenderLayers.DrawRenderLayers(m_TaskManage ? m_TaskManage->IsMainStarted() : false);
+        m_DrawnFrameKeyed = false;
+        m_KeyFirstCredit = std::min(m_KeyFirstCredit, 0);
+        return;
+    }
+    m_KeyThisFrame = false;
+    const bool keyed = RecordFrame(false);
+    if (keyed && m_DrawnFrameKeyed && m_FrameKey == m_DrawnFrameKey)
+        m_KeyFirstCredit = m_KeyFirstCredit < 0 ? m_KeyFirstCredit + 1 : kKeyFirstFrames;
+    m_FrameKey.Swap(m_DrawnFrameKey);
+    m_DrawnFrameKeyed = keyed;
 }
 
 bool GxCoreServices::RepeatsLastFrame(bool allowed)
 {
-    m_FrameKey.Clear();
-    bool keyed = allowed && m_TaskManage && m_RenderLayers.AppendDrawKey(m_FrameKey, m_TaskManage->IsMainStarted());
-    if (keyed) {
-        // What every draw goes through besides its task.
-        GxRectL viewport{};
-        GxGraphics::GetViewport(&viewport);
-        m_FrameKey.Add(viewport.left);
-        m_FrameKey.Add(viewport.top);
-        m_FrameKey.Add(viewport.right);
-        m_FrameKey.Add(viewport.bottom);
-        m_FrameKey.Add(GxGraphics::GetDrawMatrix());
-    }
+    // Before the main screens start, the boot screens draw otherwise (DrawPreMain): not keyed.
+    m_KeyThisFrame = allowed && m_TaskManage && m_TaskManage->IsMainStarted();
     m_CheckKeyRepeated = false;
-    if (keyed && m_DrawnFrameKeyed && m_FrameKey == m_DrawnFrameKey && GxCoreDeviceRepeatShownFrame()) {
-        ++m_FramesRepeated;
-        if (!m_FrameCheck) return true;
-        // Drawn all the same and compared once presented; the drawn frame's key is this one.
-        m_CheckKeyRepeated = true;
-    } else {
-        m_FrameKey.Swap(m_DrawnFrameKey);
-        m_DrawnFrameKeyed = keyed;
+    // A frame keyed before it is drawn walks its drawing twice when it differs after all: worth it
+    // only while the picture rests now and then.
+    if (m_KeyThisFrame && m_KeyFirstCredit > 0 && m_DrawnFrameKeyed) {
+        if (!RecordFrame(true) || !(m_FrameKey == m_DrawnFrameKey)) {
+            --m_KeyFirstCredit;
+        } else if (!GxCoreDeviceRepeatShownFrame()) {
+            // The same calls, but the device cannot vouch for the picture (a movie's frames, a
+            // texture written): a while without keying first.
+            m_KeyFirstCredit = -kKeyFirstFrames;
+        } else {
+            m_KeyFirstCredit = kKeyFirstFrames;
+            ++m_FramesRepeated;
+            if (!m_FrameCheck) {
+                m_KeyThisFrame = false;
+                return true;
+            }
+            // Drawn all the same and compared once presented.
+            m_CheckKeyRepeated = true;
+        }
     }
     if (m_FrameCheck) {
         // Again every frame: a device made anew (a screen-mode change) starts without it.

@@ -65,10 +65,12 @@ public:
 
     void ClearRenderLayers();
     void DrawRenderLayers();
-    // Whether this frame's drawing and present can be left out: every task it would draw keys
-    // its drawing (GxTaskBase::AppendDrawKey), the key equals that of the last drawn frame and
-    // the device vouches for the rest (GxDevice::RepeatShownFrame). False when the frame is to be
-    // drawn: its key is then the one the next frame is compared with. allowed false: drawn.
+    // Whether this frame's drawing and present can be left out: its calls, recorded without
+    // reaching the device (GxDrawRecording), are those of the last drawn frame and the device
+    // vouches for the rest (GxDevice::RepeatShownFrame). Only asked for a while after a still
+    // frame: while the picture keeps moving, a frame is drawn at once and keyed as it is drawn.
+    // False when the frame is to be drawn (DrawRenderLayers); allowed false: drawn, and not
+    // keyed.
     bool RepeatsLastFrame(bool allowed);
     // Check mode (the harness's GX_FRAME_CHECK): a frame that RepeatsLastFrame or the device
     // would leave undrawn is drawn and presented all the same, and CheckPresentedFrame, called
@@ -103,6 +105,9 @@ public:
     uint32_t GetFrameCount() const { return m_FramesRun; }
 
 protected:
+    // Draws the frame's render layers with their calls recorded into m_FrameKey; only: recorded
+    // and not drawn. False when the frame cannot be keyed.
+    bool RecordFrame(bool only);
     // The window services the core creates its window through; null takes GxGetWindowServices().
     explicit GxCoreServices(GxWindowServices* windowServices);
 
@@ -132,6 +137,10 @@ protected:
     GxDrawKey m_FrameKey;
     GxDrawKey m_DrawnFrameKey;
     bool m_DrawnFrameKeyed = false;
+    bool m_KeyThisFrame = false;  // the frame's drawing is recorded for its key
+    // Frames left in which a frame is keyed before it is drawn: refilled by every still frame,
+    // spent by every keying that found the frame changed.
+    int32_t m_KeyFirstCredit = 0;
     uint32_t m_FramesRepeated = 0;
     bool m_FrameCheck = false;
     bool m_CheckKeyRepeated = false;      // this frame's key equalled the drawn one's

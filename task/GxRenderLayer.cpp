@@ -1,7 +1,6 @@
 #include "task/GxRenderLayer.h"
 
 #include "task/GxTaskBase.h"
-#include "core/GxDrawKey.h"
 
 bool GxTaskRenderManage::RegisterTask(GxTaskBase* task, int32_t mode, float orderKey, int32_t param)
 {
@@ -53,19 +52,6 @@ void GxTaskRenderManage::DrawTasks(int32_t layer, bool mainStarted)
     }
 }
 
-bool GxTaskRenderManage::AppendDrawKey(GxDrawKey& key, int32_t layer)
-{
-    key.Add(layer);
-    for (const Entry& e : m_Entries) {
-        GxTaskBase* t = e.task;
-        if (!IsDrawn(t)) continue;
-        key.Add(t);
-        key.Add(e.param);
-        if (!t->AppendDrawKey(key, e.param, layer)) return false;
-    }
-    return true;
-}
-
 GxTaskRenderManage* GxRenderLayerBanks::GetList(int32_t layer)
 {
     if (layer < 0 || layer >= GxRenderLayer::Count) return nullptr;
@@ -80,15 +66,6 @@ void GxRenderLayerBanks::ClearRenderLayers()
 void GxRenderLayerBanks::DrawRenderLayers(bool mainStarted)
 {
     for (int32_t layer = 0; layer < GxRenderLayer::Count; ++layer) m_Lists[m_BankIndex][layer].DrawTasks(layer, mainStarted);
-}
-
-bool GxRenderLayerBanks::AppendDrawKey(GxDrawKey& key, bool mainStarted)
-{
-    if (!mainStarted) return false;
-    key.Add(m_BankIndex);
-    for (int32_t layer = 0; layer < GxRenderLayer::Count; ++layer)
-        if (!m_Lists[m_BankIndex][layer].AppendDrawKey(key, layer)) return false;
-    return true;
 }
 
 void GxRenderLayerBanks::SetBankIndex(int32_t index)

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-class GxDrawKey;
 class GxTaskBase;
 
 // List indices inside a bank, as the system's tasks use them.
@@ -55,8 +54,6 @@ public:
     // Draws every entry whose task is active and not hidden: Draw once the current sequence's
     // main phase has started, DrawPreMain before.
     void DrawTasks(int32_t layer, bool mainStarted);
-    // The key of the main-phase draws of DrawTasks (GxRenderLayerBanks::AppendDrawKey).
-    bool AppendDrawKey(GxDrawKey& key, int32_t layer);
     void Clear() { m_Entries.clear(); }
 
     const std::vector<Entry>& GetEntries() const { return m_Entries; }
@@ -80,9 +77,6 @@ public:
     GxTaskRenderManage* GetList(int32_t layer);
     void ClearRenderLayers();
     void DrawRenderLayers(bool mainStarted);
-    // The key of what DrawRenderLayers would draw now (GxTaskBase::AppendDrawKey); false when a
-    // task cannot tell, or before the main phase (whose draws no task keys).
-    bool AppendDrawKey(GxDrawKey& key, bool mainStarted);
 
     int32_t GetBankIndex() const { return m_BankIndex; }
     // Out-of-range indices are ignored.

@@ -1,11 +1,9 @@
 #include "ui/GxTaskUIButton.h"
 
-#include <typeinfo>
 
 #include "ui/DBUIModuleData.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
-#include "core/GxDrawKey.h"
 #include "core/GxLog.h"
 #include "graphics/GxGraphics.h"
 #include "layer/GxNcFactory.h"
@@ -165,27 +163,6 @@ void GxTaskUIButtonIs::DrawPicture(float alpha)
     GxGraphics::EndScene();
 }
 
-void GxTaskUIButtonIs::AppendPictureKey(GxDrawKey& key, float alpha)
-{
-    const GxNcOriginImage* image = PictureToDraw();
-    key.Add(image);
-    if (!image) return;
-    key.Add(alpha);
-    key.Add(m_PatternIndex);
-    m_Visual.AppendKey(key);
-    key.Add(GetAbsolutePos());
-}
-
-bool GxTaskUIButtonIs::AppendDrawKey(GxDrawKey& key, int32_t param, int32_t layer)
-{
-    (void)param; (void)layer;
-    if (typeid(*this) != typeid(GxTaskUIButtonIs)) return false;
-    const bool visible = IsUIVisible();
-    key.Add(visible);
-    if (visible) AppendPictureKey(key, static_cast<float>(m_ImageAlpha) / 255.0f);
-    return true;
-}
-
 int GxTaskUIButtonIs::Draw(int32_t param, int32_t layer)
 {
     (void)param; (void)layer;
@@ -272,21 +249,6 @@ int GxTaskUIToggleButtonIs::Draw(int32_t param, int32_t layer)
     UpdateToggleImageIndex();
     DrawPicture(static_cast<float>(m_ImageAlpha) / 255.0f);
     return 0;
-}
-
-bool GxTaskUIToggleButtonIs::AppendDrawKey(GxDrawKey& key, int32_t param, int32_t layer)
-{
-    (void)param; (void)layer;
-    if (typeid(*this) != typeid(GxTaskUIToggleButtonIs) && typeid(*this) != typeid(GxTaskUIRadioButtonIs))
-        return false;
-    const bool visible = IsUIVisible();
-    key.Add(visible);
-    if (!visible) return true;
-    // The draw takes its picture from the value and the hover first; a frame that is not drawn
-    // must leave the index as a drawn one would.
-    UpdateToggleImageIndex();
-    AppendPictureKey(key, static_cast<float>(m_ImageAlpha) / 255.0f);
-    return true;
 }
 
 bool GxTaskUIToggleButtonIs::WriteContent(GxContentWriterBase& w)

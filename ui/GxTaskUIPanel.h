@@ -14,7 +14,6 @@
 
 #include "ui/GxTaskUIBase.h"
 
-class GxDrawKey;
 class GxTextureFlex;
 struct GxNcOriginImage;
 
@@ -27,7 +26,6 @@ public:
 
     int Update(int32_t step, int64_t elapsed) override;
     int Draw(int32_t param, int32_t layer) override;
-    bool AppendDrawKey(GxDrawKey& key, int32_t param, int32_t layer) override;
     int OnMouseMove(const GxMousePoint& pt, uint32_t keyState) override;
     int OnMouseLeftDown(const GxMousePoint& pt, uint32_t keyState, bool doubleClick) override;
 
@@ -49,8 +47,6 @@ public:
 protected:
     // An unset client width (height) becomes the width (height) less twice the client offset.
     void ApplyClientDefaults();
-    // The key of this class's Draw, for the classes that draw the panel under their own drawing.
-    void AppendPanelKey(GxDrawKey& key);
 
     std::u16string m_ImageFile;
     GxTextureFlex* m_pTexture = nullptr;
@@ -64,7 +60,6 @@ public:
 
     int Update(int32_t step, int64_t elapsed) override;
     int Draw(int32_t param, int32_t layer) override;
-    bool AppendDrawKey(GxDrawKey& key, int32_t param, int32_t layer) override;
     int OnMouseMove(const GxMousePoint& pt, uint32_t keyState) override;
     int OnMouseLeftDown(const GxMousePoint& pt, uint32_t keyState, bool doubleClick) override;
     // The base fields, then m_ImageName, m_ImageSetName and m_PatternIndex; reading drops the
@@ -99,8 +94,6 @@ protected:
     // rectangle's defaults.
     bool FindOriginImage(const char16_t* setMissingFormat, const char16_t* imageMissingFormat);
     void ApplyClientDefaults();
-    // The key of this class's Draw.
-    void AppendPanelKey(GxDrawKey& key);
 
     std::u16string m_ImageName;
     std::u16string m_ImageSetName;

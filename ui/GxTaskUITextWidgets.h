@@ -53,14 +53,6 @@ protected:
     virtual const char* TextClassName() const = 0;
     // The picture under the text, inside the draw's scene.
     virtual void DrawTextPicture() = 0;
-    // The key of DrawTextPicture; false (the default) when the class cannot tell.
-    virtual bool AppendTextPictureKey(GxDrawKey& key)
-    {
-        (void)key;
-        return false;
-    }
-    // The key of Draw, for the classes that key their picture.
-    bool AppendTextBlockKey(GxDrawKey& key);
 
     int32_t m_TextFontIndex = kDefaultFontIndex;
     int32_t m_TextFontSize;
@@ -80,13 +72,10 @@ public:
     GxTaskUITextButtonIs(GxTaskBase* parent, const char16_t* taskName, const char16_t* localName, int32_t localIndex);
     ~GxTaskUITextButtonIs() override;
 
-    bool AppendDrawKey(GxDrawKey& key, int32_t param, int32_t layer) override;
-
 protected:
     const char* TextClassName() const override { return "GxTaskUITextButtonIs"; }
     // The state picture at the actor's alpha, without m_ImageAlpha.
     void DrawTextPicture() override;
-    bool AppendTextPictureKey(GxDrawKey& key) override;
 };
 
 class GxTaskUITextPanelIs : public GxTaskUITextBlock<GxTaskUIPanelIs>
@@ -95,12 +84,9 @@ public:
     GxTaskUITextPanelIs(GxTaskBase* parent, const char16_t* taskName, const char16_t* localName, int32_t localIndex);
     ~GxTaskUITextPanelIs() override;
 
-    bool AppendDrawKey(GxDrawKey& key, int32_t param, int32_t layer) override;
-
 protected:
     const char* TextClassName() const override { return "GxTaskUITextPanelIs"; }
     void DrawTextPicture() override;
-    bool AppendTextPictureKey(GxDrawKey& key) override;
 };
 
 class GxTaskUITextPanelFx : public GxTaskUITextBlock<GxTaskUIPanelFx>
@@ -109,10 +95,7 @@ public:
     GxTaskUITextPanelFx(GxTaskBase* parent, const char16_t* taskName, const char16_t* localName, int32_t localIndex);
     ~GxTaskUITextPanelFx() override;
 
-    bool AppendDrawKey(GxDrawKey& key, int32_t param, int32_t layer) override;
-
 protected:
     const char* TextClassName() const override { return "GxTaskUITextPanelFx"; }
     void DrawTextPicture() override;
-    bool AppendTextPictureKey(GxDrawKey& key) override;
 };

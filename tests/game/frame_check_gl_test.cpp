@@ -1,15 +1,16 @@
 // The frame check on the GL device, through the frame body the program runs: a frame left
 // undrawn by its key, or held by the device, is drawn all the same and its picture compared with
-// the one that would have stayed. A class whose key misses what its drawing reads (here a test
-// screen that leaves its colour out) shows a stale picture without the check, and with it the
-// frame is named, with the tasks whose keys did not change, and counted.
+// the one that would have stayed. A drawing whose key misses what it reads (here a test screen
+// that clears to another colour while its frame is only keyed) shows a stale picture without
+// the check, and with it the frame is named, with the tasks whose keys did not change, and
+// counted.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/GxDrawKey.h"
 #include "game/GxGameFrame.h"
+#include "graphics/GxDrawRecording.h"
 #include "graphics/GxGraphics.h"
 #include "task/GxCoreDevice.h"
 #include "screen/GxSeqBase.h"
@@ -19,23 +20,22 @@
 
 namespace {
 
-// A screen that clears to its colour; its key holds the colour or, with keyColor false, leaves
-// it out as a faulty class would. With keyed false it has no key: the device alone decides.
+// A screen that clears to its colour. With keyColor false it clears to its first colour while
+// the frame is only keyed, as a drawing would that read something no call of it passes on. With
+// keyed false it makes a call no key stands for: the device alone decides.
 class ColorScreen : public GxSeqBase
 {
 public:
     explicit ColorScreen(GxTaskBase* parent) : GxSeqBase(u"ColorScreen", parent) {}
     int Draw(int32_t, int32_t) override
     {
-        GxGraphics::Clear(GXCLEAR_TARGET, color, 1.0f, 0, nullptr);
+        if (!keyed) GxDrawRecording::Refuse();
+        const uint32_t shown = keyColor || !GxDrawRecording::IsOnly() ? color : kFirstColor;
+        GxGraphics::Clear(GXCLEAR_TARGET, shown, 1.0f, 0, nullptr);
         return 0;
     }
-    bool AppendDrawKey(GxDrawKey& key, int32_t, int32_t) override
-    {
-        if (keyColor) key.Add(color);
-        return keyed;
-    }
-    uint32_t color = 0xFFFF0000u;
+    static constexpr uint32_t kFirstColor = 0xFFFF0000u;
+    uint32_t color = kFirstColor;
     bool keyColor = true;
     bool keyed = true;
 };

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/GxDrawKey.h"
 #include "core/GxString.h"
 #include "tests/support/GxFakeGlyphRasterizer.h"
 #include "graphics/GxDraw.h"
+#include "graphics/GxDrawRecording.h"
 #include "graphics/GxFontData.h"
 #include "graphics/GxGDIFontMap.h"
 #include "graphics/GxRenderState.h"
@@ -520,4 +522,90 @@ TEST_F(Draw, TextThroughTheBitmapFontAndTheGlyphAtlas)
         EXPECT_EQ(Draws().size(), 4u);
     }
     GxSetGlyphRasterizer(nullptr);
+}
+
+// A frame keyed by its calls: only keyed, nothing reaches the device; drawn, the device gets the
+// calls; both give the same key. Every input of a call changes the key, and a change of render
+// target leaves the frame unkeyed without being carried out when only keyed.
+TEST_F(Draw, ARecordingKeysTheCallsAlikeWhetherTheyAreDrawnOrOnlyKeyed)
+{
+    GxTexture page;
+    ASSERT_TRUE(page.CreateTexture(u"page", 256, 256, GXFMT_A8R8G8B8, 1));
+    GxGlyphRecord glyph;
+    glyph.texture = &page;
+    glyph.width = 8;
+    glyph.height = 16;
+    struct Inputs
+    {
+        float x = 10.0f;
+        GxColor glyphColor = 0xFFFFFFFFu;
+        int32_t blend = 2;
+        uint32_t filter = GXTEXF_LINEAR;
+        float matrixX = 0.0f;
+        int32_t viewportRight = 1024;
+    };
+    auto frame = [&](const Inputs& in) {
+        GxGraphics::SetDefaultRenderState();
+        GxGraphics::SetTextureFilter(in.filter);
+        const GxRectL viewport{0, 0, in.viewportRight, 768};
+        GxGraphics::SetViewport(&viewport);
+        GxGraphics::GetDrawMatrix().SetIdentity();
+        GxGraphics::GetDrawMatrix().AddTranslation(in.matrixX, 0.0f, 0.0f);
+        GxGraphics::Clear(GXCLEAR_TARGET, 0xFF000000u, 1.0f, 0, nullptr);
+        DrawSprite(in.x, 20);
+        GxGraphics::DrawGlyph(glyph, 30, 40, GxVector2(1, 1), in.glyphColor, 0, in.blend);
+        GxGraphics::DrawGlyphEdge(glyph, 60, 40, 1.0f, GxVector2(1, 1), 0xFF000000u, 0, 2);
+        GxGraphics::DrawSolidRect(GxFRect(0, 0, 8, 8), 0xFF00FF00u, 0, in.blend);
+    };
+    auto drawingCalls = [&] {
+        size_t n = 0;
+        for (const GxDeviceCall& c : Recorder().calls) n += c.op >= GxDeviceOp::SetRenderTarget ? 1 : 0;
+        return n;
+    };
+    auto keyOf = [&](const Inputs& in, bool only) {
+        GxDrawKey key;
+        const GxDrawRecording recording(key, only);
+        frame(in);
+        EXPECT_TRUE(recording.Keyed());
+        return key;
+    };
+
+    Recorder().Clear();
+    const GxDrawKey only = keyOf({}, true);
+    EXPECT_EQ(drawingCalls(), 0u) << "only keyed: nothing reaches the device";
+    const GxDrawKey drawn = keyOf({}, false);
+    EXPECT_EQ(Draws().size(), 1u + 1u + 4u + 2u) << "drawn: the sprite, the glyph, its edge and the rectangle";
+    EXPECT_TRUE(only == drawn);
+    EXPECT_TRUE(keyOf({}, true) == only) << "the same calls, the same key";
+
+    struct Case
+    {
+        const char* name;
+        Inputs in;
+    };
+    const Case cases[] = {
+        {"a sprite moved by a tenth of a pixel", {.x = 10.1f}},
+        {"a glyph's colour", {.glyphColor = 0xFFFFFFFEu}},
+        {"a blend mode", {.blend = 5}},
+        {"the texture filter", {.filter = GXTEXF_POINT}},
+        {"the draw matrix", {.matrixX = 1.0f}},
+        {"the viewport", {.viewportRight = 800}},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(keyOf(c.in, true) == only) << c.name;
+
+    GxDrawKey key;
+    const size_t depth = GxGraphics::GetRenderTargetDepth(0);
+    {
+        const GxDrawRecording recording(key, true);
+        EXPECT_FALSE(GxGraphics::PushRenderTarget(0, &page, nullptr, nullptr));
+        EXPECT_EQ(GxGraphics::GetRenderTargetDepth(0), depth);
+        EXPECT_FALSE(recording.Keyed());
+    }
+    {
+        const GxDrawRecording recording(key, false);
+        if (GxGraphics::PushRenderTarget(0, &page, nullptr, nullptr)) GxGraphics::PopRenderTarget(0);
+        EXPECT_FALSE(recording.Keyed()) << "drawn, but unkeyed all the same";
+    }
+    GxGraphics::SetViewport(nullptr);
+    page.ReleaseAll();
 }

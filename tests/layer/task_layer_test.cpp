@@ -29,6 +29,7 @@
 #include "media/GxMovie.h"
 #include "nc_test_common.h"
 #include "platform/recording/GxDeviceRecording.h"
+#include "tests/support/GxDrawKeyOf.h"
 #include "tests/support/GxMovieWriter.h"
 #include "tests/support/GxPictureWriter.h"
 
@@ -847,8 +848,9 @@ INSTANTIATE_TEST_SUITE_P(BothForms, LayerTaskStorage, ::testing::Values(GxConten
 
 }  // namespace
 
-// The draw key (what lets a still screen go undrawn) holds every input of the layer's drawing:
-// each change below must change it, and a layer whose drawing moves on by itself has none.
+// The frame's key, recorded from the layer's drawing itself (what lets a still screen go
+// undrawn), holds every input of it: each change below must change it, and so must a cross-fade
+// moving on; a motion, drawn through a picture of its own, has none.
 TEST_F(LayerTaskTest, TheDrawKeyChangesWithEverythingTheLayerDrawsAndMotionHasNone)
 {
     WritePicture("cg/a.png", 64, 32);
@@ -856,11 +858,13 @@ TEST_F(LayerTaskTest, TheDrawKeyChangesWithEverythingTheLayerDrawsAndMotionHasNo
     ASSERT_TRUE(m_Layer->LoadImage(u"cg/a.png", 0));
     auto key = [&](GxTaskLayer& layer) {
         GxDrawKey k;
-        EXPECT_TRUE(layer.AppendDrawKey(k, 0, 5));
+        EXPECT_TRUE(gxtest::DrawKeyOf(layer, k));
         return k;
     };
+    Recorder().Clear();
     const GxDrawKey still = key(*m_Layer);
     EXPECT_TRUE(key(*m_Layer) == still) << "the same layer, the same key";
+    EXPECT_FALSE(gxtest::AnyDrawingCall(Recorder())) << "keying reaches no device";
     struct Change
     {
         const char* name;
@@ -884,7 +888,7 @@ TEST_F(LayerTaskTest, TheDrawKeyChangesWithEverythingTheLayerDrawsAndMotionHasNo
         const GxDrawKey before = key(*layer);
         c.change(*layer);
         GxDrawKey after;
-        EXPECT_TRUE(layer->AppendDrawKey(after, 0, 5)) << c.name;
+        EXPECT_TRUE(gxtest::DrawKeyOf(*layer, after)) << c.name;
         EXPECT_FALSE(after == before) << c.name;
         layer->Kill();
     }
@@ -896,21 +900,36 @@ TEST_F(LayerTaskTest, TheDrawKeyChangesWithEverythingTheLayerDrawsAndMotionHasNo
     parent->SetPos(GxVector3(0.0f, 3.0f, 0.0f));
     EXPECT_FALSE(key(*child) == before) << "the parent's position";
 
-    // A cross-fade and a motion move on by themselves.
-    GxDrawKey none;
+    // A cross-fade is keyed by where it has got to.
     ASSERT_TRUE(m_Layer->LoadImage(u"cg/b.png", 500));
-    EXPECT_FALSE(m_Layer->AppendDrawKey(none, 0, 5)) << "cross-fading";
+    const GxDrawKey fading = key(*m_Layer);
+    Step(100);
+    EXPECT_FALSE(key(*m_Layer) == fading) << "the cross-fade moving on";
+
+    // A motion is drawn into a picture of the frame's own first: no key stands for that.
     WriteProject();
     auto* motion = new GxTaskLayer(u"motion", nullptr, 0, m_Root);
     ASSERT_TRUE(motion->LoadMotion(u"gnc/chara.gnc", u"", u"first", u"idle", 0, 0));
-    EXPECT_FALSE(motion->AppendDrawKey(none, 0, 5)) << "a motion";
+    GxDrawKey none;
+    Recorder().Clear();
+    EXPECT_FALSE(gxtest::DrawKeyOf(*motion, none)) << "a motion";
+    EXPECT_FALSE(gxtest::AnyDrawingCall(Recorder())) << "keying reaches no device";
 
-    // A class derived from the layer may draw otherwise: it answers for itself or not at all.
+    // A class derived from the layer is keyed by what it draws, its own drawing included.
     struct OwnLayer : GxTaskLayer
     {
         using GxTaskLayer::GxTaskLayer;
+        int Draw(int32_t param, int32_t layer) override
+        {
+            GxTaskLayer::Draw(param, layer);
+            GxGraphics::DrawSolidRect(GxFRect(0.0f, 0.0f, 8.0f, 8.0f), mark, 0, BLENDMODE_ALPHA);
+            return 0;
+        }
+        GxColor mark = 0xFF00FF00u;
     };
     auto* own = new OwnLayer(u"own", nullptr, 0, m_Root);
     ASSERT_TRUE(own->LoadImage(u"cg/a.png", 0));
-    EXPECT_FALSE(own->AppendDrawKey(none, 0, 5)) << "a derived class";
+    const GxDrawKey ownBefore = key(*own);
+    own->mark = 0xFF0000FFu;
+    EXPECT_FALSE(key(*own) == ownBefore) << "what the derived class draws";
 }

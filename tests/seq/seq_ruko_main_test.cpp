@@ -28,6 +28,7 @@
 #include "moa/GxMoaVariableTable.h"
 #include "seq/SeqRukoMain.h"
 #include "seq/SeqSystem.h"
+#include "tests/support/GxDrawKeyOf.h"
 #include "tests/support/GxHideScreen.h"
 #include "tests/game/game_core_fixture.h"
 #include "tests/support/GxMoaPackageBuilder.h"
@@ -388,32 +389,28 @@ TEST_F(SeqRukoMainTest, EachConditionAloneKeepsTheScriptFromRunning)
     }
 }
 
-// The screen's own drawing is the clear and its transitions: keyed at rest, not while a
-// transition or the background's masked change moves; a derived screen has no key of its own.
-TEST_F(SeqRukoMainTest, TheScreensDrawKeyIsItsClearAndNoneDuringATransition)
+// The screen's own drawing is the clear and its transitions, keyed from what it draws: the same
+// at rest and under its transition, and none while the background's masked change runs (it
+// reads back the picture the frame drew).
+TEST_F(SeqRukoMainTest, TheScreensDrawKeyIsItsClearAndFollowsItsTransitions)
 {
-    GxDrawKey none;
-    EXPECT_FALSE(screen->AppendDrawKey(none, 0, 0)) << "a derived screen";
     // A screen of the same name takes over from another one only.
     ASSERT_TRUE(manager->ChangeSequence(system, 0));
     manager->ExecuteChangeSequence();
     auto* real = new SeqRukoMain(root);
     Enter(real);
-    GxDrawKey clear, overlay;
-    EXPECT_TRUE(real->AppendDrawKey(clear, 0, 0));
-    EXPECT_TRUE(real->AppendDrawKey(overlay, 1, 0));
+    GxDrawKey clear, k;
+    ASSERT_TRUE(gxtest::DrawKeyOf(*real, clear, 0, 0));
+    ASSERT_TRUE(gxtest::DrawKeyOf(*real, k, 0, 0));
+    EXPECT_TRUE(k == clear) << "at rest";
     real->StartTransit(300);
-    GxDrawKey k;
-    EXPECT_TRUE(real->AppendDrawKey(k, 0, 0));
-    EXPECT_FALSE(real->AppendDrawKey(k, 1, 0)) << "the screen's transition";
+    EXPECT_TRUE(gxtest::DrawKeyOf(*real, k, 0, 0) && k == clear) << "the clear under the transition";
     real->EndTransit();
     ASSERT_TRUE(real->StartBGTransit(u"cg/bg/none", u"", 1000, false));
-    EXPECT_FALSE(real->AppendDrawKey(k, 0, 0)) << "the background's masked change";
-    EXPECT_TRUE(real->AppendDrawKey(k, 1, 0));
+    EXPECT_FALSE(gxtest::DrawKeyOf(*real, k, 0, 0)) << "the background's masked change";
     real->EndBGTransit();
-    GxDrawKey after;
-    EXPECT_TRUE(real->AppendDrawKey(after, 0, 0));
-    EXPECT_TRUE(after == clear);
+    ASSERT_TRUE(gxtest::DrawKeyOf(*real, k, 0, 0));
+    EXPECT_TRUE(k == clear) << "at rest again";
 }
 
 TEST_F(SeqRukoMainTest, LockTestsReadTheirCounterAndTheCommonConditions)

@@ -13,6 +13,7 @@
 #include "core/GxContentTextReader.h"
 #include "core/GxDrawKey.h"
 #include "screen/DBUIModule.h"
+#include "tests/support/GxDrawKeyOf.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxTaskUIWidgets.h"
@@ -325,8 +326,8 @@ TEST_F(TextWidgetTest, StoredFormKeepsTheStoredSize)
 
 }  // namespace
 
-// The text button's draw key (what lets a still screen go undrawn): every input of its drawing
-// changes it; the other text widgets, whose pictures do not answer, have none.
+// The text button's draw key (what lets a still screen go undrawn), recorded from its drawing:
+// every input of that drawing changes it.
 TEST_F(TextWidgetTest, TheTextButtonsDrawKeyChangesWithEverythingItDraws)
 {
     struct Change
@@ -357,22 +358,21 @@ TEST_F(TextWidgetTest, TheTextButtonsDrawKeyChangesWithEverythingItDraws)
         button->SetEdgeColor(0xFF800000u);
         h.Frame(16);
         GxDrawKey before, again, after;
-        ASSERT_TRUE(button->AppendDrawKey(before, 0, 5)) << c.name;
-        ASSERT_TRUE(button->AppendDrawKey(again, 0, 5)) << c.name;
+        ASSERT_TRUE(gxtest::DrawKeyOf(*button, before)) << c.name;
+        ASSERT_TRUE(gxtest::DrawKeyOf(*button, again)) << c.name;
         EXPECT_TRUE(again == before) << c.name;
         c.change(*button);
         h.Frame(16);
-        ASSERT_TRUE(button->AppendDrawKey(after, 0, 5)) << c.name;
+        ASSERT_TRUE(gxtest::DrawKeyOf(*button, after)) << c.name;
         EXPECT_FALSE(after == before) << c.name;
         button->Kill();
     }
     // The pointer over the button: its over picture.
     h.Frame(16);
     GxDrawKey off, over;
-    ASSERT_TRUE(hovered->AppendDrawKey(off, 0, 5));
+    ASSERT_TRUE(gxtest::DrawKeyOf(*hovered, off));
     h.Move(150.0f, 310.0f);
     h.Frame(16);
-    ASSERT_TRUE(hovered->AppendDrawKey(over, 0, 5));
+    ASSERT_TRUE(gxtest::DrawKeyOf(*hovered, over));
     EXPECT_FALSE(over == off) << "the over picture";
-
 }

@@ -1,7 +1,7 @@
 // The draw keys of the widgets a play screen is made of (the panels, the text panels, the toggles
-// and the message window): a frame whose key is unchanged is not drawn, so for every input the
-// key must change exactly when the recorded drawing does. Each case records a frame, makes one
-// change, records again and compares both the calls and the keys.
+// and the message window), recorded from their drawing: a frame whose key is unchanged is not
+// drawn, so for every input the key must change exactly when the device's calls do. Each case
+// draws a frame, makes one change, draws again and compares both the calls and the keys.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "core/GxDrawKey.h"
 #include "screen/DBUIModule.h"
+#include "tests/support/GxDrawKeyOf.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxUIHarness.h"
 #include "ui/GxMessageLayout.h"
@@ -104,7 +105,7 @@ protected:
             h.Frame(16);
             GxDrawKey key0, key1, key2;
             auto keyInto = [&](GxDrawKey& k) {
-                return [&k, w, name = c.name] { EXPECT_TRUE(w->AppendDrawKey(k, 0, 5)) << name; };
+                return [&k, w, name = c.name] { EXPECT_TRUE(gxtest::DrawKeyOf(*w, k)) << name; };
             };
             const std::string calls0 = CallBytes(h.Frame(16, keyInto(key0)));
             const std::string calls1 = CallBytes(h.Frame(16, keyInto(key1)));
@@ -235,7 +236,7 @@ TEST_F(WidgetDrawKeyTest, TheTogglesKeysFollowValueHoverAndState)
         };
         h.Frame(16);
         GxDrawKey key;
-        auto keyInto = [&](GxDrawKey& k) { return [&k, w] { EXPECT_TRUE(w->AppendDrawKey(k, 0, 5)); }; };
+        auto keyInto = [&](GxDrawKey& k) { return [&k, w] { EXPECT_TRUE(gxtest::DrawKeyOf(*w, k)); }; };
         std::string calls = CallBytes(h.Frame(16, keyInto(key)));
         for (const Step& s : steps) {
             s.change();
@@ -315,28 +316,46 @@ TEST_F(WidgetDrawKeyTest, TheMessageWindowsKeyFollowsEveryCharacterAndSetting)
     GxMessageSystemConfig().m_MeswinTextColor1 = 0xFF808080u;
     const std::string before = CallBytes(h.Frame(16));
     GxDrawKey off, on;
-    ASSERT_TRUE(w->AppendDrawKey(off, 0, 5));
+    ASSERT_TRUE(gxtest::DrawKeyOf(*w, off));
     GxMessageUserConfig().m_ChangeColorReadedText = !GxMessageUserConfig().m_ChangeColorReadedText;
     EXPECT_TRUE(CallBytes(h.Frame(16)) != before);
-    ASSERT_TRUE(w->AppendDrawKey(on, 0, 5));
+    ASSERT_TRUE(gxtest::DrawKeyOf(*w, on));
     EXPECT_FALSE(on == off) << "the read-text option";
 }
 
-// A class derived from a keyed one may draw otherwise: it has no key of its parent's.
+// A class derived from a widget is keyed by its own drawing too, and a widget that moves on by
+// itself is keyed by where it has got to: no class is left out of the key.
 class OwnMessageWindow : public GxTaskUIMessageWindowFx
 {
 public:
     using GxTaskUIMessageWindowFx::GxTaskUIMessageWindowFx;
+    int Draw(int32_t param, int32_t layer) override
+    {
+        GxTaskUIMessageWindowFx::Draw(param, layer);
+        GxGraphics::DrawSolidRect(GxFRect(0.0f, 0.0f, 4.0f, 4.0f), mark, 0, BLENDMODE_ALPHA);
+        return 0;
+    }
+    GxColor mark = 0xFF00FF00u;
 };
 
-TEST_F(WidgetDrawKeyTest, ClassesThatDrawByThemselvesHaveNoKey)
+TEST_F(WidgetDrawKeyTest, DerivedAndAnimatedWidgetsAreKeyedByWhatTheyDraw)
 {
     h.EnterScreen();
-    GxDrawKey none;
-    // The animated panel steps its pattern by itself.
-    EXPECT_FALSE(Make<GxTaskUIAnimePanelIs>(GxUIModuleType::AnimePanelIs, u"common", u"ok")->AppendDrawKey(none, 0, 5));
     auto* own = new OwnMessageWindow(h.Screen(), u"own", u"own", 0);
-    EXPECT_FALSE(own->AppendDrawKey(none, 0, 5));
+    GxDrawKey before, after;
+    ASSERT_TRUE(gxtest::DrawKeyOf(*own, before));
+    own->mark = 0xFF0000FFu;
+    ASSERT_TRUE(gxtest::DrawKeyOf(*own, after));
+    EXPECT_FALSE(after == before) << "what the derived class draws";
+
+    // The animated panel steps its pattern by itself, once a frame at speed -1.
+    auto* anime = Make<GxTaskUIAnimePanelIs>(GxUIModuleType::AnimePanelIs, u"common", u"ok");
+    ASSERT_NE(anime, nullptr);
+    anime->SetAnimeSpeed(-1);
+    ASSERT_TRUE(gxtest::DrawKeyOf(*anime, before));
+    h.Frame(16);
+    ASSERT_TRUE(gxtest::DrawKeyOf(*anime, after));
+    EXPECT_FALSE(after == before) << "the next pattern";
 }
 
 }  // namespace drawkeytest
