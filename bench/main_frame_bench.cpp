@@ -5,7 +5,8 @@
 // and the message window revealing a full page of 17 lines of 29 full-width characters with
 // rubies (16 lines out, the last one revealing at the window's own pace, then the page again;
 // every glyph already in the atlas, as the page before left it). Each measured frame is split as the main loop splits it: update (the update and
-// render walks), draw (the render layers) and present (the device's present, then glFinish, so
+// render walks), draw (the render layers, their calls recorded for the frame's key as the
+// program records them while the picture moves) and present (the device's present, then glFinish, so
 // the software rasteriser's work lands in the frame that made it). Every measured frame is drawn,
 // also one that repeats the last (which the engine otherwise leaves undrawn): the cost compared
 // is that of drawing the scene.
@@ -41,6 +42,8 @@
 #include "game/DBRukoChar.h"
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
+#include "core/GxDrawKey.h"
+#include "graphics/GxDrawRecording.h"
 #include "graphics/GxGraphics.h"
 #include "layer/GxTaskLayer.h"
 #include "bench/bench_bare_gl.h"
@@ -284,7 +287,12 @@ public:
         if (current) tm.RenderTasks(current, 0, elapsed);
         if (persistent) tm.RenderTasks(persistent, 0, elapsed);
         const auto t1 = Clock::now();
-        banks.DrawRenderLayers(tm.IsMainStarted());
+        {
+            // As the program draws a frame while the picture moves: keyed as it is drawn.
+            key.Clear();
+            const GxDrawRecording recording(key, false);
+            banks.DrawRenderLayers(tm.IsMainStarted());
+        }
         const auto t2 = Clock::now();
         // Frames that repeat the last shown one are not drawn; most frames of a reveal at its own
         // pace repeat. The bare loop draws every frame, and so does this one.
@@ -308,6 +316,7 @@ public:
     gxtest::UIHarness h;
     SeqRukoMain* screen = nullptr;
     GxTaskUIMessageWindowFx* window = nullptr;
+    GxDrawKey key;
 
 private:
     static bool Fail(std::string* error, const char* what)
