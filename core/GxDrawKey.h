@@ -1,13 +1,12 @@
-// GxDrawKey: the values of everything a frame's drawing reads, gathered before it draws. A frame
-// whose key equals the last drawn frame's would make the very same calls again, so a still
-// screen need not walk its drawing at all (the device still has to vouch for the textures).
+// GxDrawKey: the values of the calls a frame's drawing makes (graphics/GxDrawRecording.h). A
+// frame whose key equals the last drawn frame's makes the very same calls again, so a still
+// screen need not be drawn at all (the device still has to vouch for the textures).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -44,31 +43,12 @@ public:
         Add(v.z);
         Add(v.w);
     }
-    void Add(const GxVector4& v)
-    {
-        Add(v.x);
-        Add(v.y);
-        Add(v.z);
-        Add(v.w);
-    }
     void Add(const GxFColor& c)
     {
         Add(c.r);
         Add(c.g);
         Add(c.b);
         Add(c.a);
-    }
-    void Add(const GxMatrix& m)
-    {
-        for (const auto& row : m.m)
-            for (float f : row) Add(f);
-    }
-    // The length first, so that neighbouring texts cannot trade characters.
-    void AddText(std::u16string_view text)
-    {
-        Add(text.size());
-        const size_t bytes = text.size() * sizeof(char16_t);
-        if (bytes != 0) std::memcpy(Extend(bytes), text.data(), bytes);
     }
 
     // Bytes as they stand, for a caller that has made sure they hold values only (a struct of

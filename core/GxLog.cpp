@@ -109,6 +109,14 @@ void WriteHeld(LogState& s, int which)
     if (s.heldDropped[which]) WriteText(s, which, DroppedLine(which, s.heldDropped[which]), true);
 }
 
+// Forgets the kept lines of a log (lock held).
+void DropHeld(LogState& s, int which)
+{
+    s.held[which].clear();
+    s.heldUnits[which] = 0;
+    s.heldDropped[which] = 0;
+}
+
 // One append in the text-mode UTF-16LE form: LF as CR LF (unless the text is copied as it
 // stands). Each line is flushed at once, so a crash loses none of it.
 bool AppendWide(int which, std::u16string_view text, bool textMode = true)
@@ -187,11 +195,7 @@ void GxCloseLogs()
         }
         if (s.heldDropped[0]) fprintf(stderr, "%s", GxWideToUtf8(DroppedLine(0, s.heldDropped[0])).c_str());
     }
-    for (int i = 0; i < 3; ++i) {
-        s.held[i].clear();
-        s.heldUnits[i] = 0;
-        s.heldDropped[i] = 0;
-    }
+    for (int i = 0; i < 3; ++i) DropHeld(s, i);
 }
 
 void GxForgetLogPlacement()
@@ -201,9 +205,7 @@ void GxForgetLogPlacement()
     for (int i = 0; i < 3; ++i) {
         CloseLog(s, i);
         s.placed[i] = false;
-        s.held[i].clear();
-        s.heldUnits[i] = 0;
-        s.heldDropped[i] = 0;
+        DropHeld(s, i);
     }
 }
 

@@ -37,12 +37,15 @@ void DrawFivePointFans(const GxScreenVertex p[5], GxDeviceTexture* texture, int3
     GxDrawFan(second, texture, blend);
 }
 
-// What every draw reads besides its arguments: the draw matrix and the viewport.
 struct RecordedPlacement
 {
 };
 
-void GxKeyAdd(GxDrawKey& key, RecordedPlacement)
+void GxKeyAdd(GxDrawKey& key, RecordedPlacement) { GxKeyAddDrawPlacement(key); }
+
+}  // namespace
+
+void GxKeyAddDrawPlacement(GxDrawKey& key)
 {
     static_assert(sizeof(GxMatrix) == 16 * sizeof(float), "no padding");
     key.AddBytes(&GxGraphics::GetDrawMatrix(), sizeof(GxMatrix));
@@ -53,8 +56,6 @@ void GxKeyAdd(GxDrawKey& key, RecordedPlacement)
     key.Add(viewport.right);
     key.Add(viewport.bottom);
 }
-
-}  // namespace
 
 // A glyph as its draw reads it: the page by value too, as the quad is made from its size.
 static void GxKeyAdd(GxDrawKey& key, const GxGlyphRecord& glyph)

@@ -78,6 +78,9 @@ private:
     inline static GxDrawKey* s_Key = nullptr;
 };
 
+// What every draw reads besides its arguments: the draw matrix and the viewport.
+void GxKeyAddDrawPlacement(GxDrawKey& key);
+
 // A run of vertices, by value.
 struct GxRecordedVertices
 {

@@ -96,13 +96,7 @@ bool GxCoreServices::RecordFrame(bool only)
     const bool mainStarted = m_TaskManage && m_TaskManage->IsMainStarted();
     m_FrameKey.Clear();
     // What the frame starts from that no call of it sets.
-    GxRectL viewport{};
-    GxGraphics::GetViewport(&viewport);
-    m_FrameKey.Add(viewport.left);
-    m_FrameKey.Add(viewport.top);
-    m_FrameKey.Add(viewport.right);
-    m_FrameKey.Add(viewport.bottom);
-    m_FrameKey.Add(GxGraphics::GetDrawMatrix());
+    GxKeyAddDrawPlacement(m_FrameKey);
     const GxDrawRecording recording(m_FrameKey, only);
     m_RenderLayers.DrawRenderLayers(mainStarted);
     return recording.Keyed();
