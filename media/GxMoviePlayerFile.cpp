@@ -527,6 +527,10 @@ void GxMoviePlayerFile::FeedSound()
                 m_SoundQueued -= c.samples.size();
                 m_Sound.pop_front();
             } else {
+                // What leaves the chunk leaves the count too: a count that only grew would, once
+                // at the queue's bound, stop the worker decoding the rest of the sound (and the
+                // movie, waiting for its sound's end, would never end).
+                m_SoundQueued -= (skip + take) * 2;
                 c.samples.erase(c.samples.begin(), c.samples.begin() + (skip + take) * 2);
                 c.time = chunkTime + static_cast<double>(skip + take) / kGxMixerRate;
             }

@@ -530,3 +530,63 @@ TEST_F(MoviePlayerTest, AWorkerThatCannotStartRefusesThePlayWithTheReaderLine)
     At(0);
     EXPECT_EQ(ShownIndex(0), 0);
 }
+
+// The movie ends once both its picture and its sound have ended, whichever is the longer: the
+// last frame stays up while the sound goes on, and a picture longer than its sound ends with the
+// picture. Driven as an unpaced run drives it (a frame's worth of sound mixed per update). Sound
+// at 22050 Hz is taken from its decoded chunks in pieces, the case where the movie never ended.
+TEST_F(MoviePlayerTest, AMovieEndsWhenTheLongerOfPictureAndSoundHasEnded)
+{
+    struct Case
+    {
+        int pictureFrames;  // at 25 a second
+        double soundSeconds;
+        uint32_t soundRate;
+        const char* container;
+    };
+    const Case cases[] = {
+        {25, 3.0, 22050, "avi"}, {25, 3.0, 44100, "avi"}, {25, 1.5, 44100, "avi"}, {75, 6.0, 22050, "avi"},
+        {25, 3.0, 22050, "mpeg"}, {50, 0.5, 22050, "avi"}, {50, 2.0, 48000, "mpeg"},
+    };
+    auto peak = [](const std::vector<int16_t>& s) {
+        int m = 0;
+        for (int16_t v : s) m = std::max(m, std::abs(int(v)));
+        return m;
+    };
+    const std::vector<uint32_t> colors = GxMovieTestColors();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pictureFrames) + " frames, " + std::to_string(c.soundSeconds) + " s at " +
+                     std::to_string(c.soundRate) + " in " + c.container);
+        GxMovieSpec spec{64, 48, 25, {}, true};
+        for (int i = 0; i < c.pictureFrames; ++i) spec.colors.push_back(colors[i % colors.size()]);
+        spec.container = c.container;
+        spec.soundSeconds = c.soundSeconds;
+        spec.soundRate = c.soundRate;
+        const std::string name = std::string("ends.") + (std::string(c.container) == "avi" ? "avi" : "mpg");
+        ASSERT_TRUE(m_Folder.Write(name, GxWriteTestMovie(spec)));
+        g_Now = 1000;
+        ASSERT_TRUE(GxMovie::Open(0, GxUtf8ToWide(name), nullptr, true, false));
+        ASSERT_TRUE(GxMovie::GetPlayer(0)->HasSound());
+        ASSERT_TRUE(GxMovie::Play(0, 0, 0));
+        const double picture = c.pictureFrames / 25.0;
+        const double expected = std::max(picture, c.soundSeconds);
+        const int lastColour = (c.pictureFrames - 1) % 10;
+        int f = 1;
+        int loudLate = 0;
+        for (; f < 60 * 12 && GxMovie::IsPlaying(0); ++f) {
+            const int level = peak(m_Mixer.Render(735));
+            At(uint64_t(f) * 1000 / 60);
+            const double t = f / 60.0;
+            // Past the picture's end its last frame stays; the sound plays on to its own end.
+            if (t > picture + 0.1 && t < expected - 0.1) {
+                EXPECT_EQ(ShownIndex(0), lastColour) << "at " << t;
+                if (c.soundSeconds > picture && level > 2000) ++loudLate;
+            }
+        }
+        EXPECT_NEAR(f / 60.0, expected, 0.12) << "the movie ended at frame " << f;
+        EXPECT_FALSE(GxMovie::IsPlaying(0));
+        if (c.soundSeconds > picture + 0.3) EXPECT_GT(loudLate, (c.soundSeconds - picture - 0.3) * 60 * 0.9);
+        GxMovie::Close(0);
+    }
+    EXPECT_EQ(m_Log.Joined(), "");
+}
