@@ -209,7 +209,7 @@ std::vector<uint8_t> GxWriteTestMovie(const GxMovieSpec& spec)
     return w.CloseOutput();
 }
 
-bool GxSetAviSoundRate(std::vector<uint8_t>& avi, uint32_t rate)
+bool GxSetAviSoundFormat(std::vector<uint8_t>& avi, uint32_t rate, uint16_t channels)
 {
     auto find = [&avi](const char* tag, size_t from) {
         for (size_t i = from; i + 4 <= avi.size(); ++i)
@@ -228,6 +228,10 @@ bool GxSetAviSoundRate(std::vector<uint8_t>& avi, uint32_t rate)
     const size_t wave = strf + 8;
     if (avi[wave] != 1 || avi[wave + 1] != 0) return false;  // PCM
     const uint32_t blockAlign = avi[wave + 12] | avi[wave + 13] << 8;
+    if (channels) {
+        avi[wave + 2] = static_cast<uint8_t>(channels);
+        avi[wave + 3] = static_cast<uint8_t>(channels >> 8);
+    }
     put32(wave + 4, rate);
     put32(wave + 8, static_cast<uint32_t>(std::min<uint64_t>(uint64_t(rate) * blockAlign, UINT32_MAX)));
     return true;

@@ -30,9 +30,9 @@ struct GxMovieSpec
     uint32_t soundRate = 44100;
 };
 
-// Sets the sample rate the header of an AVI with PCM sound (pcmSound) claims; false when the
-// bytes hold no such header.
-bool GxSetAviSoundRate(std::vector<uint8_t>& avi, uint32_t rate);
+// Sets the sample rate (and, unless 0, the channel count) that the header of an AVI with PCM
+// sound (pcmSound) claims; false when the bytes hold no such header.
+bool GxSetAviSoundFormat(std::vector<uint8_t>& avi, uint32_t rate, uint16_t channels = 0);
 
 // An AVI of PNG pictures of the given size (each a black one-bit grey picture, so a few
 // kilobytes even for a large size); empty on failure.
