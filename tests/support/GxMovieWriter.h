@@ -41,7 +41,7 @@ std::vector<uint8_t> GxWriteTestPngMovie(uint32_t width, uint32_t height, uint32
 // The colours the default test movie uses: ten well-separated colours.
 std::vector<uint32_t> GxMovieTestColors();
 
-// The bytes of the ".mpg" file; empty on failure.
+// The bytes of the movie file; empty on failure.
 std::vector<uint8_t> GxWriteTestMovie(const GxMovieSpec& spec);
 
 // A silent movie of fourteen seconds at 64x48 (the test colours over and over), encoded once per
