@@ -1,6 +1,7 @@
 // Movie containers from untrusted bytes: the bytes reach FFmpeg through the decoder's custom I/O
 // context over a memory file; the container is probed and up to 30 frames (pictures and sound in
-// turn) are decoded, converted and copied the way the movie texture copies them.
+// turn) are decoded, converted and copied the way the movie texture copies them. Pictures and
+// sound beyond the bounds are refused, never decoded.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (decoder.GetWidth() == 0 || decoder.GetWidth() > kGxMovieMaxSide || decoder.GetHeight() == 0 ||
         decoder.GetHeight() > kGxMovieMaxSide)
         std::abort();
+    // A refused sound track is not decoded.
+    if (decoder.GetRefusal().sound && decoder.HasAudio()) std::abort();
     GxMovieVideoFrame video;
     GxMovieAudioChunk audio;
     uint8_t pixel[4];
@@ -66,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (r == GxMovieDecoder::Result::Error) break;
         if (r == GxMovieDecoder::Result::End || r == GxMovieDecoder::Result::Blocked) (takeVideo ? videoEnd : audioEnd) = true;
         if (r == GxMovieDecoder::Result::Video) {
-            if (video.bgr.size() != size_t(video.width) * video.height * 3) std::abort();
+            if (video.bgr.size() != size_t(video.width) * video.height * 3 || video.width > kGxMovieMaxSide ||
+                video.height > kGxMovieMaxSide)
+                std::abort();
             for (size_t p = 0; p + 3 <= video.bgr.size(); p += 3)
                 GxTextureMovie::ConvertPixel(GXFMT_A1R5G5B5, video.bgr[p], video.bgr[p + 1], video.bgr[p + 2], pixel);
         } else if (r == GxMovieDecoder::Result::Audio && audio.samples.size() % 2) {

@@ -109,8 +109,24 @@ bool GxMoviePlayerFile::Open(std::u16string_view fileName, GxTextureMovie* textu
     uint32_t code = 0;
     if (!m_Decoder.Open(m_Io, renderAll, &code)) {
         m_Source.reset();
-        GxPrintErrorLog(u"GxMoviePlayerFile::MovieReader作成失敗 (File=%s/HRESULT 0x%8.8X)\n", m_FileName, code);
+        const GxMovieRefusal& refused = m_Decoder.GetRefusal();
+        if (code == kGxMovieErrVideoSize && refused.width && refused.height) {
+            GxPrintErrorLog(u"GxMoviePlayerFile::動画のサイズが上限(%ux%u)を超えています (File=%s/%ux%u)\n",
+                            kGxMovieMaxSide, kGxMovieMaxSide, m_FileName, refused.width, refused.height);
+        } else {
+            GxPrintErrorLog(u"GxMoviePlayerFile::MovieReader作成失敗 (File=%s/HRESULT 0x%8.8X)\n", m_FileName, code);
+        }
         return false;
+    }
+    // A sound track beyond the bounds every sound keeps is left out; the picture plays.
+    if (const GxMovieRefusal& refused = m_Decoder.GetRefusal(); refused.sound) {
+        if (!GxSoundRateIsPlayable(refused.soundRate)) {
+            GxPrintSlightErrorLog(u"Error/GxMoviePlayerFile::Open 未対応のサンプリング周波数です。音声なしで再生します(%u Hz)(File=%s)\n",
+                                  refused.soundRate, m_FileName);
+        } else {
+            GxPrintSlightErrorLog(u"Error/GxMoviePlayerFile::Open 未対応のチャンネル数です。音声なしで再生します(%u ch)(File=%s)\n",
+                                  refused.soundChannels, m_FileName);
+        }
     }
     m_VideoWidth = m_Decoder.GetWidth();
     m_VideoHeight = m_Decoder.GetHeight();
@@ -527,6 +543,10 @@ void GxMoviePlayerFile::FeedSound()
                 m_SoundQueued -= c.samples.size();
                 m_Sound.pop_front();
             } else {
+                // What leaves the chunk leaves the count too: a count that only grew would, once
+                // at the queue's bound, stop the worker decoding the rest of the sound (and the
+                // movie, waiting for its sound's end, would never end).
+                m_SoundQueued -= (skip + take) * 2;
                 c.samples.erase(c.samples.begin(), c.samples.begin() + (skip + take) * 2);
                 c.time = chunkTime + static_cast<double>(skip + take) / kGxMixerRate;
             }

@@ -1,5 +1,6 @@
 #include "platform/movie/GxMovieDecoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -23,6 +24,8 @@ extern "C" {
 
 #include <string>
 
+#include "platform/audio/GxMixer.h"
+
 namespace {
 
 constexpr int kIoBufferSize = 32768;
@@ -35,6 +38,18 @@ constexpr size_t kKeptPacketCount = 8192;
 // FFmpeg could open, a picture for one, is not a movie. The sound-only ones fail on their
 // missing picture.
 constexpr const char* kMovieContainers = "mpeg,mpegts,mpegvideo,m4v,avi,mov,asf,mp3,wav";
+// Decoders (the probe's among them) refuse a picture larger than the bound before they allocate it.
+constexpr int64_t kMaxPixels = int64_t(kGxMovieMaxSide) * kGxMovieMaxSide;
+
+bool SideFits(int side) { return side > 0 && static_cast<uint32_t>(side) <= kGxMovieMaxSide; }
+
+// A sound the mixer could play once mixed down: its rate within the bounds every sound keeps,
+// its channels from 1 to the bound.
+bool SoundFits(int rate, int channels)
+{
+    return rate > 0 && GxSoundRateIsPlayable(static_cast<uint32_t>(rate)) && channels > 0 &&
+           static_cast<uint32_t>(channels) <= kGxMovieMaxChannels;
+}
 
 int ReadPacket(void* opaque, uint8_t* buf, int size)
 {
@@ -61,6 +76,8 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence)
     X(av_malloc) \
     X(av_free) \
     X(av_strdup) \
+    X(av_dict_set) \
+    X(av_dict_free) \
     X(av_freep) \
     X(avio_alloc_context) \
     X(avio_context_free) \
@@ -185,6 +202,23 @@ struct GxMovieDecoder::Impl
     int swrRate = 0;
     AVChannelLayout swrLayout{};
     double videoSpan = 0.04;
+    GxMovieRefusal refusal;
+
+    // The stream information, its probe decoders held to the picture bound. A picture the probe
+    // refused has lost its size by then: the sizes the headers claimed are kept for the message.
+    std::vector<std::pair<int, int>> headerSizes;
+    bool FindStreamInfo()
+    {
+        headerSizes.clear();
+        for (unsigned i = 0; i < fmt->nb_streams; ++i)
+            headerSizes.emplace_back(fmt->streams[i]->codecpar->width, fmt->streams[i]->codecpar->height);
+        const unsigned count = fmt->nb_streams;
+        std::vector<AVDictionary*> options(count ? count : 1, nullptr);
+        for (unsigned i = 0; i < count; ++i) Ff->av_dict_set(&options[i], "max_pixels", std::to_string(kMaxPixels).c_str(), 0);
+        const bool ok = Ff->avformat_find_stream_info(fmt, count ? options.data() : nullptr) >= 0;
+        for (AVDictionary*& d : options) Ff->av_dict_free(&d);
+        return ok;
+    }
 
     double StreamTime(int index, int64_t ts) const
     {
@@ -201,9 +235,7 @@ struct GxMovieDecoder::Impl
     bool ConvertVideo(GxMovieVideoFrame& out)
     {
         const int w = frame->width, h = frame->height;
-        if (w <= 0 || h <= 0 || static_cast<uint32_t>(w) > kGxMovieMaxSide ||
-            static_cast<uint32_t>(h) > kGxMovieMaxSide)
-            return false;
+        if (!SideFits(w) || !SideFits(h)) return false;
         // A size change mid-stream gets a new scaler (the cached context compares every parameter).
         sws = Ff->sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGR24,
                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -232,9 +264,8 @@ struct GxMovieDecoder::Impl
 
     bool ConvertAudio(GxMovieAudioChunk& out)
     {
-        if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0 ||
-            frame->ch_layout.nb_channels > AV_NUM_DATA_POINTERS * 8)
-            return false;
+        // A stream may change its format mid-way: each stretch is held to the bounds again.
+        if (frame->nb_samples <= 0 || !SoundFits(frame->sample_rate, frame->ch_layout.nb_channels)) return false;
         // A stream that changes its sound format mid-way gets a new resampler.
         if (swr && (frame->format != swrFormat || frame->sample_rate != swrRate ||
                     Ff->av_channel_layout_compare(&frame->ch_layout, &swrLayout) != 0)) {
@@ -274,6 +305,7 @@ struct GxMovieDecoder::Impl
         AVCodecContext* ctx = Ff->avcodec_alloc_context3(codec);
         if (!ctx) return nullptr;
         ctx->thread_count = 1;
+        ctx->max_pixels = kMaxPixels;
         if (Ff->avcodec_parameters_to_context(ctx, par) < 0 || Ff->avcodec_open2(ctx, codec, nullptr) < 0) {
             Ff->avcodec_free_context(&ctx);
             return nullptr;
@@ -409,6 +441,7 @@ void GxMovieDecoder::Close()
 bool GxMovieDecoder::Open(const GxMovieIo& io, bool wantAudio, uint32_t* code)
 {
     Close();
+    m->refusal = GxMovieRefusal{};
     if (!LoadFfmpeg()) {
         if (code) *code = kGxMovieErrIo;
         return false;
@@ -433,7 +466,7 @@ bool GxMovieDecoder::Open(const GxMovieIo& io, bool wantAudio, uint32_t* code)
     m->fmt->pb = m->avio;
     m->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
     // On failure avformat_open_input frees the context (not our I/O context).
-    if (Ff->avformat_open_input(&m->fmt, nullptr, nullptr, nullptr) < 0 || Ff->avformat_find_stream_info(m->fmt, nullptr) < 0) {
+    if (Ff->avformat_open_input(&m->fmt, nullptr, nullptr, nullptr) < 0 || !m->FindStreamInfo()) {
         err = kGxMovieErrProbe;
         Close();
         return false;
@@ -445,8 +478,12 @@ bool GxMovieDecoder::Open(const GxMovieIo& io, bool wantAudio, uint32_t* code)
         return false;
     }
     const AVCodecParameters* par = m->fmt->streams[m->video.index]->codecpar;
-    if (par->width <= 0 || par->height <= 0 || static_cast<uint32_t>(par->width) > kGxMovieMaxSide ||
-        static_cast<uint32_t>(par->height) > kGxMovieMaxSide) {
+    if (!SideFits(par->width) || !SideFits(par->height)) {
+        std::pair<int, int> size{par->width, par->height};
+        if ((size.first <= 0 || size.second <= 0) && static_cast<size_t>(m->video.index) < m->headerSizes.size())
+            size = m->headerSizes[static_cast<size_t>(m->video.index)];
+        m->refusal.width = static_cast<uint32_t>(std::max(size.first, 0));
+        m->refusal.height = static_cast<uint32_t>(std::max(size.second, 0));
         err = kGxMovieErrVideoSize;
         Close();
         return false;
@@ -459,7 +496,18 @@ bool GxMovieDecoder::Open(const GxMovieIo& io, bool wantAudio, uint32_t* code)
     }
     if (wantAudio) {
         m->audio.index = Ff->av_find_best_stream(m->fmt, AVMEDIA_TYPE_AUDIO, -1, m->video.index, nullptr, 0);
-        if (m->audio.index >= 0) m->audio.ctx = m->OpenDecoder(m->audio.index);
+        if (m->audio.index >= 0) {
+            // A rate or a channel count beyond the bounds sizes the resampler (gigabytes for a
+            // rate in the gigahertz) or makes endless sound of a few samples: the sound is left out.
+            const AVCodecParameters* sound = m->fmt->streams[m->audio.index]->codecpar;
+            if (SoundFits(sound->sample_rate, sound->ch_layout.nb_channels)) {
+                m->audio.ctx = m->OpenDecoder(m->audio.index);
+            } else {
+                m->refusal.sound = true;
+                m->refusal.soundRate = static_cast<uint32_t>(std::max(sound->sample_rate, 0));
+                m->refusal.soundChannels = static_cast<uint32_t>(std::max(sound->ch_layout.nb_channels, 0));
+            }
+        }
         if (!m->audio.ctx) m->audio.index = -1;
     }
     m->packet = Ff->av_packet_alloc();
@@ -477,6 +525,8 @@ bool GxMovieDecoder::Open(const GxMovieIo& io, bool wantAudio, uint32_t* code)
     err = 0;
     return true;
 }
+
+const GxMovieRefusal& GxMovieDecoder::GetRefusal() const { return m->refusal; }
 
 uint32_t GxMovieDecoder::GetWidth() const
 {

@@ -1,6 +1,8 @@
 // The movie decoder that stands in for the movie graph: FFmpeg demuxes and decodes a container
 // whose bytes come through a small read/seek table (the engine's file layer, or memory for the
 // fuzzer), scales video to B, G, R rows top-down and resamples sound to 44100 Hz 16-bit stereo.
+// Pictures above kGxMovieMaxSide and sound whose rate is not one a sound may have (the mixer's
+// bounds) or with more than kGxMovieMaxChannels are not decoded.
 //
 // Pictures and sound are taken separately: packets of the other stream met on the way are kept
 // (compressed) until that stream asks for them, so sound stored far behind its pictures in the
@@ -29,7 +31,21 @@ constexpr uint32_t kGxMovieErrProbe = 0x80040241;      // the container was not 
 constexpr uint32_t kGxMovieErrNoVideo = 0x80040256;    // no decodable video stream
 constexpr uint32_t kGxMovieErrVideoSize = 0x80040257;  // video size 0 or above the limit
 
-constexpr uint32_t kGxMovieMaxSide = 8192;
+// The largest picture a movie may have, each side: a frame costs its size several times over
+// (decoded, converted, queued and in the texture pair), so a file's claim beyond this is refused
+// rather than believed.
+constexpr uint32_t kGxMovieMaxSide = 4096;
+// The most channels a movie's sound may have (7.1); they are mixed down to stereo.
+constexpr uint32_t kGxMovieMaxChannels = 8;
+
+// What Open found in the file and refused: the picture's size (the movie did not open, with
+// kGxMovieErrVideoSize), or the sound's rate or channels (the sound is left out, the picture plays).
+struct GxMovieRefusal
+{
+    uint32_t width = 0, height = 0;
+    bool sound = false;
+    uint32_t soundRate = 0, soundChannels = 0;
+};
 
 struct GxMovieVideoFrame
 {
@@ -63,11 +79,14 @@ public:
     GxMovieDecoder(const GxMovieDecoder&) = delete;
     GxMovieDecoder& operator=(const GxMovieDecoder&) = delete;
 
-    // Probes the container and opens the video decoder (and the sound decoder when wantAudio).
-    // Containers that are not movies (pictures, for one) are refused. False with *code set to
-    // one of the codes above.
+    // Probes the container and opens the video decoder (and the sound decoder when wantAudio and
+    // the sound's rate and channels are within bounds). Containers that are not movies (pictures,
+    // for one) are refused. False with *code set to one of the codes above.
     bool Open(const GxMovieIo& io, bool wantAudio, uint32_t* code);
     void Close();
+
+    // After Open: what it refused, if anything.
+    const GxMovieRefusal& GetRefusal() const;
 
     uint32_t GetWidth() const;
     uint32_t GetHeight() const;

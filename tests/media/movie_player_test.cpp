@@ -530,3 +530,165 @@ TEST_F(MoviePlayerTest, AWorkerThatCannotStartRefusesThePlayWithTheReaderLine)
     At(0);
     EXPECT_EQ(ShownIndex(0), 0);
 }
+
+// The movie ends once both its picture and its sound have ended, whichever is the longer: the
+// last frame stays up while the sound goes on, and a picture longer than its sound ends with the
+// picture. Driven as an unpaced run drives it (a frame's worth of sound mixed per update). Sound
+// at 22050 Hz is taken from its decoded chunks in pieces, the case where the movie never ended.
+TEST_F(MoviePlayerTest, AMovieEndsWhenTheLongerOfPictureAndSoundHasEnded)
+{
+    struct Case
+    {
+        int pictureFrames;  // at 25 a second
+        double soundSeconds;
+        uint32_t soundRate;
+        const char* container;
+    };
+    const Case cases[] = {
+        {25, 3.0, 22050, "avi"}, {25, 3.0, 44100, "avi"}, {25, 1.5, 44100, "avi"}, {75, 6.0, 22050, "avi"},
+        {25, 3.0, 22050, "mpeg"}, {50, 0.5, 22050, "avi"}, {50, 2.0, 48000, "mpeg"},
+    };
+    auto peak = [](const std::vector<int16_t>& s) {
+        int m = 0;
+        for (int16_t v : s) m = std::max(m, std::abs(int(v)));
+        return m;
+    };
+    const std::vector<uint32_t> colors = GxMovieTestColors();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pictureFrames) + " frames, " + std::to_string(c.soundSeconds) + " s at " +
+                     std::to_string(c.soundRate) + " in " + c.container);
+        GxMovieSpec spec{64, 48, 25, {}, true};
+        for (int i = 0; i < c.pictureFrames; ++i) spec.colors.push_back(colors[i % colors.size()]);
+        spec.container = c.container;
+        spec.soundSeconds = c.soundSeconds;
+        spec.soundRate = c.soundRate;
+        const std::string name = std::string("ends.") + (std::string(c.container) == "avi" ? "avi" : "mpg");
+        ASSERT_TRUE(m_Folder.Write(name, GxWriteTestMovie(spec)));
+        g_Now = 1000;
+        ASSERT_TRUE(GxMovie::Open(0, GxUtf8ToWide(name), nullptr, true, false));
+        ASSERT_TRUE(GxMovie::GetPlayer(0)->HasSound());
+        ASSERT_TRUE(GxMovie::Play(0, 0, 0));
+        const double picture = c.pictureFrames / 25.0;
+        const double expected = std::max(picture, c.soundSeconds);
+        const int lastColour = (c.pictureFrames - 1) % 10;
+        int f = 1;
+        int loudLate = 0;
+        for (; f < 60 * 12 && GxMovie::IsPlaying(0); ++f) {
+            const int level = peak(m_Mixer.Render(735));
+            At(uint64_t(f) * 1000 / 60);
+            const double t = f / 60.0;
+            // Past the picture's end its last frame stays; the sound plays on to its own end.
+            if (t > picture + 0.1 && t < expected - 0.1) {
+                EXPECT_EQ(ShownIndex(0), lastColour) << "at " << t;
+                if (c.soundSeconds > picture && level > 2000) ++loudLate;
+            }
+        }
+        EXPECT_NEAR(f / 60.0, expected, 0.12) << "the movie ended at frame " << f;
+        EXPECT_FALSE(GxMovie::IsPlaying(0));
+        if (c.soundSeconds > picture + 0.3) EXPECT_GT(loudLate, (c.soundSeconds - picture - 0.3) * 60 * 0.9);
+        GxMovie::Close(0);
+    }
+    EXPECT_EQ(m_Log.Joined(), "");
+}
+
+// A sound track whose header claims a rate outside the bounds every sound keeps (1,000 to
+// 384,000 Hz) or more channels than a movie's sound may have is left out with one line naming the
+// file and the claim; the picture plays to its end as a silent movie's does. Within the bounds
+// the track plays. Without render-all the sound is not wanted and nothing is said.
+TEST_F(MoviePlayerTest, SoundBeyondTheBoundsIsLeftOutAndThePicturePlays)
+{
+    struct Case
+    {
+        uint32_t rate;
+        uint16_t channels;
+        const char* line;  // none: the sound plays
+    };
+    const Case cases[] = {
+        {2000000000, 0, "未対応のサンプリング周波数です。音声なしで再生します(2000000000 Hz)(File=claim.avi)"},
+        {1, 0, "未対応のサンプリング周波数です。音声なしで再生します(1 Hz)(File=claim.avi)"},
+        {999, 0, "未対応のサンプリング周波数です。音声なしで再生します(999 Hz)(File=claim.avi)"},
+        {384001, 0, "未対応のサンプリング周波数です。音声なしで再生します(384001 Hz)(File=claim.avi)"},
+        {44100, 9, "未対応のチャンネル数です。音声なしで再生します(9 ch)(File=claim.avi)"},
+        {44100, 65535, "未対応のチャンネル数です。音声なしで再生します(65535 ch)(File=claim.avi)"},
+        {1000, 0, nullptr},
+        {384000, 0, nullptr},
+        {22050, 8, nullptr},
+    };
+    GxMovieSpec spec{64, 48, 25, GxMovieTestColors(), true};
+    spec.container = "avi";
+    spec.pcmSound = true;
+    const std::vector<uint8_t> movie = GxWriteTestMovie(spec);
+    ASSERT_FALSE(movie.empty());
+    GxMixer* mixer = GxMixer::Get();
+    const size_t voices = mixer->GetVoiceCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        std::vector<uint8_t> bytes = movie;
+        ASSERT_TRUE(GxSetAviSoundFormat(bytes, c.rate, c.channels));
+        ASSERT_TRUE(m_Folder.Write("claim.avi", bytes));
+        for (const bool renderAll : {true, false}) {
+            m_Log.Clear();
+            g_Now = 1000;
+            ASSERT_TRUE(GxMovie::Open(0, u"claim.avi", nullptr, renderAll, false));
+            const bool refused = renderAll && c.line;
+            EXPECT_EQ(GxMovie::GetPlayer(0)->HasSound(), renderAll && !c.line);
+            EXPECT_EQ(mixer->GetVoiceCount(), voices + (renderAll && !c.line ? 1 : 0));
+            if (refused) {
+                ASSERT_EQ(m_Log.Lines().size(), 1u) << m_Log.Joined();
+                EXPECT_NE(m_Log.Joined().find(std::string("GxMoviePlayerFile::Open ") + c.line), std::string::npos)
+                    << m_Log.Joined();
+            } else {
+                EXPECT_EQ(m_Log.Joined(), "");
+            }
+            // The picture goes through its ten frames (the AVI's a frame later than the time
+            // they were made for) and ends.
+            ASSERT_TRUE(GxMovie::Play(0, 0, 0));
+            if (!GxMovie::GetPlayer(0)->HasSound()) {
+                for (uint32_t k = 1; k < 10; k += 3) {
+                    At(k * 40 + 20);
+                    EXPECT_GE(ShownIndex(0), int(k) - 1);
+                    EXPECT_LE(ShownIndex(0), int(k));
+                }
+                At(600);
+                EXPECT_FALSE(GxMovie::IsPlaying(0));
+            }
+            GxMovie::Close(0);
+        }
+    }
+}
+
+// A picture larger than the bound (each side at most 4096) is refused as a movie that does not
+// open, with one line naming the file and the size; one side at the bound opens.
+TEST_F(MoviePlayerTest, APictureBeyondTheBoundIsRefusedWithItsSize)
+{
+    struct Case
+    {
+        uint32_t width, height;
+        bool opens;
+    };
+    const Case cases[] = {{8192, 8192, false}, {4097, 16, false}, {16, 4097, false}, {4096, 16, true}, {16, 4096, true}};
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> movie = GxWriteTestPngMovie(c.width, c.height, 3);
+        ASSERT_FALSE(movie.empty());
+        ASSERT_TRUE(m_Folder.Write("big.avi", movie));
+        m_Log.Clear();
+        EXPECT_EQ(GxMovie::Open(0, u"big.avi", nullptr, true, false), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(m_Log.Joined(), "");
+            EXPECT_EQ(GxMovie::GetPlayer(0)->GetVideoWidth(), c.width);
+            ASSERT_TRUE(GxMovie::Play(0, 0, 0));
+            At(10);
+            // The black picture reached the texture.
+            EXPECT_EQ(GxMovie::GetPlayer(0)->GetTexture()->GetBufferPixel(GxMovie::GetPlayer(0)->GetTexture()->GetFrontIndex(), 8, 8) & 0xFFFFFF, 0u);
+        } else {
+            ASSERT_EQ(m_Log.Lines().size(), 1u) << m_Log.Joined();
+            EXPECT_NE(m_Log.Joined().find("GxMoviePlayerFile::動画のサイズが上限(4096x4096)を超えています (File=big.avi/" + size + ")"),
+                      std::string::npos)
+                << m_Log.Joined();
+            EXPECT_FALSE(GxMovie::Play(0, 0, 0));
+        }
+        GxMovie::Close(0);
+    }
+}

@@ -1,8 +1,17 @@
 #include "tests/support/GxMovieWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include <zlib.h>
 
 #include "media/GxSoundClock.h"
 
@@ -24,6 +33,7 @@ struct Writer
     AVStream* as = nullptr;
     AVPacket* pkt = nullptr;
     AVFrame* frame = nullptr;
+    std::string file;  // the temporary file of an AVI
 
     ~Writer()
     {
@@ -34,12 +44,44 @@ struct Writer
         if (fmt) {
             if (fmt->pb) {
                 uint8_t* buf = nullptr;
-                avio_close_dyn_buf(fmt->pb, &buf);
+                if (file.empty()) avio_close_dyn_buf(fmt->pb, &buf);
+                else avio_closep(&fmt->pb);
                 av_free(buf);
                 fmt->pb = nullptr;
             }
             avformat_free_context(fmt);
         }
+        if (!file.empty()) std::remove(file.c_str());
+    }
+
+    // An AVI's trailer goes back to fill in its headers, which the memory buffer loses: that
+    // container goes through a temporary file.
+    bool OpenOutput()
+    {
+        if (std::strcmp(fmt->oformat->name, "avi") != 0) return avio_open_dyn_buf(&fmt->pb) >= 0;
+        char name[] = "/tmp/gx_movie_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) return false;
+        close(fd);
+        file = name;
+        return avio_open(&fmt->pb, name, AVIO_FLAG_WRITE) >= 0;
+    }
+
+    std::vector<uint8_t> CloseOutput()
+    {
+        std::vector<uint8_t> out;
+        if (file.empty()) {
+            uint8_t* buf = nullptr;
+            const int size = avio_close_dyn_buf(fmt->pb, &buf);
+            fmt->pb = nullptr;
+            out.assign(buf, buf + (size > 0 ? size : 0));
+            av_free(buf);
+            return out;
+        }
+        avio_closep(&fmt->pb);
+        std::ifstream in(file, std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return out;
     }
 
     bool Drain(AVCodecContext* ctx, AVStream* st)
@@ -82,7 +124,7 @@ std::vector<uint8_t> GxWriteTestMovie(const GxMovieSpec& spec)
 {
     av_log_set_level(AV_LOG_QUIET);
     Writer w;
-    if (avformat_alloc_output_context2(&w.fmt, nullptr, "mpeg", nullptr) < 0 || !w.fmt) return {};
+    if (avformat_alloc_output_context2(&w.fmt, nullptr, spec.container, nullptr) < 0 || !w.fmt) return {};
     const AVCodec* vc = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
     if (!vc) return {};
     w.video = avcodec_alloc_context3(vc);
@@ -102,21 +144,21 @@ std::vector<uint8_t> GxWriteTestMovie(const GxMovieSpec& spec)
     w.vs->time_base = w.video->time_base;
 
     if (spec.sound) {
-        const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_MP2);
+        const AVCodec* ac = avcodec_find_encoder(spec.pcmSound ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_MP2);
         if (!ac) return {};
         w.audio = avcodec_alloc_context3(ac);
-        w.audio->sample_rate = 44100;
+        w.audio->sample_rate = static_cast<int>(spec.soundRate);
         w.audio->sample_fmt = AV_SAMPLE_FMT_S16;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         av_channel_layout_copy(&w.audio->ch_layout, &stereo);
         w.audio->bit_rate = 128000;
-        w.audio->time_base = AVRational{1, 44100};
+        w.audio->time_base = AVRational{1, static_cast<int>(spec.soundRate)};
         if (avcodec_open2(w.audio, ac, nullptr) < 0) return {};
         w.as = avformat_new_stream(w.fmt, nullptr);
         avcodec_parameters_from_context(w.as->codecpar, w.audio);
         w.as->time_base = w.audio->time_base;
     }
-    if (avio_open_dyn_buf(&w.fmt->pb) < 0) return {};
+    if (!w.OpenOutput()) return {};
     if (avformat_write_header(w.fmt, nullptr) < 0) return {};
     w.pkt = av_packet_alloc();
     w.frame = av_frame_alloc();
@@ -142,18 +184,19 @@ std::vector<uint8_t> GxWriteTestMovie(const GxMovieSpec& spec)
     if (!w.Drain(w.video, w.vs)) return {};
 
     if (w.audio) {
-        const int total = static_cast<int>(44100ull * spec.colors.size() / spec.fps);
-        const int n = w.audio->frame_size;
+        const double seconds = spec.soundSeconds > 0.0 ? spec.soundSeconds : double(spec.colors.size()) / spec.fps;
+        const int total = static_cast<int>(spec.soundRate * seconds);
+        const int n = w.audio->frame_size > 0 ? w.audio->frame_size : 1024;
         for (int start = 0; start < total; start += n) {
             av_frame_unref(w.frame);
             w.frame->format = AV_SAMPLE_FMT_S16;
             w.frame->nb_samples = n;
-            w.frame->sample_rate = 44100;
+            w.frame->sample_rate = static_cast<int>(spec.soundRate);
             av_channel_layout_copy(&w.frame->ch_layout, &w.audio->ch_layout);
             if (av_frame_get_buffer(w.frame, 0) < 0) return {};
             auto* s = reinterpret_cast<int16_t*>(w.frame->data[0]);
             for (int k = 0; k < n; ++k) {
-                const int16_t value = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440.0 * (start + k) / 44100.0));
+                const int16_t value = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440.0 * (start + k) / spec.soundRate));
                 s[2 * k] = s[2 * k + 1] = value;
             }
             w.frame->pts = start;
@@ -163,12 +206,112 @@ std::vector<uint8_t> GxWriteTestMovie(const GxMovieSpec& spec)
         if (!w.Drain(w.audio, w.as)) return {};
     }
     if (av_write_trailer(w.fmt) < 0) return {};
-    uint8_t* buf = nullptr;
-    const int size = avio_close_dyn_buf(w.fmt->pb, &buf);
-    w.fmt->pb = nullptr;
-    std::vector<uint8_t> out(buf, buf + (size > 0 ? size : 0));
-    av_free(buf);
-    return out;
+    return w.CloseOutput();
+}
+
+bool GxSetAviSoundFormat(std::vector<uint8_t>& avi, uint32_t rate, uint16_t channels)
+{
+    auto find = [&avi](const char* tag, size_t from) {
+        for (size_t i = from; i + 4 <= avi.size(); ++i)
+            if (std::memcmp(avi.data() + i, tag, 4) == 0) return i;
+        return avi.size();
+    };
+    auto put32 = [&avi](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) avi[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    // The sound stream's header ("strh" of type "auds"), then its WAVEFORMATEX ("strf").
+    size_t strh = find("strh", 0);
+    while (strh < avi.size() && (strh + 12 > avi.size() || std::memcmp(avi.data() + strh + 8, "auds", 4) != 0))
+        strh = find("strh", strh + 4);
+    const size_t strf = find("strf", strh);
+    if (strf + 24 > avi.size()) return false;
+    const size_t wave = strf + 8;
+    if (avi[wave] != 1 || avi[wave + 1] != 0) return false;  // PCM
+    const uint32_t blockAlign = avi[wave + 12] | avi[wave + 13] << 8;
+    if (channels) {
+        avi[wave + 2] = static_cast<uint8_t>(channels);
+        avi[wave + 3] = static_cast<uint8_t>(channels >> 8);
+    }
+    put32(wave + 4, rate);
+    put32(wave + 8, static_cast<uint32_t>(std::min<uint64_t>(uint64_t(rate) * blockAlign, UINT32_MAX)));
+    return true;
+}
+
+namespace {
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    auto put32be = [&out](uint32_t v) {
+        for (int k = 3; k >= 0; --k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    put32be(static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32be(static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+// A black one-bit grey PNG, its rows deflated one at a time (a large picture is never held whole).
+std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr(13, 0);
+    for (int k = 0; k < 4; ++k) {
+        ihdr[3 - k] = static_cast<uint8_t>(width >> (8 * k));
+        ihdr[7 - k] = static_cast<uint8_t>(height >> (8 * k));
+    }
+    ihdr[8] = 1;  // bit depth; colour type 0 (grey), the rest 0
+    PutChunk(png, "IHDR", ihdr);
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) return {};
+    std::vector<uint8_t> row(1 + (width + 7) / 8, 0), idat, chunk(65536);
+    for (uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        z.next_in = last ? nullptr : row.data();
+        z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        int r = Z_OK;
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = static_cast<uInt>(chunk.size());
+            r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.insert(idat.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+        } while (z.avail_out == 0 || (last && r != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace
+
+std::vector<uint8_t> GxWriteTestPngMovie(uint32_t width, uint32_t height, uint32_t frames)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    const std::vector<uint8_t> png = BlackPng(width, height);
+    Writer w;
+    if (png.empty() || avformat_alloc_output_context2(&w.fmt, nullptr, "avi", nullptr) < 0 || !w.fmt) return {};
+    w.vs = avformat_new_stream(w.fmt, nullptr);
+    if (!w.vs) return {};
+    w.vs->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    w.vs->codecpar->codec_id = AV_CODEC_ID_PNG;
+    w.vs->codecpar->width = static_cast<int>(width);
+    w.vs->codecpar->height = static_cast<int>(height);
+    w.vs->time_base = AVRational{1, 25};
+    if (!w.OpenOutput() || avformat_write_header(w.fmt, nullptr) < 0) return {};
+    w.pkt = av_packet_alloc();
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (av_new_packet(w.pkt, static_cast<int>(png.size())) < 0) return {};
+        std::memcpy(w.pkt->data, png.data(), png.size());
+        w.pkt->pts = w.pkt->dts = i;
+        w.pkt->duration = 1;
+        w.pkt->flags |= AV_PKT_FLAG_KEY;
+        w.pkt->stream_index = w.vs->index;
+        av_packet_rescale_ts(w.pkt, AVRational{1, 25}, w.vs->time_base);
+        if (av_interleaved_write_frame(w.fmt, w.pkt) < 0) return {};
+    }
+    if (av_write_trailer(w.fmt) < 0) return {};
+    return w.CloseOutput();
 }
 
 const std::vector<uint8_t>& GxLongTestMovie()
