@@ -1,7 +1,7 @@
 // The main play screen's modes and window buttons as a player meets them in the demo, headless,
 // through the program's own input path: auto mode from its button, skip mode from its button
-// and from a held Ctrl on a second play, the window's buttons over the standing speaker, and a
-// quick save that does not reach the disk, and skip from a line a load restored.
+// and from a held Ctrl on a second play and from a line a load restored, the window's buttons
+// over the standing speaker, and a quick save that does not reach the disk.
 #include <map>
 #include <string>
 #include <vector>
