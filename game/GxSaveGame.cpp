@@ -683,6 +683,7 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
         ReadLayers(r);
         ReadMessageWindows(r);
         ReadSelectButtons(r);
+        m_MessageRestored = true;
     }
     if (r.GetErrorCount() != 0) {
         GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s)\n", std::u16string(path));

@@ -35,6 +35,7 @@ void GxUserData::Reset()
     ClearVoiceRecords();
     m_ReplayMode = false;
     m_HideWindowByCommandFlag = false;
+    m_MessageRestored = false;
 }
 
 void GxUserData::ClearSelectMenu()

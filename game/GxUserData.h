@@ -197,6 +197,10 @@ public:
 
     bool m_ReplayMode = false;
     bool m_HideWindowByCommandFlag = false;
+    // The message window holds the line a load restored, not one the script has shown since.
+    // That line was marked read when it was first shown, before the save, whatever read state
+    // the window kept for its colour: the main play screen lets skip pass it. Not saved.
+    bool m_MessageRestored = false;
 
 private:
     GxMainScreenResets* FindMainScreen() const;

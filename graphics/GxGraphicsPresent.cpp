@@ -163,8 +163,10 @@ bool GxGraphics::SetWindowStyle(bool windowed)
     }
     ws->SetWindowStyle(main.window,
                        kVisible | GxWindowStyle::Caption | GxWindowStyle::SysMenu | GxWindowStyle::MinimizeBox);
-    // Back in a window: placed as the window first opened, at the largest size of the picture's
-    // shape that fits the usable desktop with its frame, centred.
+    // Back in a window: as it was before full screen (maximised, or at its size and place);
+    // one that never was a window is placed as the window first opens, at the largest size of
+    // the picture's shape that fits the usable desktop with its frame, centred.
+    if (ws->RestoreWindowPlacement(main.window)) return true;
     const GxWindowPlacement place =
         GxPlaceMainWindow(ws->GetWorkArea(), ws->GetFrameExtents(main.window), width, height);
     ws->SetWindowPos(main.window, place.x, place.y, place.width, place.height);

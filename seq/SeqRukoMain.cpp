@@ -490,11 +490,14 @@ void SeqRukoMain::SkipStep()
     const GxUserConfig* options = UserConfig();
     const bool allowUnread = options && options->m_AllowSkipUnreadText;
     if (GxTaskUIMessageWindowFx* mw = m_MessageWindow) {
+        // A line a load restored was read before it was saved, though the window may keep the
+        // unread state it was first shown with.
+        const bool read = mw->IsReaded() || (data && data->m_MessageRestored);
         if (mw->GetRestCharCount() > 0) {
-            if (!mw->IsReaded() && !allowUnread) return;
+            if (!read && !allowUnread) return;
             mw->FlushMessage(false, false);
         } else if (mw->IsClickWaiting()) {
-            if (!mw->IsReaded() && !allowUnread) return;
+            if (!read && !allowUnread) return;
             if (mw->ProcessClick() && data) data->ClearVoiceRecords();
         }
     }

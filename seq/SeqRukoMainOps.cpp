@@ -115,7 +115,10 @@ bool SeqRukoMain::StartBGTransit(std::u16string_view backgroundFile, std::u16str
 
 bool SeqRukoMain::SetMessage(std::u16string_view text, bool readBefore, bool ignoreKinsoku, bool noAutoNewline)
 {
-    if (GxUserData* data = UserData()) data->m_HideWindowByCommandFlag = false;
+    if (GxUserData* data = UserData()) {
+        data->m_HideWindowByCommandFlag = false;
+        data->m_MessageRestored = false;
+    }
     if (!m_MessageWindow) return true;
     m_MessageWindow->SetMessage(std::u16string(text), true, readBefore, ignoreKinsoku, noAutoNewline);
     return m_MessageWindow->MessageFitsRegion();
@@ -123,6 +126,7 @@ bool SeqRukoMain::SetMessage(std::u16string_view text, bool readBefore, bool ign
 
 void SeqRukoMain::ClearMessage()
 {
+    if (GxUserData* data = UserData()) data->m_MessageRestored = false;
     EmptyMessageWindow(m_MessageWindow);
     ClearName();
 }

@@ -288,6 +288,12 @@ bool GxSdlWindowServices::SetWindowStyle(GxWindowHandle window, uint32_t style)
     if (!(style & GxWindowStyle::Caption)) {
         // Full screen on the desktop's own mode; the device fits its picture into it.
         if (w->fullScreen) return true;
+        // What the player made of the window comes back with it (RestoreWindowPlacement).
+        Window::Placement& before = w->beforeFullScreen;
+        before.kept = true;
+        before.maximised = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED) != 0;
+        SDL_GetWindowPosition(w->sdl, &before.x, &before.y);
+        ClientSize(*w, &before.width, &before.height);
         if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             GxPrintErrorLog(u"Error/GxSdlWindowServices SetWindowStyle Failed(%S)\n", SDL_GetError());
             return false;
@@ -348,6 +354,24 @@ void GxSdlWindowServices::SetWindowPos(GxWindowHandle window, int32_t x, int32_t
     if (!w || w->fullScreen) return;
     if (width > 0 && height > 0) SDL_SetWindowSize(w->sdl, width, height);
     SDL_SetWindowPosition(w->sdl, x, y);
+}
+
+bool GxSdlWindowServices::RestoreWindowPlacement(GxWindowHandle window)
+{
+    Window* w = FindWindow(window);
+    if (!w || w->fullScreen || !w->beforeFullScreen.kept) return false;
+    const Window::Placement before = w->beforeFullScreen;
+    w->beforeFullScreen = {};
+    // Some window managers put the window back by themselves and some do not: it is asked for
+    // either way. Maximised, its place and size are the window manager's (SDL asks for the state
+    // again itself when its record of the window still says maximised).
+    if (before.maximised) {
+        SDL_MaximizeWindow(w->sdl);
+    } else {
+        if (before.width > 0 && before.height > 0) SDL_SetWindowSize(w->sdl, before.width, before.height);
+        SDL_SetWindowPosition(w->sdl, before.x, before.y);
+    }
+    return true;
 }
 
 GxWindowRect GxSdlWindowServices::GetClientRect(GxWindowHandle window)

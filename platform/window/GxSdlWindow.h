@@ -12,7 +12,8 @@
 // caption after creation (the device's full-screen style) asks for desktop full screen: the
 // styling waits a moment for the window to cover its display and, when it does not (no window
 // manager, or one that does not do full screen), takes the request back and reports the refusal.
-// The next styling with a caption makes it a window again.
+// The next styling with a caption makes it a window again, and RestoreWindowPlacement puts it back
+// as it was before: maximised, or at its size and place.
 //
 // Single instance: there is no system-wide list of window classes here, so FindWindowByClass asks
 // a lock file named after the class in $XDG_RUNTIME_DIR (or /tmp, with the user id in the name).
@@ -75,6 +76,7 @@ public:
     void SetWindowText(GxWindowHandle window, const std::u16string& text) override;
     bool SetWindowStyle(GxWindowHandle window, uint32_t style) override;
     void SetWindowPos(GxWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    bool RestoreWindowPlacement(GxWindowHandle window) override;
     GxWindowRect GetClientRect(GxWindowHandle window) override;
     GxWindowRect GetWorkArea() override;
     GxWindowRect GetFrameExtents(GxWindowHandle window) override;
@@ -115,6 +117,13 @@ private:
         bool invalid = false;
         uint64_t xWindow = 0;    // on X: the window's X id
         GxSdlX11Size xSize;      // on X: the size its configure events last gave it
+        // The window as it was when full screen was last asked for, until it is put back.
+        struct Placement
+        {
+            bool kept = false;
+            bool maximised = false;
+            int32_t x = 0, y = 0, width = 0, height = 0;  // the client area
+        } beforeFullScreen;
     };
 
     Window* FindWindow(GxWindowHandle window);

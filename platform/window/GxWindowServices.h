@@ -174,6 +174,14 @@ public:
     // give the window that (the window is then left a window, as it was).
     virtual bool SetWindowStyle(GxWindowHandle window, uint32_t style) = 0;
     virtual void SetWindowPos(GxWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    // Puts a window that has left full screen (or was refused it) back as it was when full
+    // screen was asked for: maximised, or at its size and place. False when nothing is kept of
+    // that (the window never was a window before full screen): the caller places it.
+    virtual bool RestoreWindowPlacement(GxWindowHandle window)
+    {
+        (void)window;
+        return false;
+    }
     virtual GxWindowRect GetClientRect(GxWindowHandle window) = 0;
     // The part of the desktop that windows may take (the display less its panels and docks), in
     // screen pixels.

@@ -370,6 +370,8 @@ TEST(CoreWindowProc, F4TogglesFullScreenUnlessATaskTakesTheKey)
     EXPECT_EQ(GxCoreDeviceGetScreenMode(), 0);
     EXPECT_EQ(options->m_ScreenMode, 0);
 
+    // The player's own size and place for the window, which it comes back to.
+    p.ws.SetWindowPos(p.core.GetMainWindow(), 30, 40, 900, 600);
     p.sys->consumeKey = 0;
     p.log.clear();
     p.Key(true, SDL_SCANCODE_F4, SDLK_F4);
@@ -385,6 +387,13 @@ TEST(CoreWindowProc, F4TogglesFullScreenUnlessATaskTakesTheKey)
     EXPECT_EQ(options->m_ScreenMode, 0);
     EXPECT_EQ(p.log.back(), "seq:KeyUp 115");
     EXPECT_NE(std::find(p.log.begin(), p.log.end(), "sys:ScreenMode 2>0"), p.log.end());
+    const GxWindowRect client = p.ws.GetClientRect(p.core.GetMainWindow());
+    EXPECT_EQ(client.right, 900);
+    EXPECT_EQ(client.bottom, 600);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(p.ws.GetSdlWindow(p.core.GetMainWindow()), &x, &y);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
 
     // With Alt held F4 is a system key: neither the tasks nor the toggle see it.
     p.log.clear();

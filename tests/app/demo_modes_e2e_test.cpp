@@ -1,7 +1,7 @@
 // The main play screen's modes and window buttons as a player meets them in the demo, headless,
 // through the program's own input path: auto mode from its button, skip mode from its button
-// and from a held Ctrl on a second play, the window's buttons over the standing speaker, and a
-// quick save that does not reach the disk.
+// and from a held Ctrl on a second play and from a line a load restored, the window's buttons
+// over the standing speaker, and a quick save that does not reach the disk.
 #include <map>
 #include <string>
 #include <vector>
@@ -144,6 +144,74 @@ TEST(DemoModesE2E, SkipPassesReadLinesOnASecondPlayAndStopsAtTheChoice)
         EXPECT_LT(ChoiceDiff(read, s["skipped"]), 50) << "skip did not reach the choice in 2.5 s";
         EXPECT_LT(ChoiceDiff(read, s["stays"]), 50) << "skip passed the choice";
         EXPECT_LT(Changed(s["skipped"], s["stays"], 0, 0, 1024, kMesButtonTop - 8), 10) << "the scene moved on";
+    }
+}
+
+// From the title, slot 1 loaded; the saved line stands from frame 180.
+Input LoadSlot1()
+{
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kLoad), TitleButtonY(kLoad));
+    in.Click(95, PlateCenterX(0), PlateCenterY(0)).Click(125, kDialogYesX, kDialogButtonY);
+    return in;
+}
+
+// A first play saves at the fifth line on its first showing (slot 1 and the quick save), then
+// reads on to the choice. In the next runs that line comes back from slot 1 or the quick save;
+// it was read before it was saved, so skip (its button, or Ctrl held) passes it and every read
+// line after it and stops at the choice, as it does from a new game.
+TEST(DemoModesE2E, SkipPassesTheLineALoadRestored)
+{
+    DemoCopy demo;
+    auto shot = [&](const char* name) { return demo.root / (std::string(name) + ".png"); };
+    Input first;
+    const int at = PlayToTheFifthLine(first);
+    first.Shot(at, shot("fifth")).Click(at + 5, MesButtonX(kMesSave), kMesButtonY);
+    first.Click(at + 50, PlateCenterX(0), PlateCenterY(0)).Click(at + 80, kDialogYesX, kDialogButtonY);
+    first.Click(at + 100, 512, 384, "right").Click(at + 140, MesButtonX(kMesQSave), kMesButtonY);
+    for (int f = at + 150; f < at + 450; f += 4) first.Click(f, 512, 100);
+    first.Shot(at + 470, shot("read"));
+    RunResult r = demo.Play(first, at + 475);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::exists(demo.SaveFolder() / "gamedata001.gd"));
+    ASSERT_TRUE(fs::exists(demo.SaveFolder() / "gamedata_quick.gd"));
+    std::map<std::string, Shot> s = ReadShots(demo, {"fifth", "read"});
+    ASSERT_FALSE(HasFailure()) << r.err;
+    const Shot fifth = s["fifth"], read = s["read"];
+    ASSERT_GT(read.Bright(kChoiceX - 280, kChoiceFirstY - 12, kChoiceX + 280, kChoiceFirstY + 12), 50)
+        << "the first play did not reach the choice";
+
+    // Each way returns to the fifth line by frame `loaded` and starts skipping there.
+    struct Way
+    {
+        const char* name;
+        int loaded;
+        Input (*input)();
+    };
+    const Way ways[] = {
+        {"slot 1, skip button", 180,
+         +[]() { return LoadSlot1().Click(185, MesButtonX(kMesSkip), kMesButtonY); }},
+        {"slot 1, Ctrl", 180,
+         +[]() { return LoadSlot1().At(185, "keydown Left Ctrl").At(335, "keyup Left Ctrl"); }},
+        {"quick load, skip button", 240, +[]() {
+             Input in;
+             in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+             in.Click(130, MesButtonX(kMesQLoad), kMesButtonY).Click(245, MesButtonX(kMesSkip), kMesButtonY);
+             return in;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Input in = way.input();
+        in.Shot(way.loaded, shot("loaded")).Shot(way.loaded + 155, shot("skipped"));
+        r = demo.Play(in, way.loaded + 160);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
+        Shot loaded, skipped;
+        ASSERT_TRUE(ReadShot(shot("loaded"), loaded) && ReadShot(shot("skipped"), skipped)) << r.err;
+        EXPECT_LT(TextDiff(fifth, loaded), 10) << "the load did not bring the fifth line back";
+        EXPECT_LT(ChoiceDiff(read, skipped), 50) << "skip did not move on from the restored line to the choice";
+        EXPECT_GT(TextDiff(fifth, skipped), 1000) << "the restored line stayed";
     }
 }
 

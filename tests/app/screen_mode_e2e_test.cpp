@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -421,6 +422,99 @@ TEST(ScreenModeE2E, AWindowTheWindowManagerResizesShowsTheWholePictureAndClicksS
     EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, at, settings, title, &why); }, 10000)) << why;
     RunResult r = program.End();
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+bool Has(const std::vector<std::string>& atoms, const char* atom)
+{
+    return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+std::string Describe(const gxtest::WindowArea& a, const std::vector<std::string>& atoms)
+{
+    std::string text = std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+                       std::to_string(a.height) + " [";
+    for (const std::string& atom : atoms) text += " " + atom;
+    return text + " ]";
+}
+
+// On openbox at 1366 x 768, a window the player maximised, or moved and resized, and then sent
+// to full screen and back with F4 (real key presses), comes back as it was: maximised again
+// (both states, the maximised size), or at its own size and place; the picture fills it anew.
+TEST(ScreenModeE2E, AWindowComesBackFromFullScreenAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        bool maximise;  // else moved and resized
+    };
+    for (const Case& c : {Case{"maximised", true}, Case{"moved and resized", false}}) {
+        SCOPED_TRACE(c.name);
+        gxtest::TestXServer x(1366, 768);
+        if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+        gxtest::ScreenGrab g;
+        if (!x.Grab(g)) GTEST_SKIP() << "the screen cannot be grabbed (no X library)";
+        const std::string manager = x.StartWindowManager("openbox");
+        if (manager.empty()) GTEST_SKIP() << "openbox is not installed";
+        DemoCopy demo;
+        Shot title, settings;
+        ASSERT_TRUE(Reference(demo, title, settings));
+
+        Input in;
+        in.SkipOpening().Shot(60, demo.root / "shown.png");
+        WindowRun program(demo, x, in);
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "shown.png"); })) << demo.Err();
+        gxtest::WindowArea area, opened;
+        std::vector<std::string> state;
+        std::string why;
+        ASSERT_TRUE(WaitFor([&] {
+            return x.WindowOf(program.pid, opened) && opened.width > 0 && x.Grab(g) &&
+                   ShowsRatherThan(g, InWindow(opened), title, settings, &why);
+        })) << why << " " << demo.Err();
+
+        const auto maximised = [&] {
+            return x.WindowStateOf(program.pid, state) && Has(state, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                   Has(state, "_NET_WM_STATE_MAXIMIZED_HORZ") && !Has(state, "_NET_WM_STATE_FULLSCREEN");
+        };
+        gxtest::WindowArea before;
+        if (c.maximise) {
+            ASSERT_TRUE(x.MaximizeWindowOf(program.pid));
+            ASSERT_TRUE(WaitFor([&] { return maximised() && x.WindowOf(program.pid, before) && before.width > opened.width; },
+                                10000))
+                << Describe(before, state);
+        } else {
+            ASSERT_TRUE(x.ResizeWindowOf(program.pid, 900, 500));
+            ASSERT_TRUE(x.MoveWindowOf(program.pid, 40, 120));
+            ASSERT_TRUE(WaitFor([&] {
+                return x.WindowOf(program.pid, before) && before.width == 900 && before.height == 500 &&
+                       before.x < opened.x && before.y > opened.y;
+            }, 10000)) << Describe(before, state);
+        }
+        // Settled: the picture fills the window as it now is.
+        ASSERT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, InWindow(before), title, settings, &why); },
+                            10000))
+            << why;
+
+        if (!x.Key("F4")) GTEST_SKIP() << "no XTEST to press keys with";
+        EXPECT_TRUE(WaitFor([&] {
+            return x.WindowStateOf(program.pid, state) && Has(state, "_NET_WM_STATE_FULLSCREEN") &&
+                   x.WindowOf(program.pid, area) && area.width == 1366 && area.height == 768;
+        }, 10000)) << "full screen: " << Describe(area, state);
+        ASSERT_TRUE(x.Key("F4"));
+        const auto asBefore = [&] {
+            return x.WindowStateOf(program.pid, state) && !Has(state, "_NET_WM_STATE_FULLSCREEN") &&
+                   (!c.maximise || maximised()) && x.WindowOf(program.pid, area) && area.x == before.x &&
+                   area.y == before.y && area.width == before.width && area.height == before.height;
+        };
+        EXPECT_TRUE(WaitFor(asBefore, 10000)) << "back: " << Describe(area, state) << ", before full screen "
+                                              << Describe(before, {});
+        EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, InWindow(area), title, settings, &why); },
+                            10000))
+            << why;
+        RunResult r = program.End();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(Logged(demo, kRefused));
+    }
 }
 
 }  // namespace

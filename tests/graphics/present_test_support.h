@@ -43,6 +43,14 @@ public:
     {
         positions.push_back(Pos{x, y, w, h});
     }
+    // A window system that puts the window back as it was before full screen.
+    bool restores = false;
+    int restored = 0;
+    bool RestoreWindowPlacement(GxWindowHandle) override
+    {
+        restored += restores;
+        return restores;
+    }
     int32_t GetSystemMetrics(int32_t index) override
     {
         switch (index) {

@@ -598,6 +598,47 @@ TEST_F(SeqRukoMainOpsTest, QuickSaveWritesTheQuickSaveFile)
     EXPECT_EQ(header.m_GameDataTitle, u"quick");
 }
 
+// A line saved on its first showing comes back from the load with the unread state it was shown
+// with (its colour), yet it was read before it was saved: a skip step passes it, whether it
+// waited for its click or was still revealing. The script's next unread line stops skip again.
+TEST_F(SeqRukoMainOpsTest, SkipPassesTheLineALoadRestoredButStopsAtTheNextUnreadLine)
+{
+    options->m_FastShowReadedText = false;
+    options->m_AllowSkipUnreadText = false;
+    const std::u16string path = app.core->GetSaveFolder() + config->m_QuickSaveFileName;
+    for (const bool revealed : {true, false}) {
+        SCOPED_TRACE(revealed ? "waiting for its click" : "still revealing");
+        screen->SetMessage(u"あいうえお", false, false, false);
+        if (revealed) mw->FlushMessage(false, false);
+        else mw->ProcessNextChar();
+        const bool waited = mw->IsClickWaiting();
+        ASSERT_EQ(waited, revealed);
+        ASSERT_EQ(mw->GetRestCharCount() > 0, !revealed);
+        screen->SkipStep();
+        ASSERT_EQ(mw->IsClickWaiting(), waited) << "the line as the script shows it is unread";
+
+        screen->QuickSave();
+        screen->ClearMessage();
+        ASSERT_TRUE(data->LoadGameData(path));
+        EXPECT_EQ(mw->GetText(), u"あいうえお");
+        EXPECT_FALSE(mw->IsReaded()) << "the restored line keeps the colour it was saved with";
+        ASSERT_EQ(mw->IsClickWaiting(), waited);
+        screen->SkipStep();
+        if (revealed) {
+            EXPECT_FALSE(mw->IsClickWaiting()) << "skip ended the restored line's click wait";
+        } else {
+            EXPECT_EQ(mw->GetRestCharCount(), 0u) << "skip showed the rest of the restored line";
+            EXPECT_TRUE(mw->IsClickWaiting());
+        }
+
+        screen->SetMessage(u"かきく", false, false, false);
+        mw->FlushMessage(false, false);
+        screen->SkipStep();
+        EXPECT_TRUE(mw->IsClickWaiting()) << "the script's next unread line stops skip";
+        screen->ClearMessage();
+    }
+}
+
 // The scene capture through the screen services, which sees whether $BGWLAYER shows.
 class CaptureRecording : public RecordingSeqServices
 {

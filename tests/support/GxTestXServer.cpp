@@ -152,13 +152,13 @@ TestXServer::~TestXServer()
     Stop(m_Server);
 }
 
-std::string TestXServer::StartWindowManager()
+std::string TestXServer::StartWindowManager(const std::string& only)
 {
 #if defined(GX_TEST_HAVE_X11)
     if (m_Display.empty() || m_Manager > 0) return {};
     // A manager that exits at once (it now and then does, as the server settles) gets two more tries.
-    for (const char* name : {"evilwm", "evilwm", "evilwm", "openbox"}) {
-        if (!Installed(name)) continue;
+    for (const char* name : {"evilwm", "evilwm", "evilwm", "openbox", "openbox", "openbox"}) {
+        if (!Installed(name) || (!only.empty() && only != name)) continue;
         // evilwm's own default font is not among the X server's base fonts; "fixed" always is.
         std::vector<std::string> argv{name};
         if (std::string(name) == "evilwm") argv.insert(argv.end(), {"-fn", "fixed"});
@@ -174,6 +174,8 @@ std::string TestXServer::StartWindowManager()
         if (up) return name;
         Stop(m_Manager);
     }
+#else
+    (void)only;
 #endif
     return {};
 }
@@ -291,6 +293,114 @@ bool TestXServer::ResizeWindowOf(pid_t pid, int32_t width, int32_t height) const
     return w != 0;
 #else
     (void)pid; (void)width; (void)height;
+    return false;
+#endif
+}
+
+bool TestXServer::MoveWindowOf(pid_t pid, int32_t x, int32_t y) const
+{
+#if defined(GX_TEST_HAVE_X11)
+    if (m_Display.empty()) return false;
+    ::Display* d = XOpenDisplay(m_Display.c_str());
+    if (!d) return false;
+    unsigned long area = 0;
+    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
+    if (w) XMoveWindow(d, w, x, y);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return w != 0;
+#else
+    (void)pid; (void)x; (void)y;
+    return false;
+#endif
+}
+
+bool TestXServer::MaximizeWindowOf(pid_t pid) const
+{
+#if defined(GX_TEST_HAVE_X11)
+    if (m_Display.empty()) return false;
+    ::Display* d = XOpenDisplay(m_Display.c_str());
+    if (!d) return false;
+    unsigned long area = 0;
+    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
+    if (w) {
+        // The state change a pager or a title bar button asks for: to the root, for the client.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;  // add
+        e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        e.xclient.data.l[3] = 2;  // from a pager, as the user's own request
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    return w != 0;
+#else
+    (void)pid;
+    return false;
+#endif
+}
+
+bool TestXServer::WindowStateOf(pid_t pid, std::vector<std::string>& atoms) const
+{
+    atoms.clear();
+#if defined(GX_TEST_HAVE_X11)
+    if (m_Display.empty()) return false;
+    ::Display* d = XOpenDisplay(m_Display.c_str());
+    if (!d) return false;
+    unsigned long area = 0;
+    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
+    if (w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data) {
+            const auto* list = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i) {
+                char* name = XGetAtomName(d, list[i]);
+                if (name) atoms.emplace_back(name);
+                if (name) XFree(name);
+            }
+        }
+        if (data) XFree(data);
+    }
+    XCloseDisplay(d);
+    return w != 0;
+#else
+    (void)pid;
+    return false;
+#endif
+}
+
+bool TestXServer::Key(const std::string& name) const
+{
+#if defined(GX_TEST_HAVE_X11)
+    if (m_Display.empty()) return false;
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!xtst) return false;
+    using KeyEvent = int (*)(::Display*, unsigned int, Bool, unsigned long);
+    auto key = reinterpret_cast<KeyEvent>(dlsym(xtst, "XTestFakeKeyEvent"));
+    ::Display* d = key ? XOpenDisplay(m_Display.c_str()) : nullptr;
+    const KeySym sym = XStringToKeysym(name.c_str());
+    const unsigned int code = d && sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0;
+    if (code) {
+        key(d, code, True, 0);
+        XSync(d, False);
+        key(d, code, False, 0);
+        XSync(d, False);
+    }
+    if (d) XCloseDisplay(d);
+    dlclose(xtst);
+    return code != 0;
+#else
+    (void)name;
     return false;
 #endif
 }

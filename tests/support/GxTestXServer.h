@@ -37,9 +37,10 @@ public:
 
     // ":N", or empty when the server did not start.
     const std::string& Display() const { return m_Display; }
-    // Starts the first installed of the small window managers that do full screen and waits
-    // until it manages the screen: its name, or empty when none is installed or it did not start.
-    std::string StartWindowManager();
+    // Starts the first installed of the small window managers that do full screen (or only the
+    // one named) and waits until it manages the screen: its name, or empty when none is installed
+    // or it did not start.
+    std::string StartWindowManager(const std::string& only = {});
     // The screen as shown; false without an X library or a server.
     bool Grab(ScreenGrab& out) const;
     // Moves the pointer there and clicks the left button; false without XTEST.
@@ -50,6 +51,17 @@ public:
     // Asks for a new client size of that window, as a drag on its frame does: the window
     // manager decides and resizes it. False when there is no such window.
     bool ResizeWindowOf(pid_t pid, int32_t width, int32_t height) const;
+    // Asks for a new place of that window, as a drag on its title bar does; the window manager
+    // decides where its frame goes. False when there is no such window.
+    bool MoveWindowOf(pid_t pid, int32_t x, int32_t y) const;
+    // Asks the window manager to maximise that window, as its title bar's button does (the
+    // desktop's own request: both _NET_WM_STATE_MAXIMIZED atoms added). False without such a window.
+    bool MaximizeWindowOf(pid_t pid) const;
+    // The names of the atoms of that window's _NET_WM_STATE; false without such a window.
+    bool WindowStateOf(pid_t pid, std::vector<std::string>& atoms) const;
+    // Presses and releases a key (an X key name: "F4") as the keyboard does, through XTEST, to
+    // the window that has the focus; false without XTEST.
+    bool Key(const std::string& name) const;
 
 private:
     pid_t m_Server = -1;

@@ -319,6 +319,15 @@ TEST_F(Present, ScreenModeChangeResetsAndStylesTheWindow)
     ASSERT_TRUE(GxGraphics::ChangeScreenMode(SCRMODE_FULLSCREEN));
     ASSERT_TRUE(GxGraphics::ChangeScreenMode(SCRMODE_WINDOW));
     EXPECT_EQ(window.positions.back(), (gxtest::StyleRecorder::Pos{207, 24, 952, 714}));
+    // Where the window services put the window back as it was before full screen, it is not
+    // placed anew.
+    window.restores = true;
+    ASSERT_TRUE(GxGraphics::ChangeScreenMode(SCRMODE_FULLSCREEN));
+    const size_t placed = window.positions.size();
+    ASSERT_TRUE(GxGraphics::ChangeScreenMode(SCRMODE_WINDOW));
+    EXPECT_EQ(window.restored, 1);
+    EXPECT_EQ(window.positions.size(), placed);
+    EXPECT_EQ(window.styles.back(), 0x10CA0000u);
 }
 
 TEST_F(Present, FailedModeChangeReturnsToTheOldMode)
