@@ -408,8 +408,11 @@ TEST(ScreenModeE2E, AWindowTheWindowManagerResizesShowsTheWholePictureAndClicksS
         ASSERT_LE(area.x + area.width, g.width);
         ASSERT_LE(area.y + area.height, g.height);
         for (int32_t py = area.y; py < area.y + area.height; py += 3)
-            for (int32_t px = area.x; px < area.x + area.width; px += 3)
-                if (!at.picture.Contains(px, py)) ASSERT_EQ(g.At(px, py) & 0xFFFFFF, 0u) << px << "," << py;
+            for (int32_t px = area.x; px < area.x + area.width; px += 3) {
+                if (!at.picture.Contains(px, py)) {
+                    ASSERT_EQ(g.At(px, py) & 0xFFFFFF, 0u) << px << "," << py;
+                }
+            }
     }
     // A click on a bar is no click; one on the settings button opens the settings.
     const OnScreen at = InWindow(area);
