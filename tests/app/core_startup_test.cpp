@@ -350,7 +350,7 @@ TEST(CoreStartup, FatalFailuresStopStartUpWithAMessage)
         EXPECT_EQ(trace.IndexOf("Clear"), -1) << "nothing is drawn on a missing device";
         EXPECT_EQ(trace.IndexOf("GxLoadGlobalGameData"), -1);
         ASSERT_EQ(boxes.lines().size(), 2u);  // the save folder's notice, then the device's reason
-        EXPECT_EQ(boxes.lines()[1].rfind("起動できません|Direct3Dの初期化に失敗しました", 0), 0u) << boxes.lines()[1];
+        EXPECT_EQ(boxes.lines()[1].rfind("起動できません|OpenGLの初期化に失敗しました", 0), 0u) << boxes.lines()[1];
         EXPECT_FALSE(GxCoreDeviceExists());
         GxFileCloseAllPacks();
     }

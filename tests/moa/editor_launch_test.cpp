@@ -17,6 +17,7 @@
 #include "moa/GxMoaEditorLaunch.h"
 #include "platform/os/GxProcess.h"
 #include "tests/support/GxPackWriter.h"
+#include "tests/support/GxContentFixture.h"
 #include "tests/support/GxSpawnStub.h"
 
 namespace {
@@ -201,22 +202,6 @@ TEST(CompilerLaunchTest, CompilerSeesOnlyStandardDescriptors)
     EXPECT_EQ(runs[0].fds, (std::vector<int>{0, 1, 2}));
 }
 
-// Collects the error log's lines as the log's listener sees them.
-class ErrorLines : public GxDebugListenerBase
-{
-public:
-    ErrorLines() : m_Previous(GxGetDebugListener()) { GxSetDebugListener(this); }
-    ~ErrorLines() override { GxSetDebugListener(m_Previous); }
-    void OnDebugOutput(const std::u16string& text, int level) override
-    {
-        if (level <= 1) lines.push_back(GxWideToUtf8(text));
-    }
-    std::vector<std::string> lines;
-
-private:
-    GxDebugListenerBase* m_Previous;
-};
-
 // A game's settings start no program unless the person who started the engine said so with
 // GX_DEVELOPER=1: every launcher refuses, names its setting in one warning line the first time
 // (a player pressing F11 again adds none), and starts nothing; with the variable each one runs.
@@ -246,13 +231,13 @@ TEST_F(EditorDiscoveryTest, EveryLauncherStartsAProgramOnlyWithThePlayersConsent
         GxForgetDeveloperProgramRefusals();
         for (const auto& l : launchers) {
             SCOPED_TRACE(l.setting);
-            ErrorLines log;
+            GxContentLogCapture log;
             EXPECT_FALSE(l.launch());
             EXPECT_FALSE(l.launch()) << "a second try is refused too";
             GxWaitStartedProcesses();
             EXPECT_TRUE(m_Stubs.TakeRuns().empty()) << "nothing started";
-            ASSERT_EQ(log.lines.size(), 1u) << "one line, however often it is asked";
-            EXPECT_EQ(log.lines[0], std::string("Warning/GxMayStartDeveloperProgram Ignored(") + l.setting +
+            ASSERT_EQ(log.Lines().size(), 1u) << "one line, however often it is asked";
+            EXPECT_EQ(log.Lines()[0], std::string("Warning/GxMayStartDeveloperProgram Ignored(") + l.setting +
                                         "): a game's settings start no program unless GX_DEVELOPER=1 is set where "
                                         "the engine is started\n");
         }
@@ -261,13 +246,13 @@ TEST_F(EditorDiscoveryTest, EveryLauncherStartsAProgramOnlyWithThePlayersConsent
     setenv("GX_DEVELOPER", "1", 1);
     for (const auto& l : launchers) {
         SCOPED_TRACE(l.setting);
-        ErrorLines log;
+        GxContentLogCapture log;
         EXPECT_TRUE(l.launch());
         GxWaitStartedProcesses();
         const std::vector<StubRun> runs = m_Stubs.TakeRuns();
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].program, ed);
-        EXPECT_TRUE(log.lines.empty());
+        EXPECT_TRUE(log.Lines().empty());
     }
     GxSetScriptCompilerCommand("");
     GxForgetDeveloperProgramRefusals();

@@ -23,6 +23,7 @@
 #include "seq/SeqSystem.h"
 #include "tests/app/seq_test_services.h"
 #include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxContentFixture.h"
 #include "tests/support/GxSpawnStub.h"
 #include "tests/support/GxNcWriter.h"
 #include "tests/support/GxPictureWriter.h"
@@ -390,22 +391,6 @@ TEST_F(SystemScreen, F1AndF2DumpTheVariablesAsUtf16OnlyInDebugMode)
     EXPECT_NE(debugText.find(folder + "vardump_extern.txtに永続&広域変数をダンプしました"), std::string::npos);
 }
 
-// The error-log lines written meanwhile.
-class ErrorLines : public GxDebugListenerBase
-{
-public:
-    ErrorLines() : m_Previous(GxGetDebugListener()) { GxSetDebugListener(this); }
-    ~ErrorLines() override { GxSetDebugListener(m_Previous); }
-    void OnDebugOutput(const std::u16string& line, int level) override
-    {
-        if (level <= 1) lines.push_back(GxWideToUtf8(line));
-    }
-    std::vector<std::string> lines;
-
-private:
-    GxDebugListenerBase* m_Previous;
-};
-
 // F11 opens the current script in the editor only when the person who started the engine allowed
 // programs (GX_DEVELOPER=1): the game's debug mode alone starts nothing, neither its own editor
 // command nor the desktop's editor, and says so once however often F11 is pressed.
@@ -448,7 +433,7 @@ TEST_F(SystemScreen, F11OpensTheScriptInTheEditorOnlyWithThePlayersConsent)
         else unsetenv("GX_DEVELOPER");
         GxForgetDeveloperProgramRefusals();
         sc->m_TextEditorCommand = c.command;
-        ErrorLines errors;
+        GxContentLogCapture errors;
         EXPECT_EQ(tm->OnKeyDown(0x7A, 0), 0);
         EXPECT_EQ(tm->OnKeyDown(0x7A, 0), 0);
         GxWaitStartedProcesses();
@@ -458,12 +443,12 @@ TEST_F(SystemScreen, F11OpensTheScriptInTheEditorOnlyWithThePlayersConsent)
             ASSERT_EQ(runs.size(), 2u);
             EXPECT_EQ(runs[0].program, editor);
             EXPECT_EQ(runs[0].args, c.args);
-            EXPECT_TRUE(errors.lines.empty());
+            EXPECT_TRUE(errors.Lines().empty());
         } else {
             EXPECT_TRUE(runs.empty()) << "nothing is started";
-            ASSERT_EQ(errors.lines.size(), 1u) << "one line for two presses";
-            EXPECT_NE(errors.lines[0].find(std::string("Ignored(") + c.refused + ")"), std::string::npos)
-                << errors.lines[0];
+            ASSERT_EQ(errors.Lines().size(), 1u) << "one line for two presses";
+            EXPECT_NE(errors.Lines()[0].find(std::string("Ignored(") + c.refused + ")"), std::string::npos)
+                << errors.Lines()[0];
         }
     }
     GxForgetDeveloperProgramRefusals();
