@@ -8,6 +8,7 @@
 #include "game/GxGameCommand.h"
 #include "game/GxGameStartup.h"
 #include "game/GxKeptData.h"
+#include "game/GxUserData.h"
 #include "graphics/GxGlobalRenderTarget.h"
 #include "graphics/GxShaderEffect.h"
 #include "layer/GxNcFactory.h"
@@ -26,6 +27,26 @@ void InstallGameScreens()
     GxSetGameScreens(list, count);
 }
 
+// The debug overlay's status line: the running game's wait words, which tell an author why the
+// story stands still. Before the game state exists every word reads 0.
+GxDebugGameCounters ReadGameWaitWords(GxCoreServices* core)
+{
+    GxDebugGameCounters c;
+    const GxUserData* d = core ? core->GetUserData() : nullptr;
+    if (!d) return c;
+    c.clk = d->m_Hold_WaitClick;
+    c.time = d->m_Hold_WaitTime;
+    c.mov = d->m_Hold_EndOfMovie;
+    c.aa = d->m_Hold_EndOfLayerActionAll;
+    c.as = d->m_Hold_EndOfLayerActionSeparate;
+    c.asName = d->m_Hold_EndOfLayerActionSeparate_LayerName;
+    c.bgm = d->m_Hold_EndOfBGM;
+    c.bgv = d->m_Hold_EndOfBGV;
+    c.se = d->m_Hold_EndOfSE;
+    c.vo = d->m_Hold_EndOfVoice;
+    return c;
+}
+
 constexpr GxSeam kSeams[] = {
     // graphics: the shader factory makes the engine's own effects (read from .fx files).
     {"shader effects", [] { GxInstallShaderEffectMaker(); }},
@@ -33,6 +54,8 @@ constexpr GxSeam kSeams[] = {
     {"scene renderer", [] { GxSetSceneRenderer(&GxRenderSceneOfCore); }},
     // task -> moa: the debug console shows the script host's call stack.
     {"debug script source", [] { GxSetDebugScriptSource(&GxReadScriptHostState); }},
+    // task -> game: the debug overlay's status line shows the game state's wait words.
+    {"debug game counters", [] { GxSetDebugCounterSource(&ReadGameWaitWords); }},
     // ui -> seq: a widget's tool-tip help is the system screen's.
     {"tip help", &SeqSystem::InstallWidgetHooks},
     // screen -> seq: the quit and user dialogs are the system screen's.

@@ -21,6 +21,14 @@ GxGraphics::Direct3DFactory& Factory()
 }
 
 const char16_t kCannotStart[] = u"起動できません";
+// What a player can do when the device does not start: the device is OpenGL 3.3, so the advice
+// is a current graphics driver (or Mesa), not a DirectX runtime.
+const char16_t kGLStartFailed[] =
+    u"OpenGLの初期化に失敗しました\n1.OpenGL 3.3に対応したグラフィックスドライバ(またはMesa)の最新版をインストールして下さい"
+    u"\n2.ビデオカードが推奨環境を満たしているか確認して下さい";
+const char16_t kGLDeviceFailed[] =
+    u"OpenGLデバイスの作成に失敗しました(Code:0x%x)\n1.OpenGL 3.3に対応したグラフィックスドライバ(またはMesa)の最新版を"
+    u"インストールして下さい\n2.ビデオカードが推奨環境を満たしているか確認して下さい";
 
 uint32_t PresentationInterval(uint32_t count)
 {
@@ -248,9 +256,7 @@ bool GxGraphics::Create(void* window, GxGraphicsResetListener* listener, GxGraph
     }
     if (!s.direct3D) {
         GxPrintErrorLog(u"Direct3DCreate9 Failed\n");
-        GxShowMessageBoxText(kCannotStart,
-                             u"Direct3Dの初期化に失敗しました\n1.DirectX9.0c August "
-                             u"2009以降の最新版をインストールして下さい\n2.ビデオカードが推奨環境を満たしているか確認して下さい");
+        GxShowMessageBoxText(kCannotStart, kGLStartFailed);
         return false;
     }
 
@@ -346,10 +352,7 @@ bool GxGraphics::Create(void* window, GxGraphicsResetListener* listener, GxGraph
     }
     if (!s.device) {
         GxPrintErrorLog(u"D3D9 CreateDevice Failed(Code:0x%x %s)\n", result, GetD3DErrorString(result));
-        GxShowMessageBox(kCannotStart,
-                         u"Direct3Dデバイスの作成に失敗しました(Code:0x%x)\n1.最新のDirectX(August "
-                         u"2009以降)をインストールして下さい\n2.ビデオカードが推奨環境を満たしているか確認して下さい",
-                         result);
+        GxShowMessageBox(kCannotStart, kGLDeviceFailed, result);
         GxSafeRelease(s.direct3D);
         return false;
     }

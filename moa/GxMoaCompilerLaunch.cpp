@@ -5,6 +5,7 @@
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "moa/GxMoaDeveloperConsent.h"
 #include "platform/os/GxProcess.h"
 
 namespace {
@@ -28,6 +29,7 @@ const std::string& GxGetScriptCompilerCommand() { return CompilerCommand(); }
 
 uint32_t GxLaunchScriptCompiler()
 {
+    if (!GxMayStartDeveloperProgram(u"AutoCompile")) return 1;
     const std::u16string dir = GxGetCurrentDirectory();
     // Arguments travel one by one, so the folder paths need no quotes.
     const std::vector<std::string> args = {

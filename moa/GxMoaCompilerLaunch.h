@@ -15,7 +15,8 @@ void GxSetScriptCompilerCommand(const std::string& program);
 const std::string& GxGetScriptCompilerCommand();
 
 // Runs the compiler and waits for it. Returns its exit code, or 1 when it could not be started
-// ("スクリプトコンパイラの起動に失敗しました"). A non-zero exit code is logged as the compiler's
-// failure ("コンパイル時にエラーが発生したため古いスクリプトを実行しています"); the caller then
-// loads the package that the bincode folder still holds.
+// ("スクリプトコンパイラの起動に失敗しました") or may not be: the setting "AutoCompile" starts it
+// only with the player's consent (GxMayStartDeveloperProgram). A non-zero exit code is logged as
+// the compiler's failure ("コンパイル時にエラーが発生したため古いスクリプトを実行しています");
+// the caller then loads the package that the bincode folder still holds.
 uint32_t GxLaunchScriptCompiler();

@@ -2,6 +2,7 @@
 
 #include "core/GxFile.h"
 #include "core/GxString.h"
+#include "moa/GxMoaDeveloperConsent.h"
 #include "platform/os/GxPosixFile.h"
 #include "platform/os/GxProcess.h"
 
@@ -143,15 +144,23 @@ std::u16string GxFindTextEditorPath()
     return GxUtf8ToWide(GxExpandEnvironmentStrings(GxPathToNative(path)));
 }
 
-bool GxExecuteCommandLine(std::u16string_view commandLine) { return Start(GxSplitCommandLine(commandLine)); }
+bool GxExecuteCommandLine(std::u16string_view commandLine)
+{
+    if (!GxMayStartDeveloperProgram(u"command line")) return false;
+    return Start(GxSplitCommandLine(commandLine));
+}
 
 bool GxExecuteTextEditorCommand(std::u16string_view commandTemplate, std::u16string_view filePath, int32_t line)
 {
+    if (!GxMayStartDeveloperProgram(u"TextEditorCommand")) return false;
     return Start(ExpandEach(GxSplitCommandLine(commandTemplate), filePath, line));
 }
 
 bool GxOpenInTextEditor(std::u16string_view filePath, int32_t line)
 {
+    // The desktop's editor is the player's, but F11 is the game's key: a file the game ships may
+    // be anything that xdg-open starts.
+    if (!GxMayStartDeveloperProgram(u"DebugModeFlag: the text editor on F11")) return false;
     if (GxFileExists(filePath) != 1) return false;
     // The editor works on the disk: it gets the spelling the case-insensitive look-up found.
     std::string native;

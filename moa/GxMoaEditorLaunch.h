@@ -34,6 +34,10 @@ std::u16string GxFindTextEditorPath();
 // (2n backslashes and a quote: n backslashes and the quote groups; 2n+1: n and a literal quote).
 std::vector<std::u16string> GxSplitCommandLine(std::u16string_view commandLine);
 
+// Every launcher below starts a program only with the player's consent
+// (GxMayStartDeveloperProgram, moa/GxMoaDeveloperConsent.h); without it nothing starts, one
+// warning line names the setting, and the result is false.
+
 // Starts the command line (split as above; the first argument is the program) and does not
 // wait for it. True when a process started.
 bool GxExecuteCommandLine(std::u16string_view commandLine);

@@ -5,9 +5,8 @@
 // state, video memory in use, the game state's counters), the script's call stack and the
 // console's lines, with the second system glyph atlas; the system screen draws it in debug mode.
 //
-// The overlay reads the game state and the script through two sources. The script's default is
-// the script host's main worker and program, which the host's own file installs; the game
-// state's default reads every counter as 0 until the game state sets its own.
+// The overlay reads the game state and the script through two sources, both above this folder:
+// the program's wiring installs the script host's reader and the game state's wait words.
 #pragma once
 
 #include <cstddef>
@@ -48,8 +47,10 @@ GxDebugConsoleOutputEx& GxGetDebugConsole();
 
 // ---- What the overlay reads of the game state and the script -------------------------------------
 
-// The game state's counters under the labels Clk, Time, Mov, AA, AS (number and name), BGM, BGV,
-// SE and VO.
+// The game state's wait words under the labels Clk, Time, Mov, AA, AS (number and layer name),
+// BGM, BGV, SE and VO: m_Hold_WaitClick, m_Hold_WaitTime, m_Hold_EndOfMovie,
+// m_Hold_EndOfLayerActionAll, m_Hold_EndOfLayerActionSeparate with its layer name,
+// m_Hold_EndOfBGM, m_Hold_EndOfBGV, m_Hold_EndOfSE and m_Hold_EndOfVoice.
 struct GxDebugGameCounters
 {
     int32_t clk = 0;
@@ -88,9 +89,10 @@ constexpr size_t kGxDebugScriptFramesRead = 128;
 
 using GxDebugCounterSource = std::function<GxDebugGameCounters(GxCoreServices* core)>;
 using GxDebugScriptSource = std::function<GxDebugScriptState()>;
-// The sources of what the console shows of the game and of the script. The script host sits
-// above the console: the program's wiring installs its reader (GxReadScriptHostState) as the
-// script source. None: the counters read 0 and the script reads as not running.
+// The sources of what the console shows of the game and of the script. The script host and the
+// game state sit above the console: the program's wiring (the seam table) installs the script
+// host's reader (GxReadScriptHostState) and the game state's wait words. None: the counters
+// read 0 and the script reads as not running.
 void GxSetDebugCounterSource(GxDebugCounterSource source);
 void GxSetDebugScriptSource(GxDebugScriptSource source);
 GxDebugGameCounters GxReadDebugGameCounters(GxCoreServices* core);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "platform/os/GxThread.h"
@@ -65,6 +66,12 @@ StartedProcesses& Started()
 }
 
 }  // namespace
+
+bool GxDeveloperProgramsAllowed()
+{
+    const char* v = std::getenv("GX_DEVELOPER");
+    return v && std::string_view(v) == "1";
+}
 
 bool GxRunProcessAndWait(const std::string& program, const std::vector<std::string>& args, uint32_t& exitCode)
 {

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// Whether the person who started the engine lets it start the programs that a game's developer
+// settings name (the text editor on F11, the compiler of AutoCompile): GX_DEVELOPER=1 in the
+// engine's environment. A game folder cannot set it; nothing else in the engine reads it.
+bool GxDeveloperProgramsAllowed();
+
 // Starts program (searched in PATH when it holds no "/") with arguments argv[1..] = args, the
 // caller's environment and current directory, and waits without a time limit for it to end.
 // False when it could not be started; exitCode then is untouched. A program ended by a signal

@@ -350,7 +350,7 @@ TEST(CoreStartup, FatalFailuresStopStartUpWithAMessage)
         EXPECT_EQ(trace.IndexOf("Clear"), -1) << "nothing is drawn on a missing device";
         EXPECT_EQ(trace.IndexOf("GxLoadGlobalGameData"), -1);
         ASSERT_EQ(boxes.lines().size(), 2u);  // the save folder's notice, then the device's reason
-        EXPECT_EQ(boxes.lines()[1].rfind("起動できません|Direct3Dの初期化に失敗しました", 0), 0u) << boxes.lines()[1];
+        EXPECT_EQ(boxes.lines()[1].rfind("起動できません|OpenGLの初期化に失敗しました", 0), 0u) << boxes.lines()[1];
         EXPECT_FALSE(GxCoreDeviceExists());
         GxFileCloseAllPacks();
     }
@@ -403,18 +403,21 @@ TEST(CoreStartup, AScriptPackageThatDoesNotReadEndsStartUp)
 
 // With AutoCompile on, the compiler runs before the package is read: a game folder without a
 // package starts when the compiler leaves one in "bincode", and ends with the missing-package
-// message when it does not (here a compiler that fails and writes nothing).
+// message when it does not (here a compiler that fails and writes nothing, or one that the
+// player has not allowed: without GX_DEVELOPER=1 the setting starts nothing).
 TEST(CoreStartup, TheCompilerRunsBeforeTheMissingPackageIsJudged)
 {
     const std::string missing = "CoreTest|スクリプトファイルの読み込みに失敗しました。\n[bincode/moacode.mwb]\nファイルが見つかりません。";
     const struct
     {
         const char* name;
+        bool consent;
         bool writes;
         int exitCode;
-    } cases[] = {{"compiles", true, 0}, {"fails", false, 2}};
+    } cases[] = {{"compiles", true, true, 0}, {"fails", true, false, 2}, {"not allowed", false, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ScopedEnv developer("GX_DEVELOPER", c.consent ? "1" : "0");
         TempGame g;
         std::filesystem::remove(g.game / "bincode" / "moacode.mwb");
         WriteFile(g.game / "setting.ini", "AutoCompile=1\n");
@@ -422,7 +425,7 @@ TEST(CoreStartup, TheCompilerRunsBeforeTheMissingPackageIsJudged)
         const std::filesystem::path made = g.root / "compiled.mwb";
         WriteFile(made, EmptyScriptPackage());
         const std::filesystem::path compiler = g.root / "moacgui.exe";
-        WriteFile(compiler, "#!/bin/sh\n" + std::string(c.writes ? "cp '" + made.string() + "' \"$2/moacode.mwb\"\n" : "") +
+        WriteFile(compiler, "#!/bin/sh\n" + std::string(c.writes || !c.consent ? "cp '" + made.string() + "' \"$2/moacode.mwb\"\n" : "") +
                                 "exit " + std::to_string(c.exitCode) + "\n");
         std::filesystem::permissions(compiler, std::filesystem::perms::owner_all);
         GxSetScriptCompilerCommand(compiler.string());

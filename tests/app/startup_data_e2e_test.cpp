@@ -56,25 +56,45 @@ TEST(StartupDataE2E, AMissingScriptPackageEndsStartUpWithAMessageNamingIt)
 }
 
 // AutoCompile runs "moacgui.exe" (found on the PATH) with the scripts folder and the package
-// folder before the package is read: a package it leaves there is the one the game plays.
-TEST(StartupDataE2E, AutoCompileMakesThePackageBeforeStartUpReadsIt)
+// folder before the package is read: a package it leaves there is the one the game plays. The
+// setting is the game's, so the compiler runs only when the person who started the engine set
+// GX_DEVELOPER=1; without it nothing runs, one warning names the setting, and a game that has no
+// package of its own does not start.
+TEST(StartupDataE2E, AutoCompileMakesThePackageBeforeStartUpReadsItWhenThePlayerAllowsIt)
 {
-    DemoCopy demo;
-    const std::filesystem::path package = demo.game / "bincode" / "moacode.mwb";
-    const std::filesystem::path kept = demo.root / "compiled.mwb";
-    std::filesystem::rename(package, kept);
-    WriteFile(demo.game / "setting.ini", "AutoCompile=1\n");
-    const std::filesystem::path bin = demo.root / "bin";
-    WriteFile(bin / "moacgui.exe", "#!/bin/sh\ncp '" + kept.string() + "' \"$2/moacode.mwb\"\n");
-    std::filesystem::permissions(bin / "moacgui.exe", std::filesystem::perms::owner_all);
-    const char* path = getenv("PATH");
-    Input in;
-    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
-    RunResult r = demo.Play(in, 100, {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::filesystem::exists(package));
-    // The story started: its first line asks for no label that is missing.
-    EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
+    for (bool consent : {true, false}) {
+        SCOPED_TRACE(consent ? "GX_DEVELOPER=1" : "no GX_DEVELOPER");
+        DemoCopy demo;
+        const std::filesystem::path package = demo.game / "bincode" / "moacode.mwb";
+        const std::filesystem::path kept = demo.root / "compiled.mwb";
+        std::filesystem::rename(package, kept);
+        WriteFile(demo.game / "setting.ini", "AutoCompile=1\n");
+        const std::filesystem::path bin = demo.root / "bin";
+        WriteFile(bin / "moacgui.exe", "#!/bin/sh\ncp '" + kept.string() + "' \"$2/moacode.mwb\"\n");
+        std::filesystem::permissions(bin / "moacgui.exe", std::filesystem::perms::owner_all);
+        const char* path = getenv("PATH");
+        std::vector<std::string> env = {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")};
+        if (consent) env.push_back("GX_DEVELOPER=1");
+        Input in;
+        in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+        RunResult r = demo.Play(in, 100, env);
+        const std::vector<std::string> errors = demo.ErrorLog();
+        if (consent) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(std::filesystem::exists(package));
+            // The story started: its first line asks for no label that is missing.
+            EXPECT_EQ(errors, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(package)) << "the compiler ran";
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors[0], "Warning/GxMayStartDeveloperProgram Ignored(AutoCompile): a game's settings start no "
+                                 "program unless GX_DEVELOPER=1 is set where the engine is started");
+            EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                    [](const std::string& l) { return l.find("Ignored(") != std::string::npos; }),
+                      1);
+        }
+    }
 }
 
 // The title's start button cut after 7 cells is made hidden (its Visible cell is missing) and a

@@ -349,8 +349,8 @@ TEST_F(GraphicsCreate, AllDeviceTypesFail)
     ASSERT_EQ(gxtest::MessageBoxes().size(), 1u);
     EXPECT_EQ(gxtest::MessageBoxes()[0].first, u"起動できません");
     EXPECT_EQ(gxtest::MessageBoxes()[0].second,
-              u"Direct3Dデバイスの作成に失敗しました(Code:0x8876086a)\n1.最新のDirectX(August "
-              u"2009以降)をインストールして下さい\n2.ビデオカードが推奨環境を満たしているか確認して下さい");
+              u"OpenGLデバイスの作成に失敗しました(Code:0x8876086a)\n1.OpenGL 3.3に対応したグラフィックスドライバ(またはMesa)の"
+              u"最新版をインストールして下さい\n2.ビデオカードが推奨環境を満たしているか確認して下さい");
 }
 
 TEST_F(GraphicsCreate, CapabilitiesThatCannotBeReadFallBackToDefaults)
@@ -397,8 +397,8 @@ TEST_F(GraphicsCreate, FailuresBeforeTheDevice)
     EXPECT_EQ(logs.Error(), u"Direct3DCreate9 Failed\n");
     ASSERT_EQ(gxtest::MessageBoxes().size(), 1u);
     EXPECT_EQ(gxtest::MessageBoxes()[0].second,
-              u"Direct3Dの初期化に失敗しました\n1.DirectX9.0c August 2009以降の最新版をインストールして下さい\n"
-              u"2.ビデオカードが推奨環境を満たしているか確認して下さい");
+              u"OpenGLの初期化に失敗しました\n1.OpenGL 3.3に対応したグラフィックスドライバ(またはMesa)の最新版をインストールして"
+              u"下さい\n2.ビデオカードが推奨環境を満たしているか確認して下さい");
 
     // The adapter cannot name itself.
     gxtest::LogFolder second;

@@ -5,15 +5,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "core/GxFile.h"
+#include "core/GxLog.h"
 #include "core/GxString.h"
 #include "moa/GxMoaCompilerLaunch.h"
+#include "moa/GxMoaDeveloperConsent.h"
 #include "moa/GxMoaEditorLaunch.h"
 #include "platform/os/GxProcess.h"
 #include "tests/support/GxPackWriter.h"
+#include "tests/support/GxContentFixture.h"
 #include "tests/support/GxSpawnStub.h"
 
 namespace {
@@ -71,13 +75,15 @@ TEST(EditorLaunchTest, SplitsByWindowsRules)
     for (const auto& c : cases) EXPECT_EQ(GxSplitCommandLine(c.in), c.out);
 }
 
-// The environment the editor is looked up in: nothing set, a scratch XDG tree, no xdg-open.
+// The environment the editor is looked up in: nothing set, a scratch XDG tree, no xdg-open; the
+// person who started the engine allows developer programs.
 class EditorDiscoveryTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         for (const char* v : {"VISUAL", "EDITOR"}) unsetenv(v);
+        setenv("GX_DEVELOPER", "1", 1);
         const std::string x = m_Stubs.Path();
         setenv("HOME", (x + "/home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (x + "/config").c_str(), 1);
@@ -94,7 +100,7 @@ protected:
     }
 
     EnvGuard m_Env{{"VISUAL", "EDITOR", "HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
-                    "PATH", "GX_T_EDDIR"}};
+                    "PATH", "GX_T_EDDIR", "GX_DEVELOPER"}};
     StubFolder m_Stubs;
 };
 
@@ -181,6 +187,8 @@ TEST_F(EditorDiscoveryTest, CommandTemplatesSplitBeforeTheyExpand)
 
 TEST(CompilerLaunchTest, CompilerSeesOnlyStandardDescriptors)
 {
+    EnvGuard env{{"GX_DEVELOPER"}};
+    setenv("GX_DEVELOPER", "1", 1);
     StubFolder stubs;
     GxSetScriptCompilerCommand(stubs.Install("moacgui.exe"));
     const int leak = open("/dev/null", O_RDONLY);
@@ -192,6 +200,62 @@ TEST(CompilerLaunchTest, CompilerSeesOnlyStandardDescriptors)
     ASSERT_EQ(runs[0].args.size(), 4u);
     EXPECT_EQ(runs[0].args[2], "-a");
     EXPECT_EQ(runs[0].fds, (std::vector<int>{0, 1, 2}));
+}
+
+// A game's settings start no program unless the person who started the engine said so with
+// GX_DEVELOPER=1: every launcher refuses, names its setting in one warning line the first time
+// (a player pressing F11 again adds none), and starts nothing; with the variable each one runs.
+TEST_F(EditorDiscoveryTest, EveryLauncherStartsAProgramOnlyWithThePlayersConsent)
+{
+    GxTestGameFolder game;
+    ASSERT_TRUE(game.Write("scripts/main.txt", "x"));
+    const std::string ed = m_Stubs.Install("ed", "bin");
+    setenv("VISUAL", ed.c_str(), 1);
+    GxSetScriptCompilerCommand(ed);
+    const std::u16string edCommand = u"\"" + GxUtf8ToWide(ed) + u"\" %file";
+    const struct
+    {
+        const char* setting;
+        std::function<bool()> launch;
+    } launchers[] = {
+        {"TextEditorCommand", [&] { return GxExecuteTextEditorCommand(edCommand, u"scripts/main.txt", 3); }},
+        {"DebugModeFlag: the text editor on F11", [&] { return GxOpenInTextEditor(u"scripts/main.txt", 3); }},
+        {"AutoCompile", [&] { return GxLaunchScriptCompiler() == 0; }},
+        {"command line", [&] { return GxExecuteCommandLine(edCommand); }},
+    };
+    // Only "1" is consent; any other value, or none, is not.
+    for (const char* value : {static_cast<const char*>(nullptr), "0", "", "yes", "true", " 1", "1 "}) {
+        SCOPED_TRACE(value ? std::string("GX_DEVELOPER=\"") + value + "\"" : std::string("GX_DEVELOPER unset"));
+        if (value) setenv("GX_DEVELOPER", value, 1);
+        else unsetenv("GX_DEVELOPER");
+        GxForgetDeveloperProgramRefusals();
+        for (const auto& l : launchers) {
+            SCOPED_TRACE(l.setting);
+            GxContentLogCapture log;
+            EXPECT_FALSE(l.launch());
+            EXPECT_FALSE(l.launch()) << "a second try is refused too";
+            GxWaitStartedProcesses();
+            EXPECT_TRUE(m_Stubs.TakeRuns().empty()) << "nothing started";
+            ASSERT_EQ(log.Lines().size(), 1u) << "one line, however often it is asked";
+            EXPECT_EQ(log.Lines()[0], std::string("Warning/GxMayStartDeveloperProgram Ignored(") + l.setting +
+                                        "): a game's settings start no program unless GX_DEVELOPER=1 is set where "
+                                        "the engine is started\n");
+        }
+    }
+
+    setenv("GX_DEVELOPER", "1", 1);
+    for (const auto& l : launchers) {
+        SCOPED_TRACE(l.setting);
+        GxContentLogCapture log;
+        EXPECT_TRUE(l.launch());
+        GxWaitStartedProcesses();
+        const std::vector<StubRun> runs = m_Stubs.TakeRuns();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].program, ed);
+        EXPECT_TRUE(log.Lines().empty());
+    }
+    GxSetScriptCompilerCommand("");
+    GxForgetDeveloperProgramRefusals();
 }
 
 }  // namespace

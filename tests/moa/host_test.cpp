@@ -14,6 +14,7 @@
 #include "moa/GxMoaScriptHost.h"
 #include "tests/moa/moa_run_test_util.h"
 #include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxSpawnStub.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ return(_ + 1)
 
 TEST_F(HostTest, CompilerExitCodesAndStartFailure)
 {
+    gxtest::EnvGuard env{{"GX_DEVELOPER"}};
+    setenv("GX_DEVELOPER", "1", 1);
     GxSetScriptCompilerCommand(WriteStub(0));
     EXPECT_EQ(GxLaunchScriptCompiler(), 0u);
     EXPECT_TRUE(errors.empty());

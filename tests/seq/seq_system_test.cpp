@@ -16,12 +16,14 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
+#include "moa/GxMoaDeveloperConsent.h"
 #include "moa/GxMoaScriptHost.h"
 #include "platform/os/GxProcess.h"
 #include "platform/window/GxWindowServices.h"
 #include "seq/SeqSystem.h"
 #include "tests/app/seq_test_services.h"
 #include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxContentFixture.h"
 #include "tests/support/GxSpawnStub.h"
 #include "tests/support/GxNcWriter.h"
 #include "tests/support/GxPictureWriter.h"
@@ -389,28 +391,67 @@ TEST_F(SystemScreen, F1AndF2DumpTheVariablesAsUtf16OnlyInDebugMode)
     EXPECT_NE(debugText.find(folder + "vardump_extern.txtに永続&広域変数をダンプしました"), std::string::npos);
 }
 
-TEST_F(SystemScreen, F11OpensTheScriptWithTheEditorCommandAsOneArgumentWhateverItsBlanks)
+// F11 opens the current script in the editor only when the person who started the engine allowed
+// programs (GX_DEVELOPER=1): the game's debug mode alone starts nothing, neither its own editor
+// command nor the desktop's editor, and says so once however often F11 is pressed.
+TEST_F(SystemScreen, F11OpensTheScriptInTheEditorOnlyWithThePlayersConsent)
 {
+    gxtest::EnvGuard env{{"GX_DEVELOPER", "VISUAL", "EDITOR"}};
     gxtest::StubFolder stubs;
     const std::string editor = stubs.Install("my editor");
+    setenv("VISUAL", ("\"" + editor + "\"").c_str(), 1);
     GxMoaPackageBuilder b;
     ASSERT_TRUE(b.AddScript(u"main.txt", "*MAIN\n> hello\n")) << b.GetErrors();
     ASSERT_TRUE(b.WriteFile("bincode/moacode.mwb"));
+    std::filesystem::create_directories("my scripts");
+    std::ofstream("my scripts/main.txt") << "*MAIN\n> hello\n";
     ASSERT_TRUE(GxLoadCompiledScript());
     ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
 
     GxSystemConfig* sc = app.core->GetSystemConfig();
     sc->m_DebugModeFlag = true;
     sc->m_AssetFolder[kGxFolderScripts] = u"my scripts/";
-    sc->m_TextEditorCommand = u"\"" + GxUtf8ToWide(editor) + u"\" -n%line %file";
-    EXPECT_EQ(tm->OnKeyDown(0x7A, 0), 0);
-    GxWaitStartedProcesses();
-
-    const std::vector<gxtest::StubRun> runs = stubs.TakeRuns();
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].program, editor);
     const std::string script = (std::filesystem::current_path() / "my scripts" / "main.txt").string();
-    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"-n1", script}));
+    const struct
+    {
+        const char* what;
+        bool consent;
+        std::u16string command;  // the game's TextEditorCommand
+        std::vector<std::string> args;
+        const char* refused;  // the setting the warning names
+    } cases[] = {
+        // A template is split before it is expanded: the path with its blank stays one argument.
+        {"the editor command", true, u"\"" + GxUtf8ToWide(editor) + u"\" -n%line %file", {"-n1", script}, nullptr},
+        {"the desktop's editor", true, u"", {script}, nullptr},
+        {"the editor command, not allowed", false, u"\"" + GxUtf8ToWide(editor) + u"\" -n%line %file", {},
+         "TextEditorCommand"},
+        {"the desktop's editor, not allowed", false, u"", {}, "DebugModeFlag: the text editor on F11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.consent) setenv("GX_DEVELOPER", "1", 1);
+        else unsetenv("GX_DEVELOPER");
+        GxForgetDeveloperProgramRefusals();
+        sc->m_TextEditorCommand = c.command;
+        GxContentLogCapture errors;
+        EXPECT_EQ(tm->OnKeyDown(0x7A, 0), 0);
+        EXPECT_EQ(tm->OnKeyDown(0x7A, 0), 0);
+        GxWaitStartedProcesses();
+
+        const std::vector<gxtest::StubRun> runs = stubs.TakeRuns();
+        if (c.consent) {
+            ASSERT_EQ(runs.size(), 2u);
+            EXPECT_EQ(runs[0].program, editor);
+            EXPECT_EQ(runs[0].args, c.args);
+            EXPECT_TRUE(errors.Lines().empty());
+        } else {
+            EXPECT_TRUE(runs.empty()) << "nothing is started";
+            ASSERT_EQ(errors.Lines().size(), 1u) << "one line for two presses";
+            EXPECT_NE(errors.Lines()[0].find(std::string("Ignored(") + c.refused + ")"), std::string::npos)
+                << errors.Lines()[0];
+        }
+    }
+    GxForgetDeveloperProgramRefusals();
 }
 
 }  // namespace

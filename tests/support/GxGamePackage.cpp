@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -101,10 +102,40 @@ std::string BracketFault(const std::vector<GxMoaToken>& tokens)
     return open.back() == MOATOKEN_BRACKETOPEN ? "\"(\" without \")\" on its line" : "\"[\" without \"]\" on its line";
 }
 
+// The words before the dot of the dotted commands ("sp" of sp.lcg, "wa" of wa.click, ...).
+std::set<std::u16string, std::less<>> DottedFamilies(const GxMoa& program)
+{
+    std::set<std::u16string, std::less<>> families;
+    for (const GxMoaBuiltinDefinition& d : program.m_BuiltinDefine)
+        if (const size_t dot = d.m_Name.find(u'.'); dot != std::u16string::npos) families.insert(d.m_Name.substr(0, dot));
+    return families;
+}
+
+// A statement's first word that names no command: the game runs it as a layer operation,
+// name[.operation](...) as the character command "sp" + ".operation" (sp.lcg without one) with
+// the name as its first argument. The warning for an author, empty when the word is what it
+// seems: a layer's operation that exists, under a name that is no command family.
+std::string UnknownWordWarning(const GxMoa& program, const std::set<std::u16string, std::less<>>& families,
+                               std::u16string_view word)
+{
+    const std::string text = GxWideToUtf8(word);
+    if (word.find(u'.') == std::u16string_view::npos)
+        return text + " names no command: the line runs as sp.lcg(\"" + text + "\", ...), a character's picture";
+    // As the game takes the word apart: the layer before the first dot, the operation after the last.
+    const std::u16string layer = GxGetFileTitle(word);
+    const std::u16string command = GxToLower(u"sp" + GxGetExtension(word));
+    if (!program.FindBuiltinDefine(command))
+        return text + " names no command: play stops the story here (no layer operation " + GxWideToUtf8(command) + ")";
+    if (families.find(std::u16string_view(word).substr(0, word.find(u'.'))) == families.end()) return {};
+    return text + " names no command: the line runs as " + GxWideToUtf8(command) + "(\"" + GxWideToUtf8(layer) +
+           "\", ...), an operation on the layer \"" + GxWideToUtf8(layer) + "\"";
+}
+
 // The checks the runtime would make only when play reaches the line: brackets, the literal labels
-// of jumps and calls (errors), and a statement's first word that names no command (a warning:
-// the game runs such a word as a character's picture command).
-bool CheckScript(const GxMoa& program, const GxMoaScript& script, const fs::path& file, std::string& report)
+// of jumps and calls (errors), and a statement's first word that names no command, dotted or not
+// (a warning: the game runs such a word as a layer operation, which may stop the story).
+bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<>>& families, const GxMoaScript& script,
+                 const fs::path& file, std::string& report)
 {
     bool ok = true;
     std::vector<std::pair<size_t, size_t>> args;
@@ -117,10 +148,9 @@ bool CheckScript(const GxMoa& program, const GxMoaScript& script, const fs::path
             continue;
         }
         const GxMoaToken& head = tokens[0];
-        if (head.GetType() == MOATOKEN_UNKNOWN && head.GetStringView().find(u'.') == std::u16string_view::npos) {
-            const std::string word = GxWideToUtf8(head.GetStringView());
-            Report(report, file, line, false,
-                   word + " names no command: the line runs as sp.lcg(\"" + word + "\", ...), a character's picture");
+        if (head.GetType() == MOATOKEN_UNKNOWN) {
+            if (const std::string warning = UnknownWordWarning(program, families, head.GetStringView()); !warning.empty())
+                Report(report, file, line, false, warning);
         }
         for (size_t i = 0; i + 1 < tokens.size(); ++i) {
             const GxMoaToken& t = tokens[i];
@@ -197,9 +227,10 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report)
         Report(report, it == fileOf.end() ? scripts / GxWideToUtf8(d.script) : it->second, d.line, true, d.message);
     }
     // Every script is in the program before any is checked: a global label may stand in a later file.
+    const std::set<std::u16string, std::less<>> families = DottedFamilies(builder.GetProgram());
     for (const auto& [name, file] : fileOf)
         if (const GxMoaScript* script = builder.FindScript(name))
-            ok = CheckScript(builder.GetProgram(), *script, file, report) && ok;
+            ok = CheckScript(builder.GetProgram(), families, *script, file, report) && ok;
     if (!ok) return false;
     const fs::path package = fs::path(gameFolder) / "bincode" / "moacode.mwb";
     if (!builder.WriteFile(package.string())) {

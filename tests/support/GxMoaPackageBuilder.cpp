@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/GxContentReader.h"
@@ -490,6 +492,9 @@ bool GxMoaPackageBuilder::BuildScript(std::u16string_view name, std::u16string_v
     auto script = std::make_unique<GxMoaScript>(&m_Program);
     script->m_ScriptName = name;
     std::vector<GxMoaLabelDefinition> globalLabels;
+    // The names of globalLabels: a script of many labels checks each against the others by hash,
+    // not by walking all of them.
+    std::unordered_set<std::u16string_view> globalLabelNames;
     std::vector<GxMoaVariableDefinition> programDefinitions;
     bool ok = true;
 
@@ -527,13 +532,13 @@ bool GxMoaPackageBuilder::BuildScript(std::u16string_view name, std::u16string_v
                         ok = false;
                     }
                 } else {
-                    bool dup = m_Program.FindLabelDefine(label) != nullptr;
-                    for (const auto& g : globalLabels) dup = dup || g.m_Name == label;
+                    const bool dup = globalLabelNames.count(label) != 0 || m_Program.FindLabelDefine(label) != nullptr;
                     if (dup) {
                         Error(name, line, "global label " + Narrow(label) + " is declared twice");
                         ok = false;
                     } else {
                         globalLabels.push_back(def);
+                        globalLabelNames.insert(label);
                     }
                 }
             }
@@ -593,11 +598,25 @@ bool GxMoaPackageBuilder::WriteFile(const std::string& path) const
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    // Built in memory and written at once: the file writer flushes as it checks each record,
+    // which costs a system call per token on a large package.
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&data, &size);
+    if (!memory) return false;
+    bool ok = false;
+    {
+        GxContentBinaryWriter writer(memory);
+        ok = m_Program.WriteProgram(writer);
+        ok = writer.CloseFile() && ok;
+    }
+    const std::string bytes = ok ? std::string(data, size) : std::string();
+    std::free(data);
+    if (!ok) return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    GxContentBinaryWriter writer(f);
-    bool ok = m_Program.WriteProgram(writer);
-    return writer.CloseFile() && ok;
+    ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 bool GxMoaPackageBuilder::LoadInto(GxMoa& target) const

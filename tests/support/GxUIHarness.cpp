@@ -36,6 +36,16 @@ void ResetNc()
     GxGetNcCrammedImageSetFactory().ReleaseAll();
 }
 
+// Headless, the lock folder left to the default, and a full-screen request judged at once (no
+// window manager answers a headless window), as the harness has always run.
+GxSdlWindowOptions HarnessWindowOptions()
+{
+    GxSdlWindowOptions o;
+    o.headless = true;
+    o.fullScreenWaitMs = 0;
+    return o;
+}
+
 }  // namespace
 
 // Headless window services whose cursor the test places. With no main window the application
@@ -43,7 +53,7 @@ void ResetNc()
 class UIHarness::Cursor : public GxSdlWindowServices
 {
 public:
-    Cursor() : GxSdlWindowServices(GxSdlWindowOptions{true, {}}) {}
+    Cursor() : GxSdlWindowServices(HarnessWindowOptions()) {}
     GxWindowPoint GetCursorPos() override { return point; }
     GxWindowPoint point;
 };

@@ -285,6 +285,78 @@ TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarnin
     EXPECT_TRUE(fs::exists(Package())) << "a warning writes the package";
 }
 
+// A dotted word at a statement's start that names no command is checked as the undotted ones
+// are: the game runs it as a layer operation, "sp" + the part after the last dot on the layer
+// named before the first dot. One that no layer has stops the story when play reaches it; one
+// of a command family runs on a layer named like the family. Each is a warning with its file and
+// line, and the package is written; a layer's real operation, and a command, pack silently.
+TEST_F(PackageFolder, AMisspeltDottedCommandIsAWarningWithItsFileAndLine)
+{
+    const struct
+    {
+        const char* statement;
+        const char* warning;  // after "<file>:<line>: warning: "; null for none
+    } cases[] = {
+        {"sp.lgc(\"ルコ\", \"normal\", \"M\", \"B\")", "sp.lgc names no command: play stops the story here (no layer operation sp.lgc)"},
+        {"wa.clik()", "wa.clik names no command: play stops the story here (no layer operation sp.clik)"},
+        {"bgm.stp()", "bgm.stp names no command: play stops the story here (no layer operation sp.stp)"},
+        {"sel.goo(\"MAIN\")", "sel.goo names no command: play stops the story here (no layer operation sp.goo)"},
+        {"ruko.jump(1)", "ruko.jump names no command: play stops the story here (no layer operation sp.jump)"},
+        {"bg.alpha(128)", "bg.alpha names no command: the line runs as sp.alpha(\"bg\", ...), an operation on the layer \"bg\""},
+        {"ev.lcg(\"x\")", "ev.lcg names no command: the line runs as sp.lcg(\"ev\", ...), an operation on the layer \"ev\""},
+        {"sp.lcg(\"ルコ\", \"normal\", \"M\", \"B\")", nullptr},
+        {"wa.click()", nullptr},
+        {"ruko.color(255, 255, 255)", nullptr},
+        {"ruko.ALPHA(128)", nullptr},  // the game lower-cases the operation
+    };
+    std::string text = "*MAIN\nfin(0)\n";
+    std::string expected;
+    const std::string file = (m_Dir / "scripts/main.txt").string();
+    int line = 3;
+    for (const auto& c : cases) {
+        text += std::string(c.statement) + "\n";
+        if (c.warning) expected += file + ":" + std::to_string(line) + ": warning: " + c.warning + "\n";
+        ++line;
+    }
+    WriteText(m_Dir / "scripts/main.txt", text);
+    const ToolRun r = RunPack(m_Dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, expected);
+    EXPECT_TRUE(fs::exists(Package())) << "a warning writes the package";
+}
+
+// Label handling grows with the labels, not with their square: 200,000 labels, each jumping to
+// the next, pack (within the test's time limit) into a package that finds every one.
+TEST_F(PackageFolder, TwoHundredThousandLabelsPack)
+{
+    constexpr int kLabels = 200000;
+    std::string text = "*MAIN\njump(\"L1\")\n";
+    for (int i = 1; i <= kLabels; ++i)
+        text += "*L" + std::to_string(i) + "\n> " + std::to_string(i) + "\njump(\"L" + std::to_string(i % kLabels + 1) + "\")\n";
+    text += "jump(\"L0\")\n";  // the one label that is missing
+    WriteText(m_Dir / "scripts/main.txt", text);
+    ToolRun r = RunPack(m_Dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, (m_Dir / "scripts/main.txt").string() + ":" + std::to_string(3 * kLabels + 3) +
+                            ": error: jump: no label \"L0\" in any script (declared as *L0)\n");
+
+    text.resize(text.size() - std::string("jump(\"L0\")\n").size());
+    WriteText(m_Dir / "scripts/main.txt", text);
+    r = RunPack(m_Dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    const std::string bytes = ReadBytes(Package());
+    GxMoa loaded;
+    GxContentBinaryReader reader(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_TRUE(loaded.ReadProgram(reader));
+    EXPECT_EQ(loaded.m_pLabelDefine.size(), static_cast<size_t>(kLabels) + 1);
+    for (int i : {1, kLabels / 2, kLabels}) {
+        const GxMoaLabelDefinition* label = loaded.FindLabelDefine(u"L" + GxUtf8ToWide(std::to_string(i)));
+        ASSERT_NE(label, nullptr) << i;
+        EXPECT_EQ(label->m_Pos.m_Line, 3 * i - 1) << i;
+    }
+}
+
 // The demo's scripts pack without a word into the very bytes committed.
 TEST_F(PackageFolder, TheDemosPackageIsWhatTheToolMakesOfItsScripts)
 {
