@@ -7,6 +7,7 @@
 #include "core/GxINIFile.h"
 #include "core/GxLog.h"
 #include "core/GxPackFile.h"
+#include "core/GxString.h"
 #include "graphics/GxGDIFontMap.h"
 
 namespace {

@@ -54,7 +54,8 @@ bool FolderStaysInside(const std::string& native)
     if (native.empty() || native[0] == '/') return true;
     const size_t slash = native.find_last_of('/');
     if (slash == std::string::npos) return true;
-    return GxPosixCheckFolderInside(".", slash == 0 ? std::string("/") : native.substr(0, slash)) == 0;
+    // A folder that is missing is left to the open, which fails as for any missing folder.
+    return !GxPosixIsLinkRefusal(GxPosixCheckFolderInside(".", native.substr(0, slash)));
 }
 
 std::string RealPath(const std::string& native)

@@ -152,7 +152,8 @@ TEST_F(SafeWriteTest, TemporaryFilesAreAlwaysNew)
         EXPECT_EQ(write(fd, "png", 3), 3);
         close(fd);
         std::string_view of;
-        EXPECT_TRUE(GxPosixIsTempBesideName(fs::path(temp).filename().string(), of)) << temp;
+        const std::string name = fs::path(temp).filename().string();
+        EXPECT_TRUE(GxPosixIsTempBesideName(name, of)) << temp;
         EXPECT_EQ(of, "thumb001.png.part");
         EXPECT_FALSE(fs::is_symlink(temp));
         struct stat st;
