@@ -116,8 +116,9 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
         const char* name;
         bool replaced;  // a real file takes the link's place (written by a rename)
     };
+    // The device log is removed at each start (the link goes, not what it leads to) and made anew.
     const Planted planted[] = {
-        {"error.log", false},         {"debug.log", false},          {"device.log", false},
+        {"error.log", false},         {"debug.log", false},          {"device.log", true},
         {"vardump.txt", false},       {"vardump_extern.txt", false}, {"gamedata001.gd.tmpAAAAAA", false},
         {"thumb001.png.tmpBBBBBB", false}, {"userconf.dat", true},   {"permanent.dat", true},
         {"gamedata001.gd", true},     {"thumb001.png", true},
@@ -128,6 +129,8 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
     }
     // The thumbnail's temporary picture: a link to a name outside that nothing holds yet.
     fs::create_symlink(outside / "made.png", save / "thumb001.png.part");
+    // A leftover of a killed run, whose removal at the start is a line of the debug log.
+    WriteFile(save / "userconf.dat.tmpZZZZZZ", "half");
     const std::map<std::string, std::string> before = Snapshot(outside);
 
     const RunResult r = demo.Play(SaveAndDump(), 330);
@@ -149,7 +152,7 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
     EXPECT_FALSE(fs::is_symlink(save / "thumb001.png.part"));
     // Each log and dump refused once, on stderr: the error log, where the others would say it,
     // is a link too.
-    for (const char* log : {"error.log", "debug.log", "device.log"})
+    for (const char* log : {"error.log", "debug.log"})
         EXPECT_EQ(Count(r.err, "Error/GxLog Open refused to write through a link(" + (save / log).string() + ")"), 1u)
             << log << "\n" << r.err;
     for (const char* dump : {"vardump.txt", "vardump_extern.txt"})
@@ -159,7 +162,10 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
     for (const auto& e : fs::directory_iterator(save)) {
         const std::string name = e.path().filename().string();
         if (e.is_symlink()) continue;
-        EXPECT_TRUE(name == "userconf.dat" || name == "permanent.dat" || name == "gamedata001.gd" || name == "thumb001.png")
+        // The unreadable "permanent.dat" (the outside file read through the link) is kept as
+        // ".bak" before the first save replaces it.
+        EXPECT_TRUE(name == "userconf.dat" || name == "permanent.dat" || name == "permanent.dat.bak" ||
+                    name == "gamedata001.gd" || name == "thumb001.png" || name == "device.log")
             << name;
     }
 }
