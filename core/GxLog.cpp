@@ -65,17 +65,22 @@ std::string Encode(std::u16string_view text, bool textMode)
     return bytes;
 }
 
-std::string FullLineBytes(int which)
+// The last line of a log that reached its bound, in the file's form.
+const std::string& FullLineBytes(int which)
 {
-    return Encode(GxFormatString(u"Warning/GxLog The log reached its bound of %u bytes: further lines were dropped(%s)\n",
-                                 static_cast<uint32_t>(kGxLogMaxBytes), kLogNames[which]),
-                  true);
+    const auto make = [](int i) {
+        return Encode(GxFormatString(u"Warning/GxLog The log reached its bound of %u bytes: further lines were dropped(%s)\n",
+                                     static_cast<uint32_t>(kGxLogMaxBytes), kLogNames[i]),
+                      true);
+    };
+    static const std::string lines[3] = {make(0), make(1), make(2)};
+    return lines[which];
 }
 
 bool WriteText(LogState& s, int which, std::u16string_view text, bool textMode);
 
-// A log shipped as a link (or one the player cannot tell from the game's) is never written
-// through: said once per path, in the error log or, for the error log itself, on stderr.
+// A log whose name a link takes (a game folder may ship one) is never written through: said
+// once per path, in the error log or, for the error log itself, on stderr.
 void TellLinkRefused(LogState& s, int which, const std::string& path)
 {
     if (s.linkTold[which]) return;
@@ -136,7 +141,7 @@ bool WriteText(LogState& s, int which, std::u16string_view text, bool textMode)
     if (!f) return false;
     if (s.full[which]) return true;
     std::string bytes = Encode(text, textMode);
-    const std::string fullLine = FullLineBytes(which);
+    const std::string& fullLine = FullLineBytes(which);
     if (s.sizes[which] + bytes.size() + fullLine.size() > kGxLogMaxBytes) {
         s.full[which] = true;
         bytes = fullLine;
@@ -289,7 +294,11 @@ void GxReopenLogs()
 {
     LogState& s = State();
     std::lock_guard g(s.lock);
-    for (int i = 0; i < 3; ++i) CloseLog(s, i);
+    // The files may be new ones: whether a log is full is told again by its size at the opening.
+    for (int i = 0; i < 3; ++i) {
+        CloseLog(s, i);
+        s.full[i] = false;
+    }
 }
 
 std::u16string GxGetLogPath(GxLogFile which)
