@@ -22,7 +22,11 @@
 #include "moa/GxMoaScriptHost.h"
 #include "platform/window/GxSdlWindow.h"
 #include "platform/window/GxWindowPlacement.h"
+#include "platform/os/GxPosixFile.h"
+#include "platform/os/GxPosixSafeWrite.h"
 #include "platform/os/GxTermination.h"
+
+#include <cerrno>
 
 namespace {
 std::u16string DefaultTitle() { return GxSystemConfigOrDefault(nullptr).m_AppTitle; }
@@ -172,22 +176,43 @@ bool GxCore::Initialize(uintptr_t instance)
     return true;
 }
 
+namespace {
+
+// Why the save folder may not be used, or null: a link (a game folder may ship its save folder
+// as one, to an outside folder), or a folder that resolves outside the folder it is joined to.
+// Each file written there is then safe from links by its own open.
+const char16_t* RefusedSaveFolder(const std::u16string& base, const std::u16string& folder)
+{
+    std::string native, baseNative;
+    if (!GxPosixResolvePath(folder, native)) native = GxPathToNative(folder);
+    if (GxPosixIsLink(native)) return u"a link";
+    if (!GxPosixResolvePath(base, baseNative)) return nullptr;  // nothing there to lead out of
+    const int why = GxPosixCheckFolderInside(baseNative, native);
+    if (why == ELOOP) return u"a link";
+    if (why == EXDEV) return u"outside its folder";
+    return nullptr;
+}
+
+}  // namespace
+
 void GxCore::ChooseSaveFolder(const std::u16string& currentDirectory)
 {
-    std::u16string folder;
+    std::u16string base;
     const char16_t* notice;
     if (m_SystemConfig->m_SaveToMyDocuments) {
-        folder = GxCombinePath(m_WindowServices->GetDocumentsFolder(), m_SystemConfig->m_AppSaveDir);
+        base = m_WindowServices->GetDocumentsFolder();
         notice = u"マイドキュメントにセーブフォルダ[%s]を作成しました。";
     } else {
-        folder = GxCombinePath(GxRemovePathSeparator(currentDirectory), m_SystemConfig->m_AppSaveDir);
+        base = GxRemovePathSeparator(currentDirectory);
         notice = u"インストールフォルダにセーブフォルダ[%s]を作成しました。";
     }
+    std::u16string folder = GxCombinePath(base, m_SystemConfig->m_AppSaveDir);
     folder = GxRemovePathSeparator(GxReplaceChar(folder, u'\\', u'/'));
-    // The engine's own absolute paths (saves, options, thumbnails) lie here: the file layer lets
-    // them through where it refuses names of the game that lead out of its folder.
-    GxFileAddOwnFolder(folder);
-    if (!GxIsDirectory(folder)) {
+    base = GxRemovePathSeparator(GxReplaceChar(base, u'\\', u'/'));
+    // Refused before anything is made there, and again once it is there (made by another
+    // program meanwhile): everything would be written wherever it leads.
+    const char16_t* refused = RefusedSaveFolder(base, folder);
+    if (!refused && !GxIsDirectory(folder)) {
         // The documents folder itself may be missing on a fresh system: make the parents too.
         bool made = false;
         for (size_t at = 1; at <= folder.size(); ++at) {
@@ -197,13 +222,26 @@ void GxCore::ChooseSaveFolder(const std::u16string& currentDirectory)
             made = m_WindowServices->CreateDirectory(part);
             if (!made) break;
         }
-        if (made) {
+        if (made && !(refused = RefusedSaveFolder(base, folder))) {
             GxShowMessageBox(m_Title, notice, folder);
-        } else {
+        } else if (!made) {
+            GxPrintErrorLog(u"Error/GxCore ChooseSaveFolder cannot make the save folder(%s)\n", folder);
             GxShowMessageBox(m_Title, u"セーブフォルダの作成に失敗しました。");
             folder.clear();
         }
+    } else if (!refused) {
+        refused = RefusedSaveFolder(base, folder);
     }
+    if (refused) {
+        GxPrintErrorLog(u"Error/GxCore ChooseSaveFolder refused the save folder: it is %s(%s)\n", refused, folder);
+        GxShowMessageBox(m_Title,
+                         u"セーブフォルダの作成に失敗しました。\n[%s]はリンクか、フォルダの外を指しているため使用できません。",
+                         folder);
+        folder.clear();
+    }
+    // The engine's own absolute paths (saves, options, thumbnails) lie here: the file layer lets
+    // them through where it refuses names of the game that lead out of its folder.
+    if (!folder.empty()) GxFileAddOwnFolder(folder);
     m_SaveFolder = folder.empty() ? folder : folder + u"/";
 }
 

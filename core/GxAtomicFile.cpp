@@ -110,4 +110,24 @@ bool GxAtomicWriteFile(std::u16string_view path, const void* bytes, size_t count
     return writer.Commit();
 }
 
+FILE* GxOpenFileForWriting(std::u16string_view path, std::u16string_view operation)
+{
+    const std::string target = GxPosixWriteTarget(path);
+    const int fd = GxPosixOpenWrite(target, GxPosixWriteMode::Replace);
+    if (fd < 0) {
+        const int saved = errno;
+        if (GxPosixIsLinkRefusal(saved))
+            GxPrintErrorLog(u"Error/%s refused to write through a link(%s)\n", std::u16string(operation), std::u16string(path));
+        errno = saved;
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        const int saved = errno;
+        GxPosixClose(fd);
+        errno = saved;
+    }
+    return f;
+}
+
 const std::u16string& GxGetAtomicWriteFailure() { return t_Failure; }

@@ -56,6 +56,12 @@ private:
 // The whole file in one call, through GxAtomicFileWriter.
 bool GxAtomicWriteFile(std::u16string_view path, const void* bytes, size_t count);
 
+// Opens a file that is written in place, emptied first (a variable dump), for binary writing: the
+// path's existing file is matched without regard to ASCII case, and a link there is never
+// followed: refused with "Error/<operation> refused to write through a link(<path>)". Null on any
+// failure, with errno set; only the link's refusal is logged here.
+FILE* GxOpenFileForWriting(std::u16string_view path, std::u16string_view operation);
+
 // The system's reason of the last write on this thread that failed ("No space left on device",
 // "Read-only file system"), for the callers' own failure lines; empty while none has failed
 // since the last Open.

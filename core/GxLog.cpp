@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/GxString.h"
+#include "platform/os/GxPosixFile.h"
+#include "platform/os/GxPosixSafeWrite.h"
 
 namespace {
 
@@ -16,6 +18,10 @@ struct LogState
     std::mutex lock;  // serialises appends, path changes and the open files
     std::u16string paths[3] = {u"error.log", u"debug.log", u"device.log"};
     FILE* files[3] = {};  // opened at the first line, kept until the path changes or the close
+    uint64_t sizes[3] = {};   // bytes of each open file, against kGxLogMaxBytes
+    bool full[3] = {};        // the file took its last line (the one saying the rest is dropped)
+    bool trimmed[3] = {};     // the file was cut back at its first opening since its path was set
+    bool linkTold[3] = {};    // the refusal of a link at the log's name was logged
     std::atomic<uint32_t> errorCount{0};
     std::atomic<GxDebugListenerBase*> listener{nullptr};
     std::atomic<bool> skipSlight{false};
@@ -44,17 +50,79 @@ constexpr size_t kListenerUnits = 1023;
 constexpr size_t kMaxHeldLines = 512;
 constexpr size_t kMaxHeldUnits = 128 * 1024;
 
+constexpr const char16_t* kLogNames[3] = {u"error.log", u"debug.log", u"device.log"};
+
+// The file form of text: UTF-16LE, LF as CR LF in text mode.
+std::string Encode(std::u16string_view text, bool textMode)
+{
+    std::string bytes;
+    bytes.reserve(text.size() * 2 + 8);
+    for (char16_t c : text) {
+        if (c == u'\n' && textMode) bytes.append("\r\0", 2);
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+// The last line of a log that reached its bound, in the file's form.
+const std::string& FullLineBytes(int which)
+{
+    const auto make = [](int i) {
+        return Encode(GxFormatString(u"Warning/GxLog The log reached its bound of %u bytes: further lines were dropped(%s)\n",
+                                     static_cast<uint32_t>(kGxLogMaxBytes), kLogNames[i]),
+                      true);
+    };
+    static const std::string lines[3] = {make(0), make(1), make(2)};
+    return lines[which];
+}
+
+bool WriteText(LogState& s, int which, std::u16string_view text, bool textMode);
+
+// A log whose name a link takes (a game folder may ship one) is never written through: said
+// once per path, in the error log or, for the error log itself, on stderr.
+void TellLinkRefused(LogState& s, int which, const std::string& path)
+{
+    if (s.linkTold[which]) return;
+    s.linkTold[which] = true;
+    const std::u16string line =
+        GxFormatString(u"Error/GxLog Open refused to write through a link(%s)\n", GxUtf8ToWide(path));
+    if (which != 0) {
+        ++s.errorCount;
+        if (WriteText(s, 0, line, true)) return;
+    }
+    fprintf(stderr, "%s", GxWideToUtf8(line).c_str());
+}
+
 // The open file of a log, opened on demand (lock held). A log that cannot be opened is tried
-// again at its next line.
+// again at its next line. At its first opening for a path (the program's start) a log that is
+// near its bound is cut back to its newest lines, so that every run has room for its own.
 FILE* OpenLog(LogState& s, int which)
 {
     if (s.files[which]) return s.files[which];
     std::string path = GxPathToNative(s.paths[which]);
-    // "e": no program the engine starts inherits the descriptor.
-    FILE* f = fopen(path.c_str(), "abe");
-    if (!f) return nullptr;
+    if (!s.trimmed[which]) {
+        s.trimmed[which] = true;
+        GxPosixKeepFileTail(path, std::string_view("\xFF\xFE", 2), std::string_view("\r\0\n\0", 4), 2,
+                            kGxLogMaxBytes - kGxLogStartRoom, kGxLogKeptBytes);
+    }
+    // Never through a link; close-on-exec, so no program the engine starts inherits it.
+    const int fd = GxPosixOpenWrite(path, GxPosixWriteMode::Append);
+    if (fd < 0) {
+        if (GxPosixIsLinkRefusal(errno) || GxPosixIsLink(path)) TellLinkRefused(s, which, path);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "ab");
+    if (!f) {
+        GxPosixClose(fd);
+        return nullptr;
+    }
+    GxPosixFileInfo info;
+    s.sizes[which] = GxPosixFileInfoOf(fd, info) ? info.size : 0;
     // A new or empty file starts with the BOM.
-    if (fseek(f, 0, SEEK_END) == 0 && ftell(f) == 0) fwrite("\xFF\xFE", 1, 2, f);
+    if (s.sizes[which] == 0 && fwrite("\xFF\xFE", 1, 2, f) == 2) s.sizes[which] = 2;
+    // A file opened again (its folder made anew) that has no room left took its last line before.
+    if (s.sizes[which] + FullLineBytes(which).size() > kGxLogMaxBytes) s.full[which] = true;
     s.files[which] = f;
     return f;
 }
@@ -65,21 +133,33 @@ void CloseLog(LogState& s, int which)
     s.files[which] = nullptr;
 }
 
+// A line the file has no room for is dropped (true: it is not a failure of the disk); the first
+// one dropped leaves the line that says so, which the bound keeps room for.
 bool WriteText(LogState& s, int which, std::u16string_view text, bool textMode)
 {
     FILE* f = OpenLog(s, which);
     if (!f) return false;
-    std::string bytes;
-    bytes.reserve(text.size() * 2 + 8);
-    for (char16_t c : text) {
-        if (c == u'\n' && textMode) bytes.append("\r\0", 2);
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
+    if (s.full[which]) return true;
+    std::string bytes = Encode(text, textMode);
+    const std::string& fullLine = FullLineBytes(which);
+    if (s.sizes[which] + bytes.size() + fullLine.size() > kGxLogMaxBytes) {
+        s.full[which] = true;
+        bytes = fullLine;
     }
     const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && fflush(f) == 0;
+    if (written) s.sizes[which] += bytes.size();
     // A file that refused a line (a full disk) is opened again at the next one.
     if (!written) CloseLog(s, which);
     return written;
+}
+
+// What a log knew of its file, for a new path (lock held).
+void ForgetFile(LogState& s, int which)
+{
+    s.sizes[which] = 0;
+    s.full[which] = false;
+    s.trimmed[which] = false;
+    s.linkTold[which] = false;
 }
 
 // Keeps a line of a log whose path is not set yet (lock held). Copied as it would be written:
@@ -97,9 +177,8 @@ void Hold(LogState& s, int which, std::u16string_view text)
 
 std::u16string DroppedLine(int which, uint32_t dropped)
 {
-    static constexpr const char16_t* kNames[3] = {u"error.log", u"debug.log", u"device.log"};
     return GxFormatString(u"Warning/GxLog %u more lines before the logs were placed were not kept(%s)\n", dropped,
-                          kNames[which]);
+                          kLogNames[which]);
 }
 
 // The kept lines into the log's file (lock held); they stay kept for a later deletion.
@@ -170,6 +249,7 @@ static void SetLogPath(int which, std::u16string_view path)
     LogState& s = State();
     std::lock_guard g(s.lock);
     CloseLog(s, which);
+    if (s.paths[which] != path) ForgetFile(s, which);
     s.paths[which] = path;
     if (!s.placed[which]) {
         s.placed[which] = true;
@@ -204,6 +284,7 @@ void GxForgetLogPlacement()
     std::lock_guard g(s.lock);
     for (int i = 0; i < 3; ++i) {
         CloseLog(s, i);
+        ForgetFile(s, i);
         s.placed[i] = false;
         DropHeld(s, i);
     }
@@ -213,7 +294,11 @@ void GxReopenLogs()
 {
     LogState& s = State();
     std::lock_guard g(s.lock);
-    for (int i = 0; i < 3; ++i) CloseLog(s, i);
+    // The files may be new ones: whether a log is full is told again by its size at the opening.
+    for (int i = 0; i < 3; ++i) {
+        CloseLog(s, i);
+        s.full[i] = false;
+    }
 }
 
 std::u16string GxGetLogPath(GxLogFile which)
@@ -230,7 +315,9 @@ static void DeleteLog(int which)
     // Before its path is set a log has no file of its own: the name would be the bare one
     // beside the game.
     if (!s.placed[which]) return;
-    remove(GxPathToNative(s.paths[which]).c_str());
+    // A link there goes, not what it leads to.
+    GxPosixRemove(GxPathToNative(s.paths[which]));
+    s.full[which] = false;
     // The deletion clears earlier runs' lines: this run's first ones are written again.
     WriteHeld(s, which);
 }

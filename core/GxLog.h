@@ -5,6 +5,13 @@
 // nothing is added to the message. An error line the file does not take goes to stderr. A log file is opened at its first line and kept open until
 // its path changes, it is deleted or GxCloseLogs closes them all.
 //
+// A log is never written through a link at its name (the save folder may be the game's own,
+// shipped with links): the refusal is one line, in the error log or on stderr, and the log's
+// lines are not written. Each file holds at most kGxLogMaxBytes: the line that would pass the
+// bound is dropped, with every later one, and one last line says so. Error lines are counted
+// all the same. At a log's first opening for its path (the start), a file within
+// kGxLogStartRoom of the bound is cut back to its newest whole lines, at most kGxLogKeptBytes.
+//
 // Until a log's path is first set, its lines are kept in memory (at most 512 lines or 128 Ki
 // units; the rest is counted) and written to the file when the path is set, so the start-up's
 // lines from before the save folder was chosen end up in the save folder, never beside the game.
@@ -28,6 +35,13 @@ public:
 };
 
 enum class GxLogFile { Error, Debug, Device };
+
+// The bound of each log file: a script that logs in a loop does not fill the disk.
+constexpr uint64_t kGxLogMaxBytes = 16u * 1024 * 1024;
+// A log with less room left than this at the start is cut back to its newest lines, at most
+// kGxLogKeptBytes, so that every run has room for its own lines.
+constexpr uint64_t kGxLogStartRoom = 4u * 1024 * 1024;
+constexpr uint64_t kGxLogKeptBytes = 8u * 1024 * 1024;
 
 void GxSetErrorLogPath(std::u16string_view path);
 void GxSetDebugLogPath(std::u16string_view path);

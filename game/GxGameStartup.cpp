@@ -95,7 +95,8 @@ bool IsSlotName(std::string_view name, std::string_view prefix, std::string_view
 
 // The names that the save folder's writers leave when they are killed mid-write: the atomic
 // writer's temporary file beside each data file (named after the existing file, which the writer
-// finds without regard to case), and the thumbnail's picture before it is copied into place.
+// finds without regard to case), and the thumbnail's picture before it is copied into place (and
+// the picture writer's own temporary file beside it).
 bool IsLeftoverTempName(std::string_view name, std::string_view quickSave)
 {
     if (IsSlotName(name, "thumb", ".png.part", false)) return true;
@@ -105,7 +106,8 @@ bool IsLeftoverTempName(std::string_view name, std::string_view quickSave)
                                   std::string_view("permanent.dat.bak"), quickSave}) {
         if (!data.empty() && SameName(target, data, true)) return true;
     }
-    return IsSlotName(target, "gamedata", ".gd", true) || IsSlotName(target, "thumb", ".png", true);
+    return IsSlotName(target, "gamedata", ".gd", true) || IsSlotName(target, "thumb", ".png", true) ||
+           IsSlotName(target, "thumb", ".png.part", false);
 }
 
 // One instance runs per game (the start-up's lock), so no writer of this folder is alive now:

@@ -7,9 +7,13 @@
 #include "core/GxINIFile.h"
 #include "core/GxLog.h"
 #include "core/GxPackFile.h"
+#include "core/GxString.h"
 #include "graphics/GxGDIFontMap.h"
 
 namespace {
+
+// The longest name of one folder that file systems take, in the native encoding.
+constexpr size_t kGxMaxFolderNameBytes = 255;
 
 // A glyph of each size is drawn into one cell of a glyph atlas page, which must hold it.
 constexpr int32_t kMaxFontSize = static_cast<int32_t>(GX_GDIFONTMAP_PAGE_SIZE) - 1;
@@ -74,12 +78,18 @@ bool GxSystemConfig::LoadSysConf()
     // The save folder is one folder inside the documents (or game) folder: a name that would
     // lead elsewhere is refused for the built-in one.
     const std::u16string saveDir = ini.GetString(u"APP_SAVEDIR", m_AppSaveDir);
-    if (GxIsPlainFolderName(saveDir)) {
-        m_AppSaveDir = saveDir;
-    } else {
+    if (!GxIsPlainFolderName(saveDir)) {
         m_AppSaveDir = GxSystemConfig().m_AppSaveDir;
         GxPrintErrorLog(u"Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is not one folder name[%s], %s is used\n", saveDir,
                         m_AppSaveDir);
+    } else if (GxPathToNative(saveDir).size() > kGxMaxFolderNameBytes) {
+        // No file system takes it: the folder could not be made, and the fallback would put
+        // everything beside the game.
+        m_AppSaveDir = GxSystemConfig().m_AppSaveDir;
+        GxPrintErrorLog(u"Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is longer than %d bytes[%s], %s is used\n",
+                        static_cast<int32_t>(kGxMaxFolderNameBytes), saveDir, m_AppSaveDir);
+    } else {
+        m_AppSaveDir = saveDir;
     }
     for (int32_t i = 0; i < kFontSizeCount; ++i) {
         const int32_t size = ini.GetInt(GxFormatString(u"FONTSIZE_%d", i), m_FontSize[i]);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/GxAtomicFile.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
@@ -108,7 +109,10 @@ bool GxMoaWriteDumpFile(std::u16string_view path, std::u16string_view text)
         if (c == u'\n') put(u'\r');
         put(c);
     }
-    FILE* f = std::fopen(GxPathToNative(path).c_str(), "wb");
+    // The script names the file: a name that leads out of the game folder is refused, and a
+    // link is never written through.
+    if (!GxFileCheckName(path, u"GxMoaWriteDumpFile")) return false;
+    FILE* f = GxOpenFileForWriting(path, u"GxMoaWriteDumpFile");
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;

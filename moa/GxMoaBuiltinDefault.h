@@ -28,5 +28,6 @@ public:
 void GxMoaDumpProgram(const GxMoa& program, std::u16string& out, int32_t level);
 
 // Writes text to path as UTF-16 little-endian with a byte-order mark, every "\n" as CR LF.
-// False when the file cannot be written.
+// False when the file cannot be written; a name that leads out of the game folder, or a link at
+// the name, is refused with one error line.
 bool GxMoaWriteDumpFile(std::u16string_view path, std::u16string_view text);

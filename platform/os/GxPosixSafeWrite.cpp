@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "core/GxString.h"
 #include "platform/os/GxPosixFile.h"
@@ -31,7 +34,7 @@ std::string GxPosixWriteTarget(std::u16string_view path)
 namespace {
 
 constexpr std::string_view kTempMark = ".tmp";
-constexpr size_t kTempRandomChars = 6;  // the "XXXXXX" that mkstemp fills
+constexpr size_t kTempRandomChars = 6;  // random letters and digits
 
 GxPosixFsyncFunc g_Fsync = nullptr;
 GxPosixCreateCheckFunc g_CreateCheck = nullptr;
@@ -41,6 +44,79 @@ int CallFsync(int fd) { return g_Fsync ? g_Fsync(fd) : fsync(fd); }
 bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
+
+namespace {
+
+// The folder part of a relative path resolves inside the current directory (links within it are
+// the game's own business; one that leads out is not).
+bool FolderStaysInside(const std::string& native)
+{
+    if (native.empty() || native[0] == '/') return true;
+    const size_t slash = native.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    // A folder that is missing is left to the open, which fails as for any missing folder.
+    return !GxPosixIsLinkRefusal(GxPosixCheckFolderInside(".", native.substr(0, slash)));
+}
+
+std::string RealPath(const std::string& native)
+{
+    char* real = realpath(native.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+}  // namespace
+
+int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode)
+{
+    if (!FolderStaysInside(native)) {
+        errno = EXDEV;
+        return -1;
+    }
+    // O_NONBLOCK: a FIFO shipped under a log's name must not hold the engine at its open.
+    int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_CREAT;
+    switch (mode) {
+    case GxPosixWriteMode::Append: flags |= O_APPEND; break;
+    case GxPosixWriteMode::Replace: flags |= O_TRUNC; break;
+    case GxPosixWriteMode::CreateNew: flags |= O_EXCL; break;
+    }
+    const int fd = open(native.c_str(), flags, 0644);
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    if (error) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool GxPosixIsLinkRefusal(int error) { return error == ELOOP || error == EXDEV; }
+
+bool GxPosixIsLink(const std::string& native)
+{
+    struct stat st;
+    return lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int GxPosixCheckFolderInside(const std::string& base, const std::string& folder)
+{
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    const std::string realBase = RealPath(base), realFolder = RealPath(folder);
+    if (realBase.empty() || realFolder.empty()) return errno ? errno : ENOENT;
+    if (realFolder == realBase) return 0;
+    const std::string prefix = realBase == "/" ? realBase : realBase + "/";
+    return realFolder.compare(0, prefix.size(), prefix) == 0 ? 0 : EXDEV;
+}
 
 GxPosixCreateCheckFunc GxPosixSetCreateCheck(GxPosixCreateCheckFunc check)
 {
@@ -57,13 +133,96 @@ int GxPosixCreateTempBeside(const std::string& target, std::string& tempPath)
             return -1;
         }
     }
-    std::string name = target + std::string(kTempMark) + std::string(kTempRandomChars, 'X');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    // mkstemp makes 0600; a data file is readable like any other the game writes.
-    fchmod(fd, 0644);
-    tempPath = name;
-    return fd;
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint32_t> counter{0};
+    // A name that exists (a leftover, or a link shipped under a guessed name) is never reused:
+    // the next random name is tried instead.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kTempRandomChars];
+        if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+            // No entropy yet (early boot): the clock and a counter still differ per attempt.
+            const uint64_t mix = static_cast<uint64_t>(time(nullptr)) * 2654435761u + counter++ * 40503u + getpid();
+            for (size_t i = 0; i < kTempRandomChars; ++i) random[i] = static_cast<unsigned char>(mix >> (i * 8));
+        }
+        std::string name = target + std::string(kTempMark);
+        for (unsigned char r : random) name.push_back(kLetters[r % (sizeof kLetters - 1)]);
+        const int fd = GxPosixOpenWrite(name, GxPosixWriteMode::CreateNew);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // A data file is readable like any other the game writes, whatever the umask.
+        fchmod(fd, 0644);
+        tempPath = std::move(name);
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool GxPosixKeepFileTail(const std::string& native, std::string_view header, std::string_view lineEnd, size_t unit,
+                         uint64_t overBytes, uint64_t keepBytes)
+{
+    const int in = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0) return errno == ENOENT;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        errno = ENXIO;
+        return false;
+    }
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size <= overBytes || size <= keepBytes) {
+        close(in);
+        return true;
+    }
+    std::string head(header.size(), '\0');
+    const bool hasHeader = !header.empty() && pread(in, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+                           head == header;
+    const uint64_t base = hasHeader ? header.size() : 0;
+    uint64_t from = size - keepBytes;
+    if (unit > 1 && (from - base) % unit) from += unit - (from - base) % unit;
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    size_t got = 0;
+    while (got < tail.size()) {
+        const ssize_t n = pread(in, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(in);
+    tail.resize(got);
+    // The first line kept is a whole one: what comes before the first line end is cut too.
+    size_t cut = tail.size();
+    for (size_t at = 0; at + lineEnd.size() <= tail.size(); at += unit ? unit : 1) {
+        if (tail.compare(at, lineEnd.size(), lineEnd) == 0) {
+            cut = at + lineEnd.size();
+            break;
+        }
+    }
+    std::string kept = hasHeader ? std::string(header) : std::string();
+    kept.append(tail, cut, std::string::npos);
+
+    std::string temp;
+    const int out = GxPosixCreateTempBeside(native, temp);
+    if (out < 0) return false;
+    size_t put = 0;
+    while (put < kept.size()) {
+        const ssize_t n = write(out, kept.data() + put, kept.size() - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        put += static_cast<size_t>(n);
+    }
+    const bool ok = put == kept.size() && GxPosixSyncFd(out);
+    const int saved = errno;
+    close(out);
+    if (!ok || !GxPosixRename(temp, native)) {
+        const int error = ok ? errno : saved;
+        GxPosixRemove(temp);
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 bool GxPosixIsTempBesideName(std::string_view name, std::string_view& target)

@@ -1,8 +1,12 @@
 // POSIX steps of replacing a file safely: a temporary file beside the target, fsync of a file
 // and of a folder, rename over the target, removal; and telling the temporary files that an
 // interrupted write left. The file layer composes them (core/GxAtomicFile.h); nothing here logs.
+//
+// Every file the engine writes is opened by GxPosixOpenWrite: a game folder may ship a link
+// named like one of them, and a write must never follow it out of the folder it writes in.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +14,35 @@
 // Native spelling to write the engine path to: the existing file of that name (found without
 // regard to ASCII case), else the path in an existing folder of that name, else the path as given.
 std::string GxPosixWriteTarget(std::u16string_view path);
-// Creates "<target>.tmpXXXXXX" (mode 0644) for writing. Returns the descriptor and its path, or -1
+enum class GxPosixWriteMode
+{
+    Append,     // the file as it is, or a new one; every write goes to its end
+    Replace,    // the file emptied, or a new one
+    CreateNew,  // a new file only: an existing name of any kind (a link too) fails with EEXIST
+};
+// Opens a native path for writing, never through a link at its last component (ELOOP) and only
+// a regular file (a folder, a FIFO, a device fail with EISDIR or ENXIO, without blocking). A
+// relative path whose folder part leads out of the current directory through a link fails with
+// EXDEV. The descriptor is close-on-exec; new files get mode 0644 under the umask. Returns -1 with
+// errno set.
+int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode);
+// True for the errno values by which GxPosixOpenWrite refuses a link (ELOOP, EXDEV).
+bool GxPosixIsLinkRefusal(int error);
+// The file at the native path, or the link there, is a symbolic link (not followed).
+bool GxPosixIsLink(const std::string& native);
+// 0 when the native folder is a real folder inside the native base folder: not a link itself
+// and, with every link resolved, still below the base (as the base resolves). Else ELOOP for a
+// link, EXDEV for a folder that resolves elsewhere, or the errno of the failed lookup.
+int GxPosixCheckFolderInside(const std::string& base, const std::string& folder);
+// Cuts a file back to its newest whole lines: what follows the first line end (lineEnd, found at
+// a multiple of unit bytes after the header) within the last keepBytes, after the file's header
+// when it starts with one. The file is read without following a link and replaced through a new
+// temporary file and a rename. A file of at most overBytes (or none) is left as it is. False with
+// errno set (ELOOP for a link, which is left too).
+bool GxPosixKeepFileTail(const std::string& native, std::string_view header, std::string_view lineEnd, size_t unit,
+                         uint64_t overBytes, uint64_t keepBytes);
+// Creates "<target>.tmpXXXXXX" (mode 0644) for writing, new (GxPosixWriteMode::CreateNew) under a
+// name that did not exist. Returns the descriptor and its path, or -1
 // with errno set.
 int GxPosixCreateTempBeside(const std::string& target, std::string& tempPath);
 // Asked before each temporary file is made, with the target's native path: 0 goes on, an errno

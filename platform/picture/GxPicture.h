@@ -79,7 +79,8 @@ bool GxBmpDecodeTo(const uint8_t* data, size_t size, const GxPictureRows& rows, 
                    std::string* error);
 
 // Writes a 32-bit picture (0xAARRGGBB words, rows top first, pitch words apart) as an 8-bit
-// RGBA PNG file at a native path. True only when the whole file was written and closed; a
-// failed write removes what it left.
+// RGBA PNG file at a native path, through a new temporary file renamed over the path (a link
+// there is replaced, never followed). True only when the whole file was written and put in
+// place; a failed write removes what it left and the old file stays.
 bool GxPngWrite(const std::string& nativePath, uint32_t width, uint32_t height, const uint32_t* pixels, size_t pitch,
                 std::string* error);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/GxPosixFile.h"
+#include "platform/os/GxPosixSafeWrite.h"
 #include "platform/picture/GxPicture.h"
 
 namespace {
@@ -181,9 +183,18 @@ bool GxPngWrite(const std::string& nativePath, uint32_t width, uint32_t height, 
         SetError(error, "PNG: nothing to write");
         return false;
     }
+    // The picture goes to a new file beside the path and replaces it by a rename: a link at the
+    // path (or at a name the game guessed) is never written through, and nothing half written
+    // is ever left under the name.
+    std::string temp;
+    const int fd = GxPosixCreateTempBeside(nativePath, temp);
     PngState s;
-    s.file = std::fopen(nativePath.c_str(), "wb");
+    s.file = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!s.file) {
+        if (fd >= 0) {
+            GxPosixClose(fd);
+            GxPosixRemove(temp);
+        }
         SetError(error, "PNG: cannot open the file");
         return false;
     }
@@ -200,6 +211,10 @@ bool GxPngWrite(const std::string& nativePath, uint32_t width, uint32_t height, 
         if (ok) SetError(error, "PNG: write error");
         ok = false;
     }
-    if (!ok) std::remove(nativePath.c_str());
+    if (ok && !GxPosixRename(temp, nativePath)) {
+        SetError(error, "PNG: cannot put the file in place");
+        ok = false;
+    }
+    if (!ok) GxPosixRemove(temp);
     return ok;
 }

@@ -196,6 +196,22 @@ struct DemoCopy : TempGame
     std::vector<std::string> ErrorLog() const { return LogLines(SaveFolder() / "error.log"); }
 };
 
+// Replaces the line of the demo's settings ("system/sysconf.ini") that starts with key= (or adds it).
+inline void SetSysconf(const DemoCopy& demo, const std::string& key, const std::string& value)
+{
+    const std::filesystem::path file = demo.game / "system" / "sysconf.ini";
+    std::string text;
+    ASSERT_TRUE(ReadFile(file, text));
+    const size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) {
+        text += key + "=" + value + "\n";
+    } else {
+        const size_t end = text.find('\n', at + 1);
+        text.replace(at + 1, end - at - 1, key + "=" + value);
+    }
+    WriteFile(file, text);
+}
+
 // The story's way to its fifth line, at the frames the demo's timing gives: the title's start
 // at 50, the first line from 75; a click shows a line whole, the next goes on. The voiced second
 // line is left until its voice has ended (frame 180); the pause of the fourth line is cut short

@@ -24,22 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Replaces the line of the demo's settings that starts with key= (or adds it).
-void SetSysconf(const DemoCopy& demo, const std::string& key, const std::string& value)
-{
-    const fs::path file = demo.game / "system" / "sysconf.ini";
-    std::string text;
-    ASSERT_TRUE(ReadFile(file, text));
-    const size_t at = text.find("\n" + key + "=");
-    if (at == std::string::npos) {
-        text += key + "=" + value + "\n";
-    } else {
-        const size_t end = text.find('\n', at + 1);
-        text.replace(at + 1, end - at - 1, key + "=" + value);
-    }
-    WriteFile(file, text);
-}
-
 // Every file and folder below the folder, as paths relative to it.
 std::set<std::string> Tree(const fs::path& folder)
 {

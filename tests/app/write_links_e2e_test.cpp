@@ -1,0 +1,269 @@
+// The program's writes on game folders that ship links: a save folder holding links named like
+// every file the engine writes, a save folder that is itself a link, a save-folder name too long
+// for a file system, and a script that logs without end. Nothing outside is ever written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/GxLog.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/support/GxDemoGame.h"
+#include "tests/support/GxGamePackage.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+namespace write_links_e2e {
+
+namespace fs = std::filesystem;
+
+// Every file below the folder with its bytes (links as "-> target").
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(e.path(), folder).string();
+        if (e.is_symlink()) {
+            files[name] = "-> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            std::string bytes;
+            ReadFile(e.path(), bytes);
+            files[name] = bytes;
+        } else {
+            files[name] = "<folder>";
+        }
+    }
+    return files;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+enum class Mode { Documents, GameFolder };
+
+std::string ModeName(const ::testing::TestParamInfo<Mode>& info)
+{
+    return info.param == Mode::Documents ? "Documents" : "GameFolder";
+}
+
+// The save folder the mode puts the demo's saves in (a name of its settings).
+fs::path SaveFolderOf(const DemoCopy& demo, Mode mode)
+{
+    return mode == Mode::Documents ? demo.SaveFolder() : demo.game / "gxengine_demo_SAVE";
+}
+
+void UseMode(const DemoCopy& demo, Mode mode)
+{
+    SetSysconf(demo, "SAVE_TO_MYDOCUMENTS", mode == Mode::Documents ? "1" : "0");
+}
+
+// The play: the story's first line, both variable dumps (F1, F2: developer mode), a save into
+// slot 1 from the message window (thumbnail, save, options, permanent data), then the quit
+// (options and permanent data again).
+Input SaveAndDump()
+{
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Key(200, "F1").Key(202, "F2");
+    in.Click(230, MesButtonX(kMesSave), kMesButtonY);
+    in.Click(275, PlateCenterX(0), PlateCenterY(0)).Click(305, kDialogYesX, kDialogButtonY);
+    return in;
+}
+
+class WriteLinksE2E : public ::testing::TestWithParam<Mode>
+{
+};
+
+// Links named like every file the engine writes, each to its own outside file (one to an
+// outside name that does not exist yet). After a play that logs, dumps and saves, every outside
+// file is as it was; the data files are real files in the save folder (a rename replaces the
+// link), and the logs and dumps, which are written in place, are refused with a line each.
+TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
+{
+    DemoCopy demo;
+    demo.UseDeveloperMode();
+    UseMode(demo, GetParam());
+    const fs::path save = SaveFolderOf(demo, GetParam());
+    const fs::path outside = demo.root / "outside";
+    fs::create_directories(save);
+    fs::create_directories(outside);
+
+    struct Planted
+    {
+        const char* name;
+        bool replaced;  // a real file takes the link's place (written by a rename)
+    };
+    // The device log is removed at each start (the link goes, not what it leads to) and made anew.
+    const Planted planted[] = {
+        {"error.log", false},         {"debug.log", false},          {"device.log", true},
+        {"vardump.txt", false},       {"vardump_extern.txt", false}, {"gamedata001.gd.tmpAAAAAA", false},
+        {"thumb001.png.tmpBBBBBB", false}, {"userconf.dat", true},   {"permanent.dat", true},
+        {"gamedata001.gd", true},     {"thumb001.png", true},
+    };
+    for (const Planted& p : planted) {
+        WriteFile(outside / p.name, std::string("outside file ") + p.name);
+        fs::create_symlink(outside / p.name, save / p.name);
+    }
+    // The thumbnail's temporary picture: a link to a name outside that nothing holds yet.
+    fs::create_symlink(outside / "made.png", save / "thumb001.png.part");
+    // A leftover of a killed run, whose removal at the start is a line of the debug log.
+    WriteFile(save / "userconf.dat.tmpZZZZZZ", "half");
+    const std::map<std::string, std::string> before = Snapshot(outside);
+
+    const RunResult r = demo.Play(SaveAndDump(), 330);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    EXPECT_EQ(Snapshot(outside), before) << "an outside file was written";
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.name);
+        const fs::path file = save / p.name;
+        if (p.replaced) {
+            EXPECT_FALSE(fs::is_symlink(file));
+            EXPECT_TRUE(fs::is_regular_file(file));
+            EXPECT_GT(fs::file_size(file), 0u);
+        } else {
+            EXPECT_TRUE(fs::is_symlink(file)) << "a link that is not the engine's was removed";
+        }
+    }
+    EXPECT_FALSE(fs::exists(save / "thumb001.png.part")) << "the temporary picture is left";
+    EXPECT_FALSE(fs::is_symlink(save / "thumb001.png.part"));
+    // Each log and dump refused once, on stderr: the error log, where the others would say it,
+    // is a link too.
+    for (const char* log : {"error.log", "debug.log"})
+        EXPECT_EQ(Count(r.err, "Error/GxLog Open refused to write through a link(" + (save / log).string() + ")"), 1u)
+            << log << "\n" << r.err;
+    for (const char* dump : {"vardump.txt", "vardump_extern.txt"})
+        EXPECT_EQ(Count(r.err, std::string("refused to write through a link(") + (save / dump).string() + ")"), 1u)
+            << dump << "\n" << r.err;
+    // Nothing of the engine's own beside them but what it replaced.
+    for (const auto& e : fs::directory_iterator(save)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_symlink()) continue;
+        // The unreadable "permanent.dat" (the outside file read through the link) is kept as
+        // ".bak" before the first save replaces it.
+        EXPECT_TRUE(name == "userconf.dat" || name == "permanent.dat" || name == "permanent.dat.bak" ||
+                    name == "gamedata001.gd" || name == "thumb001.png" || name == "device.log")
+            << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WriteLinksE2E, ::testing::Values(Mode::Documents, Mode::GameFolder), ModeName);
+
+// The save folder is itself a link to an outside folder (or, beside the game, a link under
+// another case of its name): refused at the start with the message that says so, and nothing
+// is written there; the game runs with its files beside the game, as when the folder cannot
+// be made.
+class SaveFolderLinkE2E : public ::testing::TestWithParam<std::tuple<Mode, bool>>
+{
+};
+
+TEST_P(SaveFolderLinkE2E, IsRefusedAndNothingIsWrittenThere)
+{
+    const auto [mode, otherCase] = GetParam();
+    DemoCopy demo;
+    UseMode(demo, mode);
+    const fs::path outside = demo.root / "outside";
+    fs::create_directories(outside);
+    WriteFile(outside / "mine.txt", "the player's own");
+    fs::path link = SaveFolderOf(demo, mode);
+    if (otherCase) link = link.parent_path() / "GXENGINE_DEMO_SAVE";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(outside, link);
+    const std::map<std::string, std::string> before = Snapshot(outside);
+
+    const RunResult r = demo.Play(SaveAndDump(), 330);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Snapshot(outside), before);
+    EXPECT_TRUE(fs::is_symlink(link));
+    // The message names the folder as the settings spell it.
+    const std::string shown = SaveFolderOf(demo, mode).string();
+    EXPECT_NE(r.err.find("セーブフォルダの作成に失敗しました。\n[" + shown + "]はリンクか、フォルダの外を指しているため使用できません。"),
+              std::string::npos)
+        << r.err;
+    // The files beside the game, its log saying why.
+    const std::vector<std::string> errors = LogLines(demo.game / "error.log");
+    size_t refused = 0;
+    for (const std::string& line : errors)
+        refused += line == "Error/GxCore ChooseSaveFolder refused the save folder: it is a link(" + shown + ")";
+    EXPECT_EQ(refused, 1u) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(demo.game / "gamedata001.gd"));
+    EXPECT_TRUE(fs::is_regular_file(demo.game / "userconf.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveFolderLinkE2E,
+                         ::testing::Values(std::make_tuple(Mode::Documents, false), std::make_tuple(Mode::GameFolder, false),
+                                           std::make_tuple(Mode::GameFolder, true)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Mode::Documents ? "Documents" : "GameFolder") +
+                                    (std::get<1>(info.param) ? "OtherCase" : "");
+                         });
+
+// A save-folder name of 300 letters (no file system takes it) is logged and the built-in name
+// used, in either mode: nothing falls back beside the game.
+TEST_P(WriteLinksE2E, AnOverLongSaveFolderNameTakesTheDefault)
+{
+    DemoCopy demo;
+    UseMode(demo, GetParam());
+    const std::string longName(300, 'a');
+    SetSysconf(demo, "APP_SAVEDIR", longName);
+    const RunResult r = demo.Run({"GX_EXIT_AFTER_FRAMES=3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The default name (the one the built-in settings give) holds the logs and the options.
+    const fs::path base = GetParam() == Mode::Documents ? demo.docs : demo.game;
+    const fs::path folder = base / "MorvaneV2_SAVE";
+    const std::vector<std::string> errors = LogLines(folder / "error.log");
+    size_t said = 0;
+    for (const std::string& line : errors)
+        said += line == "Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is longer than 255 bytes[" + longName +
+                            "], MorvaneV2_SAVE is used";
+    EXPECT_EQ(said, 1u) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(folder / "userconf.dat"));
+    EXPECT_FALSE(fs::exists(demo.game / "error.log"));
+    EXPECT_FALSE(fs::exists(demo.game / "userconf.dat"));
+}
+
+// A script that logs a 1 MiB string again and again: the error log stops at its bound with the
+// line that says the rest was dropped, and the run ends as asked.
+TEST(LogBoundE2E, AnErrorlogLoopLeavesTheLogAtItsBound)
+{
+    DemoCopy demo;
+    const fs::path script = demo.game / "scripts" / "main.txt";
+    std::string text;
+    ASSERT_TRUE(ReadFile(script, text));
+    const size_t main = text.find("*MAIN\n");
+    ASSERT_NE(main, std::string::npos);
+    // 16 characters doubled 16 times: 1 MiB; then 40 lines of it (80 MiB in UTF-16).
+    text.insert(main + 6, "*@grow\nlogtext = logtext : logtext\nlogn += 1\njumpif(logn < 16, \"@grow\", \"\")\nlogn = 0\n"
+                          "*@flood\nerrorlog(logtext)\nlogn += 1\njumpif(logn < 40, \"@flood\", \"\")\n");
+    text.insert(main, "GLOBAL logtext = \"xxxxxxxxxxxxxxxx\"\nGLOBAL logn = 0\n");
+    WriteFile(script, text);
+    std::string report;
+    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    const RunResult r = demo.Play(in, 120);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path log = demo.SaveFolder() / "error.log";
+    const uint64_t size = fs::file_size(log);
+    EXPECT_LE(size, kGxLogMaxBytes);
+    EXPECT_GT(size, kGxLogMaxBytes - 2 * (2u << 20)) << "fewer lines than fit were written";
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Warning/GxLog The log reached its bound of 16777216 bytes: further lines were dropped(error.log)");
+    size_t flood = 0;
+    for (const std::string& line : lines) flood += line.size() == (1u << 20);
+    EXPECT_EQ(flood, 7u);
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(log, bytes));
+    EXPECT_EQ(bytes.compare(bytes.size() - 4, 4, std::string("\r\0\n\0", 4)), 0);
+}
+
+}  // namespace write_links_e2e

@@ -1,0 +1,199 @@
+// The logs' bound and links: a log stops at its bound with one line that says so while every
+// error is still counted, a log near its bound at the start is cut back to its newest whole
+// lines, and a log at a link is never written through.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/GxLog.h"
+#include "core/GxString.h"
+
+namespace log_bound_test {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text after the BOM (checked), line ends as they are.
+std::u16string Text(const fs::path& p)
+{
+    const std::string b = ReadBytes(p);
+    EXPECT_GE(b.size(), 2u);
+    if (b.size() < 2) return {};
+    EXPECT_EQ(b.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(b.size() % 2, 0u);
+    std::u16string t;
+    for (size_t i = 2; i + 1 < b.size(); i += 2)
+        t.push_back(static_cast<char16_t>(static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8));
+    return t;
+}
+
+size_t Count(std::u16string_view text, std::u16string_view what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::u16string_view::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+constexpr std::u16string_view kDropped = u"further lines were dropped";
+
+class LogBoundTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/gx_logbound_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_Dir = tmpl;
+        fs::create_directories(m_Dir / "outside");
+        GxResetErrorCount();
+    }
+    void Place()
+    {
+        GxSetErrorLogPath(GxUtf8ToWide((m_Dir / "error.log").string()));
+        GxSetDebugLogPath(GxUtf8ToWide((m_Dir / "debug.log").string()));
+        GxSetDeviceLogPath(GxUtf8ToWide((m_Dir / "device.log").string()));
+    }
+    void TearDown() override
+    {
+        GxSetErrorLogPath(u"error.log");
+        GxSetDebugLogPath(u"debug.log");
+        GxSetDeviceLogPath(u"device.log");
+        GxResetErrorCount();
+        fs::remove_all(m_Dir);
+    }
+
+    fs::path m_Dir;
+};
+
+// One line of about 1 MiB (UTF-16: 2 MiB in the file) per call, as a script's errorlog loop
+// writes: the file stops below its bound with one last line, no line is cut, and the count
+// behind the error state has every one.
+TEST_F(LogBoundTest, ALogStopsAtItsBoundWithOneLineAndStillCountsEveryError)
+{
+    Place();
+    const std::u16string big(1024 * 1024, u'e');
+    for (int i = 0; i < 20; ++i) GxPrintErrorLog(u"Error/Script %s\n", big);
+    for (int i = 0; i < 5; ++i) GxPrintDebugLog(u"Debug %s\n", big);
+    GxPrintErrorLog(u"short line\n");
+    EXPECT_EQ(GxGetErrorCount(), 21u);
+    EXPECT_EQ(GxGetUnwrittenErrorLine(), u"");  // a dropped line is no failure of the disk
+
+    const uint64_t size = fs::file_size(m_Dir / "error.log");
+    EXPECT_LE(size, kGxLogMaxBytes);
+    EXPECT_GT(size, kGxLogMaxBytes - 2 * (big.size() * 2 + 64));
+    const std::u16string text = Text(m_Dir / "error.log");
+    EXPECT_EQ(Count(text, kDropped), 1u);
+    // Whole lines only, the last one saying why the rest is missing.
+    const size_t lastStart = text.rfind(u"\r\n", text.size() - 3);
+    ASSERT_NE(lastStart, std::u16string::npos);
+    EXPECT_NE(text.substr(lastStart + 2).find(kDropped), std::u16string::npos);
+    EXPECT_EQ(Count(text, u"Error/Script "), Count(text, u"\r\n") - 1);
+    EXPECT_EQ(Count(text, u"short line"), 0u);
+
+    // The debug log has its own bound: 5 lines of 2 MiB fit, and no dropped line is written.
+    EXPECT_EQ(Count(Text(m_Dir / "debug.log"), kDropped), 0u);
+
+    // A deleted log starts again.
+    GxDeleteErrorLog();
+    GxPrintErrorLog(u"after the deletion\n");
+    EXPECT_EQ(Count(Text(m_Dir / "error.log"), u"after the deletion"), 1u);
+}
+
+std::string Utf16(std::u16string_view text)
+{
+    std::string b;
+    for (char16_t c : text) {
+        if (c == u'\n') b += std::string("\r\0", 2);
+        b.push_back(static_cast<char>(c & 0xFF));
+        b.push_back(static_cast<char>(c >> 8));
+    }
+    return b;
+}
+
+// A log left near its bound by earlier runs is cut back at its first line of this run: the
+// newest lines stay, whole, after the BOM; a smaller one is left as it is.
+TEST_F(LogBoundTest, AtTheStartALogNearItsBoundIsCutBackToItsNewestLines)
+{
+    struct Case
+    {
+        const char* name;
+        uint64_t oldBytes;
+        bool cut;
+    };
+    const Case cases[] = {{"far below", kGxLogMaxBytes / 4, false},
+                          {"just below the room", kGxLogMaxBytes - kGxLogStartRoom - 200, false},
+                          {"within the room", kGxLogMaxBytes - kGxLogStartRoom + 200, true},
+                          {"far over (an old run without the bound)", kGxLogMaxBytes * 2, true}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path log = m_Dir / ("run" + std::to_string(index++) + ".log");
+        std::string bytes("\xFF\xFE", 2);
+        int lines = 0;
+        while (bytes.size() < c.oldBytes) bytes += Utf16(u"old line " + GxUtf8ToWide(std::to_string(lines++)) + u" of earlier runs\n");
+        {
+            std::ofstream out(log, std::ios::binary);
+            out << bytes;
+        }
+        GxSetDebugLogPath(GxUtf8ToWide(log.string()));
+        GxPrintDebugLog(u"this run\n");
+        const std::u16string text = Text(log);
+        const std::u16string newest = u"old line " + GxUtf8ToWide(std::to_string(lines - 1)) + u" of earlier runs\r\nthis run\r\n";
+        ASSERT_GE(text.size(), newest.size());
+        EXPECT_EQ(text.substr(text.size() - newest.size()), newest);
+        if (c.cut) {
+            EXPECT_LE(fs::file_size(log), kGxLogKeptBytes + 2 + Utf16(u"this run\n").size());
+            EXPECT_GT(fs::file_size(log), kGxLogKeptBytes - 100);
+            EXPECT_EQ(text.rfind(u"old line ", 0), 0u) << "the first line kept is whole";
+        } else {
+            EXPECT_EQ(fs::file_size(log), bytes.size() + Utf16(u"this run\n").size());
+        }
+    }
+}
+
+// A log at a link: the outside file stays as it was and the link stays a link; the refusal is
+// one line in the error log however many lines the log is given. The error log at a link sends
+// its lines where unwritten error lines go.
+TEST_F(LogBoundTest, ALogAtALinkIsNeverWrittenThrough)
+{
+    const fs::path target = m_Dir / "outside" / "target.txt";
+    {
+        std::ofstream out(target, std::ios::binary);
+        out << "outside";
+    }
+    fs::create_symlink(target, m_Dir / "debug.log");
+    fs::create_symlink(m_Dir / "outside" / "new.txt", m_Dir / "device.log");
+    Place();
+    for (int i = 0; i < 3; ++i) {
+        GxPrintDebugLog(u"debug line %d\n", i);
+        GxPrintDeviceLog(u"device line %d\n", i);
+    }
+    EXPECT_EQ(ReadBytes(target), "outside");
+    EXPECT_FALSE(fs::exists(m_Dir / "outside" / "new.txt"));
+    EXPECT_TRUE(fs::is_symlink(m_Dir / "debug.log"));
+    const std::u16string errors = Text(m_Dir / "error.log");
+    EXPECT_EQ(Count(errors, u"Error/GxLog Open refused to write through a link("), 2u) << GxWideToUtf8(errors);
+    EXPECT_EQ(Count(errors, GxUtf8ToWide((m_Dir / "debug.log").string())), 1u);
+
+    fs::remove(m_Dir / "error.log");
+    fs::create_symlink(target, m_Dir / "error.log");
+    GxSetErrorLogPath(u"elsewhere.log");  // a new path: the next one is opened afresh
+    Place();
+    GxResetErrorCount();
+    GxPrintErrorLog(u"Error/Test refused\n");
+    EXPECT_EQ(ReadBytes(target), "outside");
+    EXPECT_EQ(GxGetErrorCount(), 1u);
+    EXPECT_EQ(GxGetUnwrittenErrorLine(), u"Error/Test refused\n");
+}
+
+}  // namespace log_bound_test
