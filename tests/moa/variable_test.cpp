@@ -226,6 +226,7 @@ TEST(GxMoaVariable, ElementAndSizeTable)
         SCOPED_TRACE(r.name);
         LogCapture log;
         GxMoaVariable v(r.start);
+        const uint32_t refusals = GxMoaGetValueRefusalCount();
         bool ok;
         if (r.op == 0) {
             GxMoaVariable* e = v.GetElement(r.arg);
@@ -242,9 +243,14 @@ TEST(GxMoaVariable, ElementAndSizeTable)
         }
         EXPECT_EQ(ok, r.ok);
         EXPECT_EQ(Describe(v), r.after);
-        // Refused sizes are reported; growth within the limit and plain misses are not.
+        // Refused sizes are recorded for the caller to report (not logged here); growth within
+        // the limit and plain misses are not refusals.
         const bool refusedSize = !r.ok && (r.op != 0 || r.arg >= GxMoaVariable::kMaxArraySize);
-        EXPECT_EQ(log.Has("GxMoaVariable"), refusedSize) << (log.lines.empty() ? "" : log.lines[0]);
+        EXPECT_EQ(GxMoaGetValueRefusalCount() != refusals, refusedSize);
+        if (refusedSize) {
+            EXPECT_EQ(GxMoaGetLastValueRefusal().bound, GxMoaValueBound::ArraySize);
+        }
+        EXPECT_FALSE(log.Has("GxMoaVariable")) << (log.lines.empty() ? "" : log.lines[0]);
     }
 }
 
