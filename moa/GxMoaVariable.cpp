@@ -207,16 +207,27 @@ bool CheckArraySize(int64_t count)
     return Refuse(GxMoaValueBound::ArraySize, count, GxMoaVariable::kMaxArraySize);
 }
 
-// Room for need elements (need within the array bound), charged: capacity doubles as a vector's
-// would, or grows to exactly need when the total cannot take the double.
+// Bytes the total has left.
+int64_t Room() { return std::max<int64_t>(0, GxMoaVariable::kMaxTotalBytes - g_ValueBytes.load(std::memory_order_relaxed)); }
+
+// The capacity to grow to from cap for need units of unit bytes: doubled, as a vector or string
+// grows, but never past the limit and, near the total, only into the room that is left, so
+// that growth one unit at a time never copies everything each time.
+int64_t GrowTarget(int64_t cap, int64_t need, int64_t limit, int64_t unit)
+{
+    const int64_t doubled = std::min(cap * 2, limit);
+    return std::max(need, std::min(doubled, cap + Room() / unit));
+}
+
+// Room for need elements (need within the array bound), charged.
 bool Reserve(GxMoaValueArray& a, size_t need)
 {
     auto& el = a.m_Elements;
     const size_t cap = el.capacity();
     if (need <= cap) return true;
     const int64_t size = static_cast<int64_t>(sizeof(GxMoaVariable));
-    size_t target = std::max(need, std::min(cap * 2, static_cast<size_t>(GxMoaVariable::kMaxArraySize)));
-    if (!FitsTotal(size * static_cast<int64_t>(target - cap))) target = need;
+    const auto target = static_cast<size_t>(GrowTarget(static_cast<int64_t>(cap), static_cast<int64_t>(need),
+                                                       GxMoaVariable::kMaxArraySize, size));
     if (!Admit(size * static_cast<int64_t>(target - cap))) return false;
     const int64_t before = ArrayCharge(a);
     el.reserve(target);
@@ -317,11 +328,8 @@ bool GxMoaVariable::AppendText(std::u16string_view b)
     const bool self = b.data() >= s.data() && b.data() < s.data() + n;
     const size_t offset = self ? static_cast<size_t>(b.data() - s.data()) : 0;
     if (static_cast<size_t>(length) > s.capacity()) {
-        // Growth doubles as the string's own would, or takes exactly what is asked when the
-        // total cannot take the double.
         const int64_t cap = static_cast<int64_t>(s.capacity());
-        int64_t target = std::max(length, std::min<int64_t>(cap * 2, kMaxStringLength));
-        if (!FitsTotal(2 * (target - cap))) target = length;
+        const int64_t target = GrowTarget(cap, length, kMaxStringLength, 2);
         if (!Admit(2 * (target - cap))) return false;
         const int64_t before = TextCharge(s);
         s.reserve(static_cast<size_t>(target));
