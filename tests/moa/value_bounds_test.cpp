@@ -15,7 +15,8 @@
 #include "tests/moa/moa_value_test_util.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
-namespace {
+// A namespace of its own: the unity build batches this file with others.
+namespace value_bounds_test {
 
 using moatest::LogCapture;
 
@@ -180,4 +181,4 @@ TEST(MoaValueBounds, DeclarationsPastTheTotalStopTheProgram)
     EXPECT_EQ(GxMoaGetValueBytes(), bytesBefore);
 }
 
-}  // namespace
+}  // namespace value_bounds_test
