@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
+#include "tests/moa/moa_run_test_util.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
 using namespace coretest;
@@ -63,18 +65,6 @@ void ReplaceStory(const DemoCopy& demo, const std::string& source)
     ASSERT_TRUE(b.WriteFile((demo.game / "bincode" / "moacode.mwb").string()));
 }
 
-std::string Lines(int count, const char* form)
-{
-    std::string s;
-    for (int i = 0; i < count; ++i) {
-        char line[64];
-        snprintf(line, sizeof line, form, i);
-        s += line;
-        s += '\n';
-    }
-    return s;
-}
-
 struct Hostile
 {
     const char* name;
@@ -96,11 +86,11 @@ TEST(ScriptBoundsE2E, GrowingScriptsStopAtTheirBoundsWithinAFewHundredMiB)
         {"a text doubled without end", "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\n*MAIN\n*L\ns := s\njump(\"L\")\n",
          "err:[Script=\"main.txt\"/line=4] 文字列が長すぎます[33554432文字/上限16777216文字][pc="},
         // Sixteen full arrays of 16 MiB fill the total; the sixteenth (line 17) is refused.
-        {"a hundred full arrays", "*MAIN\n" + Lines(100, "a%02d[1048575] = 1"),
+        {"a hundred full arrays", "*MAIN\n" + NumberedLines(100, "a%02d[1048575] = 1"),
          "err:[Script=\"main.txt\"/line=17] スクリプトの値の合計が上限を超えます["},
         // Declared, they are made as the package loads: the game starts stopped at the first
         // declaration that does not fit.
-        {"a hundred declared full arrays", Lines(100, "GLOBAL a%02d[1048576]") + "*MAIN\nx = 1\n",
+        {"a hundred declared full arrays", NumberedLines(100, "GLOBAL a%02d[1048576]") + "*MAIN\nx = 1\n",
          "err:[Script=\"main.txt\"/line=16] スクリプトの値の合計が上限を超えます["},
     };
     for (const Hostile& c : cases) {

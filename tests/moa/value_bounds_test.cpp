@@ -20,18 +20,8 @@ namespace value_bounds_test {
 
 using moatest::LogCapture;
 
-// Declarations of count full arrays, one a line, from line 1 of the source.
-std::string FullArrays(int count, const char* form)
-{
-    std::string s = "\n";
-    for (int i = 0; i < count; ++i) {
-        char line[64];
-        snprintf(line, sizeof line, form, i);
-        s += line;
-        s += '\n';
-    }
-    return s;
-}
+// Lines of full arrays after an empty line 0, so that the form of line i stands at line i + 1.
+std::string FullArrays(int count, const char* form) { return "\n" + NumberedLines(count, form); }
 
 struct Bound
 {
@@ -73,7 +63,7 @@ jump("L")
 
 std::string ArrayStatements()
 {
-    return FullArrays(0, "") + "*MAIN\n" + FullArrays(20, "a%02d[1048575] = 1").substr(1);
+    return "\n*MAIN\n" + NumberedLines(20, "a%02d[1048575] = 1");
 }
 
 // The error lines of a capture (a local variable that a statement creates is a warning).
