@@ -170,11 +170,15 @@ private:
     // record it); true when there was one.
     bool Refused(int32_t pc)
     {
-        const uint32_t now = GxMoaGetValueRefusalCount();
-        if (now == m_Refusals) return false;
-        m_Refusals = now;
-        Error(GxMoaDescribeValueRefusal(GxMoaGetLastValueRefusal()), pc);
+        if (GxMoaGetValueRefusalCount() == m_Refusals) [[likely]]
+            return false;
+        ReportRefusal(pc);
         return true;
+    }
+    [[gnu::noinline]] void ReportRefusal(int32_t pc)
+    {
+        m_Refusals = GxMoaGetValueRefusalCount();
+        Error(GxMoaDescribeValueRefusal(GxMoaGetLastValueRefusal()), pc);
     }
     void Warning(std::u16string_view message, int32_t pc)
     {

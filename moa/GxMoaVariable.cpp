@@ -151,7 +151,6 @@ constexpr int64_t kHeapOverhead = 32;
 // Script values live on the main thread; the atomics only keep a stray use elsewhere defined,
 // and plain loads and stores keep the hot path free of locked instructions.
 std::atomic<int64_t> g_ValueBytes{0};
-std::atomic<uint32_t> g_Refusals{0};
 GxMoaValueRefusal g_LastRefusal;
 
 void Charge(int64_t bytes)
@@ -159,10 +158,11 @@ void Charge(int64_t bytes)
     g_ValueBytes.store(g_ValueBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
 }
 
-bool Refuse(GxMoaValueBound bound, int64_t asked, int64_t limit)
+[[gnu::noinline]] bool Refuse(GxMoaValueBound bound, int64_t asked, int64_t limit)
 {
     g_LastRefusal = GxMoaValueRefusal{bound, asked, limit};
-    g_Refusals.store(g_Refusals.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    auto& count = gxmoa_detail::g_ValueRefusals;
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return false;
 }
 
@@ -171,12 +171,18 @@ bool FitsTotal(int64_t bytes)
     return bytes <= 0 || g_ValueBytes.load(std::memory_order_relaxed) + bytes <= GxMoaVariable::kMaxTotalBytes;
 }
 
-// Whether the total can take bytes more; a refusal is recorded when it cannot.
-bool Admit(int64_t bytes)
+[[gnu::noinline]] bool RefuseTotal(int64_t bytes)
 {
-    if (FitsTotal(bytes)) return true;
     return Refuse(GxMoaValueBound::Total, g_ValueBytes.load(std::memory_order_relaxed) + bytes,
                   GxMoaVariable::kMaxTotalBytes);
+}
+
+// Whether the total can take bytes more; a refusal is recorded when it cannot.
+inline bool Admit(int64_t bytes)
+{
+    if (FitsTotal(bytes)) [[likely]]
+        return true;
+    return RefuseTotal(bytes);
 }
 
 int64_t TextCharge(const std::u16string& s) { return kHeapOverhead + 2 * static_cast<int64_t>(s.capacity()); }
@@ -239,7 +245,7 @@ int64_t CeilMiB(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; 
 
 }  // namespace
 
-uint32_t GxMoaGetValueRefusalCount() { return g_Refusals.load(std::memory_order_relaxed); }
+std::atomic<uint32_t> gxmoa_detail::g_ValueRefusals{0};
 const GxMoaValueRefusal& GxMoaGetLastValueRefusal() { return g_LastRefusal; }
 int64_t GxMoaGetValueBytes() { return g_ValueBytes.load(std::memory_order_relaxed); }
 
@@ -348,13 +354,13 @@ void GxMoaVariable::SetString(const char16_t* text)
 bool GxMoaVariable::MakeArray(int32_t count)
 {
     if (!CheckArraySize(count)) return false;
-    GxMoaVariable made;
-    made.m_Array = new GxMoaValueArray;
-    made.m_Type = GxMoaValueType::Array;
-    Charge(ArrayCharge(*made.m_Array));
-    if (!Reserve(*made.m_Array, static_cast<size_t>(count))) return false;
-    made.m_Array->m_Elements.resize(static_cast<size_t>(count));
-    *this = std::move(made);
+    if (!Admit(kHeapOverhead + static_cast<int64_t>(sizeof(GxMoaVariable)) * count)) return false;
+    auto* a = new GxMoaValueArray;
+    a->m_Elements.resize(static_cast<size_t>(count));  // from empty: exactly count
+    Charge(ArrayCharge(*a));
+    SetNull();
+    m_Array = a;
+    m_Type = GxMoaValueType::Array;
     return true;
 }
 

@@ -8,6 +8,7 @@
 // The operators live in GxMoaOperator.cpp; they never fail either.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -230,7 +231,11 @@ private:
 // script and line, a reader into its own log line. The count only grows; compare it before and
 // after an operation to learn whether anything was refused. Script values belong to the main
 // thread, as these records do.
-uint32_t GxMoaGetValueRefusalCount();
+namespace gxmoa_detail {
+extern std::atomic<uint32_t> g_ValueRefusals;
+}
+// Read after every opcode the executor runs, so it is inline.
+inline uint32_t GxMoaGetValueRefusalCount() { return gxmoa_detail::g_ValueRefusals.load(std::memory_order_relaxed); }
 const GxMoaValueRefusal& GxMoaGetLastValueRefusal();
 // The message for a refusal, as a script error shows it.
 std::u16string GxMoaDescribeValueRefusal(const GxMoaValueRefusal& refusal);
