@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
@@ -36,13 +37,8 @@ uint64_t Exercise(const GxMoaVariable& v)
     return sink + u(unary.GetInt64());
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void ReadAndUse(const uint8_t* data, size_t size)
 {
-    static bool once = (GxSetErrorLogPath(u"/dev/null"), true);
-    (void)once;
-    if (size == 0) return 0;
     GxMoaVariable v;
     GxContentFuzzRead(data, size, [&](GxContentReaderBase& reader) { v.Read(reader); });
     volatile uint64_t sink = Exercise(v);
@@ -57,5 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         fclose(f);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool once = (GxSetErrorLogPath(u"/dev/null"), true);
+    (void)once;
+    if (size == 0) return 0;
+    // Every byte a value is charged against the total is given back when it goes: a leak in
+    // that book-keeping would refuse every value of a long-running game sooner or later.
+    const int64_t bytesBefore = GxMoaGetValueBytes();
+    ReadAndUse(data, size);
+    if (GxMoaGetValueBytes() != bytesBefore) abort();
     return 0;
 }

@@ -490,7 +490,17 @@ void GxMoa::InitExternVariables()
 void GxMoa::CreateExternVariables()
 {
     for (const GxMoaVariableDefinition& d : m_VariableDefine)
-        if (GxMoaIsExternScope(d.m_Scope)) m_Variables.CreateVariableFromDefinition(d);
+        if (GxMoaIsExternScope(d.m_Scope) && !m_Variables.CreateVariableFromDefinition(d)) ReportRefusedDefinition(d);
+}
+
+void GxMoa::ReportRefusedDefinition(const GxMoaVariableDefinition& d)
+{
+    // The first refusal stops the program; the declarations after it that do not fit either
+    // add nothing to what the log already says.
+    if (IsErrorStop()) return;
+    const std::u16string_view script = d.m_ScriptName.empty() ? std::u16string_view(u"*") : std::u16string_view(d.m_ScriptName);
+    OutputError(script, d.m_Line, u"%s[$%s]", GxMoaDescribeValueRefusal(GxMoaGetLastValueRefusal()), d.m_Name);
+    SetErrorStop();
 }
 
 void GxMoa::ResetVariables(int32_t saveClass)
@@ -498,7 +508,8 @@ void GxMoa::ResetVariables(int32_t saveClass)
     for (int32_t i = 0; i < m_Variables.GetCount(); ++i) {
         GxMoaVariableSet* set = m_Variables.GetAt(i);
         if (!GxMoaIsExternScope(set->m_Scope) || !GxMoaScopeInSaveClass(set->m_Scope, saveClass)) continue;
-        GxMoaVariableTable::ResetVariableFromDefinition(*set, FindVariableDefine(set->m_Name));
+        const GxMoaVariableDefinition* d = FindVariableDefine(set->m_Name);
+        if (!GxMoaVariableTable::ResetVariableFromDefinition(*set, d)) ReportRefusedDefinition(*d);
     }
 }
 

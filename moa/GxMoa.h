@@ -246,6 +246,9 @@ public:
     virtual void ResetVariables(int32_t saveClass);
     // ResetVariables (3), then (4): the reset of a new game. Always true.
     virtual bool ResetInGameVariables();
+    // A variable whose initial value a value bound refused: a script error at its declaration,
+    // and the error-stop flag (nothing more once the program is stopped).
+    void ReportRefusedDefinition(const GxMoaVariableDefinition& definition);
 
     // Reports. The base class only counts errors and warnings; the game's instance logs them.
     // A trace without arguments is text, not a format.

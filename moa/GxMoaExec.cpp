@@ -166,6 +166,20 @@ private:
     {
         m_Moa.OutputError(ScriptName(), withLine ? ElementLine() : 0, u"%s[pc=%d]", message, pc);
     }
+    // Reports a value that a bound refused since the last look (the operators do not fail, they
+    // record it); true when there was one.
+    bool Refused(int32_t pc)
+    {
+        if (GxMoaGetValueRefusalCount() == m_Refusals) [[likely]]
+            return false;
+        ReportRefusal(pc);
+        return true;
+    }
+    [[gnu::noinline]] void ReportRefusal(int32_t pc)
+    {
+        m_Refusals = GxMoaGetValueRefusalCount();
+        Error(GxMoaDescribeValueRefusal(GxMoaGetLastValueRefusal()), pc);
+    }
     void Warning(std::u16string_view message, int32_t pc)
     {
         m_Moa.OutputWarning(ScriptName(), ElementLine(), u"%s[pc=%d]", message, pc);
@@ -254,6 +268,7 @@ private:
     size_t m_Index = 0;          // the block the statement runs in
     uint64_t m_Serial = 0;       // its identity
     int32_t m_Normal = -1;       // the normal block's index
+    uint32_t m_Refusals = GxMoaGetValueRefusalCount();
 };
 
 bool Execution::Run()
@@ -374,6 +389,8 @@ bool Execution::Run()
             }
             break;
         }
+        // A bound refused a value: the statement stops before the refused value is used.
+        if (Refused(pc)) return false;
         if (result == Step::Fail) return false;
         if (result == Step::Stop) return true;
         E().m_OpcodePos = pc + step;
@@ -533,11 +550,13 @@ Execution::Step Execution::ArrayInit(int32_t pc)
     }
     GxMoaVariable array;
     if (!array.MakeArray(n)) {
-        Underflow(false, pc);
+        if (!Refused(pc)) Underflow(false, pc);
         return Step::Fail;
     }
     for (int32_t i = n - 1; i >= 0; --i) *array.GetElement(i) = Pop();
-    return Push(array, pc) ? Step::Next : Step::Fail;
+    if (!array.FitsArrayDepth(0)) return Step::Fail;  // reported with the refusal
+    PushUnchecked(std::move(array));
+    return Step::Next;
 }
 
 Execution::Step Execution::CallBuiltin(int32_t pc)
@@ -556,13 +575,16 @@ Execution::Step Execution::CallBuiltin(int32_t pc)
     }
     GxMoaVariable args;
     if (!args.MakeArray(n)) {
-        Underflow(false, pc);
+        if (!Refused(pc)) Underflow(false, pc);
         return Step::Fail;
     }
     for (int32_t i = n - 1; i >= 0; --i) *args.GetElement(i) = Pop();
 
     GxMoaVariable result;
-    if (!m_Builtin->CallBuiltin(name, index, args, m_Worker, m_Entity, m_Stack, result)) {
+    const bool called = m_Builtin->CallBuiltin(name, index, args, m_Worker, m_Entity, m_Stack, result);
+    // A refusal inside the builtin is the error to tell, whether or not the builtin failed.
+    if (Refused(pc)) return Step::Fail;
+    if (!called) {
         m_Moa.OutputError(ScriptName(), ElementLine(), u"%s[builtin:%s]", u"関数実行時にエラーが発生したので停止します",
                           name);
         return Step::Fail;
@@ -611,7 +633,14 @@ bool GxMoaExec::Eval_Token(GxMoa& moa, GxMoaVariable* result, GxMoaBuiltin* buil
     }
     e->ResetOpcodeList();
     worker->GetValueStack().clear();
+    const uint32_t refusals = GxMoaGetValueRefusalCount();
     if (!GxMoaCompiler::Phase_Expr(script, e->m_OpcodeList, start, position, 0)) {
+        moa.SetErrorStop();
+        return false;
+    }
+    if (GxMoaGetValueRefusalCount() != refusals) {
+        // The statement's own texts did not fit beside the values that exist.
+        moa.OutputError(script->m_ScriptName, e->m_Pos.m_Line, u"%s", GxMoaDescribeValueRefusal(GxMoaGetLastValueRefusal()));
         moa.SetErrorStop();
         return false;
     }

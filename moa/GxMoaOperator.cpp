@@ -11,7 +11,6 @@
 
 #include "moa/GxMoaVariable.h"
 
-#include "core/GxLog.h"
 
 namespace {
 
@@ -188,34 +187,41 @@ GxMoaVariable& GxMoaVariable::operator%=(const GxMoaVariable& b)
     return *this;
 }
 
+namespace {
+
+// The text of a value: a view of a Str's or RefVar's own text, else its converted text kept in
+// store.
+std::u16string_view TextOf(const GxMoaVariable& v, std::u16string& store)
+{
+    if (v.GetValueType() == VT::Str || v.GetValueType() == VT::RefVar) return v.GetStringView();
+    store = v.GetString();
+    return store;
+}
+
+}  // namespace
+
 GxMoaVariable GxMoaConcat(const GxMoaVariable& a, const GxMoaVariable& b)
 {
+    // Texts never hold a NUL, so the joined text needs no cut. Past a bound the result is Null
+    // and the refusal is recorded.
     GxMoaVariable r;
-    std::u16string text = a.GetString();
-    if (b.GetValueType() == GxMoaValueType::Str || b.GetValueType() == GxMoaValueType::RefVar)
-        text += b.GetStringView();
-    else
-        text += b.GetString();
-    r.SetString(text);
+    std::u16string sa, sb;
+    r.SetJoined(TextOf(a, sa), TextOf(b, sb));
     return r;
 }
 
 GxMoaVariable& GxMoaVariable::ConcatAssign(const GxMoaVariable& b)
 {
+    // Past a bound the value stays as it was and the refusal is recorded.
+    std::u16string sb;
+    const std::u16string_view tb = TextOf(b, sb);
     if (m_Type == GxMoaValueType::Str) {
-        if (&b == this) {
-            std::u16string copy = *m_Str;
-            *m_Str += copy;
-        } else if (b.m_Type == GxMoaValueType::Str || b.m_Type == GxMoaValueType::RefVar) {
-            *m_Str += *b.m_Str;
-        } else {
-            *m_Str += b.GetString();
-        }
+        AppendText(tb);  // b may be this very value
         return *this;
     }
-    std::u16string text = GetString();
-    text += b.GetString();
-    SetString(text);
+    std::u16string sa;
+    const std::u16string_view ta = TextOf(*this, sa);
+    SetJoined(ta, tb);
     return *this;
 }
 
@@ -302,25 +308,28 @@ void GxMoaVariable::LogicalNot()
 
 GxMoaVariable* GxMoaVariable::SetElement(int32_t index, const GxMoaVariable& value)
 {
+    // A refused copy or growth writes nothing; the refusal is recorded.
+    const uint32_t refusals = GxMoaGetValueRefusalCount();
     if (index == -1) {
         Assign(value);
-        return this;
+        return GxMoaGetValueRefusalCount() == refusals ? this : nullptr;
     }
     if (index < 0) return nullptr;
+    // One level of indexing is all a statement has, so this value is the outermost array.
+    if (!value.FitsArrayDepth(1)) return nullptr;
     const size_t need = static_cast<size_t>(index) + 1;
     if (m_Type == VT::Array && need <= m_Array->m_Elements.size()) {
-        m_Array->m_Elements[static_cast<size_t>(index)].Assign(value);
-        return &m_Array->m_Elements[static_cast<size_t>(index)];
+        GxMoaVariable& el = m_Array->m_Elements[static_cast<size_t>(index)];
+        el.Assign(value);
+        return GxMoaGetValueRefusalCount() == refusals ? &el : nullptr;
     }
     // Growing moves the elements and turning a non-array into an array drops the old content:
     // copy first, since value may be this value or lie inside it.
-    if (need > static_cast<size_t>(kMaxArraySize)) {
-        GxPrintErrorLog(u"Error/GxMoaVariable SetElement: index out of range(%d, limit %d)\n", index, kMaxArraySize);
-        return nullptr;
-    }
+    if (!AdmitArraySize(static_cast<int64_t>(need))) return nullptr;
     GxMoaVariable copy(value);
-    if (m_Type == VT::Array) SetArraySize(static_cast<int32_t>(need));
-    else MakeArray(static_cast<int32_t>(need));
+    if (GxMoaGetValueRefusalCount() != refusals) return nullptr;
+    const bool grown = m_Type == VT::Array ? SetArraySize(static_cast<int32_t>(need)) : MakeArray(static_cast<int32_t>(need));
+    if (!grown) return nullptr;
     GxMoaVariable& el = m_Array->m_Elements[static_cast<size_t>(index)];
     el = std::move(copy);
     return &el;

@@ -1,6 +1,7 @@
 #include "moa/GxMoaVariable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -141,15 +142,128 @@ std::u16string FloatToText(double v)
     return WidenAscii(buf, r.ptr);
 }
 
-bool CheckArraySize(int64_t count, const char16_t* operation)
+// ---- the bounds' book-keeping ----
+
+// What a text or an array costs besides its characters or elements: its holder and the
+// allocator's own record.
+constexpr int64_t kHeapOverhead = 32;
+
+// Script values live on the main thread; the atomics only keep a stray use elsewhere defined,
+// and plain loads and stores keep the hot path free of locked instructions.
+std::atomic<int64_t> g_ValueBytes{0};
+GxMoaValueRefusal g_LastRefusal;
+
+void Charge(int64_t bytes)
 {
-    if (count >= 0 && count <= GxMoaVariable::kMaxArraySize) return true;
-    GxPrintErrorLog(u"Error/GxMoaVariable %s: array size out of range(%I64d, limit %d)\n", operation, count,
-                    GxMoaVariable::kMaxArraySize);
+    g_ValueBytes.store(g_ValueBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+}
+
+[[gnu::noinline]] bool Refuse(GxMoaValueBound bound, int64_t asked, int64_t limit)
+{
+    g_LastRefusal = GxMoaValueRefusal{bound, asked, limit};
+    auto& count = gxmoa_detail::g_ValueRefusals;
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return false;
 }
 
+bool FitsTotal(int64_t bytes)
+{
+    return bytes <= 0 || g_ValueBytes.load(std::memory_order_relaxed) + bytes <= GxMoaVariable::kMaxTotalBytes;
+}
+
+[[gnu::noinline]] bool RefuseTotal(int64_t bytes)
+{
+    return Refuse(GxMoaValueBound::Total, g_ValueBytes.load(std::memory_order_relaxed) + bytes,
+                  GxMoaVariable::kMaxTotalBytes);
+}
+
+// Whether the total can take bytes more; a refusal is recorded when it cannot.
+inline bool Admit(int64_t bytes)
+{
+    if (FitsTotal(bytes)) [[likely]]
+        return true;
+    return RefuseTotal(bytes);
+}
+
+int64_t TextCharge(const std::u16string& s) { return kHeapOverhead + 2 * static_cast<int64_t>(s.capacity()); }
+int64_t ArrayCharge(const GxMoaValueArray& a)
+{
+    return kHeapOverhead + static_cast<int64_t>(sizeof(GxMoaVariable)) * static_cast<int64_t>(a.m_Elements.capacity());
+}
+
+bool AdmitText(int64_t length)
+{
+    if (length > GxMoaVariable::kMaxStringLength)
+        return Refuse(GxMoaValueBound::StringLength, length, GxMoaVariable::kMaxStringLength);
+    return Admit(kHeapOverhead + 2 * length);
+}
+
+// A new charged text, or null (refused).
+std::u16string* NewText(std::u16string_view text)
+{
+    if (!AdmitText(static_cast<int64_t>(text.size()))) return nullptr;
+    auto* s = new std::u16string(text);
+    Charge(TextCharge(*s));
+    return s;
+}
+
+bool CheckArraySize(int64_t count)
+{
+    if (count >= 0 && count <= GxMoaVariable::kMaxArraySize) return true;
+    return Refuse(GxMoaValueBound::ArraySize, count, GxMoaVariable::kMaxArraySize);
+}
+
+// Bytes the total has left.
+int64_t Room() { return std::max<int64_t>(0, GxMoaVariable::kMaxTotalBytes - g_ValueBytes.load(std::memory_order_relaxed)); }
+
+// The capacity to grow to from cap for need units of unit bytes: doubled, as a vector or string
+// grows, but never past the limit and, near the total, only into the room that is left, so
+// that growth one unit at a time never copies everything each time.
+int64_t GrowTarget(int64_t cap, int64_t need, int64_t limit, int64_t unit)
+{
+    const int64_t doubled = std::min(cap * 2, limit);
+    return std::max(need, std::min(doubled, cap + Room() / unit));
+}
+
+// Room for need elements (need within the array bound), charged.
+bool Reserve(GxMoaValueArray& a, size_t need)
+{
+    auto& el = a.m_Elements;
+    const size_t cap = el.capacity();
+    if (need <= cap) return true;
+    const int64_t size = static_cast<int64_t>(sizeof(GxMoaVariable));
+    const auto target = static_cast<size_t>(GrowTarget(static_cast<int64_t>(cap), static_cast<int64_t>(need),
+                                                       GxMoaVariable::kMaxArraySize, size));
+    if (!Admit(size * static_cast<int64_t>(target - cap))) return false;
+    const int64_t before = ArrayCharge(a);
+    el.reserve(target);
+    Charge(ArrayCharge(a) - before);
+    return true;
+}
+
+int64_t CeilMiB(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; }
+
 }  // namespace
+
+std::atomic<uint32_t> gxmoa_detail::g_ValueRefusals{0};
+const GxMoaValueRefusal& GxMoaGetLastValueRefusal() { return g_LastRefusal; }
+int64_t GxMoaGetValueBytes() { return g_ValueBytes.load(std::memory_order_relaxed); }
+
+std::u16string GxMoaDescribeValueRefusal(const GxMoaValueRefusal& r)
+{
+    switch (r.bound) {
+    case GxMoaValueBound::StringLength:
+        return GxFormatString(u"文字列が長すぎます[%I64d文字/上限%I64d文字]", r.asked, r.limit);
+    case GxMoaValueBound::ArraySize:
+        return GxFormatString(u"配列の要素数が範囲外です[%I64d/上限%I64d]", r.asked, r.limit);
+    case GxMoaValueBound::ArrayDepth:
+        return GxFormatString(u"配列の入れ子が深すぎます[%I64d段/上限%I64d段]", r.asked, r.limit);
+    case GxMoaValueBound::Total:
+        return GxFormatString(u"スクリプトの値の合計が上限を超えます[%I64dMiB/上限%I64dMiB]", CeilMiB(r.asked),
+                              CeilMiB(r.limit));
+    default: return std::u16string();
+    }
+}
 
 GxMoaVariable& GxMoaVariable::operator=(GxMoaVariable&& other) noexcept
 {
@@ -168,8 +282,13 @@ GxMoaVariable& GxMoaVariable::operator=(GxMoaVariable&& other) noexcept
 
 void GxMoaVariable::ReleaseHeap() noexcept
 {
-    if (m_Type == GxMoaValueType::Array) delete m_Array;
-    else delete m_Str;
+    if (m_Type == GxMoaValueType::Array) {
+        Charge(-ArrayCharge(*m_Array));
+        delete m_Array;
+    } else {
+        Charge(-TextCharge(*m_Str));
+        delete m_Str;
+    }
     m_Int = 0;
 }
 
@@ -177,10 +296,54 @@ void GxMoaVariable::SetString(std::u16string_view text)
 {
     // A text ends at its first NUL, as the stored form keeps it.
     text = text.substr(0, text.find(u'\0'));
-    auto* s = new std::u16string(text);  // before releasing: text may be this value's own
+    auto* s = NewText(text);  // before releasing: text may be this value's own
+    if (!s) return;
     SetNull();
     m_Str = s;
     m_Type = GxMoaValueType::Str;
+}
+
+bool GxMoaVariable::AdmitTextLength(int64_t length)
+{
+    return length <= kMaxStringLength || Refuse(GxMoaValueBound::StringLength, length, kMaxStringLength);
+}
+
+bool GxMoaVariable::AdmitArraySize(int64_t count) { return CheckArraySize(count); }
+
+bool GxMoaVariable::SetJoined(std::u16string_view a, std::u16string_view b)
+{
+    const int64_t length = static_cast<int64_t>(a.size()) + static_cast<int64_t>(b.size());
+    if (!AdmitText(length)) return false;
+    auto* s = new std::u16string;
+    s->reserve(static_cast<size_t>(length));
+    s->append(a).append(b);
+    Charge(TextCharge(*s));
+    SetNull();
+    m_Str = s;
+    m_Type = GxMoaValueType::Str;
+    return true;
+}
+
+bool GxMoaVariable::AppendText(std::u16string_view b)
+{
+    std::u16string& s = *m_Str;
+    const size_t n = s.size();
+    const int64_t length = static_cast<int64_t>(n) + static_cast<int64_t>(b.size());
+    if (!AdmitTextLength(length)) return false;
+    // A view into this text itself would not survive the reserve: it is taken again after it.
+    const bool self = b.data() >= s.data() && b.data() < s.data() + n;
+    const size_t offset = self ? static_cast<size_t>(b.data() - s.data()) : 0;
+    if (static_cast<size_t>(length) > s.capacity()) {
+        const int64_t cap = static_cast<int64_t>(s.capacity());
+        const int64_t target = GrowTarget(cap, length, kMaxStringLength, 2);
+        if (!Admit(2 * (target - cap))) return false;
+        const int64_t before = TextCharge(s);
+        s.reserve(static_cast<size_t>(target));
+        Charge(TextCharge(s) - before);
+    }
+    if (self) s.append(s.data() + offset, b.size());
+    else s.append(b);
+    return true;
 }
 
 void GxMoaVariable::SetString(const char16_t* text)
@@ -190,9 +353,11 @@ void GxMoaVariable::SetString(const char16_t* text)
 
 bool GxMoaVariable::MakeArray(int32_t count)
 {
-    if (!CheckArraySize(count, u"MakeArray")) return false;
+    if (!CheckArraySize(count)) return false;
+    if (!Admit(kHeapOverhead + static_cast<int64_t>(sizeof(GxMoaVariable)) * count)) return false;
     auto* a = new GxMoaValueArray;
-    a->m_Elements.resize(static_cast<size_t>(count));
+    a->m_Elements.resize(static_cast<size_t>(count));  // from empty: exactly count
+    Charge(ArrayCharge(*a));
     SetNull();
     m_Array = a;
     m_Type = GxMoaValueType::Array;
@@ -202,7 +367,7 @@ bool GxMoaVariable::MakeArray(int32_t count)
 bool GxMoaVariable::SetArraySize(int32_t count)
 {
     if (m_Type != GxMoaValueType::Array) return MakeArray(count);
-    if (!CheckArraySize(count, u"SetArraySize")) return false;
+    if (!CheckArraySize(count) || !Reserve(*m_Array, static_cast<size_t>(count))) return false;
     m_Array->m_Elements.resize(static_cast<size_t>(count));
     return true;
 }
@@ -216,16 +381,27 @@ void GxMoaVariable::Assign(const GxMoaVariable& other)
     switch (type) {
     case GxMoaValueType::Str:
     case GxMoaValueType::RefVar: {
-        auto* s = new std::u16string(*other.m_Str);
+        auto* s = NewText(*other.m_Str);
+        if (!s) return;
         SetNull();
         m_Str = s;
         break;
     }
     case GxMoaValueType::Array: {
-        auto* a = new GxMoaValueArray(*other.m_Array);  // elements copy deeply through Assign
-        SetNull();
-        m_Array = a;
-        break;
+        // The element storage is charged before the elements copy themselves, and a copy of
+        // which any part was refused is dropped whole.
+        const int64_t storage =
+            kHeapOverhead + static_cast<int64_t>(sizeof(GxMoaVariable)) * static_cast<int64_t>(other.m_Array->m_Elements.size());
+        if (!Admit(storage)) return;
+        Charge(storage);
+        const uint32_t refusals = GxMoaGetValueRefusalCount();
+        GxMoaVariable made;
+        made.m_Array = new GxMoaValueArray(*other.m_Array);  // elements copy deeply through Assign
+        made.m_Type = GxMoaValueType::Array;
+        Charge(ArrayCharge(*made.m_Array) - storage);
+        if (GxMoaGetValueRefusalCount() != refusals) return;
+        *this = std::move(made);
+        return;
     }
     default:
         SetNull();
@@ -291,13 +467,32 @@ std::u16string_view GxMoaVariable::GetStringView() const noexcept
 
 int32_t GxMoaVariable::GetStringLength() const
 {
-    if (m_Type == GxMoaValueType::Str) return static_cast<int32_t>(m_Str->size());
-    return static_cast<int32_t>(GetString().size());
+    // Texts are bounded far below 2^31; the clamp keeps a length from ever reading negative.
+    const size_t n = m_Type == GxMoaValueType::Str ? m_Str->size() : GetString().size();
+    return static_cast<int32_t>(std::min<size_t>(n, std::numeric_limits<int32_t>::max()));
 }
 
 int32_t GxMoaVariable::GetArraySize() const noexcept
 {
     return m_Type == GxMoaValueType::Array ? static_cast<int32_t>(m_Array->m_Elements.size()) : 0;
+}
+
+int32_t GxMoaVariable::GetArrayDepth() const
+{
+    if (m_Type != GxMoaValueType::Array) return 0;
+    int32_t inner = 0;
+    for (const GxMoaVariable& e : m_Array->m_Elements) {
+        if (e.m_Type == GxMoaValueType::Array) inner = std::max(inner, e.GetArrayDepth());
+    }
+    return inner + 1;
+}
+
+bool GxMoaVariable::FitsArrayDepth(int32_t levelsAbove) const
+{
+    if (m_Type != GxMoaValueType::Array) return true;
+    const int64_t depth = int64_t(GetArrayDepth()) + levelsAbove;
+    if (depth <= kMaxArrayDepth) return true;
+    return Refuse(GxMoaValueBound::ArrayDepth, depth, kMaxArrayDepth);
 }
 
 GxMoaVariable* GxMoaVariable::GetElement(int32_t index)
@@ -306,8 +501,7 @@ GxMoaVariable* GxMoaVariable::GetElement(int32_t index)
     if (index < 0 || m_Type != GxMoaValueType::Array) return nullptr;
     auto& el = m_Array->m_Elements;
     if (static_cast<size_t>(index) >= el.size()) {
-        if (!CheckArraySize(int64_t(index) + 1, u"GetElement")) return nullptr;
-        el.resize(static_cast<size_t>(index) + 1);
+        if (!SetArraySize(static_cast<int32_t>(std::min<int64_t>(int64_t(index) + 1, INT32_MAX)))) return nullptr;
     }
     return &el[static_cast<size_t>(index)];
 }
@@ -317,7 +511,13 @@ GxMoaVariable* GxMoaVariable::GetElement(int32_t index)
 namespace {
 
 // Arrays read from a stream nest at most this deep; the stack would otherwise follow the data.
-constexpr int kMaxReadDepth = 1024;
+constexpr int kMaxReadDepth = GxMoaVariable::kMaxArrayDepth;
+
+bool LogReadRefusal()
+{
+    GxPrintErrorLog(u"Error/GxMoaVariable Read: %s\n", GxMoaDescribeValueRefusal(GxMoaGetLastValueRefusal()));
+    return false;
+}
 
 }  // namespace
 
@@ -371,15 +571,19 @@ bool GxMoaVariable::ReadDepth(GxContentReaderBase& reader, int depth)
     case GxMoaValueType::Str:
     case GxMoaValueType::RefVar: {
         std::u16string text = reader.ReadGxStringWValue("m_Str");
+        const uint32_t refusals = GxMoaGetValueRefusalCount();
         SetString(text);
+        if (GxMoaGetValueRefusalCount() != refusals) return LogReadRefusal();
         m_Type = type;
         break;
     }
     case GxMoaValueType::Array: {
         const int32_t count = reader.ReadGxS32AltValue("m_ArraySize");
-        m_Array = new GxMoaValueArray;
-        m_Type = GxMoaValueType::Array;
-        if (!CheckArraySize(count, u"Read")) return false;
+        if (!MakeArray(0)) return LogReadRefusal();
+        if (!CheckArraySize(count)) {
+            GxPrintErrorLog(u"Error/GxMoaVariable Read: array size out of range(%d, limit %d)\n", count, kMaxArraySize);
+            return false;
+        }
         if (count > 0 && depth >= kMaxReadDepth) {
             GxPrintErrorLog(u"Error/GxMoaVariable Read: arrays nested too deeply(limit %d)\n", kMaxReadDepth);
             return false;
@@ -387,8 +591,9 @@ bool GxMoaVariable::ReadDepth(GxContentReaderBase& reader, int depth)
         // Elements are added as they are read, so a count that the data does not back costs
         // nothing; after a failed element the array keeps what was read so far.
         auto& el = m_Array->m_Elements;
-        el.reserve(static_cast<size_t>(std::min(count, 1024)));
+        if (!Reserve(*m_Array, static_cast<size_t>(std::min(count, 1024)))) return LogReadRefusal();
         for (int32_t i = 0; i < count; ++i) {
+            if (!Reserve(*m_Array, el.size() + 1)) return LogReadRefusal();
             el.emplace_back();
             if (!el.back().ReadDepth(reader, depth + 1)) return false;
         }

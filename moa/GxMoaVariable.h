@@ -8,6 +8,7 @@
 // The operators live in GxMoaOperator.cpp; they never fail either.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,12 +32,41 @@ enum class GxMoaValueType : int32_t
     Null = 254,
 };
 
+// Why a value was not made: the bound it would have passed.
+enum class GxMoaValueBound : int32_t
+{
+    None = 0,
+    StringLength,  // one text, in UTF-16 units
+    ArraySize,     // one array, in elements
+    ArrayDepth,    // arrays inside arrays, in levels
+    Total,         // every value that exists at once, in bytes
+};
+
+// The last refusal: the bound, what was asked and the bound's value.
+struct GxMoaValueRefusal
+{
+    GxMoaValueBound bound = GxMoaValueBound::None;
+    int64_t asked = 0;
+    int64_t limit = 0;
+};
+
 class GxMoaVariable
 {
 public:
+    // What a script can grow. A script chooses every size, so each is bounded before memory
+    // follows it; the bounds lie far above what a story holds (its flags, counters, names and
+    // tables come to a few megabytes at most).
     // Arrays never grow past this many elements: a script index of two billion would otherwise
     // ask for tens of gigabytes in one statement.
     static constexpr int32_t kMaxArraySize = 1 << 20;
+    // One text: 16 Mi UTF-16 units (32 MiB), some ten times a long novel.
+    static constexpr int32_t kMaxStringLength = 1 << 24;
+    // Arrays nest at most this deep, as deep as a saved value may nest when it is read back;
+    // copying and releasing a value recurse once per level.
+    static constexpr int32_t kMaxArrayDepth = 1024;
+    // All values together, counted as the text and element storage they hold plus a fixed
+    // amount for each: 256 MiB, eight texts at their bound or sixteen full arrays.
+    static constexpr int64_t kMaxTotalBytes = int64_t(256) << 20;
 
     // A float divisor within [-kEpsilon, kEpsilon] counts as zero; Int == Float allows this much.
     static constexpr double kEpsilon = 2.220446049250313e-16;
@@ -76,7 +106,8 @@ public:
         m_Float = v;
         m_Type = GxMoaValueType::Float;
     }
-    // The text ends at its first NUL, if any.
+    // The text ends at its first NUL, if any. A text past kMaxStringLength, or one that the
+    // total cannot hold, is refused and the value stays as it was.
     void SetString(std::u16string_view text);
     void SetString(const char16_t* text);  // zero-terminated; null gives the empty text
     void SetOpcode(int32_t opcode) noexcept
@@ -85,10 +116,12 @@ public:
         m_Int = opcode;
         m_Type = GxMoaValueType::Opcode;
     }
-    // Both refuse (log, change nothing, return false) a count below 0 or above kMaxArraySize.
+    // Both refuse (change nothing, return false) a count below 0 or above kMaxArraySize, or one
+    // that the total cannot hold.
     bool MakeArray(int32_t count);
     bool SetArraySize(int32_t count);
-    // Deep copy; safe when other is this value or lies inside it.
+    // Deep copy; safe when other is this value or lies inside it. A copy that the total cannot
+    // hold is refused whole: the value stays as it was.
     void Assign(const GxMoaVariable& other);
 
     // Queries.
@@ -101,6 +134,11 @@ public:
     std::u16string GetString() const;
     int32_t GetStringLength() const;
     int32_t GetArraySize() const noexcept;
+    // Levels of arrays: 0 for a value that is no array, 1 for an array of no arrays, and so on.
+    int32_t GetArrayDepth() const;
+    // False (a refusal recorded) when this value, placed levelsAbove arrays down, would nest
+    // arrays deeper than kMaxArrayDepth.
+    bool FitsArrayDepth(int32_t levelsAbove) const;
     // The payload read as it is, for callers that have checked the type (Int / Float).
     int64_t GetIntFast() const noexcept { return m_Int; }
     double GetFloatFast() const noexcept { return m_Float; }
@@ -110,12 +148,12 @@ public:
     std::u16string_view GetStringView() const noexcept;
 
     // -1 gives the value itself; another negative index, or a value that is not an Array, gives
-    // null; an index at or past the end grows the array first (null when that would pass
-    // kMaxArraySize). The pointer is valid until the array next changes size.
+    // null; an index at or past the end grows the array first (null, refused, when that would
+    // pass kMaxArraySize or the total). The pointer is valid until the array next changes size.
     GxMoaVariable* GetElement(int32_t index);
     // Element assignment (see GxMoaOperator.cpp): -1 replaces the whole value; an index of 0 or
     // more writes an element, growing the array or turning a non-array into one. Returns the
-    // element written, or null when nothing was written.
+    // element written, or null when nothing was written (refused when a bound would be passed).
     GxMoaVariable* SetElement(int32_t index, const GxMoaVariable& value);
 
     // Stored form through the content stream. Both report success when the stream's error
@@ -158,6 +196,17 @@ public:
 
 private:
     friend class GxMoaValueArray;
+    friend GxMoaVariable GxMoaConcat(const GxMoaVariable& a, const GxMoaVariable& b);
+
+    // The bounds' book-keeping for the operators (kept in GxMoaVariable.cpp).
+    // Whether a text of that length may be made; a refusal is recorded when not.
+    static bool AdmitTextLength(int64_t length);
+    // The same for an array of count elements.
+    static bool AdmitArraySize(int64_t count);
+    // Makes the value a text of a's and b's text; false (unchanged, refused) past a bound.
+    bool SetJoined(std::u16string_view a, std::u16string_view b);
+    // Appends to this Str in place; false (unchanged, refused) past a bound.
+    bool AppendText(std::u16string_view b);
 
     bool OwnsHeap() const noexcept
     {
@@ -176,6 +225,22 @@ private:
     };
     GxMoaValueType m_Type;
 };
+
+// Refusals. A value operation that would pass a bound does not happen (see each operation) and
+// is recorded here instead of logged: the executor turns it into a script error naming the
+// script and line, a reader into its own log line. The count only grows; compare it before and
+// after an operation to learn whether anything was refused. Script values belong to the main
+// thread, as these records do.
+namespace gxmoa_detail {
+extern std::atomic<uint32_t> g_ValueRefusals;
+}
+// Read after every opcode the executor runs, so it is inline.
+inline uint32_t GxMoaGetValueRefusalCount() { return gxmoa_detail::g_ValueRefusals.load(std::memory_order_relaxed); }
+const GxMoaValueRefusal& GxMoaGetLastValueRefusal();
+// The message for a refusal, as a script error shows it.
+std::u16string GxMoaDescribeValueRefusal(const GxMoaValueRefusal& refusal);
+// The bytes all values hold now, as the total bound counts them.
+int64_t GxMoaGetValueBytes();
 
 // The element storage of an Array.
 class GxMoaValueArray

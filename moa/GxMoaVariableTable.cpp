@@ -97,26 +97,32 @@ namespace {
 
 // The initial value of a definition: an array definition whose initial value is no Array
 // becomes an Array of that many Nulls.
-void ShapeInitialValue(GxMoaVariable& value, const GxMoaVariableDefinition& def)
+bool ShapeInitialValue(GxMoaVariable& value, const GxMoaVariableDefinition& def)
 {
-    value.Assign(def.m_InitValue);
-    if (def.m_ArraySize >= 0 && value.GetValueType() != GxMoaValueType::Array) value.MakeArray(def.m_ArraySize);
+    const uint32_t refusals = GxMoaGetValueRefusalCount();
+    GxMoaVariable shaped(def.m_InitValue);
+    if (def.m_ArraySize >= 0 && shaped.GetValueType() != GxMoaValueType::Array) shaped.MakeArray(def.m_ArraySize);
+    if (GxMoaGetValueRefusalCount() != refusals) return false;
+    value = std::move(shaped);
+    return true;
 }
 
 }  // namespace
 
-void GxMoaVariableTable::CreateVariableFromDefinition(const GxMoaVariableDefinition& definition)
+bool GxMoaVariableTable::CreateVariableFromDefinition(const GxMoaVariableDefinition& definition)
 {
-    if (FindVariable(definition.m_Name)) return;
+    if (FindVariable(definition.m_Name)) return true;
     auto set = std::make_unique<GxMoaVariableSet>(definition.m_Name, definition.m_Scope, GxMoaVariable());
-    ShapeInitialValue(set->m_Value, definition);
+    const bool made = ShapeInitialValue(set->m_Value, definition);
     Append(std::move(set));
+    return made;
 }
 
-void GxMoaVariableTable::ResetVariableFromDefinition(GxMoaVariableSet& set, const GxMoaVariableDefinition* definition)
+bool GxMoaVariableTable::ResetVariableFromDefinition(GxMoaVariableSet& set, const GxMoaVariableDefinition* definition)
 {
-    if (definition) ShapeInitialValue(set.m_Value, *definition);
-    else set.m_Value.SetNull();
+    if (definition) return ShapeInitialValue(set.m_Value, *definition);
+    set.m_Value.SetNull();
+    return true;
 }
 
 GxMoaVariableSet* GxMoaVariableTable::SetVariable(std::u16string_view name, const GxMoaVariable* value, int32_t index)
@@ -196,7 +202,8 @@ void GxMoaScriptEntity::ResetVariables(int32_t saveClass)
     for (int32_t i = 0; i < m_Statics.GetCount(); ++i) {
         GxMoaVariableSet* set = m_Statics.GetAt(i);
         if (!GxMoaScopeInSaveClass(set->m_Scope, saveClass)) continue;
-        GxMoaVariableTable::ResetVariableFromDefinition(*set, m_pScript->FindVariableDefine(set->m_Name));
+        const GxMoaVariableDefinition* d = m_pScript->FindVariableDefine(set->m_Name);
+        if (!GxMoaVariableTable::ResetVariableFromDefinition(*set, d) && m_pProgram) m_pProgram->ReportRefusedDefinition(*d);
     }
 }
 

@@ -132,11 +132,13 @@ public:
     void AddLocalVariable(std::u16string_view name, const GxMoaVariable& value);
     // Appends a set with the definition's name, scope and initial value (an Array of the
     // definition's array size when that is 0 or more and the initial value is no Array),
-    // unless the name exists: an existing variable keeps its value and scope.
-    void CreateVariableFromDefinition(const GxMoaVariableDefinition& definition);
+    // unless the name exists: an existing variable keeps its value and scope. False when a value
+    // bound refused the initial value (the variable is there, Null); the caller reports it with
+    // GxMoa::ReportRefusedDefinition.
+    bool CreateVariableFromDefinition(const GxMoaVariableDefinition& definition);
     // The set's value becomes the definition's initial value (shaped as above), or Null
-    // without a definition; scope and name stay.
-    static void ResetVariableFromDefinition(GxMoaVariableSet& set, const GxMoaVariableDefinition* definition);
+    // without a definition; scope and name stay. False as above (the value stays as it was).
+    static bool ResetVariableFromDefinition(GxMoaVariableSet& set, const GxMoaVariableDefinition* definition);
     // Finds or appends (default scope, Null) the variable, then assigns the value (Null when
     // none) at the element index (-1: the whole value).
     GxMoaVariableSet* SetVariable(std::u16string_view name, const GxMoaVariable* value, int32_t index = -1);

@@ -80,7 +80,7 @@ void GxMoaWorker::CreateGlobalVariables()
 {
     if (!m_pOwner) return;
     for (const GxMoaVariableDefinition& d : m_pOwner->m_VariableDefine) {
-        if (IsGlobalScope(d.m_Scope)) m_Variables.CreateVariableFromDefinition(d);
+        if (IsGlobalScope(d.m_Scope) && !m_Variables.CreateVariableFromDefinition(d)) m_pOwner->ReportRefusedDefinition(d);
     }
     for (const auto& [name, script] : m_pOwner->m_pScriptDefine) {
         auto it = m_ScriptEntities.find(name);
@@ -90,7 +90,8 @@ void GxMoaWorker::CreateGlobalVariables()
                      .first;
         }
         for (const GxMoaVariableDefinition& d : script->m_VariableDefine) {
-            if (IsStaticScope(d.m_Scope)) it->second->GetVariableTable().CreateVariableFromDefinition(d);
+            if (IsStaticScope(d.m_Scope) && !it->second->GetVariableTable().CreateVariableFromDefinition(d))
+                m_pOwner->ReportRefusedDefinition(d);
         }
     }
 }
@@ -100,7 +101,8 @@ void GxMoaWorker::ResetVariables(int32_t saveClass)
     for (int32_t i = 0; i < m_Variables.GetCount(); ++i) {
         GxMoaVariableSet& set = *m_Variables.GetAt(i);
         if (!IsGlobalScope(set.m_Scope) || !GxMoaScopeInSaveClass(set.m_Scope, saveClass)) continue;
-        GxMoaVariableTable::ResetVariableFromDefinition(set, m_pOwner ? m_pOwner->FindVariableDefine(set.m_Name) : nullptr);
+        const GxMoaVariableDefinition* d = m_pOwner ? m_pOwner->FindVariableDefine(set.m_Name) : nullptr;
+        if (!GxMoaVariableTable::ResetVariableFromDefinition(set, d)) m_pOwner->ReportRefusedDefinition(*d);
     }
     for (auto& [name, entity] : m_ScriptEntities) entity->ResetVariables(saveClass);
 }

@@ -2,6 +2,7 @@
 // reports, and a builtin set that adds mark(n) (index 300) to the generic builtins.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,4 +78,17 @@ inline int RunAll(GxMoaWorker& worker, GxMoaBuiltin* builtins, int limit = 10000
     int n = 0;
     while (n < limit && worker.Run(builtins)) ++n;
     return n;
+}
+
+// count lines of script source, line i the printf form filled with i (one "%d"-like field).
+inline std::string NumberedLines(int count, const char* form)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+        char line[128];
+        snprintf(line, sizeof line, form, i);
+        s += line;
+        s += '\n';
+    }
+    return s;
 }

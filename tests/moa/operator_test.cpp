@@ -370,6 +370,7 @@ TEST(GxMoaOperator, SetElementTable)
         SCOPED_TRACE(r.name);
         LogCapture log;
         GxMoaVariable v(r.start);
+        const uint32_t refusals = GxMoaGetValueRefusalCount();
         GxMoaVariable* e = v.SetElement(r.index, r.value);
         EXPECT_EQ(e != nullptr, r.written);
         EXPECT_EQ(Describe(v), r.after);
@@ -377,7 +378,9 @@ TEST(GxMoaOperator, SetElementTable)
             EXPECT_EQ(e, r.index == -1 ? &v : v.GetElement(r.index));
             EXPECT_EQ(Describe(*e), Describe(r.value));
         }
-        EXPECT_EQ(log.Has("GxMoaVariable"), r.index >= GxMoaVariable::kMaxArraySize);
+        // A refused index is recorded for the caller to report, not logged here.
+        EXPECT_EQ(GxMoaGetValueRefusalCount() != refusals, r.index >= GxMoaVariable::kMaxArraySize);
+        EXPECT_FALSE(log.Has("GxMoaVariable"));
     }
 }
 

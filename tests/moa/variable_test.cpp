@@ -226,6 +226,7 @@ TEST(GxMoaVariable, ElementAndSizeTable)
         SCOPED_TRACE(r.name);
         LogCapture log;
         GxMoaVariable v(r.start);
+        const uint32_t refusals = GxMoaGetValueRefusalCount();
         bool ok;
         if (r.op == 0) {
             GxMoaVariable* e = v.GetElement(r.arg);
@@ -242,9 +243,14 @@ TEST(GxMoaVariable, ElementAndSizeTable)
         }
         EXPECT_EQ(ok, r.ok);
         EXPECT_EQ(Describe(v), r.after);
-        // Refused sizes are reported; growth within the limit and plain misses are not.
+        // Refused sizes are recorded for the caller to report (not logged here); growth within
+        // the limit and plain misses are not refusals.
         const bool refusedSize = !r.ok && (r.op != 0 || r.arg >= GxMoaVariable::kMaxArraySize);
-        EXPECT_EQ(log.Has("GxMoaVariable"), refusedSize) << (log.lines.empty() ? "" : log.lines[0]);
+        EXPECT_EQ(GxMoaGetValueRefusalCount() != refusals, refusedSize);
+        if (refusedSize) {
+            EXPECT_EQ(GxMoaGetLastValueRefusal().bound, GxMoaValueBound::ArraySize);
+        }
+        EXPECT_FALSE(log.Has("GxMoaVariable")) << (log.lines.empty() ? "" : log.lines[0]);
     }
 }
 
@@ -521,6 +527,50 @@ TEST(GxMoaVariableStream, NestingDepthIsBounded)
         EXPECT_FALSE(ReadValue(GxContentForm::Binary, nested(100000), v));
         EXPECT_NE(log.Joined().find("nested too deeply"), std::string::npos);
     }
+}
+
+// A stored value is read under the bounds a script runs under: a text past its bound, or
+// values past the total, are refused with one line, as a damaged file is.
+TEST(GxMoaVariableStream, ReadKeepsTheValueBounds)
+{
+    const int64_t bytesBefore = GxMoaGetValueBytes();
+    auto text = [](size_t length) {
+        return GxContentWriteToString(GxContentForm::Binary, [&](GxContentWriterBase& w) {
+            w.WriteGxU32Alt("m_ValueType", 25);
+            w.WriteGxStringStdW("m_Str", std::u16string(length, u'y'));
+        });
+    };
+    {
+        GxMoaVariable v;
+        EXPECT_TRUE(ReadValue(GxContentForm::Binary, text(GxMoaVariable::kMaxStringLength), v));
+        EXPECT_EQ(v.GetStringLength(), GxMoaVariable::kMaxStringLength);
+    }
+    {
+        GxContentLogCapture log;
+        GxMoaVariable v;
+        EXPECT_FALSE(ReadValue(GxContentForm::Binary, text(GxMoaVariable::kMaxStringLength + 1), v));
+        EXPECT_TRUE(v.IsNull());
+        EXPECT_NE(log.Joined().find("Error/GxMoaVariable Read: 文字列が長すぎます[16777217文字/上限16777216文字]"), std::string::npos)
+            << log.Joined();
+    }
+    {
+        // Fifteen full arrays held, then a stored array that does not fit beside them.
+        std::vector<GxMoaVariable> held(15);
+        for (GxMoaVariable& h : held) ASSERT_TRUE(h.MakeArray(GxMoaVariable::kMaxArraySize));
+        const std::string stored = GxContentWriteToString(GxContentForm::Binary, [&](GxContentWriterBase& w) {
+            w.WriteGxU32Alt("m_ValueType", 39);
+            w.WriteGxS32Alt("m_ArraySize", GxMoaVariable::kMaxArraySize);
+            for (int i = 0; i < GxMoaVariable::kMaxArraySize; ++i) I(i).Write(w);
+        });
+        GxContentLogCapture log;
+        GxMoaVariable v;
+        EXPECT_FALSE(ReadValue(GxContentForm::Binary, stored, v));
+        EXPECT_LT(v.GetArraySize(), GxMoaVariable::kMaxArraySize);
+        EXPECT_NE(log.Joined().find("Error/GxMoaVariable Read: スクリプトの値の合計が上限を超えます["), std::string::npos)
+            << log.Joined();
+        EXPECT_LE(GxMoaGetValueBytes() - bytesBefore, GxMoaVariable::kMaxTotalBytes);
+    }
+    EXPECT_EQ(GxMoaGetValueBytes(), bytesBefore);
 }
 
 TEST(GxMoaVariableStream, WriteReportsAFailingStream)
