@@ -106,6 +106,9 @@ public:
     virtual bool ReadTreeStratumEnd() = 0;
 
     virtual int GetErrorCount() const = 0;
+    // A value the stream holds well but its loader refuses (past a bound) counts as an error too,
+    // so that the loader's judgement by GetErrorCount refuses the file.
+    virtual void CountRefusedValue() = 0;
     virtual bool IsEnd() const = 0;
     // Passes over the next value of any type.
     virtual bool SkipValue() = 0;
@@ -159,6 +162,7 @@ public:
     bool ReadTreeStratumEnd() override;
 
     int GetErrorCount() const override { return m_ErrorCount; }
+    void CountRefusedValue() override { ++m_ErrorCount; }
     bool IsEnd() const override { return m_Pos >= m_End; }
     bool SkipValue() override;
 

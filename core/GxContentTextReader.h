@@ -72,6 +72,7 @@ public:
     bool ReadTreeStratumEnd() override;
 
     int GetErrorCount() const override { return m_ErrorCount; }
+    void CountRefusedValue() override { ++m_ErrorCount; }
     bool IsEnd() const override { return m_Pos >= m_End || *m_Pos == 0; }
     bool SkipValue() override;
 

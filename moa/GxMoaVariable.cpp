@@ -546,7 +546,10 @@ bool GxMoaVariable::Write(GxContentWriterBase& writer) const
 
 bool GxMoaVariable::Read(GxContentReaderBase& reader)
 {
+    const int errorsBefore = reader.GetErrorCount();
     const bool accepted = ReadDepth(reader, 0);
+    // A refused value leaves the stream sound but the loaded data short of it: the file is refused.
+    if (!accepted && reader.GetErrorCount() == errorsBefore) reader.CountRefusedValue();
     return accepted && reader.GetErrorCount() == 0;
 }
 

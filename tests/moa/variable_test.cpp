@@ -524,7 +524,9 @@ TEST(GxMoaVariableStream, NestingDepthIsBounded)
     {
         GxContentLogCapture log;
         GxMoaVariable v;
-        EXPECT_FALSE(ReadValue(GxContentForm::Binary, nested(100000), v));
+        int errors = 0;
+        EXPECT_FALSE(ReadValue(GxContentForm::Binary, nested(100000), v, &errors));
+        EXPECT_GE(errors, 1);
         EXPECT_NE(log.Joined().find("nested too deeply"), std::string::npos);
     }
 }
@@ -548,8 +550,10 @@ TEST(GxMoaVariableStream, ReadKeepsTheValueBounds)
     {
         GxContentLogCapture log;
         GxMoaVariable v;
-        EXPECT_FALSE(ReadValue(GxContentForm::Binary, text(GxMoaVariable::kMaxStringLength + 1), v));
+        int errors = 0;
+        EXPECT_FALSE(ReadValue(GxContentForm::Binary, text(GxMoaVariable::kMaxStringLength + 1), v, &errors));
         EXPECT_TRUE(v.IsNull());
+        EXPECT_EQ(errors, 1) << "a loader judges the file by the reader's error count";
         EXPECT_NE(log.Joined().find("Error/GxMoaVariable Read: 文字列が長すぎます[16777217文字/上限16777216文字]"), std::string::npos)
             << log.Joined();
     }
@@ -564,7 +568,9 @@ TEST(GxMoaVariableStream, ReadKeepsTheValueBounds)
         });
         GxContentLogCapture log;
         GxMoaVariable v;
-        EXPECT_FALSE(ReadValue(GxContentForm::Binary, stored, v));
+        int errors = 0;
+        EXPECT_FALSE(ReadValue(GxContentForm::Binary, stored, v, &errors));
+        EXPECT_GE(errors, 1);
         EXPECT_LT(v.GetArraySize(), GxMoaVariable::kMaxArraySize);
         EXPECT_NE(log.Joined().find("Error/GxMoaVariable Read: スクリプトの値の合計が上限を超えます["), std::string::npos)
             << log.Joined();
