@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_BBOX_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
@@ -388,8 +389,8 @@ struct FaceChoice
     std::unordered_map<uint32_t, int32_t> faceOf;  // character -> candidate, -1 for none
 };
 
-// Reshapes a loaded outline (26.6 pixels, y up, the pen at the origin) so that the box FreeType
-// renders it in lies in the cell. Across: a glyph wider than the cell is scaled to its width, one
+// Reshapes a loaded outline (26.6 pixels, y up, the pen at the origin) so that its ink lies in
+// the cell. Across: a glyph wider than the cell is scaled to its width, one
 // that fits but sticks out is centred. Up and down: the part on a side of the baseline that
 // reaches past the cell is pressed towards the baseline, so that the letters of a line keep it
 // (a proportional face's descenders reach below the em box the cell is made of); without room on
@@ -397,8 +398,10 @@ struct FaceChoice
 void FitOutline(FT_Outline& outline, const GxGlyphCell& cell)
 {
     if (outline.n_points <= 0 || cell.width <= 0 || cell.ascent + cell.descent <= 0) return;
+    // The ink's own box, not the control points' box: a glyph whose ink fits stays as it is (the
+    // caller keeps to the cell the blank edge of a bitmap that the control points widen).
     FT_BBox box;
-    FT_Outline_Get_CBox(&outline, &box);
+    if (FT_Outline_Get_BBox(&outline, &box) != 0) return;
     const double width = cell.width * 64.0, up = cell.ascent * 64.0, down = cell.descent * 64.0;
     const bool tooHigh = box.yMax > up, tooLow = box.yMin < -down;
     double above = 1.0, below = 1.0;  // scales of y above and below the baseline
