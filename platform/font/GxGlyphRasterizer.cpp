@@ -398,11 +398,15 @@ struct FaceChoice
 void FitOutline(FT_Outline& outline, const GxGlyphCell& cell)
 {
     if (outline.n_points <= 0 || cell.width <= 0 || cell.ascent + cell.descent <= 0) return;
-    // The ink's own box, not the control points' box: a glyph whose ink fits stays as it is (the
-    // caller keeps to the cell the blank edge of a bitmap that the control points widen).
-    FT_BBox box;
-    if (FT_Outline_Get_BBox(&outline, &box) != 0) return;
     const double width = cell.width * 64.0, up = cell.ascent * 64.0, down = cell.descent * 64.0;
+    auto fits = [&](const FT_BBox& b) { return b.xMin >= 0 && b.xMax <= width && b.yMax <= up && b.yMin >= -down; };
+    // The control points' box holds the ink: when it fits, so does the glyph (the common case,
+    // and the cheap test). Otherwise the ink's own box decides: a glyph whose ink fits stays as
+    // it is (the caller keeps to the cell the blank edge of a bitmap that the control points
+    // widen).
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    if (fits(box) || FT_Outline_Get_BBox(&outline, &box) != 0 || fits(box)) return;
     const bool tooHigh = box.yMax > up, tooLow = box.yMin < -down;
     double above = 1.0, below = 1.0;  // scales of y above and below the baseline
     double uniform = 0.0, shift = 0.0;  // a scale into the whole cell, when a side has no room
