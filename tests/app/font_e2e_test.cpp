@@ -5,8 +5,6 @@
 // half-em face, which "device.log" names.
 #include <gtest/gtest.h>
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
+#include "tests/platform/font/font_fixture.h"
 #include "tests/support/GxDemoGame.h"
 
 using namespace coretest;
@@ -22,28 +21,6 @@ using namespace gxdemo;
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file of an installed family, as the machine's own fontconfig finds it; empty without it.
-std::string InstalledFontFile(const char* family)
-{
-    std::string file;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    if (!pattern) return file;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-        FcChar8* name = nullptr;
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name &&
-            std::string(reinterpret_cast<const char*>(name)) == family &&
-            FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-            file = reinterpret_cast<const char*>(path);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return file;
-}
 
 // Holes of the bright shape that the given bright pixel belongs to (8-connected): the dark
 // regions of its bounding box that do not reach the box's edge. A Q has one, a C none.
@@ -98,7 +75,7 @@ int HolesOfShapeAt(const Shot& shot, uint32_t x0, uint32_t y0, uint32_t x1, uint
 
 TEST(FontE2E, WithNotoSansCjkAloneTheQOfTheQuickSaveButtonIsWhole)
 {
-    const std::string noto = InstalledFontFile("Noto Sans CJK JP");
+    const std::string noto = gxfontfix::InstalledFontFile("Noto Sans CJK JP");
     if (noto.empty()) GTEST_SKIP() << "Noto Sans CJK is not installed (fonts-noto-cjk)";
 
     DemoCopy demo;

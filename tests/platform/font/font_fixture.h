@@ -1,9 +1,10 @@
 // Fonts and font sets of the FreeType rasteriser's tests: a writer of TrueType fonts of
 // straight-edged glyphs, a folder of fonts (written, or links to installed ones) that fontconfig
-// is pointed at alone (FONTCONFIG_FILE), the logs read back, and the run of a case in a process of
-// its own (fontconfig reads its configuration once per process).
+// is pointed at alone (FONTCONFIG_FILE), the files of installed faces, the logs read back, and
+// the run of a case in a process of its own (fontconfig reads its configuration once per process).
 #pragma once
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,6 +299,54 @@ protected:
     std::error_code ec;
     if (const char* scratch = std::getenv("TEST_TMPDIR")) fs::remove_all(scratch, ec);
     std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+// ---- installed faces --------------------------------------------------------------------------
+
+// The machine's own font configuration (FONTCONFIG_FILE as the test program found it; empty for
+// the default), kept in the environment for the cases' processes, which start with a set's.
+inline std::string SystemFontConfig()
+{
+    if (const char* kept = std::getenv("GX_TEST_SYSTEM_FONTCONFIG")) return kept;
+    const char* own = std::getenv("FONTCONFIG_FILE");
+    setenv("GX_TEST_SYSTEM_FONTCONFIG", own ? own : "", 1);
+    return own ? own : "";
+}
+
+// The file of an installed family as the machine's own configuration finds it; empty without it.
+inline std::string InstalledFontFile(const char* family)
+{
+    const std::string system = SystemFontConfig();
+    const char* current = std::getenv("FONTCONFIG_FILE");
+    const std::string saved = current ? current : "";
+    if (system.empty())
+        unsetenv("FONTCONFIG_FILE");
+    else
+        setenv("FONTCONFIG_FILE", system.c_str(), 1);
+    std::string file;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (current)
+        setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+    else
+        unsetenv("FONTCONFIG_FILE");
+    FcPattern* pattern = config ? FcNameParse(reinterpret_cast<const FcChar8*>(family)) : nullptr;
+    if (pattern) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+            FcChar8* name = nullptr;
+            FcChar8* path = nullptr;
+            if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name &&
+                std::string(reinterpret_cast<const char*>(name)) == family &&
+                FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    if (config) FcConfigDestroy(config);
+    return file;
 }
 
 }  // namespace gxfontfix

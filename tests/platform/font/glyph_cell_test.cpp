@@ -8,8 +8,6 @@
 // advances half an em where one is installed, and "device.log" names it.
 #include <gtest/gtest.h>
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -68,54 +66,6 @@ FontSpec JapaneseFace(const std::string& family, int left, int right, int advanc
 // whose Latin advances half an em.
 FontSpec ProportionalFace() { return JapaneseFace("GxTest Gothic", 40, 900, 940); }
 FontSpec HalfEmFace() { return JapaneseFace("GxTest Mono", 30, 470, 500); }
-
-// ---- installed faces ----------------------------------------------------------------------
-
-// The machine's own font configuration (FONTCONFIG_FILE as the test program found it; empty for
-// the default), kept in the environment for the cases' processes, which start with a set's.
-std::string SystemFontConfig()
-{
-    if (const char* kept = std::getenv("GX_TEST_SYSTEM_FONTCONFIG")) return kept;
-    const char* own = std::getenv("FONTCONFIG_FILE");
-    setenv("GX_TEST_SYSTEM_FONTCONFIG", own ? own : "", 1);
-    return own ? own : "";
-}
-
-// The file of an installed family as the machine's own configuration finds it; empty without it.
-std::string InstalledFile(const char* family)
-{
-    const std::string system = SystemFontConfig();
-    const char* current = std::getenv("FONTCONFIG_FILE");
-    const std::string saved = current ? current : "";
-    if (system.empty())
-        unsetenv("FONTCONFIG_FILE");
-    else
-        setenv("FONTCONFIG_FILE", system.c_str(), 1);
-    std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (current)
-        setenv("FONTCONFIG_FILE", saved.c_str(), 1);
-    else
-        unsetenv("FONTCONFIG_FILE");
-    FcPattern* pattern = config ? FcNameParse(reinterpret_cast<const FcChar8*>(family)) : nullptr;
-    if (pattern) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-            FcChar8* name = nullptr;
-            FcChar8* path = nullptr;
-            if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name &&
-                std::string(reinterpret_cast<const char*>(name)) == family &&
-                FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-                file = reinterpret_cast<const char*>(path);
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
-    if (config) FcConfigDestroy(config);
-    return file;
-}
 
 // ---- reading glyphs -----------------------------------------------------------------------
 
@@ -414,7 +364,7 @@ TEST_F(GlyphCell, EveryLetterStaysWholeInItsCellWithEachFontSet)
         SCOPED_TRACE(c.label);
         std::vector<std::string> files;
         for (const char* family : c.installed) {
-            const std::string file = InstalledFile(family);
+            const std::string file = InstalledFontFile(family);
             if (!file.empty()) files.push_back(file);
         }
         if (files.size() < c.installed.size()) {
