@@ -48,12 +48,20 @@ struct Clip
     int32_t x0 = 0, y0 = 0, sx = 0, sy = 0, w = 0, h = 0;
 };
 
-bool ClipBlock(const GxTextSurface& s, int64_t x, int64_t y, int64_t w, int64_t h, Clip& c)
+// The block cut to the surface, and to a cell of it when one is given (a width of 0: none).
+bool ClipBlock(const GxTextSurface& s, int64_t x, int64_t y, int64_t w, int64_t h, Clip& c,
+               const GxTextCell& cell = GxTextCell{})
 {
     int64_t left = std::max<int64_t>(x, 0);
     int64_t top = std::max<int64_t>(y, 0);
     int64_t right = std::min<int64_t>(x + w, s.width);
     int64_t bottom = std::min<int64_t>(y + h, s.height);
+    if (cell.width > 0 && cell.height > 0) {
+        left = std::max<int64_t>(left, cell.x);
+        top = std::max<int64_t>(top, cell.y);
+        right = std::min<int64_t>(right, static_cast<int64_t>(cell.x) + cell.width);
+        bottom = std::min<int64_t>(bottom, static_cast<int64_t>(cell.y) + cell.height);
+    }
     if (right <= left || bottom <= top) return false;
     c.x0 = static_cast<int32_t>(left);
     c.y0 = static_cast<int32_t>(top);
@@ -104,6 +112,14 @@ void WriteSheetBlock(const GxTextSurface& s, int32_t x, int32_t y, int32_t w, in
             }
         }
     }
+}
+
+// A character's cell at the pen (x, y). A size of 0 or less asks the rasteriser for its default
+// or for an em: no cell to keep to.
+GxTextCell CellOf(int32_t x, int32_t y, int32_t size, int32_t widthClass)
+{
+    if (size <= 0) return GxTextCell{};
+    return GxTextCell{x, y, widthClass * size / 2, size};
 }
 
 // The cell as the rasteriser takes it: from the pen on the baseline.
@@ -243,24 +259,11 @@ void GxTextureText::DrawGrayGlyph(const GxTextSurface& surface, const GxGlyphMet
     // A failed outline leaves the zeroed buffer, so its block is written transparent; rows the
     // buffer does not hold read as zero too.
     bool fromBuffer = outlineOk && static_cast<uint64_t>(pitch) * static_cast<uint64_t>(h) <= m_BufferSize;
-    Clip c;
-    if (!ClipBlock(surface, dx, dy, w, h, c)) return;
     // The glyph was made to fit its cell; what a block still has outside it (blank pixels of its
     // edge, or a glyph of a rasteriser that cannot reshape) is not written, so that no glyph
     // writes into its neighbours' cells, not even transparent pixels.
-    if (cell.width > 0 && cell.height > 0) {
-        const int64_t left = std::max<int64_t>(c.x0, cell.x), top = std::max<int64_t>(c.y0, cell.y);
-        const int64_t right = std::min<int64_t>(static_cast<int64_t>(c.x0) + c.w, static_cast<int64_t>(cell.x) + cell.width);
-        const int64_t bottom =
-            std::min<int64_t>(static_cast<int64_t>(c.y0) + c.h, static_cast<int64_t>(cell.y) + cell.height);
-        if (right <= left || bottom <= top) return;
-        c.sx += static_cast<int32_t>(left - c.x0);
-        c.sy += static_cast<int32_t>(top - c.y0);
-        c.x0 = static_cast<int32_t>(left);
-        c.y0 = static_cast<int32_t>(top);
-        c.w = static_cast<int32_t>(right - left);
-        c.h = static_cast<int32_t>(bottom - top);
-    }
+    Clip c;
+    if (!ClipBlock(surface, dx, dy, w, h, c, cell)) return;
     if (!fromBuffer) {
         for (int32_t j = 0; j < c.h; ++j) {
             uint8_t* row = Row(surface, c.y0 + j);
@@ -301,13 +304,6 @@ void GxTextureText::BlitGray8To16(const GxTextSurface& surface, int32_t x, int32
         auto* dst = reinterpret_cast<uint16_t*>(Row(surface, y + j)) + x;
         for (int32_t i = 0; i < width; ++i) dst[i] = static_cast<uint16_t>((GrayToAlpha(src[i]) >> 4) << 12 | rgb);
     }
-}
-
-GxTextCell GxTextureText::CellOf(int32_t x, int32_t y, int32_t size, int32_t widthClass)
-{
-    // A size of 0 or less asks the rasteriser for its default or for an em: no cell to keep to.
-    if (size <= 0) return GxTextCell{};
-    return GxTextCell{x, y, widthClass * size / 2, size};
 }
 
 void GxTextureText::DrawChar(GxGlyphFont* font, const GxTextSurface& surface, char16_t ch, int32_t x, int32_t y,

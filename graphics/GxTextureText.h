@@ -142,7 +142,6 @@ public:
     static std::unique_ptr<GxGlyphFont> OpenTextFont(int32_t& size, std::u16string_view face);
     // Alpha of a gray level 0..64: min(255, g x 255 / 52).
     static uint8_t GrayToAlpha(uint32_t gray);
-    static GxTextCell CellOf(int32_t x, int32_t y, int32_t size, int32_t widthClass);
 
 protected:
     // One rasterised character with its top-left pen at (x, y), made to fit its cell (a glyph

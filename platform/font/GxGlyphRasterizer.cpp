@@ -390,8 +390,8 @@ struct FaceChoice
 };
 
 // Reshapes a loaded outline (26.6 pixels, y up, the pen at the origin) so that its ink lies in
-// the cell. Across: a glyph wider than the cell is scaled to its width, one
-// that fits but sticks out is centred. Up and down: the part on a side of the baseline that
+// the cell. Across: a glyph wider than the cell is scaled to its width, one that fits but sticks
+// out is centred. Up and down: the part on a side of the baseline that
 // reaches past the cell is pressed towards the baseline, so that the letters of a line keep it
 // (a proportional face's descenders reach below the em box the cell is made of); without room on
 // that side the glyph is scaled into the cell as a whole.
@@ -427,7 +427,7 @@ void FitOutline(FT_Outline& outline, const GxGlyphCell& cell)
     } else if (box.xMin < 0 || box.xMax > width) {
         xShift = (width - inkWidth) / 2 - box.xMin;
     }
-    for (short i = 0; i < outline.n_points; ++i) {
+    for (int i = 0; i < outline.n_points; ++i) {
         FT_Vector& p = outline.points[i];
         p.x = static_cast<FT_Pos>(std::floor(p.x * xScale + xShift + 0.5));
         const double y = static_cast<double>(p.y);
