@@ -48,12 +48,20 @@ struct Clip
     int32_t x0 = 0, y0 = 0, sx = 0, sy = 0, w = 0, h = 0;
 };
 
-bool ClipBlock(const GxTextSurface& s, int64_t x, int64_t y, int64_t w, int64_t h, Clip& c)
+// The block cut to the surface, and to a cell of it when one is given (a width of 0: none).
+bool ClipBlock(const GxTextSurface& s, int64_t x, int64_t y, int64_t w, int64_t h, Clip& c,
+               const GxTextCell& cell = GxTextCell{})
 {
     int64_t left = std::max<int64_t>(x, 0);
     int64_t top = std::max<int64_t>(y, 0);
     int64_t right = std::min<int64_t>(x + w, s.width);
     int64_t bottom = std::min<int64_t>(y + h, s.height);
+    if (cell.width > 0 && cell.height > 0) {
+        left = std::max<int64_t>(left, cell.x);
+        top = std::max<int64_t>(top, cell.y);
+        right = std::min<int64_t>(right, static_cast<int64_t>(cell.x) + cell.width);
+        bottom = std::min<int64_t>(bottom, static_cast<int64_t>(cell.y) + cell.height);
+    }
     if (right <= left || bottom <= top) return false;
     c.x0 = static_cast<int32_t>(left);
     c.y0 = static_cast<int32_t>(top);
@@ -104,6 +112,20 @@ void WriteSheetBlock(const GxTextSurface& s, int32_t x, int32_t y, int32_t w, in
             }
         }
     }
+}
+
+// A character's cell at the pen (x, y). A size of 0 or less asks the rasteriser for its default
+// or for an em: no cell to keep to.
+GxTextCell CellOf(int32_t x, int32_t y, int32_t size, int32_t widthClass)
+{
+    if (size <= 0) return GxTextCell{};
+    return GxTextCell{x, y, widthClass * size / 2, size};
+}
+
+// The cell as the rasteriser takes it: from the pen on the baseline.
+GxGlyphCell GlyphCellOf(const GxTextCell& cell, const GxTextMetric& metric)
+{
+    return GxGlyphCell{cell.width, metric.Ascent, cell.height - metric.Ascent};
 }
 
 }  // namespace
@@ -225,7 +247,7 @@ void GxTextureText::UnlockSurface(const GxTextSurface& surface)
 // ---- Rasterised text --------------------------------------------------------------------------
 
 void GxTextureText::DrawGrayGlyph(const GxTextSurface& surface, const GxGlyphMetrics& metrics, bool outlineOk,
-                                  int32_t ascent, int32_t x, int32_t y, GxColor color)
+                                  int32_t ascent, int32_t x, int32_t y, const GxTextCell& cell, GxColor color)
 {
     if (!surface.bits) return;
     if (surface.format != GXFMT_A8R8G8B8 && surface.format != GXFMT_A4R4G4B4) return;
@@ -237,8 +259,11 @@ void GxTextureText::DrawGrayGlyph(const GxTextSurface& surface, const GxGlyphMet
     // A failed outline leaves the zeroed buffer, so its block is written transparent; rows the
     // buffer does not hold read as zero too.
     bool fromBuffer = outlineOk && static_cast<uint64_t>(pitch) * static_cast<uint64_t>(h) <= m_BufferSize;
+    // The glyph was made to fit its cell; what a block still has outside it (blank pixels of its
+    // edge, or a glyph of a rasteriser that cannot reshape) is not written, so that no glyph
+    // writes into its neighbours' cells, not even transparent pixels.
     Clip c;
-    if (!ClipBlock(surface, dx, dy, w, h, c)) return;
+    if (!ClipBlock(surface, dx, dy, w, h, c, cell)) return;
     if (!fromBuffer) {
         for (int32_t j = 0; j < c.h; ++j) {
             uint8_t* row = Row(surface, c.y0 + j);
@@ -282,31 +307,37 @@ void GxTextureText::BlitGray8To16(const GxTextSurface& surface, int32_t x, int32
 }
 
 void GxTextureText::DrawChar(GxGlyphFont* font, const GxTextSurface& surface, char16_t ch, int32_t x, int32_t y,
-                             int32_t, GxColor color, uint32_t* blackBoxWidth)
+                             int32_t size, GxColor color, uint32_t* blackBoxWidth)
 {
     GxTextMetric metric;
     font->GetTextMetrics(&metric);
     std::memset(m_Buffer, 0, m_BufferSize);
     GxGlyphMetrics gm;
-    uint32_t result = font->GetGlyphOutlineW(ch, GX_GGO_GRAY8_BITMAP, &gm, m_BufferSize, m_Buffer);
+    const GxTextCell cell = CellOf(x, y, size, GxGetCharWidth(ch));
+    const uint32_t result =
+        cell.width > 0 ? font->GetGlyphOutlineInCellW(ch, GlyphCellOf(cell, metric), &gm, m_BufferSize, m_Buffer)
+                       : font->GetGlyphOutlineW(ch, GX_GGO_GRAY8_BITMAP, &gm, m_BufferSize, m_Buffer);
     if (blackBoxWidth) *blackBoxWidth = gm.BlackBoxX;
     if (ch == u' ' || ch == u'\u3000') return;
-    DrawGrayGlyph(surface, gm, result != GX_GDI_ERROR, metric.Ascent, x, y, color);
+    DrawGrayGlyph(surface, gm, result != GX_GDI_ERROR, metric.Ascent, x, y, cell, color);
 }
 
 void GxTextureText::DrawCharA(GxGlyphFont* font, const GxTextSurface& surface, uint32_t code, int32_t x, int32_t y,
-                              int32_t, GxColor color, uint32_t* blackBoxWidth)
+                              int32_t size, GxColor color, uint32_t* blackBoxWidth)
 {
     GxTextMetric metric;
     font->GetTextMetrics(&metric);
     std::memset(m_Buffer, 0, m_BufferSize);
     GxGlyphMetrics gm;
-    uint32_t result = font->GetGlyphOutlineA(code, GX_GGO_GRAY8_BITMAP, &gm, m_BufferSize, m_Buffer);
+    const GxTextCell cell = CellOf(x, y, size, code > 0xFF ? 2 : 1);
+    const uint32_t result =
+        cell.width > 0 ? font->GetGlyphOutlineInCellA(code, GlyphCellOf(cell, metric), &gm, m_BufferSize, m_Buffer)
+                       : font->GetGlyphOutlineA(code, GX_GGO_GRAY8_BITMAP, &gm, m_BufferSize, m_Buffer);
     if (blackBoxWidth) *blackBoxWidth = gm.BlackBoxX;
     // The narrow form leaves out the full-width space of the code page and 0x02; a narrow
     // space is written like any other character.
     if (code == 0x8140 || code == 0x02) return;
-    DrawGrayGlyph(surface, gm, result != GX_GDI_ERROR, metric.Ascent, x, y, color);
+    DrawGrayGlyph(surface, gm, result != GX_GDI_ERROR, metric.Ascent, x, y, cell, color);
 }
 
 bool GxTextureText::DrawText(std::u16string_view text, int32_t x, int32_t y, int32_t size, GxColor color,

@@ -6,8 +6,9 @@
 //
 // Every Draw returns false only when the texture has no device texture (or, for the font forms,
 // the font or its pixels are missing); otherwise true, with the pen after the last character in
-// the out parameters that are given (x after the last advance, y of the last line). Glyph blocks
-// are cut to the texture on all four sides. Main thread only.
+// the out parameters that are given (x after the last advance, y of the last line). A rasterised
+// glyph is made to fit its cell (width class x size / 2 by size at its pen) and written only
+// there; blocks are cut to the texture on all four sides. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +75,13 @@ struct GxTextSurface
     GxFormat format = GXFMT_UNKNOWN;
 };
 
+// A character's cell in the texture: its pen's top-left, width class x size / 2 wide and size
+// high. Nothing of a glyph is written outside it. Empty (width 0) for a size of 0 or less.
+struct GxTextCell
+{
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 class GxTextureText : public GxTexture
 {
 public:
@@ -136,8 +144,8 @@ public:
     static uint8_t GrayToAlpha(uint32_t gray);
 
 protected:
-    // One rasterised character with its top-left pen at (x, y); blackBoxWidth receives the
-    // glyph's uncut width.
+    // One rasterised character with its top-left pen at (x, y), made to fit its cell (a glyph
+    // wider than the cell is narrowed, not cut); blackBoxWidth receives the black box's width.
     virtual void DrawChar(GxGlyphFont* font, const GxTextSurface& surface, char16_t ch, int32_t x, int32_t y,
                           int32_t size, GxColor color, uint32_t* blackBoxWidth);
     virtual void DrawCharA(GxGlyphFont* font, const GxTextSurface& surface, uint32_t code, int32_t x, int32_t y,
@@ -167,7 +175,7 @@ private:
     bool LockSurface(GxTextSurface& surface);
     void UnlockSurface(const GxTextSurface& surface);
     void DrawGrayGlyph(const GxTextSurface& surface, const GxGlyphMetrics& metrics, bool outlineOk,
-                       int32_t ascent, int32_t x, int32_t y, GxColor color);
+                       int32_t ascent, int32_t x, int32_t y, const GxTextCell& cell, GxColor color);
     void DrawSheetGlyph(const GxGlyphSheetFont& font, const GxTextSurface& surface, uint32_t index,
                         int32_t widthClass, int32_t x, int32_t y, GxColor color, int32_t mode, GxColor edgeColor);
     // Fills the filter planes for the thickened (bold) or edged forms and returns the second one.

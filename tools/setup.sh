@@ -7,6 +7,9 @@ pkgs=(python3 cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld
   libgl1-mesa-dri libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libvorbis-dev libogg-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libswresample-dev fonts-ipafont-gothic xvfb xauth xfonts-base
+  # The glyph tests and the demo's end-to-end run take Noto Sans CJK as the only Japanese face
+  # too, the default one on most desktops.
+  fonts-noto-cjk
   # The end-to-end tests of full screen need a window manager that does full screen (a small
   # one), and the return from it to a maximised window is tested on openbox.
   evilwm openbox)

@@ -3,9 +3,13 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_BBOX_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,21 +23,48 @@
 #include "core/GxString.h"
 #include "platform/os/GxPosixFile.h"
 
-uint32_t GxGlyphFont::GetGlyphOutlineA(uint32_t code, uint32_t format, GxGlyphMetrics* metrics, uint32_t bufferSize,
-                                       void* buffer)
+namespace {
+
+// A narrow code (one byte, or lead << 8 | trail) as the UTF-16 unit the code page gives it.
+char16_t NarrowToWide(uint32_t code)
 {
     char bytes[2];
     size_t n = 0;
     if (code > 0xFF) bytes[n++] = static_cast<char>((code >> 8) & 0xFF);
     bytes[n++] = static_cast<char>(code & 0xFF);
     std::u16string wide = GxAnsiToWide(std::string_view(bytes, n));
-    char16_t ch = wide.empty() ? u'\0' : wide[0];
-    return GetGlyphOutlineW(ch, format, metrics, bufferSize, buffer);
+    return wide.empty() ? u'\0' : wide[0];
+}
+
+}  // namespace
+
+uint32_t GxGlyphFont::GetGlyphOutlineA(uint32_t code, uint32_t format, GxGlyphMetrics* metrics, uint32_t bufferSize,
+                                       void* buffer)
+{
+    return GetGlyphOutlineW(NarrowToWide(code), format, metrics, bufferSize, buffer);
+}
+
+uint32_t GxGlyphFont::GetGlyphOutlineInCellW(uint32_t ch, const GxGlyphCell&, GxGlyphMetrics* metrics,
+                                             uint32_t bufferSize, void* buffer)
+{
+    return GetGlyphOutlineW(ch, GX_GGO_GRAY8_BITMAP, metrics, bufferSize, buffer);
+}
+
+uint32_t GxGlyphFont::GetGlyphOutlineInCellA(uint32_t code, const GxGlyphCell& cell, GxGlyphMetrics* metrics,
+                                             uint32_t bufferSize, void* buffer)
+{
+    return GetGlyphOutlineInCellW(NarrowToWide(code), cell, metrics, bufferSize, buffer);
 }
 
 namespace {
 
 constexpr char32_t kJapaneseProbe = 0x3042;  // HIRAGANA LETTER A
+// The wide Latin letters, whose advances tell a face that sets Latin half an em apart from a
+// proportional one; and how far from half an em they may be (1/64 em).
+constexpr char kPitchProbe[] = "QWMmwAB";
+constexpr int kHalfEmTolerance = 64;
+// At most this many faces are opened to look for one with such Latin.
+constexpr int kMaxPitchProbes = 64;
 constexpr const char* kFallbackFamily = "IPAGothic";
 // The cell height of a font description with height 0.
 constexpr int32_t kDefaultCellHeight = 16;
@@ -61,9 +92,10 @@ bool EnsureFontconfig()
 
 // What a face is matched for.
 enum class FaceFor {
-    Japanese,    // the family, for Japanese text
-    Kana,        // the best face that has kana at all, before any family
-    FixedPitch,  // the family, else a fixed-pitch face, for the user's language (no lang asked)
+    Japanese,        // the family, for Japanese text
+    Kana,            // the best face that has kana at all, before any family
+    FixedPitch,      // the family, else a fixed-pitch face, for the user's language (no lang asked)
+    FixedPitchKana,  // the family, else a fixed-pitch face, with kana, for Japanese text
 };
 
 // A pattern for a family, substituted as fontconfig's own matching expects.
@@ -75,16 +107,16 @@ FcPattern* MakePattern(const std::string& family, FaceFor use)
         FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(value));
     };
     if (!family.empty()) addString(FC_FAMILY, family.c_str());
-    if (use == FaceFor::FixedPitch) {
+    const bool fixedPitch = use == FaceFor::FixedPitch || use == FaceFor::FixedPitchKana;
+    if (fixedPitch) {
         // The engine sets half-width characters half an em apart, as its Windows face has them:
         // a proportional face's wide letters would be cut.
         // (Asking for the spacing itself would not help: a face that does not state its spacing
         // matches any, and the match would then claim the spacing asked for.)
         addString(FC_FAMILY, "monospace");
-    } else {
-        addString(FC_LANG, "ja");
     }
-    if (use == FaceFor::Kana) {
+    if (use != FaceFor::FixedPitch) addString(FC_LANG, "ja");
+    if (use == FaceFor::Kana || use == FaceFor::FixedPitchKana) {
         if (FcCharSet* kana = FcCharSetCreate()) {
             FcCharSetAddChar(kana, kJapaneseProbe);
             FcPatternAddCharSet(pattern, FC_CHARSET, kana);
@@ -173,6 +205,80 @@ bool MatchTextFace(const std::string& family, GxGlyphFaceInfo& info, int& index)
     return ok;
 }
 
+FT_Error OpenFace(FT_Library library, const std::string& path, int index, FT_Face* face);
+
+// Reads faces for the advances of their Latin letters, with a FreeType library of its own (the
+// face is chosen before any font is made).
+class PitchProbe
+{
+public:
+    PitchProbe() = default;
+    PitchProbe(const PitchProbe&) = delete;
+    PitchProbe& operator=(const PitchProbe&) = delete;
+    ~PitchProbe()
+    {
+        if (m_Library) FT_Done_FreeType(m_Library);
+    }
+
+    // Whether every letter of kPitchProbe is in the face and advances half an em.
+    bool HalfEmLatin(const std::string& file, int index)
+    {
+        if (!m_Library && (m_Failed || FT_Init_FreeType(&m_Library) != 0)) {
+            m_Library = nullptr;
+            m_Failed = true;
+            return false;
+        }
+        FT_Face face = nullptr;
+        if (OpenFace(m_Library, file, index, &face) != 0) return false;
+        const FT_Long em = face->units_per_EM;
+        bool half = FT_IS_SCALABLE(face) && em > 0;
+        for (const char* p = kPitchProbe; half && *p; ++p) {
+            const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(*p));
+            FT_Fixed advance = 0;
+            half = glyph != 0 && FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0 &&
+                   std::labs(2 * advance - em) * kHalfEmTolerance <= 2 * em;
+        }
+        FT_Done_Face(face);
+        return half;
+    }
+
+private:
+    FT_Library m_Library = nullptr;
+    bool m_Failed = false;
+};
+
+// The first face of fontconfig's order for the name as a fixed-pitch face for Japanese text that
+// has kana and whose Latin letters advance half an em.
+bool MatchHalfEmFace(const std::string& family, PitchProbe& probe, GxGlyphFaceInfo& info, int& index)
+{
+    FcPattern* pattern = MakePattern(family, FaceFor::FixedPitchKana);
+    if (!pattern) return false;
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    bool found = false;
+    for (int i = 0, probed = 0; set && i < set->nfont && !found && probed < kMaxPitchProbes; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcChar8* file = nullptr;
+        FcCharSet* chars = nullptr;
+        FcBool scalable = FcFalse, color = FcFalse;
+        int idx = 0;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars ||
+            !FcCharSetHasChar(chars, kJapaneseProbe))
+            continue;
+        if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+        if (FcPatternGetBool(font, FC_COLOR, 0, &color) == FcResultMatch && color) continue;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &idx) != FcResultMatch) idx = 0;
+        ++probed;
+        if (!probe.HalfEmLatin(reinterpret_cast<const char*>(file), idx)) continue;
+        found = ReadFaceInfo(font, family, info, index);
+        info.halfEmLatin = found;
+    }
+    if (set) FcFontSetDestroy(set);
+    return found;
+}
+
 // The face for a name: fontconfig's match when it covers Japanese, else the IPA Gothic font or,
 // without it, the best face that has kana (fontconfig quietly substitutes a Latin font for a
 // name it does not know, such as the Windows face names the games ask for). With no such face
@@ -184,17 +290,33 @@ bool ResolveFace(const std::u16string& faceName, GxGlyphFaceInfo& info, int& ind
     if (!EnsureFontconfig()) return false;
     std::string family = GxWideToUtf8(faceName.substr(0, GX_LF_FACESIZE - 1));
     if (!MatchFace(family, FaceFor::Japanese, family, info, index)) return false;
-    if (info.coversJapanese) return true;
-    GxGlyphFaceInfo other;
-    int otherIndex = 0;
-    if (MatchFace(kFallbackFamily, FaceFor::Kana, family, other, otherIndex) && other.coversJapanese) {
-        info = other;
-        index = otherIndex;
-        return true;
+    PitchProbe probe;
+    if (!info.coversJapanese) {
+        GxGlyphFaceInfo other;
+        int otherIndex = 0;
+        if (MatchFace(kFallbackFamily, FaceFor::Kana, family, other, otherIndex) && other.coversJapanese) {
+            info = other;
+            index = otherIndex;
+        } else {
+            if (MatchTextFace(family, other, otherIndex)) {
+                info = other;
+                index = otherIndex;
+            }
+            info.halfEmLatin = probe.HalfEmLatin(info.file, index);
+            return true;
+        }
     }
-    if (MatchTextFace(family, other, otherIndex)) {
-        info = other;
-        index = otherIndex;
+    // The engine sets Latin half an em apart, as the Windows Gothic faces the games ask for have
+    // it: a stand-in whose Latin is proportional (Noto Sans CJK JP) gives way to one whose Latin
+    // is not (Noto Sans Mono CJK JP, in the same collection), where one is installed.
+    info.halfEmLatin = probe.HalfEmLatin(info.file, index);
+    if (info.standIn && !info.halfEmLatin) {
+        GxGlyphFaceInfo other;
+        int otherIndex = 0;
+        if (MatchHalfEmFace(family, probe, other, otherIndex)) {
+            info = other;
+            index = otherIndex;
+        }
     }
     return true;
 }
@@ -267,6 +389,53 @@ struct FaceChoice
     std::unordered_map<uint32_t, int32_t> faceOf;  // character -> candidate, -1 for none
 };
 
+// Reshapes a loaded outline (26.6 pixels, y up, the pen at the origin) so that its ink lies in
+// the cell. Across: a glyph wider than the cell is scaled to its width, one that fits but sticks
+// out is centred. Up and down: the part on a side of the baseline that
+// reaches past the cell is pressed towards the baseline, so that the letters of a line keep it
+// (a proportional face's descenders reach below the em box the cell is made of); without room on
+// that side the glyph is scaled into the cell as a whole.
+void FitOutline(FT_Outline& outline, const GxGlyphCell& cell)
+{
+    if (outline.n_points <= 0 || cell.width <= 0 || cell.ascent + cell.descent <= 0) return;
+    const double width = cell.width * 64.0, up = cell.ascent * 64.0, down = cell.descent * 64.0;
+    auto fits = [&](const FT_BBox& b) { return b.xMin >= 0 && b.xMax <= width && b.yMax <= up && b.yMin >= -down; };
+    // The control points' box holds the ink: when it fits, so does the glyph (the common case,
+    // and the cheap test). Otherwise the ink's own box decides: a glyph whose ink fits stays as
+    // it is (the caller keeps to the cell the blank edge of a bitmap that the control points
+    // widen).
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    if (fits(box) || FT_Outline_Get_BBox(&outline, &box) != 0 || fits(box)) return;
+    const bool tooHigh = box.yMax > up, tooLow = box.yMin < -down;
+    double above = 1.0, below = 1.0;  // scales of y above and below the baseline
+    double uniform = 0.0, shift = 0.0;  // a scale into the whole cell, when a side has no room
+    if ((tooHigh && up <= 0) || (tooLow && down <= 0)) {
+        const double height = std::max<double>(1.0, static_cast<double>(box.yMax - box.yMin));
+        uniform = std::min(1.0, (up + down) / height);
+        const double bottom = std::clamp(box.yMin * uniform, -down, std::max(-down, up - height * uniform));
+        shift = bottom - box.yMin * uniform;
+    } else {
+        if (tooHigh) above = up / static_cast<double>(box.yMax);
+        if (tooLow) below = down / -static_cast<double>(box.yMin);
+    }
+    const double inkWidth = static_cast<double>(box.xMax - box.xMin);
+    double xScale = 1.0, xShift = 0.0;
+    if (inkWidth > width) {
+        xScale = width / inkWidth;
+        xShift = -box.xMin * xScale;
+    } else if (box.xMin < 0 || box.xMax > width) {
+        xShift = (width - inkWidth) / 2 - box.xMin;
+    }
+    for (int i = 0; i < outline.n_points; ++i) {
+        FT_Vector& p = outline.points[i];
+        p.x = static_cast<FT_Pos>(std::floor(p.x * xScale + xShift + 0.5));
+        const double y = static_cast<double>(p.y);
+        const double fitted = uniform > 0.0 ? y * uniform + shift : y * (y > 0 ? above : below);
+        p.y = static_cast<FT_Pos>(std::floor(fitted + 0.5));
+    }
+}
+
 class FreeTypeRasterizer;
 
 class FreeTypeFont final : public GxGlyphFont
@@ -285,8 +454,13 @@ public:
 
     uint32_t GetGlyphOutlineW(uint32_t ch, uint32_t format, GxGlyphMetrics* metrics, uint32_t bufferSize,
                               void* buffer) override;
+    uint32_t GetGlyphOutlineInCellW(uint32_t ch, const GxGlyphCell& cell, GxGlyphMetrics* metrics,
+                                    uint32_t bufferSize, void* buffer) override;
 
 private:
+    uint32_t Render(uint32_t ch, const GxGlyphCell* cell, GxGlyphMetrics* metrics, uint32_t bufferSize,
+                    void* buffer);
+
     FreeTypeRasterizer* m_Owner;
     FaceChoice* m_Choice;
     SizedFace* m_Primary;
@@ -359,6 +533,11 @@ private:
             if (!info.coversJapanese)
                 GxPrintErrorLog(u"Warning/GxGlyphRasterizer No Japanese font(Name:\"%s\" Used:\"%s\")\n", faceName,
                                 GxUtf8ToWide(info.family));
+            // Which face stands in, and whether its Latin keeps the engine's half-em pitch (where
+            // it does not, wide letters are narrowed to their cells): the device's report.
+            else if (info.standIn)
+                GxPrintDeviceLog(u"GxGlyphRasterizer Stand-in font(Name:\"%s\" Used:\"%s\" HalfEmLatin:%d)\n",
+                                 faceName, GxUtf8ToWide(info.family), info.halfEmLatin ? 1 : 0);
         } else {
             GxPrintErrorLog(u"Error/GxGlyphRasterizer No font found(Name:\"%s\")\n", faceName);
         }
@@ -535,6 +714,18 @@ uint32_t FreeTypeFont::GetGlyphOutlineW(uint32_t ch, uint32_t format, GxGlyphMet
                                         void* buffer)
 {
     if (format != GX_GGO_GRAY8_BITMAP) return GX_GDI_ERROR;
+    return Render(ch, nullptr, metrics, bufferSize, buffer);
+}
+
+uint32_t FreeTypeFont::GetGlyphOutlineInCellW(uint32_t ch, const GxGlyphCell& cell, GxGlyphMetrics* metrics,
+                                              uint32_t bufferSize, void* buffer)
+{
+    return Render(ch, &cell, metrics, bufferSize, buffer);
+}
+
+uint32_t FreeTypeFont::Render(uint32_t ch, const GxGlyphCell* cell, GxGlyphMetrics* metrics, uint32_t bufferSize,
+                              void* buffer)
+{
     SizedFace* sized = m_Primary;
     FT_UInt index = FT_Get_Char_Index(sized->face, ch);
     if (index == 0) {
@@ -549,6 +740,7 @@ uint32_t FreeTypeFont::GetGlyphOutlineW(uint32_t ch, uint32_t format, GxGlyphMet
     FT_Activate_Size(sized->size);
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0)
         return GX_GDI_ERROR;
+    if (cell && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FitOutline(face->glyph->outline, *cell);
     FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return GX_GDI_ERROR;

@@ -7,7 +7,9 @@
 //
 // The real rasteriser works over FreeType; the face is chosen through fontconfig from the face
 // name, and when that choice is a substitute that cannot show Japanese, the IPA Gothic font (or
-// another face with kana) is used instead. A character the face lacks is drawn by the first face
+// another face with kana) is used instead. A face that stands in for one not installed is,
+// where one is installed, a Japanese face whose Latin letters advance half an em (measured,
+// as fontconfig states no spacing for most CJK faces), as the engine sets them. A character the face lacks is drawn by the first face
 // of fontconfig's sorted list for the name that has it, at the same em; one that no face has is
 // the face's missing-glyph box. Tests install a fake with fixed bitmaps (GxSetGlyphRasterizer).
 #pragma once
@@ -65,6 +67,16 @@ struct GxGlyphMetrics
     int16_t CellIncY = 0;
 };
 
+// Where a glyph must stay, from its pen on the baseline: width pixels to the right, ascent
+// pixels up and descent pixels down. The engine sets half-width characters half an em apart
+// whatever the face, so a proportional face's wide letters would reach into the next cell.
+struct GxGlyphCell
+{
+    int32_t width = 0;
+    int32_t ascent = 0;
+    int32_t descent = 0;
+};
+
 // Bytes of a gray bitmap with four-byte rows.
 constexpr uint32_t GxGray8Pitch(uint32_t width) { return (width + 3u) & ~3u; }
 
@@ -87,6 +99,15 @@ public:
     // code page renders U+FFFD, as the conversion gives it.
     uint32_t GetGlyphOutlineA(uint32_t code, uint32_t format, GxGlyphMetrics* metrics, uint32_t bufferSize,
                               void* buffer);
+    // The same bitmap (GX_GGO_GRAY8_BITMAP) made to fit a cell, not cut: a glyph wider than the
+    // cell is narrowed to its width, one that fits but sticks out is centred in it, and a part
+    // above or below the cell is pressed towards the baseline (the baseline stays). A glyph that
+    // fits is as GetGlyphOutlineW gives it. A rasteriser that cannot reshape glyphs gives them
+    // as they are, and the caller keeps to the cell.
+    virtual uint32_t GetGlyphOutlineInCellW(uint32_t ch, const GxGlyphCell& cell, GxGlyphMetrics* metrics,
+                                            uint32_t bufferSize, void* buffer);
+    uint32_t GetGlyphOutlineInCellA(uint32_t code, const GxGlyphCell& cell, GxGlyphMetrics* metrics,
+                                    uint32_t bufferSize, void* buffer);
 
 protected:
     GxGlyphFont() = default;
@@ -138,6 +159,8 @@ struct GxGlyphFaceInfo
     bool coversJapanese = false;
     // The face is not the one asked for (that one is not installed): it stands in for it.
     bool standIn = false;
+    // Its Latin letters advance half an em, as the engine sets them.
+    bool halfEmLatin = false;
 };
 // Resolves a face name the way the FreeType rasteriser does; false when no font at all is found.
 bool GxResolveGlyphFace(const std::u16string& faceName, GxGlyphFaceInfo& info);

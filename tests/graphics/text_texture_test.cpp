@@ -128,8 +128,9 @@ TEST_F(TextTexture, SizeAbove64DrawsAt64)
 }
 
 // A negative left bearing, a glyph taller than the ascent, and glyphs past the right and
-// bottom edges are all cut to the texture: only pixels inside it change.
-TEST_F(TextTexture, GlyphBlocksAreCutOnAllFourSides)
+// bottom edges: a block that a rasteriser did not fit to its cell (the fake does not) is written
+// only inside its cell (width class x size / 2 by size at the pen) and the texture.
+TEST_F(TextTexture, GlyphBlocksAreCutToTheirCellAndTheTexture)
 {
     for (GxFormat format : {GXFMT_A8R8G8B8, GXFMT_A4R4G4B4}) {
         SCOPED_TRACE(format);
@@ -150,8 +151,11 @@ TEST_F(TextTexture, GlyphBlocksAreCutOnAllFourSides)
         EXPECT_EQ(PixelAt(px, t, 2, 15), on);
         EXPECT_EQ(PixelAt(px, t, 3, 0), 0u);
         EXPECT_EQ(PixelAt(px, t, 15, 15), on);  // 13 - 3 + 5 = 15
-        EXPECT_EQ(PixelAt(px, t, 9, 15), 0u);
-        EXPECT_EQ(PixelAt(px, t, 10, 0), on);
+        EXPECT_EQ(PixelAt(px, t, 13, 4), on);
+        // Left of and above the second glyph's cell: its block reaches there, its cell does not.
+        EXPECT_EQ(PixelAt(px, t, 12, 4), 0u);
+        EXPECT_EQ(PixelAt(px, t, 13, 3), 0u);
+        EXPECT_EQ(PixelAt(px, t, 10, 0), 0u);
     }
 }
 

@@ -182,7 +182,9 @@ TEST(GlyphRasterizer, TheFaceForANameNotInstalledStandsIn)
 {
     GxGlyphFaceInfo info;
     ASSERT_TRUE(GxResolveGlyphFace(GX_DEFAULT_FONT_FACE, info));
-    if (info.family != "MS Gothic" && info.family != "ＭＳ ゴシック") EXPECT_TRUE(info.standIn) << info.family;
+    if (info.family != "MS Gothic" && info.family != "ＭＳ ゴシック") {
+        EXPECT_TRUE(info.standIn) << info.family;
+    }
     // The installed face asked by either of its names is itself.
     for (const char16_t* name : {u"IPAGothic", u"IPAゴシック"}) {
         ASSERT_TRUE(GxResolveGlyphFace(name, info));
