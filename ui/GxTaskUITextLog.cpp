@@ -12,12 +12,16 @@
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxTextureFlex.h"
+#include "platform/device/GxPresentRect.h"
 #include "ui/GxUISettings.h"
 
 namespace {
 
 // Point sampling: text and pictures are drawn pixel for pixel.
 constexpr uint32_t kPointFilter = 1;
+// A pen this far right of the client origin is off the screen for a log on it drawn at half
+// size or larger.
+constexpr int64_t kShowLimitX = 2 * kGxLogicalScreenWidth;
 
 const GxUISettings& Settings()
 {
@@ -193,6 +197,9 @@ int GxTaskUITextLogFx::Draw(int32_t param, int32_t layer)
         if (!textFont) continue;
         int64_t x = static_cast<int64_t>(line.m_Icon.size()) * spaceWidth;
         for (char16_t ch : line.m_Text) {
+            // Every character moves the pen on by a pixel at least: the rest of a line of any
+            // length lies past what the screen can show.
+            if (x >= kShowLimitX) break;
             const GxGlyphRecord glyph = textFont->GetGlyph(ch);
             const float gx = screenX(m_ClientLeft + x), gy = screenY(m_ClientTop + rowTop);
             x += static_cast<int64_t>(GxGetCharWidth(ch)) * size / 2 + 1;

@@ -261,6 +261,13 @@ TEST_F(TextLogTest, RowsDrawIconsThenTextWithOnePixelBetweenCharacters)
     ASSERT_EQ(wide.size(), 60u);
     EXPECT_EQ(wide.back().first, left + 59 * 8);
     EXPECT_EQ(wide.back().second, top);
+    // A line of any length draws up to twice the screen's width from the client left: the rest
+    // could never be seen. At a quarter size that part lies on the screen whole.
+    log->ClearText();
+    log->SetScale(GxVector3(0.25f, 0.25f, 1.0f));
+    log->AddText(std::u16string(1000000, u'W').c_str(), u"", 0);
+    const auto huge = Corners(h.Frame(16), kTextColor);
+    EXPECT_EQ(huge.size(), static_cast<size_t>(2 * 1024 / 8));
 }
 
 TEST_F(TextLogTest, FontsFromTheModuleAndRefusedIndices)
