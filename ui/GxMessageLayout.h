@@ -102,6 +102,8 @@ public:
         const int64_t rest = static_cast<int64_t>(m_pText->size()) - m_ProcessPos;
         return rest > 0 ? static_cast<uint32_t>(rest) : 0u;
     }
+    // Every character placed since the text started, kept or not.
+    uint64_t GetSpacedChars() const { return m_SpacedChars; }
     // Adds milliseconds to the wait, in 64 bits, saturating at the 32-bit range.
     void AddWait(int64_t ms);
     // Resets the process position inside 0..length.

@@ -112,4 +112,71 @@ TEST(MessageBoundE2E, AMessageOfMegabytesCostsWhatItsWindowShows)
     EXPECT_NE(warnings[0].find(Sentences(26)), std::string::npos);
 }
 
+// Six messages of a million characters in a row, each clicked through, then the back log
+// opened on them: each entry keeps a row's worth, so the log costs what its rows show.
+std::string LongMessages(size_t characters)
+{
+    std::string story = "*MAIN\nfin(0)\n";
+    for (int i = 0; i < 6; ++i) story += "msg(\"" + std::to_string(i) + Sentences(characters) + "\")\n";
+    return story + "jumptotitle()\n";
+}
+
+Input PlayingThrough(const DemoCopy& demo)
+{
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    // Each message: a click shows it whole, the next goes on.
+    for (int i = 0; i < 5; ++i) in.Click(80 + 20 * i, 512, 100).Click(90 + 20 * i, 512, 100);
+    // The sixth stays: shown whole, then the back log over the last five.
+    in.Click(180, 512, 100).Shot(220, demo.root / "message.png");
+    in.Click(230, MesButtonX(kMesLog), kMesButtonY).Shot(270, demo.root / "log.png");
+    in.Click(280, 512, 384, "right").Shot(310, demo.root / "back.png");
+    in.Key(320, "Escape").Click(350, kDialogYesX, kDialogButtonY).Shot(490, demo.root / "late.png");
+    return in;
+}
+
+TEST(MessageBoundE2E, ABackLogOfLongMessagesCostsWhatItsRowsShow)
+{
+    const auto play = [](const DemoCopy& demo, const char* name) {
+        const auto start = std::chrono::steady_clock::now();
+        RunResult r = demo.Play(PlayingThrough(demo), 500);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("%s: peak RSS %ld KiB, %.2f s\n", name, r.peakRssKb, took.count());
+        return r;
+    };
+    DemoCopy untouched;
+    const RunResult plain = play(untouched, "untouched demo");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+
+    // The same six as messages of what a window and a row keep of them show the same pictures.
+    DemoCopy shown;
+    shown.UseDeveloperMode();
+    WriteFile(shown.game / "scripts" / "main.txt", LongMessages(44 * 32));
+    std::string report;
+    ASSERT_TRUE(GxWriteGamePackage(shown.game.string(), report)) << report;
+    const RunResult reference = play(shown, "their visible parts");
+    ASSERT_EQ(reference.status, 0) << reference.err;
+
+    DemoCopy huge;
+    huge.UseDeveloperMode();
+    WriteFile(huge.game / "scripts" / "main.txt", LongMessages(1000000));
+    ASSERT_TRUE(GxWriteGamePackage(huge.game.string(), report)) << report;
+    const RunResult r = play(huge, "six of 1 M characters");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(r.peakRssKb, plain.peakRssKb + 384 * 1024) << "untouched " << plain.peakRssKb << " KiB";
+
+    for (const char* name : {"message.png", "log.png", "back.png"}) {
+        SCOPED_TRACE(name);
+        Shot a, b;
+        ASSERT_TRUE(ReadShot(huge.root / name, a));
+        ASSERT_TRUE(ReadShot(shown.root / name, b));
+        EXPECT_EQ(Changed(a, b, 0, 0, a.width, a.height), 0);
+    }
+    Shot log, back;
+    ASSERT_TRUE(ReadShot(huge.root / "log.png", log));
+    ASSERT_TRUE(ReadShot(huge.root / "back.png", back));
+    EXPECT_GT(Changed(log, back, 0, 0, log.width, log.height), 1000) << "the back log was shown";
+    EXPECT_FALSE(fs::exists(huge.root / "late.png")) << "quit by the dialog before the frame limit";
+}
+
 }  // namespace
