@@ -1,7 +1,9 @@
 // One full page of the message window: 17 lines of 29 full-width characters with ruby groups,
 // colour commands and characters under the line-breaking rules. Measured: the layout from
 // SetMessage to the end of the text (per placed character), and one draw of the laid-out page
-// on the recording device and on GL (EGL headless; the time to issue the draws).
+// on the recording device and on GL (EGL headless; the time to issue the draws). Then a message
+// far longer than any window (the argument: its characters, the page repeated), laid out to its
+// end and drawn once: the work a window does for it, and the records it keeps.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -74,8 +76,36 @@ void Draw(benchmark::State& state, gxtest::UIDevice device)
     state.counters["chars"] = static_cast<double>(w->GetShowCharCount());
 }
 
+void LongMessage(benchmark::State& state)
+{
+    gxtest::UIHarness h;
+    h.LoadFonts();
+    GxTaskUIMessageWindowFx* w = MakeWindow(h);
+    if (!h.IsReady() || !w) {
+        state.SkipWithError("no stage");
+        return;
+    }
+    const std::u16string page = PageText();
+    std::u16string text;
+    while (text.size() < static_cast<size_t>(state.range(0))) text += page;
+    for (auto _ : state) {
+        w->SetMessage(text, true, false, false, false);
+        benchmark::DoNotOptimize(w->MessageFitsRegion());
+        w->FlushMessage(true, false);
+        GxGraphics::BeginScene();
+        w->Draw(0, 5);
+        GxGraphics::EndScene();
+        state.PauseTiming();
+        if (GxDevice* d = GxGraphics::GetDevice()) d->Recorder().Clear();
+        state.ResumeTiming();
+    }
+    state.counters["units"] = static_cast<double>(text.size());
+    state.counters["kept"] = static_cast<double>(w->GetShowCharCount());
+}
+
 }  // namespace
 
 BENCHMARK(Layout);
+BENCHMARK(LongMessage)->Arg(350000)->Arg(3500000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Draw, recording, gxtest::UIDevice::Recording)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Draw, gl, gxtest::UIDevice::GL)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "task/GxCoreServices.h"
+#include "core/GxLog.h"
 #include "core/GxString.h"
 #include "game/GxGameLookup.h"
 #include "game/GxMainScreen.h"
@@ -27,8 +28,13 @@ std::u16string NamePicture(const GxSystemConfig& config, const std::u16string& n
 
 void GxWarnMessageOverflow(GxMoaWorker& worker, std::u16string_view script, int32_t line, std::u16string_view text)
 {
+    // The line quotes the message, but no more of it than a log line should carry: a message
+    // of megabytes would otherwise be copied whole into the log and the banner.
+    constexpr size_t kQuotedUnits = 1024;
+    std::u16string quoted(GxCutText(text, kQuotedUnits));
+    if (quoted.size() < text.size()) quoted += u"…";
     if (GxMoa* moa = worker.GetOwner())
-        moa->OutputWarning(script, line, u"メッセージがメッセージウィンドウの表示領域に収まりません[%s]", text);
+        moa->OutputWarning(script, line, u"メッセージがメッセージウィンドウの表示領域に収まりません[%s]", quoted);
 }
 
 void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16string_view text)

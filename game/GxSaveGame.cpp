@@ -225,6 +225,9 @@ bool GxUserData::ReadMessageLogElement(GxContentReaderBase& r, GxMessageLogEleme
         r.ReadGxStringStdW("m_VoiceFileName", e.m_VoiceFileName[i]);
         r.ReadGxS32("m_VoiceCharID", e.m_VoiceCharID[i]);
     }
+    // A save from before the log was bounded may hold whole messages: kept as a new entry is.
+    e.m_Name = GxBoundLogText(e.m_Name);
+    e.m_Message = GxBoundLogText(e.m_Message);
     return r.GetErrorCount() == 0;
 }
 

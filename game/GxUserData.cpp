@@ -11,6 +11,75 @@
 #include "media/GxMovie.h"
 #include "media/GxSound.h"
 #include "moa/GxMoaScriptHost.h"
+#include "ui/GxMessageLayout.h"
+
+namespace {
+
+// Colours no "%a" can give (those are opaque): the walk starts in the first and resets to the
+// second, so that the colour in force at the last page tells what set it.
+constexpr uint32_t kColourUnset = 0x00000000u;
+constexpr uint32_t kColourReset = 0x00000001u;
+
+// The commands that put the colour in force at a page's start back, before the "%p".
+std::u16string ColourCommand(uint32_t colour)
+{
+    if (colour == kColourUnset) return {};
+    if (colour == kColourReset) return u"%a";
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string s = u"%a(0x";
+    for (int shift = 28; shift >= 0; shift -= 4) s += kHex[(colour >> shift) & 0xFu];
+    return s + u")";
+}
+
+}  // namespace
+
+std::u16string GxBoundLogText(const std::u16string& text)
+{
+    if (text.size() <= GxMessageLayout::kMaxPageChars) return text;
+    // The row's own layout, walked without a window: where a page starts, which characters are
+    // placed and where a ruby group ends do not depend on the row's size. The pen starts one
+    // pixel down, so that it stands at the origin only after a new page.
+    GxMessageLayout l(&text, false);
+    l.Bind(kColourReset);
+    l.Restart();
+    l.m_CursorY = 1;
+    l.m_TextColor = kColourUnset;
+    size_t page = 0, cut = 0;
+    uint32_t pageColour = kColourUnset;
+    uint64_t pageSpaced = l.GetSpacedChars();
+    bool sealed = false;
+    // Past the last "%p" no page starts: a sealed page is then the last one, and the rest of a
+    // long text is not walked.
+    const size_t lastPage = text.rfind(u"%p");
+    while (l.GetRestCharCount() > 0) {
+        if (sealed && (lastPage == std::u16string::npos || static_cast<size_t>(l.m_ProcessPos) > lastPage)) break;
+        const int32_t from = l.m_ProcessPos;
+        l.ProcessNextChar();
+        if (l.m_ProcessPos <= from) break;  // a U+0000: the row stops there
+        if (l.m_RubyMode) continue;         // inside a group: no place to cut
+        const size_t pos = static_cast<size_t>(l.m_ProcessPos);
+        if (l.m_CursorX == 0 && l.m_CursorY == 0 && l.m_ShowChars.empty() && l.m_Rubies.empty()) {
+            page = cut = pos;
+            pageColour = l.m_TextColor;
+            pageSpaced = l.GetSpacedChars();
+            sealed = false;
+            continue;
+        }
+        if (sealed) continue;
+        if (pos - page > kGxLogPageUnits) {
+            sealed = true;
+            continue;
+        }
+        cut = pos;
+        sealed = l.GetSpacedChars() - pageSpaced >= GxMessageLayout::kMaxPageChars;
+    }
+    if (!sealed) cut = std::max(cut, static_cast<size_t>(l.m_ProcessPos));
+    std::u16string kept;
+    if (page > 0) kept = ColourCommand(pageColour) + u"%p";
+    kept.append(text, page, cut - page);
+    if (text.find(u'\0', cut) != std::u16string::npos) kept += u'\0';
+    return kept;
+}
 
 GxUserData::GxUserData(GxCoreServices* core) : m_Core(core) { Reset(); }
 
@@ -77,8 +146,8 @@ void GxUserData::AppendMessageLog(const std::u16string& name, const std::u16stri
                                   bool disableAutoNewline)
 {
     GxMessageLogElement e;
-    e.m_Name = name;
-    e.m_Message = message;
+    e.m_Name = GxBoundLogText(name);
+    e.m_Message = GxBoundLogText(message);
     e.m_IgnoreKinsoku = ignoreKinsoku;
     e.m_DisenableAutoNewline = disableAutoNewline;
     e.m_ShowNameByText = true;

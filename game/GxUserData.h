@@ -57,6 +57,17 @@ struct GxMessageLogElement
     int32_t m_VoiceCharID[kVoiceCount] = {};
 };
 
+// What the back log keeps of a message or a speaker's name. A back-log row lays its text out
+// whole and shows only the last page, and no more of a page than the message window would keep;
+// so an entry keeps only that page (behind a "%p" that clears what a row shows before it, and the
+// colour the earlier pages left in force), and of that page the text up to its
+// GxMessageLayout::kMaxPageChars-th character or kLogPageUnits units, cut between two steps of
+// the layout outside a ruby group, never inside a command. A text of kMaxPageChars units or fewer
+// is kept as it is; a row shows any kept text as it would have shown the whole one, up to the
+// cut. A U+0000, where a row stops, is kept.
+constexpr size_t kGxLogPageUnits = 32768;
+std::u16string GxBoundLogText(const std::u16string& text);
+
 // The head of a saved game, as the save and load lists show it.
 struct GxGameDataHeader
 {
@@ -101,8 +112,9 @@ public:
     void SetGameDataTitle(const std::u16string& title) { m_GameDataTitle = title; }
     void SetRestoreSequence(const std::u16string& taskName) { m_RestoreSequence = taskName; }
     std::u16string GetRestoreSequence() const { return m_RestoreSequence; }
-    // Appends a back-log entry with a snapshot of the voice records, then drops the oldest
-    // entries beyond the back-log capacity of the settings.
+    // Appends a back-log entry (name and message as GxBoundLogText keeps them) with a snapshot
+    // of the voice records, then drops the oldest entries beyond the back-log capacity of the
+    // settings.
     void AppendMessageLog(const std::u16string& name, const std::u16string& message, bool ignoreKinsoku,
                           bool disableAutoNewline);
     // The full reset before a new game, a load, a quick load or a replay: stops what plays

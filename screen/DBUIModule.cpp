@@ -1,5 +1,8 @@
 #include "screen/DBUIModule.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/GxLog.h"
 
 namespace {
@@ -27,6 +30,26 @@ constexpr GxDBTableInfo kInfo{u"DBUIModule", DBUIModule::kRowCapacity, DBUIModul
 }  // namespace
 
 DBUIModule::DBUIModule() : GxDBTable(kInfo) {}
+
+bool DBUIModule::Load(const std::u16string& path)
+{
+    const bool loaded = GxDBBase::Load(path);
+    // Rows of an earlier file were cut when it was loaded: what is still outside is this file's.
+    for (int32_t id = 0; id < GetRowsMade(); ++id) {
+        DBUIModuleData& row = *GetRow(id);
+        const std::pair<const char16_t*, int32_t*> cells[] = {
+            {u"Width", &row.Width},           {u"Height", &row.Height},
+            {u"ClientLeft", &row.ClientLeft}, {u"ClientTop", &row.ClientTop},
+            {u"ClientWidth", &row.ClientWidth}, {u"ClientHeight", &row.ClientHeight},
+        };
+        for (const auto& [column, value] : cells) {
+            if (*value >= -kMaxExtent && *value <= kMaxExtent) continue;
+            GxPrintErrorLog(u"DBUIModule/%s out of range[%s/%d/%d]\n", column, path, id, *value);
+            *value = std::clamp(*value, -kMaxExtent, kMaxExtent);
+        }
+    }
+    return loaded;
+}
 
 DBUIModule& GxGetDBUIModule()
 {

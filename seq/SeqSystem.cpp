@@ -9,6 +9,7 @@
 #include "task/GxTaskManage.h"
 #include "core/GxFormat.h"
 #include "core/GxLog.h"
+#include "core/GxMath.h"
 #include "core/GxString.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxGameStartup.h"
@@ -82,6 +83,8 @@ bool IsOpen(GxTaskBase* anyTask, const char16_t* name)
     return dialog && dialog->IsActive();
 }
 
+int32_t Saturate(int64_t v) { return GxTruncToInt32(static_cast<double>(v)); }
+
 void SetButtonShown(GxTaskUIBase* button, bool shown)
 {
     if (!button) return;
@@ -100,16 +103,20 @@ SeqSystem::~SeqSystem() = default;
 
 GxTaskBase* SeqSystem::Create(GxTaskBase* parent) { return new SeqSystem(parent); }
 
+// In 64 bits, the result saturated: a widget's size may come from a save as well as the table.
 int32_t SeqSystem::PairLeftX(int32_t dialogWidth, int32_t buttonWidth)
 {
-    return (dialogWidth - (2 * buttonWidth + kButtonGap)) / 2;
+    return Saturate((int64_t{dialogWidth} - (2 * int64_t{buttonWidth} + kButtonGap)) / 2);
 }
 
-int32_t SeqSystem::LoneX(int32_t dialogWidth, int32_t buttonWidth) { return (dialogWidth - buttonWidth) / 2; }
+int32_t SeqSystem::LoneX(int32_t dialogWidth, int32_t buttonWidth)
+{
+    return Saturate((int64_t{dialogWidth} - buttonWidth) / 2);
+}
 
 int32_t SeqSystem::ButtonY(int32_t dialogHeight, int32_t buttonHeight)
 {
-    return dialogHeight - kButtonBottom - buttonHeight;
+    return Saturate(int64_t{dialogHeight} - kButtonBottom - buttonHeight);
 }
 
 void SeqSystem::BuildWidgets()
@@ -136,8 +143,9 @@ void SeqSystem::BuildWidgets()
         button->SetOrderZ(z);
         const int32_t w = button->GetWidth();
         const int32_t left = PairLeftX(dialog->GetWidth(), w);
-        const int32_t x = place == Place::PairLeft ? left : place == Place::PairRight ? left + w + kButtonGap
-                                                                                       : LoneX(dialog->GetWidth(), w);
+        const int32_t x = place == Place::PairLeft    ? left
+                          : place == Place::PairRight ? Saturate(int64_t{left} + w + kButtonGap)
+                                                      : LoneX(dialog->GetWidth(), w);
         button->SetPos(GxVector3(static_cast<float>(x),
                                  static_cast<float>(ButtonY(dialog->GetHeight(), button->GetHeight())), 0.0f));
         button->LoadImages();

@@ -117,6 +117,36 @@ void GxMessageLayout::NewPage()
     m_CursorX = m_CursorY = 0;
     m_ShowChars.clear();
     m_Rubies.clear();
+    m_PageRubyUnits = 0;
+}
+
+void GxMessageLayout::Restart()
+{
+    NewPage();
+    m_ProcessPos = 0;
+    m_RubyMode = false;
+    m_NoSeparatorFrom = std::numeric_limits<int32_t>::max();
+}
+
+void GxMessageLayout::RecountPage()
+{
+    m_PageRubyUnits = 0;
+    for (const GxMessageRubyElement& r : m_Rubies) m_PageRubyUnits += std::max<size_t>(1, r.m_Text.size());
+}
+
+bool GxMessageLayout::CanShowAt(int64_t x, int64_t y) const
+{
+    return x > -kShowLimitX && x < kShowLimitX && y > -kShowLimitY && y < kShowLimitY;
+}
+
+bool GxMessageLayout::SeparatorFollows(int32_t from, int32_t n)
+{
+    if (from >= m_NoSeparatorFrom) return false;
+    const std::u16string& t = *m_pText;
+    for (int32_t q = from; q < n && t[static_cast<size_t>(q)] != 0; ++q)
+        if (t[static_cast<size_t>(q)] == m_RubySeparator) return true;
+    m_NoSeparatorFrom = from;
+    return false;
 }
 
 bool GxMessageLayout::FitsRegion() const
@@ -131,15 +161,16 @@ bool GxMessageLayout::FitsRegion() const
     probe.NewPage();
     probe.Bind(m_ResetColor);
     const int64_t height = m_TextRegionHeight, width = m_TextRegionWidth;
+    // Characters that keep no record count too; the first one outside ends the walk.
     while (probe.GetRestCharCount() > 0) {
         const int32_t from = probe.m_ProcessPos;
-        const size_t placed = probe.m_ShowChars.size();
+        const uint64_t spaced = probe.m_SpacedChars;
         probe.ProcessNextChar();
-        if (probe.m_ShowChars.size() > placed) {
-            const GxMessageCharElement& e = probe.m_ShowChars.back();
-            const int64_t x = static_cast<int64_t>(e.m_OffsetPos.x), y = static_cast<int64_t>(e.m_OffsetPos.y);
+        if (probe.m_SpacedChars > spaced) {
+            const int64_t x = probe.m_LastSpacedX, y = probe.m_LastSpacedY;
             if (y + m_RubyMarginHeight + m_TextFontSize > height) return false;
-            if (m_DisenableAutoNewline && x + GxMessageCharPixelWidth(e.m_Char, m_TextFontSize) > width) return false;
+            if (m_DisenableAutoNewline && x + GxMessageCharPixelWidth(probe.m_LastSpacedChar, m_TextFontSize) > width)
+                return false;
         }
         if (probe.m_ProcessPos <= from) break;  // a step that moves nothing ends the walk
     }
@@ -188,22 +219,30 @@ bool GxMessageLayout::ProcessNextChar()
         }
         if (at(p) == m_RubyOpen) {
             ++p;
+            // Without a separator the symbol is dropped; a text of opening symbols alone is thus
+            // searched once, not once for each.
+            if (!SeparatorFollows(p, n)) return false;
             const int32_t s = m_TextFontSize;
             int64_t baseWidth = 0;
             int32_t q = p;
             while (at(q) != 0 && at(q) != m_RubySeparator) baseWidth += GxMessageCharPixelWidth(at(q++), s);
-            if (at(q) != m_RubySeparator) return false;  // no separator: the symbol is dropped
-            GxMessageRubyElement ruby;
-            int64_t readingWidth = 0;
-            for (++q; at(q) != 0 && at(q) != m_RubyClose; ++q) {
-                ruby.m_Text += at(q);
-                readingWidth += GxMessageCharPixelWidth(at(q), m_RubyFontSize);
+            const int64_t x = std::max<int64_t>(0, int64_t{m_CursorX} - s / 2);
+            // A group that could never be seen, or past the page's reading units, keeps no record;
+            // its base is placed and its reading skipped all the same.
+            if (CanShowAt(x, m_CursorY) && m_PageRubyUnits < kMaxPageRubyUnits) {
+                GxMessageRubyElement ruby;
+                int64_t readingWidth = 0;
+                const size_t room = kMaxPageRubyUnits - m_PageRubyUnits;
+                for (++q; at(q) != 0 && at(q) != m_RubyClose && ruby.m_Text.size() < room; ++q) {
+                    ruby.m_Text += at(q);
+                    readingWidth += GxMessageCharPixelWidth(at(q), m_RubyFontSize);
+                }
+                m_PageRubyUnits += std::max<size_t>(1, ruby.m_Text.size());
+                ruby.m_RubyCharWidth = Saturate(readingWidth);
+                ruby.m_RubyUnderCharWidth = Saturate(baseWidth);
+                ruby.m_OffsetPos = GxVector3(static_cast<float>(x), static_cast<float>(m_CursorY), 0.0f);
+                m_Rubies.push_back(std::move(ruby));
             }
-            ruby.m_RubyCharWidth = Saturate(readingWidth);
-            ruby.m_RubyUnderCharWidth = Saturate(baseWidth);
-            ruby.m_OffsetPos = GxVector3(static_cast<float>(std::max<int64_t>(0, int64_t{m_CursorX} - s / 2)),
-                                         static_cast<float>(m_CursorY), 0.0f);
-            m_Rubies.push_back(std::move(ruby));
             m_RubyMode = true;
             // Through the ruby-mode step: the first base character, or (empty base) the reading
             // skipped at once rather than shown.
@@ -262,12 +301,18 @@ bool GxMessageLayout::PlaceChar()
     int32_t& p = m_ProcessPos;
     if (p >= n || t[static_cast<size_t>(p)] == 0) return EndOfText();
     const char16_t c = t[static_cast<size_t>(p)];
-    GxMessageCharElement e;
-    e.m_Char = c;
-    e.m_OffsetPos = GxVector3(static_cast<float>(m_CursorX), static_cast<float>(m_CursorY), 0.0f);
-    e.m_Color = m_TextColor;
-    e.m_ChangeColorFlag = m_ChangeColor;
-    m_ShowChars.push_back(e);
+    ++m_SpacedChars;
+    m_LastSpacedX = m_CursorX;
+    m_LastSpacedY = m_CursorY;
+    m_LastSpacedChar = c;
+    if (CanShowAt(m_CursorX, m_CursorY) && m_ShowChars.size() < kMaxPageChars) {
+        GxMessageCharElement e;
+        e.m_Char = c;
+        e.m_OffsetPos = GxVector3(static_cast<float>(m_CursorX), static_cast<float>(m_CursorY), 0.0f);
+        e.m_Color = m_TextColor;
+        e.m_ChangeColorFlag = m_ChangeColor;
+        m_ShowChars.push_back(e);
+    }
     if (m_Reveal) AddWait(m_CharWait);
     ++p;
     const int64_t s = m_TextFontSize, m = m_LetterMarginWidth, w = m_TextRegionWidth;

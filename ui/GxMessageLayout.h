@@ -8,11 +8,14 @@
 // waits; the text window lays a text out whole and ignores both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/GxMath.h"
+#include "platform/device/GxPresentRect.h"
 
 struct GxUISettings;
 struct GxUIOptions;
@@ -74,6 +77,21 @@ public:
     // operation that lays out calls it first.
     void Bind(uint32_t resetColor);
 
+    // What one page keeps, however long its text: a pen position this far (pixels) or farther
+    // from the text region's origin is off the logical screen for a window whose origin lies on
+    // it, drawn at half size or larger. Such a character is still read, timed and spaced (the
+    // commands after it act as ever) but keeps no record; so do characters past the count, which
+    // holds when the sizes advance the pen by nothing, and reading units past theirs.
+    static constexpr int32_t kShowLimitX = 2 * kGxLogicalScreenWidth;
+    static constexpr int32_t kShowLimitY = 2 * kGxLogicalScreenHeight;
+    static constexpr size_t kMaxPageChars = 8192;
+    static constexpr size_t kMaxPageRubyUnits = 4096;
+
+    // A new text from its start: an empty page at the top left, position 0, out of a ruby group.
+    // Every owner calls it when its text changes.
+    void Restart();
+    // Counts the page's kept reading units again after the records were replaced (a load).
+    void RecountPage();
     // Places the next character; true at a click wait or at the end of the text.
     bool ProcessNextChar();
     void NewLine();
@@ -84,6 +102,8 @@ public:
         const int64_t rest = static_cast<int64_t>(m_pText->size()) - m_ProcessPos;
         return rest > 0 ? static_cast<uint32_t>(rest) : 0u;
     }
+    // Every character placed since the text started, kept or not.
+    uint64_t GetSpacedChars() const { return m_SpacedChars; }
     // Adds milliseconds to the wait, in 64 bits, saturating at the 32-bit range.
     void AddWait(int64_t ms);
     // Resets the process position inside 0..length.
@@ -134,6 +154,10 @@ private:
     // Places the character at m_ProcessPos as an ordinary one (no control sequence starts there).
     bool PlaceChar();
     bool EndOfText();
+    // Whether a record at the pen position would ever be seen.
+    bool CanShowAt(int64_t x, int64_t y) const;
+    // Whether a ruby separator follows at or after from before the text ends (or a U+0000).
+    bool SeparatorFollows(int32_t from, int32_t n);
 
     const std::u16string* m_pText;
     bool m_Reveal;
@@ -145,4 +169,13 @@ private:
     int32_t m_CharWait = 60;
     int32_t m_LongWait = 480;
     uint32_t m_ResetColor = 0xFFFFFFFFu;
+    // The text holds no ruby separator from here on: an opening symbol past it fails at once
+    // instead of searching the rest of the text again.
+    int32_t m_NoSeparatorFrom = std::numeric_limits<int32_t>::max();
+    size_t m_PageRubyUnits = 0;  // reading units kept on the page
+    // Every character spaced so far, kept or not, and the pen position of the last one.
+    uint64_t m_SpacedChars = 0;
+    int32_t m_LastSpacedX = 0;
+    int32_t m_LastSpacedY = 0;
+    char16_t m_LastSpacedChar = 0;
 };

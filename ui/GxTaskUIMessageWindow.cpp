@@ -1,5 +1,6 @@
 #include "ui/GxTaskUIMessageWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/DBUIModuleData.h"
@@ -78,9 +79,7 @@ void GxTaskUIMessageWindowFx::SetProcessPos(int32_t pos)
 void GxTaskUIMessageWindowFx::ClearMessage()
 {
     m_Text.clear();
-    m_Layout.NewPage();
-    m_Layout.m_ProcessPos = 0;
-    m_Layout.m_RubyMode = false;
+    m_Layout.Restart();
     m_Layout.m_ChangeColor = false;
     m_Layout.m_EnableAutoClickWait = false;
     m_Layout.m_ClickWaiting = false;
@@ -315,11 +314,13 @@ bool GxTaskUIMessageWindowFx::ReadContent(GxContentReaderBase& r)
             r.ReadGxBool("m_ChangeColorFlag", e.m_ChangeColorFlag);
             r.ReadListItemEnd();
             if (r.GetErrorCount() != errors) break;
-            l.m_ShowChars.push_back(e);
+            // A save keeps no more of a page than the layout would; the rest is read past.
+            if (l.m_ShowChars.size() < GxMessageLayout::kMaxPageChars) l.m_ShowChars.push_back(e);
         }
         r.ReadListEnd();
     }
     count = 0;
+    size_t units = 0;
     l.m_Rubies.clear();
     if (r.ReadListBegin("m_Rubies", count)) {
         for (uint32_t i = 0; i < count; ++i) {
@@ -332,10 +333,12 @@ bool GxTaskUIMessageWindowFx::ReadContent(GxContentReaderBase& r)
             r.ReadGxVector3("m_OffsetPos", e.m_OffsetPos);
             r.ReadListItemEnd();
             if (r.GetErrorCount() != errors) break;
-            l.m_Rubies.push_back(std::move(e));
+            units += std::max<size_t>(1, e.m_Text.size());
+            if (units <= GxMessageLayout::kMaxPageRubyUnits) l.m_Rubies.push_back(std::move(e));
         }
         r.ReadListEnd();
     }
+    l.RecountPage();
     r.ReadGxS32("m_TextRegionLeft", l.m_TextRegionLeft);
     r.ReadGxS32("m_TextRegionTop", l.m_TextRegionTop);
     r.ReadGxS32("m_TextRegionWidth", l.m_TextRegionWidth);

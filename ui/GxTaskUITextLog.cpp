@@ -18,6 +18,15 @@ namespace {
 
 // Point sampling: text and pictures are drawn pixel for pixel.
 constexpr uint32_t kPointFilter = 1;
+constexpr int64_t kShowLimitX = GxTaskUITextLogFx::kMaxLineUnits;
+
+// A line's text as far as it can be drawn: each character moves the pen on by a pixel at least,
+// so none past the first kMaxLineUnits is ever drawn.
+std::u16string KeptText(std::u16string text)
+{
+    if (text.size() > GxTaskUITextLogFx::kMaxLineUnits) text.resize(GxTaskUITextLogFx::kMaxLineUnits);
+    return text;
+}
 
 const GxUISettings& Settings()
 {
@@ -95,7 +104,7 @@ void GxTaskUITextLogFx::AddText(const char16_t* text, const char16_t* icon, uint
     if (m_Lines.empty()) m_CrossoutCount = 0;
     GxTextLogElement line;
     line.m_Icon = icon ? icon : u"";
-    line.m_Text = text ? text : u"";
+    line.m_Text = KeptText(text ? text : u"");
     line.m_TextColor = argb;
     m_Lines.push_back(std::move(line));
     TrimLines(m_MaxLine);
@@ -193,9 +202,13 @@ int GxTaskUITextLogFx::Draw(int32_t param, int32_t layer)
         if (!textFont) continue;
         int64_t x = static_cast<int64_t>(line.m_Icon.size()) * spaceWidth;
         for (char16_t ch : line.m_Text) {
+            // Every character moves the pen on by a pixel at least: the rest of a line of any
+            // length lies past what the screen can show.
+            if (x >= kShowLimitX) break;
             const GxGlyphRecord glyph = textFont->GetGlyph(ch);
             const float gx = screenX(m_ClientLeft + x), gy = screenY(m_ClientTop + rowTop);
-            x += static_cast<int64_t>(GxGetCharWidth(ch)) * size / 2 + 1;
+            // A stored size below 0 moves the pen no less: what a line keeps is all it can show.
+            x += std::max<int64_t>(0, static_cast<int64_t>(GxGetCharWidth(ch)) * size / 2) + 1;
             if (!glyph.texture) continue;
             // A log saved without outline still shows its text, only plain.
             if (m_UseEdge) GxGraphics::DrawGlyphEdge(glyph, gx, gy, 1.0f, scale, edgeColor, 0, v.m_BlendMode);
@@ -260,6 +273,7 @@ bool GxTaskUITextLogFx::ReadContent(GxContentReaderBase& r)
             r.ReadListItemBegin();
             r.ReadGxStringStdW("m_Icon", line.m_Icon);
             r.ReadGxStringStdW("m_Text", line.m_Text);
+            line.m_Text = KeptText(std::move(line.m_Text));
             r.ReadGxStringStdW("m_Link", line.m_Link);
             r.ReadGxU32("m_TextColor", line.m_TextColor);
             r.ReadListItemEnd();

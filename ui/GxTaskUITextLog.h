@@ -2,13 +2,16 @@
 // a bitmap font before its text. New lines go to the bottom; the oldest fall off beyond a
 // maximum count or, with auto cross-out, one at a time on a timer. The widget value is the index
 // of the top line shown, and a linked scroll-bar widget is kept in step with it. Lines are
-// neither wrapped nor interpreted.
+// neither wrapped nor interpreted; a line keeps of its text (added or loaded) only the code units
+// that can be drawn (kMaxLineUnits: each moves the pen on by a pixel at least).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 
+#include "platform/device/GxPresentRect.h"
 #include "ui/GxTaskUIPanel.h"
 
 // One line of the log.
@@ -23,6 +26,8 @@ struct GxTextLogElement
 class GxTaskUITextLogFx : public GxTaskUIPanelFx
 {
 public:
+    // The pen's reach: off the screen for a log on it drawn at half size or larger.
+    static constexpr size_t kMaxLineUnits = 2 * kGxLogicalScreenWidth;
     static constexpr int32_t kDefaultTextFont = 1;
     static constexpr int32_t kDefaultIconFont = 0;
 
@@ -51,7 +56,7 @@ public:
     virtual void SetIconFont(int32_t index);
     virtual void SetTextColor(uint32_t argb) { m_TextColor = argb; }
     virtual void SetEdgeColor(uint32_t argb) { m_EdgeColor = argb; }
-    // Appends a line, trims to the maximum, keeps the scroll bar's maximum and (with auto
+    // Appends a line (its text cut to kMaxLineUnits), trims to the maximum, keeps the scroll bar's maximum and (with auto
     // scroll) shows the newest line.
     virtual void AddText(const char16_t* text, const char16_t* icon, uint32_t argb);
     // Removes every line; the scroll value, the scroll bar and the cross-out count stay.

@@ -60,9 +60,7 @@ void GxTaskUITextWindowFx::SetTextRegion(int32_t left, int32_t top, int32_t widt
 void GxTaskUITextWindowFx::ClearMessage()
 {
     m_WindowText.clear();
-    m_Layout.NewPage();
-    m_Layout.m_ProcessPos = 0;
-    m_Layout.m_RubyMode = false;
+    m_Layout.Restart();
 }
 
 void GxTaskUITextWindowFx::SetMessage(const std::u16string& text, bool ignoreKinsoku, bool disableAutoNewline)

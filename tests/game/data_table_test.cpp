@@ -3,6 +3,7 @@
 // metadata of each table, the lookups by name, the start-up's table step, and column values that
 // no user can honour.
 #include <memory>
+#include <vector>
 
 #include "task/GxTaskFolder.h"
 #include "task/GxTaskManage.h"
@@ -331,6 +332,40 @@ TEST_F(DataTableTest, ColumnValuesNoUserCanHonourAreCut)
         EXPECT_EQ(large->GetCurrentContent()->GetSubLayerCount(), static_cast<uint32_t>(DBRukoChar::kMaxSubLayers));
     }
     GxGetDBRukoChar().Clear();
+}
+
+// A UI module's sizes and client rectangle are added up by every widget and screen that places
+// one: a value beyond the table's extent is cut into it, once per cell, and the rest is kept.
+TEST_F(DataTableTest, UIModuleSizesAndClientPositionsBeyondTheExtentAreCut)
+{
+    WriteUtf8Bom("data/m.txt", "0\t8\tdlg\t\t\t2147483647\t-2147483648\t2147483647\t-2147483648\t2147483647\t"
+                               "-2147483648\t0\t2\t0\n"
+                               "1\t8\tedge\t\t\t32767\t-32767\t0\t0\t400\t300\t0\t2\t0\n"
+                               "2\t8\tover\t\t\t32768\t10\t-32768\t0\t0\t0\t0\t2\t0\n");
+    {
+        LogCapture log;
+        ASSERT_TRUE(GxGetDBUIModule().Load(u"data/m.txt"));
+        EXPECT_EQ(log.Count("DBUIModule/Width out of range[data/m.txt/0/2147483647]"), 1u);
+        EXPECT_EQ(log.Count("DBUIModule/Height out of range[data/m.txt/0/-2147483648]"), 1u);
+        EXPECT_EQ(log.Count("DBUIModule/ClientLeft out of range[data/m.txt/0/2147483647]"), 1u);
+        EXPECT_EQ(log.Count("DBUIModule/ClientTop out of range[data/m.txt/0/-2147483648]"), 1u);
+        EXPECT_EQ(log.Count("DBUIModule/ClientWidth out of range[data/m.txt/0/2147483647]"), 1u);
+        EXPECT_EQ(log.Count("DBUIModule/ClientHeight out of range[data/m.txt/0/-2147483648]"), 1u);
+        EXPECT_EQ(log.Count("DBUIModule/Width out of range[data/m.txt/2/32768]"), 1u);
+        EXPECT_EQ(log.Count("DBUIModule/ClientLeft out of range[data/m.txt/2/-32768]"), 1u);
+        EXPECT_EQ(log.lines.size(), 8u);
+    }
+    constexpr int32_t m = DBUIModule::kMaxExtent;
+    const DBUIModuleData& cut = *GxGetDBUIModule().GetRow(0);
+    EXPECT_EQ(std::vector<int32_t>({cut.Width, cut.Height, cut.ClientLeft, cut.ClientTop, cut.ClientWidth, cut.ClientHeight}),
+              std::vector<int32_t>({m, -m, m, -m, m, -m}));
+    EXPECT_EQ(cut.FontIndex, 2) << "the other cells as written";
+    const DBUIModuleData& edge = *GxGetDBUIModule().GetRow(1);
+    EXPECT_EQ(std::vector<int32_t>({edge.Width, edge.Height, edge.ClientWidth, edge.ClientHeight}),
+              std::vector<int32_t>({m, -m, 400, 300}));
+    EXPECT_EQ(GxGetDBUIModule().GetRow(2)->Width, m);
+    EXPECT_EQ(GxGetDBUIModule().GetRow(2)->ClientLeft, -m);
+    GxGetDBUIModule().Clear();
 }
 
 // A number cell is read as before whatever it holds; one whose text is not a number of its

@@ -24,6 +24,7 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
+#include "ui/GxMessageLayout.h"
 #include "game/GxUserDataPerman.h"
 #include "layer/GxTaskLayer.h"
 #include "screen/DBUILayout.h"
@@ -537,6 +538,31 @@ TEST_F(SaveGameTest, ItemsAndEntriesBeyondWhatASaveHoldsAreDropped)
     EXPECT_EQ(U8(data->m_MessageLog.front().m_Name), "name0");
     EXPECT_EQ(U8(data->m_MessageLog.back().m_Name), "name99");
     EXPECT_EQ(U8(tree->meswin->GetText()), "こんにちは") << "what follows the lists reads on";
+}
+
+TEST_F(SaveGameTest, ASaveHoldingWholeLongMessagesLoadsWithTheirEntriesBounded)
+{
+    // Entries of megabytes, as the back log kept them before it kept a row's worth: the file's
+    // form is the same, and a load keeps of each what a new entry keeps.
+    FillGame();
+    std::u16string name(600000, u'名'), message = std::u16string(700000, u'字') + u"%p最後の頁";
+    data->m_MessageLog[10].m_Name = name;
+    data->m_MessageLog[10].m_Message = message;
+    data->m_MessageLog[11].m_Message = std::u16string(500000, u'字');
+    ASSERT_TRUE(data->SaveGameData(Slot(7)));
+    EXPECT_GT(ReadFile(Slot(7)).size(), 3000000u);
+    Disturb();
+    ASSERT_TRUE(data->LoadGameData(Slot(7), true));
+    ASSERT_EQ(data->m_MessageLog.size(), 100u);
+    EXPECT_EQ(data->m_MessageLog[10].m_Name, GxBoundLogText(name));
+    EXPECT_EQ(data->m_MessageLog[10].m_Name.size(), GxMessageLayout::kMaxPageChars);
+    EXPECT_EQ(data->m_MessageLog[10].m_Message, u"%p最後の頁");
+    EXPECT_EQ(data->m_MessageLog[11].m_Message.size(), GxMessageLayout::kMaxPageChars);
+    EXPECT_EQ(U8(data->m_MessageLog[12].m_Message), "メッセージ 12");
+    EXPECT_EQ(U8(data->m_MessageLog[10].m_VoiceFileName[2]), "vo/10_2");
+    // Saved again, the game takes a row's worth of bytes per entry.
+    ASSERT_TRUE(data->SaveGameData(Slot(7)));
+    EXPECT_LT(ReadFile(Slot(7)).size(), 200000u);
 }
 
 TEST_F(SaveGameTest, AStandPictureOfARemovedCharacterIsSkippedAndTheRestLoads)

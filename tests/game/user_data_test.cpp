@@ -5,9 +5,12 @@
 #include "game/GxGameFunctions.h"
 #include "game/GxGameStartup.h"
 #include "game/GxUserData.h"
+#include "ui/GxMessageLayout.h"
 #include "core/GxString.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 #include "media/GxTextureMovie.h"
 #include "media/GxMovie.h"
 #include "tests/support/GxMovieWriter.h"
@@ -239,6 +242,135 @@ TEST(SoundFacade, NullLayerRefusesEveryPlayAndChannelsOutOfRange)
     EXPECT_FALSE(GxSound::StopStream(32));
     EXPECT_FALSE(GxSound::FadeOutStream(40, 0));
     EXPECT_TRUE(sound.calls.empty());
+}
+
+}  // namespace
+namespace {
+
+// What a back-log row shows of an entry: its text laid out whole as the row's text window lays
+// it out, the last page's records.
+struct RowPicture
+{
+    std::vector<GxMessageCharElement> chars;
+    std::vector<GxMessageRubyElement> rubies;
+};
+
+RowPicture LayRow(const std::u16string& name, const std::u16string& message, int32_t width, bool noWrap)
+{
+    std::u16string row = name.empty() ? message : u"【" + name + u"】%r" + message;
+    row = row.substr(0, row.find(u'\0'));
+    GxMessageLayout l(&row, false);
+    l.Bind(0xFFEEEEEEu);
+    l.Restart();
+    l.SetTextRegion(0, 0, width, 200);
+    l.m_TextFontSize = 20;
+    l.m_RubyFontSize = 10;
+    l.m_TextTotalHeight = 31;
+    l.m_DisenableAutoNewline = noWrap;
+    l.m_TextColor = 0xFFEEEEEEu;
+    do {
+        l.ProcessNextChar();
+    } while (l.GetRestCharCount() > 0);
+    return {l.m_ShowChars, l.m_Rubies};
+}
+
+// The records of the kept entry are the first ones of the whole entry's (all of them when same).
+void ExpectRowShows(const RowPicture& kept, const RowPicture& whole, bool same)
+{
+    if (same) {
+        EXPECT_EQ(kept.chars.size(), whole.chars.size());
+        EXPECT_EQ(kept.rubies.size(), whole.rubies.size());
+    }
+    ASSERT_LE(kept.chars.size(), whole.chars.size());
+    ASSERT_LE(kept.rubies.size(), whole.rubies.size());
+    for (size_t i = 0; i < kept.chars.size(); ++i) {
+        const GxMessageCharElement &a = kept.chars[i], &b = whole.chars[i];
+        ASSERT_TRUE(a.m_Char == b.m_Char && a.m_OffsetPos.x == b.m_OffsetPos.x && a.m_OffsetPos.y == b.m_OffsetPos.y &&
+                    a.m_Color == b.m_Color)
+            << "character " << i;
+    }
+    for (size_t i = 0; i < kept.rubies.size(); ++i) {
+        const GxMessageRubyElement &a = kept.rubies[i], &b = whole.rubies[i];
+        ASSERT_TRUE(a.m_Text == b.m_Text && a.m_RubyCharWidth == b.m_RubyCharWidth &&
+                    a.m_RubyUnderCharWidth == b.m_RubyUnderCharWidth && a.m_OffsetPos.x == b.m_OffsetPos.x &&
+                    a.m_OffsetPos.y == b.m_OffsetPos.y)
+            << "ruby " << i;
+    }
+}
+
+std::u16string Repeat(std::u16string_view part, size_t times)
+{
+    std::u16string s;
+    s.reserve(part.size() * times);
+    for (size_t i = 0; i < times; ++i) s += part;
+    return s;
+}
+
+TEST(UserData, BackLogKeepsOfAMessageWhatARowCanShow)
+{
+    // The ruby symbols of the settings' defaults: ≪base／reading≫.
+    const std::u16string page = u"%a(0xFF102030)色のついた≪漢字／かんじ≫と%a元の色。";
+    struct Case
+    {
+        const char* what;
+        std::u16string name, message;
+        bool same;         // a row no wider than the pen's reach shows all it showed before
+        size_t maxUnits;   // what the entry may keep of name and message together
+    };
+    const std::u16string plain = u"はじめの字";
+    const std::u16string longRun = Repeat(u"あいうえお", 400000);
+    const Case cases[] = {
+        {"a short message is kept as it is", u"ルコ", page, true, 64},
+        {"a long message with a short last page keeps that page and its colour", u"ルコ",
+         longRun + u"%a(0x00FF00)" + longRun + u"%p" + plain + page, true, 128},
+        {"a colour reset before the last page is put back", u"",
+         u"%a(0xFF00FF)" + longRun + u"%a%p(括弧で始まる)" + page, true, 128},
+        {"a name's colour reaches a message whose pages set none", u"%a(0x123456)" + longRun,
+         longRun + u"%p" + plain + page, true, GxMessageLayout::kMaxPageChars + 64},
+        {"a long page keeps what a page can hold", u"", longRun, true, GxMessageLayout::kMaxPageChars},
+        {"\"%p\" inside a ruby base is no new page", u"",
+         longRun + u"%p≪前%p後／よみ≫" + plain + page, true, 128},
+        {"a line of more characters than a page holds ends what is kept", u"", longRun + u"%r" + plain, false,
+         GxMessageLayout::kMaxPageChars},
+        {"a page of commands keeps its first units", u"", Repeat(u"%w", 200000) + page, false, kGxLogPageUnits},
+        {"a ruby reading of megabytes is not cut inside", u"",
+         page + u"≪字／" + Repeat(u"よ", 1000000) + u"≫" + page, false, kGxLogPageUnits},
+        {"a U+0000 still ends the row", u"", longRun + u"%p" + page + std::u16string(1, u'\0') + longRun, true, 128},
+        {"a page of many short lines", u"", Repeat(u"あ%r", 300000), true, 3 * GxMessageLayout::kMaxPageChars},
+    };
+    GxUserData d(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.AppendMessageLog(c.name, c.message, false, false);
+        const GxMessageLogElement& e = d.m_MessageLog.back();
+        EXPECT_LE(e.m_Name.size() + e.m_Message.size(), c.maxUnits);
+        for (int32_t width : {300, 5000})
+            for (bool noWrap : {false, true})
+                ExpectRowShows(LayRow(e.m_Name, e.m_Message, width, noWrap), LayRow(c.name, c.message, width, noWrap),
+                               c.same && width <= GxMessageLayout::kShowLimitX);
+    }
+    // The text that fits stays byte for byte.
+    EXPECT_EQ(d.m_MessageLog.front().m_Message, page);
+    EXPECT_EQ(GxBoundLogText(longRun + u"%p" + page), u"%p" + page);
+}
+
+TEST(UserData, AHundredHugeMessagesKeepABoundedBackLog)
+{
+    // Each its own shape: characters alone, commands, and both with a name of the same size.
+    const std::u16string shapes[] = {Repeat(u"あ", 1 << 20), Repeat(u"%w", 1 << 19), Repeat(u"ab%r", 1 << 18)};
+    GxUserData d(nullptr);
+    for (int i = 0; i < 120; ++i) {
+        const std::u16string& text = shapes[i % 3];
+        d.AppendMessageLog(i % 2 ? text : u"", text, false, false);
+    }
+    ASSERT_EQ(d.m_MessageLog.size(), 100u);
+    size_t bytes = 0;
+    for (const GxMessageLogElement& e : d.m_MessageLog)
+        bytes += (e.m_Name.capacity() + e.m_Message.capacity()) * sizeof(char16_t);
+    // 100 entries of 2 x 1 Mi units held 400 MiB before; a name and a page of 32 Ki units each
+    // at most now.
+    EXPECT_LE(bytes, 100u * 2 * (kGxLogPageUnits + 16) * sizeof(char16_t));
+    std::printf("100 back-log entries of huge messages keep %zu KiB\n", bytes / 1024);
 }
 
 }  // namespace

@@ -178,6 +178,13 @@ TEST(SystemScreenPlacement, ButtonsStandByIntegerDivisionTowardZero)
     }
     EXPECT_EQ(SeqSystem::ButtonY(200, 40), 120);
     EXPECT_EQ(SeqSystem::ButtonY(60, 40), -20);
+    // Sizes at the ends of the range (a save may hold any) place without overflow.
+    EXPECT_EQ(SeqSystem::PairLeftX(INT32_MAX, INT32_MAX), -1073741839);
+    EXPECT_EQ(SeqSystem::PairLeftX(INT32_MIN, INT32_MAX), INT32_MIN);
+    EXPECT_EQ(SeqSystem::PairLeftX(INT32_MAX, INT32_MIN), INT32_MAX);
+    EXPECT_EQ(SeqSystem::LoneX(INT32_MIN, INT32_MAX), -2147483647);
+    EXPECT_EQ(SeqSystem::ButtonY(INT32_MIN, INT32_MAX), INT32_MIN);
+    EXPECT_EQ(SeqSystem::ButtonY(INT32_MAX, INT32_MIN), INT32_MAX);
 }
 
 TEST_F(SystemScreen, UserDialogShowsTheButtonsOfItsKind)

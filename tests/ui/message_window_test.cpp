@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "task/GxTaskManage.h"
@@ -644,6 +645,104 @@ TEST_F(MessageWindowTest, BitmapFontNamedButNotLoadedDrawsFromTheAtlas)
     EXPECT_FLOAT_EQ(TopLeft(quads[1]).w, 23.0f);
 }
 
+// ---- A message longer than any window ----
+
+// The records a layout keeps, as comparable tuples.
+std::vector<std::tuple<char16_t, float, float, uint32_t>> Records(const std::vector<GxMessageCharElement>& chars)
+{
+    std::vector<std::tuple<char16_t, float, float, uint32_t>> out;
+    for (const auto& e : chars) out.emplace_back(e.m_Char, e.m_OffsetPos.x, e.m_OffsetPos.y, e.m_Color);
+    return out;
+}
+
+TEST_F(MessageWindowTest, AMessageOfMegabytesKeepsOnlyWhatTheScreenCanShow)
+{
+    constexpr int32_t kLines = (GxMessageLayout::kShowLimitY + 34) / 35;  // lines of 35 pixels below the limit
+    const std::u16string line = Repeat(u"あ", 29);
+    const std::u16string huge = Repeat(line + u"%a(0x102030)", 40000);  // 1.16 M characters
+    GxTaskUIMessageWindowFx* w = Make();
+    w->SetMessage(huge, true, false, false, false);
+    EXPECT_FALSE(w->MessageFitsRegion());
+    EXPECT_FALSE(w->FlushMessage(true, false));
+    EXPECT_EQ(w->GetRestCharCount(), 0u) << "read to its end";
+    EXPECT_TRUE(w->IsClickWaiting()) << "and ended as any message ends";
+    EXPECT_EQ(w->GetShowCharCount(), static_cast<uint32_t>(kLines * 29));
+    // What is kept is the message as laid out, up to the last line the screen could show.
+    GxTaskUIMessageWindowFx* shortOne = Make(800, u"$SHORT");
+    Layout(shortOne, Repeat(line + u"%a(0x102030)", kLines));
+    EXPECT_EQ(Records(w->GetShowChars()), Records(shortOne->GetShowChars()));
+
+    // The commands past the cut still act, none cut apart: the colour carries to the next page,
+    // the waits add, and a click wait there still waits.
+    const std::u16string tail = u"%p%a(0xFF0000)い%w(1000)う%cえ";
+    w->SetMessage(huge + tail, true, false, false, false);
+    EXPECT_TRUE(w->FlushMessage(false, false));
+    ASSERT_EQ(w->GetShowCharCount(), 2u);
+    EXPECT_EQ(w->GetShowChars()[0].m_Char, u'い');
+    EXPECT_EQ(w->GetShowChars()[0].m_OffsetPos, GxVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(w->GetShowChars()[0].m_Color, 0xFFFF0000u);
+    EXPECT_FALSE(w->ProcessClick());
+    EXPECT_FALSE(w->FlushMessage(true, false));
+    EXPECT_EQ(w->GetShowCharCount(), 3u);
+
+    // Revealed over time, a character past the cut costs its time as before.
+    GxMessageUserConfig().m_TextWaitTime = 10;
+    w->SetMessage(Repeat(line, kLines + 2), true, false, false, false);
+    const int32_t before = w->GetWaitTimeLeft();
+    for (int i = 0; i < (kLines + 1) * 29; ++i) w->ProcessNextChar();
+    EXPECT_EQ(w->GetShowCharCount(), static_cast<uint32_t>(kLines * 29));
+    EXPECT_EQ(w->GetWaitTimeLeft() - before, (kLines + 1) * 29 * 10);
+}
+
+TEST_F(MessageWindowTest, RubiesAndPlacesThatAdvanceByNothingAreBoundedToo)
+{
+    GxTaskUIMessageWindowFx* w = Make();
+    // A reading of any length keeps the page's reading units; the base is placed all the same.
+    Layout(w, u"≪漢／" + Repeat(u"か", 100000) + u"≫あ");
+    ASSERT_EQ(w->GetRubies().size(), 1u);
+    EXPECT_EQ(w->GetRubies()[0].m_Text.size(), GxMessageLayout::kMaxPageRubyUnits);
+    EXPECT_EQ(w->GetShowCharCount(), 2u);
+    // Groups past the screen keep no record.
+    Layout(w, Repeat(u"≪字／じ≫", 100000));
+    EXPECT_EQ(w->GetRubies().size(), w->GetShowCharCount());
+    EXPECT_LT(w->GetShowCharCount(), 2000u);
+    // Groups without base or reading, all at one place, count a unit each.
+    Layout(w, Repeat(u"≪／≫", 100000));
+    EXPECT_EQ(w->GetRubies().size(), GxMessageLayout::kMaxPageRubyUnits);
+    // Opening symbols that find no separator are dropped one by one, each without searching the
+    // whole text again (else this would take hours), and the rest shows as characters.
+    Layout(w, Repeat(u"≪", 300000) + u"あ");
+    EXPECT_EQ(w->GetRestCharCount(), 0u);
+    EXPECT_TRUE(w->GetRubies().empty());
+    EXPECT_EQ(w->GetShowChars().back().m_Char, u'あ');
+
+    // A half-width character at size 1 with no margin moves the pen by nothing: the count holds.
+    GxMessageSystemConfig().m_FontSize[3] = 1;
+    w->SetTextFont(3);
+    w->SetLetterMarginWidth(0);
+    Layout(w, std::u16string(100000, u'a'));
+    EXPECT_EQ(w->GetShowCharCount(), GxMessageLayout::kMaxPageChars);
+    EXPECT_EQ(w->GetRestCharCount(), 0u);
+}
+
+TEST_F(MessageWindowTest, AMessageOfMegabytesDrawsNoMoreThanItKeeps)
+{
+    h.LoadFonts();
+    GxMessageSystemConfig().m_MeswinEdgeColor = 0;  // taken when the window is made
+    GxTaskUIMessageWindowFx* w = Make();
+    // Drawn at a quarter size, every kept character lies on the screen.
+    w->SetScale(GxVector3(0.25f, 0.25f, 1.0f));
+    h.EnterScreen();
+    w->SetMessage(u"あ", false, false, false, false);
+    w->FlushMessage(true, false);
+    const size_t perChar = Quads(h.Frame(0)).size();
+    ASSERT_GT(perChar, 0u);
+    w->SetMessage(Repeat(u"あ", 500000), false, false, false, false);
+    w->FlushMessage(true, false);
+    EXPECT_LT(w->GetShowCharCount(), 2000u);
+    EXPECT_EQ(Quads(h.Frame(0)).size(), perChar * w->GetShowCharCount());
+}
+
 // ---- Saved form ----
 
 class MessageWindowSaveTest : public MessageWindowTest, public ::testing::WithParamInterface<GxContentForm>
@@ -748,6 +847,50 @@ TEST_P(MessageWindowSaveTest, HugeListCountReadsOnlyTheItemsThere)
     EXPECT_FALSE(Restore(b, bytes));
     EXPECT_EQ(b->GetShowCharCount(), 0u);
     EXPECT_EQ(b->GetTextLength(), 1);
+}
+
+TEST_P(MessageWindowSaveTest, ASaveKeepsNoMoreOfAPageThanTheLayoutWould)
+{
+    // A save of a long message restores it alike; one whose lists hold more than a page keeps
+    // a page's worth and reads the rest past, in step.
+    GxTaskUIMessageWindowFx* a = Make(800, u"$A");
+    a->SetMessage(Repeat(u"あ", 200000) + u"%cい", true, false, false, false);
+    EXPECT_TRUE(a->FlushMessage(false, false));
+    std::string bytes = GxContentWriteToString(GetParam(), [&](GxContentWriterBase& w) { ASSERT_TRUE(a->WriteContent(w)); });
+    GxTaskUIMessageWindowFx* b = Make(800, u"$B");
+    ASSERT_TRUE(Restore(b, bytes)) << h.Log().Joined();
+    ExpectSameLayout(a, b);
+
+    bytes = GxContentWriteToString(GetParam(), [&](GxContentWriterBase& w) {
+        a->GxTaskUIBase::WriteContent(w);
+        w.WriteGxStringStdW("m_Text", u"あ");
+        const uint32_t count = GxMessageLayout::kMaxPageChars + 10;
+        w.WriteListBegin("m_ShowChars", "", count);
+        for (uint32_t i = 0; i < count; ++i) {
+            w.WriteListItemBegin();
+            w.WriteGxU16("m_Char", u'あ');
+            w.WriteGxVector3("m_OffsetPos", GxVector3(0.0f, 0.0f, 0.0f));
+            w.WriteGxU32("m_Color", 0xFFFFFFFFu);
+            w.WriteGxBool("m_ChangeColorFlag", false);
+            w.WriteListItemEnd();
+        }
+        w.WriteListEnd();
+        w.WriteListBegin("m_Rubies", "", 5000);
+        for (uint32_t i = 0; i < 5000; ++i) {
+            w.WriteListItemBegin();
+            w.WriteGxStringStdW("m_Text", u"");
+            w.WriteGxS32("m_RubyCharWidth", 0);
+            w.WriteGxS32("m_RubyUnderCharWidth", 0);
+            w.WriteGxVector3("m_OffsetPos", GxVector3(0.0f, 0.0f, 0.0f));
+            w.WriteListItemEnd();
+        }
+        w.WriteListEnd();
+        w.WriteGxS32("m_TextRegionLeft", 17);
+    });
+    EXPECT_FALSE(Restore(b, bytes)) << "the stream ends after the region's left";
+    EXPECT_EQ(b->GetShowCharCount(), GxMessageLayout::kMaxPageChars);
+    EXPECT_EQ(b->GetRubies().size(), GxMessageLayout::kMaxPageRubyUnits);
+    EXPECT_EQ(b->GetLayout().m_TextRegionLeft, 17) << "read in step past the dropped items";
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, MessageWindowSaveTest, ::testing::Values(GxContentForm::Binary, GxContentForm::Text));

@@ -167,4 +167,21 @@ TEST_F(TextWindowTest, DrawShadowAtTwoInEachCharactersColour)
     EXPECT_TRUE(quads.empty());
 }
 
+TEST_F(TextWindowTest, AnEntryOfMegabytesKeepsOnlyWhatTheScreenCanShow)
+{
+    // A back-log row laid out whole: the entry is read to its end, a page of it kept; a page
+    // command near its end still starts a page that shows.
+    GxTaskUITextWindowFx* w = Make();
+    std::u16string huge;
+    for (int i = 0; i < 500000; ++i) huge += u"あ";
+    w->SetWindowText(huge, false, false);
+    EXPECT_EQ(w->GetRestCharCount(), 0u);
+    EXPECT_LT(w->GetShowCharCount(), 3000u);
+    EXPECT_GT(w->GetShowCharCount(), 1000u);
+    EXPECT_LT(w->GetShowChars().back().m_OffsetPos.y, static_cast<float>(GxMessageLayout::kShowLimitY));
+    w->SetWindowText(huge + u"%pいう", false, false);
+    ASSERT_EQ(w->GetShowCharCount(), 2u);
+    EXPECT_EQ(w->GetShowChars()[0].m_OffsetPos, GxVector3(0.0f, 0.0f, 0.0f));
+}
+
 }  // namespace

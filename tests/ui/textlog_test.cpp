@@ -261,6 +261,15 @@ TEST_F(TextLogTest, RowsDrawIconsThenTextWithOnePixelBetweenCharacters)
     ASSERT_EQ(wide.size(), 60u);
     EXPECT_EQ(wide.back().first, left + 59 * 8);
     EXPECT_EQ(wide.back().second, top);
+    // A line of any length draws up to twice the screen's width from the client left: the rest
+    // could never be seen. At a quarter size that part lies on the screen whole.
+    log->ClearText();
+    log->SetScale(GxVector3(0.25f, 0.25f, 1.0f));
+    log->AddText(std::u16string(1000000, u'W').c_str(), u"", 0);
+    const auto huge = Corners(h.Frame(16), kTextColor);
+    EXPECT_EQ(huge.size(), static_cast<size_t>(2 * 1024 / 8));
+    // The line keeps no more than can be drawn: a pixel at least for each character.
+    EXPECT_EQ(log->GetLines().back().m_Text.size(), GxTaskUITextLogFx::kMaxLineUnits);
 }
 
 TEST_F(TextLogTest, FontsFromTheModuleAndRefusedIndices)
@@ -381,6 +390,19 @@ TEST_F(TextLogTest, DamagedStoredFormIsBoundedAndRepaired)
     const auto calls = h.Frame(16);
     EXPECT_EQ(Corners(calls, kTextColor).size(), 3u);
     EXPECT_TRUE(Corners(calls, 0x80000000u).empty());
+    b->Kill();
+    h.Frame(0);
+
+    // A stored line of any length keeps what can be drawn, as an added one does.
+    const size_t lines = text.find("GxTextLogElement");
+    ASSERT_NE(lines, std::string::npos) << text;
+    b = read(text.substr(0, lines) +
+                 replaceValue(text.substr(lines), "m_Text", "100000\t\"" + std::string(100000, 'W') + "\""),
+             ok);
+    EXPECT_TRUE(ok) << h.Log().Joined();
+    ASSERT_EQ(b->GetLineCount(), 2);
+    EXPECT_EQ(b->GetLines()[0].m_Text, std::u16string(GxTaskUITextLogFx::kMaxLineUnits, u'W'));
+    EXPECT_EQ(b->GetLines()[1].m_Text, u"C");
     b->Kill();
     h.Frame(0);
 
