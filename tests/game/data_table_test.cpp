@@ -423,7 +423,9 @@ TEST_F(DataTableTest, NumberCellsThatDoNotReadAsNumbersAreLogged)
         EXPECT_FLOAT_EQ(table->GetRow(0)->Left, f.left);
         EXPECT_FLOAT_EQ(table->GetRow(0)->Top, 2.0f);
         ASSERT_EQ(log.lines.size(), f.reads ? 0u : 1u);
-        if (!f.reads) EXPECT_EQ(log.Count("DBUILayout/not a number[data/l.txt/line 1/ID 0/Left]: \""), 1u) << log.lines[0];
+        if (!f.reads) {
+            EXPECT_EQ(log.Count("DBUILayout/not a number[data/l.txt/line 1/ID 0/Left]: \""), 1u) << log.lines[0];
+        }
     }
 
     // The ID: a character whose ID is no number still fills row 0, and says so.

@@ -253,7 +253,9 @@ TEST_P(RefusingFolder, TheQuitTellsThePlayerAndTheNextStartHasTheOldSetting)
     EXPECT_FALSE(Lit(s, kOnX, kSkipUnreadY));
     std::string after;
     ReadFile(demo.SaveFolder() / "userconf.dat", after);
-    if (GetParam() == Refusal::ReadOnly) EXPECT_EQ(after, before) << "the file is as it was";
+    if (GetParam() == Refusal::ReadOnly) {
+        EXPECT_EQ(after, before) << "the file is as it was";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RefusingFolder, ::testing::Values(Refusal::ReadOnly, Refusal::Full),

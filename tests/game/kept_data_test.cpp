@@ -83,7 +83,9 @@ TEST_F(KeptData, AnUnlockReachesTheDiskWithinASecondAndWritesComeAtMostOnceASeco
             EXPECT_EQ(disk.Writes("permanent.dat"), 1 + 2);
             EXPECT_TRUE(OnDisk().GetReadedMessageFlag(u"MAIN", i));
         }
-        if (i == 2 * kFramesASecond) EXPECT_FALSE(OnDisk().GetReadedMessageFlag(u"MAIN", i)) << "not within the second";
+        if (i == 2 * kFramesASecond) {
+            EXPECT_FALSE(OnDisk().GetReadedMessageFlag(u"MAIN", i)) << "not within the second";
+        }
     }
     EXPECT_EQ(disk.Writes("permanent.dat"), 1 + 3);
     EXPECT_TRUE(OnDisk().GetReadedMessageFlag(u"MAIN", 3 * kFramesASecond - 1));

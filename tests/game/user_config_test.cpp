@@ -284,7 +284,9 @@ TEST_F(UserConfigFileTest, SaveIntoAMissingFolderFails)
     // The options of a folder that cannot be written are not reported as saved.
     std::filesystem::permissions(m_Root, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const bool root = geteuid() == 0;
-    if (!root) EXPECT_FALSE(c.Save(nullptr));
+    if (!root) {
+        EXPECT_FALSE(c.Save(nullptr));
+    }
     std::filesystem::permissions(m_Root, std::filesystem::perms::owner_all);
     EXPECT_TRUE(GxUserConfig().Load(nullptr));
 }

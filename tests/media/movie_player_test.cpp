@@ -585,7 +585,9 @@ TEST_F(MoviePlayerTest, AMovieEndsWhenTheLongerOfPictureAndSoundHasEnded)
         }
         EXPECT_NEAR(f / 60.0, expected, 0.12) << "the movie ended at frame " << f;
         EXPECT_FALSE(GxMovie::IsPlaying(0));
-        if (c.soundSeconds > picture + 0.3) EXPECT_GT(loudLate, (c.soundSeconds - picture - 0.3) * 60 * 0.9);
+        if (c.soundSeconds > picture + 0.3) {
+            EXPECT_GT(loudLate, (c.soundSeconds - picture - 0.3) * 60 * 0.9);
+        }
         GxMovie::Close(0);
     }
     EXPECT_EQ(m_Log.Joined(), "");

@@ -131,7 +131,9 @@ TEST(MusicRoom, EntersSilentAndStepsThroughTheTracksWithWrapping)
     EXPECT_EQ(record.m_FileName, u"bgms/t4.ogg");
     g.Click(605.0f, 605.0f);  // play: track 4 plays already
     for (const std::string& c : g.sound.TakeCalls()) {
-        if (c.rfind("PlayBGM", 0) == 0) EXPECT_EQ(c.rfind("PlayBGM bgms/t4.ogg", 0), 0u) << c;
+        if (c.rfind("PlayBGM", 0) == 0) {
+            EXPECT_EQ(c.rfind("PlayBGM bgms/t4.ogg", 0), 0u) << c;
+        }
     }
     EXPECT_EQ(room->GetCurrentTrack(), 4);
 

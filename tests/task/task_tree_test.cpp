@@ -469,7 +469,9 @@ TEST_F(TaskTreeTest, SweepOfATreeAtRestWalksNothingUntilATaskDiesOrTakesAPerStep
         // An unbroken sweep deletes a dead leaf of delay 1 at the second sweep.
         for (int i = 0; i < 3 && !victimDeleted; ++i) tm.DeleteDeadTasks(root);
         EXPECT_EQ(victimDeleted, c.deletes);
-        if (!c.deletes) EXPECT_EQ(victim->GetUpdateFlags(), static_cast<uint32_t>(UF::Hidden));
+        if (!c.deletes) {
+            EXPECT_EQ(victim->GetUpdateFlags(), static_cast<uint32_t>(UF::Hidden));
+        }
 
         // And then it rests again.
         for (int i = 0; i < 3; ++i) tm.DeleteDeadTasks(root);

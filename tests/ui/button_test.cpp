@@ -199,7 +199,9 @@ TEST_F(ButtonTest, PictureOfEachUpdateAndThePressCountdown)
     };
     for (const Step& s : steps) {
         if (s.op == 'm') h.Move(s.x, s.y);
-        if (s.op == 'd') EXPECT_EQ(h.Down(s.x, s.y), 1) << s.what;
+        if (s.op == 'd') {
+            EXPECT_EQ(h.Down(s.x, s.y), 1) << s.what;
+        }
         if (s.op == 'p') h.SetPointer(s.x, s.y);
         const auto widths = DrawnWidths(h.Frame(16));
         EXPECT_EQ(w->GetImageIndex(), s.index) << s.what;

@@ -129,7 +129,9 @@ TEST_F(PanelTest, ImagePanelLoadTable)
         EXPECT_EQ(w->GetHeight(), c.expectHeight) << c.what;
         EXPECT_EQ(w->GetClientWidth(), c.expectClientWidth) << c.what;
         EXPECT_EQ(w->GetClientHeight(), c.expectClientHeight) << c.what;
-        if (c.log) EXPECT_TRUE(h.Logged(c.log)) << c.what << "\n" << h.Log().Joined();
+        if (c.log) {
+            EXPECT_TRUE(h.Logged(c.log)) << c.what << "\n" << h.Log().Joined();
+        }
         w->Kill();
         h.Frame(16);
     }

@@ -317,7 +317,9 @@ TEST_F(TipHelpTest, PictureLookup)
         EXPECT_EQ(t->LoadImages(), c.loaded);
         EXPECT_EQ(t->GetFrameImage(), nullptr);
         EXPECT_EQ(t->GetPatternCount(), 0);
-        if (c.log) EXPECT_TRUE(h.Logged(c.log)) << c.log << "\n" << h.Log().Joined();
+        if (c.log) {
+            EXPECT_TRUE(h.Logged(c.log)) << c.log << "\n" << h.Log().Joined();
+        }
         EXPECT_EQ(Quads(h.Frame(16)).size(), 2u * 5u);  // the text alone
     }
 }
