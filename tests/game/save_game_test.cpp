@@ -328,6 +328,18 @@ protected:
         app.sound.TakeCalls();
     }
 
+    // A game in progress away from any save, titled "untouched", and its snapshot, for a load
+    // that must change nothing; no sound call is pending.
+    Snapshot Untouched()
+    {
+        Disturb();
+        FillGame();
+        data->m_GameDataTitle = u"untouched";
+        const Snapshot before = Take();
+        app.sound.TakeCalls();
+        return before;
+    }
+
     StartedCore app;
     GxUserData* data = nullptr;
     std::optional<MainScreenTree> tree;
@@ -758,11 +770,7 @@ TEST_F(SaveGameTest, ASavedScriptPositionOutsideTheLoadedProgramIsRefused)
         p.m_Pos = c.pos;
         ASSERT_TRUE(data->SaveGameData(path));
 
-        Disturb();
-        FillGame();
-        data->m_GameDataTitle = u"untouched";
-        const Snapshot before = Take();
-        app.sound.TakeCalls();
+        const Snapshot before = Untouched();
         gametest::LogCapture log;
         EXPECT_EQ(data->LoadGameData(path, true), c.loads);
         if (c.loads) {
@@ -843,11 +851,7 @@ TEST_F(SaveGameTest, ASaveMadeWithOtherScriptsIsRefusedAndOneFromBeforeIdentitie
     ASSERT_NE(GxGetCompiledScriptIdentity(), identity);
 
     auto refused = [&](const std::u16string& file) {
-        Disturb();
-        FillGame();
-        data->m_GameDataTitle = u"untouched";
-        const Snapshot before = Take();
-        app.sound.TakeCalls();
+        const Snapshot before = Untouched();
         gametest::LogCapture log;
         EXPECT_FALSE(data->LoadGameData(file, true));
         EXPECT_EQ(log.Count("Error/GxUserData LoadGameData: the save was made with other scripts (package "), 1u);
