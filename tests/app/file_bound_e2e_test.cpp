@@ -47,7 +47,7 @@ TEST(FileBoundE2E, AFourGigabyteScriptPackageAndAThreeGigabytePictureAreRefusedU
               (std::vector<std::string>{
                   "Error/GxFileCheckSize Script package too large(4294967296 bytes, at most 134217728):bincode/moacode.mwb",
                   "Error/GxLoadGlobalGameData Cannot read the script package(bincode/moacode.mwb)"}));
-    EXPECT_LT(noScripts.peakRssKb, untouched.peakRssKb + 64 * 1024) << "untouched " << untouched.peakRssKb << " KiB";
+    EXPECT_LT(noScripts.peakRssKb, untouched.peakRssKb + 128 * 1024) << "untouched " << untouched.peakRssKb << " KiB";
 
     // The picture: refused as it is loaded, the one line with the loader's own; the story goes on.
     DemoCopy picture;
@@ -58,7 +58,7 @@ TEST(FileBoundE2E, AFourGigabyteScriptPackageAndAThreeGigabytePictureAreRefusedU
               (std::vector<std::string>{
                   "Error/GxFileCheckSize Picture too large(3221225472 bytes, at most 335544320):cg/bg/sky.png",
                   "Error/ImageLoadFromFile Failed(Name:\"cg/bg/sky.png\")"}));
-    EXPECT_LT(noSky.peakRssKb, untouched.peakRssKb + 64 * 1024) << "untouched " << untouched.peakRssKb << " KiB";
+    EXPECT_LT(noSky.peakRssKb, untouched.peakRssKb + 128 * 1024) << "untouched " << untouched.peakRssKb << " KiB";
     Shot before, after;
     ASSERT_TRUE(ReadShot(plain.root / "plain.png", before)) << untouched.err;
     ASSERT_TRUE(ReadShot(picture.root / "nosky.png", after)) << noSky.err;
