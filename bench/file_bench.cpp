@@ -97,11 +97,11 @@ void LoadAll(benchmark::State& state, const std::vector<Member>& members, uint64
     GxFileCacheSetEnabled(cached);
     GxBinBuffer buf;
     if (cached) {
-        for (const Member& m : members) GxFileLoadToBinBuffer(buf, m.name, true, true);
+        for (const Member& m : members) GxFileLoadToBinBuffer(buf, m.name, true, true, GxFileKind::Picture);
     }
     for (auto _ : state) {
         for (const Member& m : members) {
-            if (!GxFileLoadToBinBuffer(buf, m.name, cached, true) || buf.GetSize() != m.size) {
+            if (!GxFileLoadToBinBuffer(buf, m.name, cached, true, GxFileKind::Picture) || buf.GetSize() != m.size) {
                 state.SkipWithError("load failed");
                 return;
             }
@@ -166,9 +166,9 @@ void CachedOne(benchmark::State& state, const char16_t* name)
     GxFileCacheClear();
     GxFileCacheSetEnabled(true);
     GxBinBuffer buf;
-    GxFileLoadToBinBuffer(buf, name, true, true);
+    GxFileLoadToBinBuffer(buf, name, true, true, GxFileKind::Picture);
     for (auto _ : state) {
-        GxFileLoadToBinBuffer(buf, name, true, true);
+        GxFileLoadToBinBuffer(buf, name, true, true, GxFileKind::Picture);
         benchmark::DoNotOptimize(buf.GetBuffer());
     }
     if (buf.GetSize() != 4096) state.SkipWithError("load failed");
@@ -245,7 +245,7 @@ void BM_Paired_LargeMembers(benchmark::State& state)
     GxBinBuffer buf;
     auto engine = [&] {
         for (const Member& m : g.large)
-            if (!GxFileLoadToBinBuffer(buf, m.name, false, true) || buf.GetSize() != m.size) return false;
+            if (!GxFileLoadToBinBuffer(buf, m.name, false, true, GxFileKind::Picture) || buf.GetSize() != m.size) return false;
         return true;
     };
     auto floor = [&] {
@@ -302,9 +302,9 @@ void PairedCached(benchmark::State& state, const char16_t* name, const char* fil
     GxFileCacheClear();
     GxFileCacheSetEnabled(true);
     GxBinBuffer buf;
-    GxFileLoadToBinBuffer(buf, name, true, true);
+    GxFileLoadToBinBuffer(buf, name, true, true, GxFileKind::Picture);
     auto engine = [&] {
-        return GxFileLoadToBinBuffer(buf, name, true, true) && buf.GetSize() == member.size;
+        return GxFileLoadToBinBuffer(buf, name, true, true, GxFileKind::Picture) && buf.GetSize() == member.size;
     };
     auto floor = [&] {
         std::unique_ptr<uint8_t[]> data(new uint8_t[member.size]);

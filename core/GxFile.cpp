@@ -8,6 +8,7 @@
 
 #include "core/GxBinBuffer.h"
 #include "core/GxFileCache.h"
+#include "core/GxFormat.h"
 #include "core/GxLog.h"
 #include "core/GxMutex.h"
 #include "core/GxPackFile.h"
@@ -163,6 +164,7 @@ bool GxFileAccess::Open(GxFileHandle& handle, std::u16string_view path, GxFileOp
         // 4 GiB - 1 bytes rather than as a wrapped, smaller size.
         handle.m_Size = info.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(info.size);
         handle.m_StoredSize = handle.m_Size;
+        handle.m_FullSize = info.size;
         handle.m_FileTime = info.fileTime;
         handle.m_DataStart = 0;
         handle.m_Scrambled = false;
@@ -191,6 +193,7 @@ bool GxFileAccess::Open(GxFileHandle& handle, std::u16string_view path, GxFileOp
     const uint64_t packSize = pack->GetFileSize();
     const uint64_t stored = packSize > start ? packSize - start : 0;
     handle.m_StoredSize = stored < record->m_Size ? static_cast<uint32_t>(stored) : record->m_Size;
+    handle.m_FullSize = record->m_Size;
     handle.m_FileTime = record->m_FileTime;
     handle.m_DataStart = start;
     handle.m_Scrambled = pack->IsScrambled();
@@ -264,6 +267,7 @@ void GxFileClose(GxFileHandle& handle)
     handle.m_Fd = -1;
     handle.m_Size = 0;
     handle.m_StoredSize = 0;
+    handle.m_FullSize = 0;
     handle.m_Open = false;
     handle.m_End = false;
     handle.m_FileTime = 0;
@@ -332,43 +336,63 @@ bool PeekFileTime(std::u16string_view path, uint64_t& fileTime)
 
 }  // namespace
 
-bool GxFileCheckTextSize(std::u16string_view path, uint64_t size, bool quiet)
+std::u16string GxFileSizeRefusal(GxFileKind kind, uint64_t size)
 {
-    if (size <= kGxTextFileMaxBytes) return true;
-    if (!quiet) {
-        GxPrintErrorLog(u"Error/GxFileCheckTextSize File too large(%I64u bytes, at most %u):%s\n", size,
-                        kGxTextFileMaxBytes, path);
-    }
+    const GxFileBound& bound = GxFileGetBound(kind);
+    if (size <= bound.maxBytes) return {};
+    return GxFormatString(u"%s too large(%I64u bytes, at most %I64u)", bound.what, size, bound.maxBytes);
+}
+
+bool GxFileCheckSize(GxFileKind kind, std::u16string_view path, uint64_t size)
+{
+    const std::u16string refusal = GxFileSizeRefusal(kind, size);
+    if (refusal.empty()) return true;
+    GxPrintErrorLog(u"Error/GxFileCheckSize %s:%s\n", refusal, path);
     return false;
 }
 
-bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool useCache, bool quiet,
-                           bool textBound)
+namespace {
+
+// Opens the file and checks its size against its kind before anything is read; logs as the
+// loads do. False with the buffer emptied on any failure.
+bool OpenBounded(GxFileHandle& handle, GxBinBuffer& buffer, std::u16string_view path, bool quiet, GxFileKind kind,
+                 std::u16string_view operation, const char16_t* openError)
 {
-    std::u16string key;
-    if (useCache) {
-        key = GxToLower(path);
-        // A hit is validated by the time stamp alone, so it needs no open handle.
-        uint64_t fileTime = 0;
-        if (GxGetFileCache().IsEnabled() && PeekFileTime(path, fileTime) &&
-            GxGetFileCache().Find(key, fileTime, buffer)) {
-            return true;
-        }
-    }
-    GxFileHandle handle;
     GxFileOpenRefusal refusal;
     if (!OpenFile(handle, path, refusal)) {
         buffer.Clear();
         // A refusal is said even by a quiet load: it is the game's data at fault, not a probe.
-        if (refusal != GxFileOpenRefusal::None) LogRefusal(u"GxFileLoadToBinBuffer", path, refusal);
-        else if (!quiet) GxPrintErrorLog(u"File open error or not exist:%s\n", path);
+        if (refusal != GxFileOpenRefusal::None) LogRefusal(operation, path, refusal);
+        else if (!quiet) GxPrintErrorLog(openError, path);
         return false;
     }
-    // Only the size from the open handle: a file far too large is never read.
-    if (textBound && !GxFileCheckTextSize(path, handle.GetSize(), quiet)) {
+    if (!GxFileCheckSize(kind, path, handle.GetFullSize())) {
         buffer.Clear();
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool useCache, bool quiet, GxFileKind kind)
+{
+    std::u16string key;
+    if (useCache) {
+        key = GxToLower(path);
+        // A hit is validated by the time stamp alone, so it needs no open handle; the bytes kept
+        // may have come in as another kind.
+        uint64_t fileTime = 0;
+        if (GxGetFileCache().IsEnabled() && PeekFileTime(path, fileTime) &&
+            GxGetFileCache().Find(key, fileTime, buffer)) {
+            if (GxFileCheckSize(kind, path, buffer.GetSize())) return true;
+            buffer.Clear();
+            return false;
+        }
+    }
+    GxFileHandle handle;
+    if (!OpenBounded(handle, buffer, path, quiet, kind, u"GxFileLoadToBinBuffer",
+                     u"File open error or not exist:%s\n")) return false;
     if (!ReadWhole(buffer, handle, 0)) {
         if (!quiet) GxPrintErrorLog(u"File read error:%s\n", path);
         return false;
@@ -381,17 +405,8 @@ bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool u
 bool GxFileLoadTextToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool quiet)
 {
     GxFileHandle handle;
-    GxFileOpenRefusal refusal;
-    if (!OpenFile(handle, path, refusal)) {
-        buffer.Clear();
-        if (refusal != GxFileOpenRefusal::None) LogRefusal(u"GxFileLoadTextToBinBuffer", path, refusal);
-        else if (!quiet) GxPrintErrorLog(u"File open error:%s\n", path);
-        return false;
-    }
-    if (!GxFileCheckTextSize(path, handle.GetSize(), quiet)) {
-        buffer.Clear();
-        return false;
-    }
+    if (!OpenBounded(handle, buffer, path, quiet, GxFileKind::Text, u"GxFileLoadTextToBinBuffer",
+                     u"File open error:%s\n")) return false;
     if (!ReadWhole(buffer, handle, 2)) {
         if (!quiet) GxPrintErrorLog(u"File read error:%s\n", path);
         return false;

@@ -16,7 +16,9 @@
 // to one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,9 @@ public:
     // the end of its pack file (an index is untrusted, so a whole-file load checks this before
     // it allocates the size).
     uint32_t GetStoredSize() const { return m_StoredSize; }
+    // The size as the file system or the pack index says it, which for a loose file may pass the
+    // 32-bit size (that one stands at its largest then).
+    uint64_t GetFullSize() const { return m_FullSize; }
 
 private:
     friend struct GxFileAccess;
@@ -55,6 +60,7 @@ private:
     int m_Fd = -1;                  // OS handle; -1 while closed
     uint32_t m_Size = 0;            // bytes of the file or member
     uint32_t m_StoredSize = 0;
+    uint64_t m_FullSize = 0;
     bool m_Open = false;
     bool m_End = false;             // the position has reached the size
     uint64_t m_FileTime = 0;
@@ -97,23 +103,83 @@ void GxFileClose(GxFileHandle& handle);
 // Size of the loose file, else of the pack member, else 0.
 uint32_t GxFileGetSize(std::u16string_view path);
 
-// The most bytes a text file that is read whole may hold: the settings, the key map and the
-// data tables. No real game comes near it; a game folder is untrusted, and a larger file is
-// refused before a byte of it is read.
-constexpr uint32_t kGxTextFileMaxBytes = 16u * 1024 * 1024;
+// What a file read whole holds. Each kind has its bound: far above what a real game's file of
+// that kind holds, far below the machine. A game folder is untrusted, so a larger file is refused
+// by its size (the loose file's, or the pack member's) before a byte of it is read.
+enum class GxFileKind : uint8_t
+{
+    Text,           // the settings, the key map, the data tables, effect sources
+    ScriptPackage,  // "bincode/moacode.mwb"
+    Picture,        // any picture format, encoded
+    MotionProject,  // ".gnc"
+    ImageSet,       // ".gis"
+    FontMap,        // a grid font's character map
+    SavedGame,      // "gamedata%03d.gd", the quick save
+    PermanentData,  // "permanent.dat"
+    Options,        // "userconf.dat"
+    PackIndex,      // the index at the head of a pack file
+    Count
+};
 
-// False for a text file of more than kGxTextFileMaxBytes, with one error line naming the file
-// unless quiet.
-bool GxFileCheckTextSize(std::u16string_view path, uint64_t size, bool quiet = false);
+struct GxFileBound
+{
+    GxFileKind kind;
+    const char16_t* what;  // as the refusal names it
+    uint64_t maxBytes;
+};
 
-// The whole file into buffer, through the file cache when useCache is set. Unless quiet, a
-// failure logs one line. On failure the buffer is left empty. With textBound, a file of more
-// than kGxTextFileMaxBytes is refused before it is read (GxFileCheckTextSize).
+// The one table of the bounds, in the order of the kinds.
+inline constexpr GxFileBound kGxFileBounds[] = {
+    // No text file of a real game comes near it.
+    {GxFileKind::Text, u"Text file", 16u << 20},
+    // Some ten times the compiled scripts of a long novel.
+    {GxFileKind::ScriptPackage, u"Script package", 128u << 20},
+    // The largest picture that decodes (256 MiB of pixels) stored without compression, with room
+    // for its headers and row filters.
+    {GxFileKind::Picture, u"Picture", 320u << 20},
+    {GxFileKind::MotionProject, u"Motion project", 64u << 20},
+    {GxFileKind::ImageSet, u"Image set", 64u << 20},
+    // Every character of 16-bit text has 8 bytes in the map: 512 KiB at most.
+    {GxFileKind::FontMap, u"Font map", 4u << 20},
+    // A save or the permanent data holds the scripts' values: four full arrays of 1,048,576
+    // numbers take 56 MiB stored (14 bytes each). The writers keep to the bound too, so that
+    // every file the game writes loads again.
+    {GxFileKind::SavedGame, u"Saved game", 64u << 20},
+    {GxFileKind::PermanentData, u"Permanent data", 64u << 20},
+    // A fixed set of numbers and switches, a few hundred bytes.
+    {GxFileKind::Options, u"Options file", 1u << 20},
+    // Some 500,000 members with names of 60 characters.
+    {GxFileKind::PackIndex, u"Pack index", 64u << 20},
+};
+constexpr bool GxFileBoundsInOrder()
+{
+    for (size_t i = 0; i < std::size(kGxFileBounds); ++i)
+        if (static_cast<size_t>(kGxFileBounds[i].kind) != i) return false;
+    return std::size(kGxFileBounds) == static_cast<size_t>(GxFileKind::Count);
+}
+static_assert(GxFileBoundsInOrder(), "one row per kind, in the order of the kinds");
+
+constexpr const GxFileBound& GxFileGetBound(GxFileKind kind) { return kGxFileBounds[static_cast<size_t>(kind)]; }
+
+// The most bytes a text file that is read whole may hold.
+constexpr uint32_t kGxTextFileMaxBytes = static_cast<uint32_t>(GxFileGetBound(GxFileKind::Text).maxBytes);
+
+// Empty when a file of this kind and size may be read; else why not, for one line: "<What> too
+// large(<size> bytes, at most <bound>)".
+std::u16string GxFileSizeRefusal(GxFileKind kind, uint64_t size);
+// False for a file over its kind's bound, with the one error line
+// "Error/GxFileCheckSize <What> too large(<size> bytes, at most <bound>):<path>". A refusal is
+// said even by a quiet load: it is the game's data at fault, not a probe.
+bool GxFileCheckSize(GxFileKind kind, std::u16string_view path, uint64_t size);
+
+// The whole file of the given kind into buffer, through the file cache when useCache is set.
+// A file over the kind's bound is refused before it is read (GxFileCheckSize). Unless quiet,
+// another failure logs one line. On failure the buffer is left empty.
 bool GxFileLoadToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool useCache, bool quiet,
-                           bool textBound = false);
-// The whole text file (at most kGxTextFileMaxBytes, as above) into a buffer two bytes longer
-// than the file, the extra two bytes zero (a terminator for 8-bit or UTF-16 text); never through
-// the cache. On failure the buffer is left empty.
+                           GxFileKind kind);
+// The whole text file (bounded as GxFileKind::Text) into a buffer two bytes longer than the
+// file, the extra two bytes zero (a terminator for 8-bit or UTF-16 text); never through the
+// cache. On failure the buffer is left empty.
 bool GxFileLoadTextToBinBuffer(GxBinBuffer& buffer, std::u16string_view path, bool quiet);
 
 // Folder helpers for the engine's own folders; packs are not searched and names are not confined.

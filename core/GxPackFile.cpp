@@ -83,6 +83,11 @@ bool GxPackFileHeaderCache::Open(std::u16string_view path, std::u16string* why)
         return refuse(GxFormatString(u"the index claims %u bytes but the file holds %I64u after the header", indexSize,
                                      after));
     }
+    const std::u16string tooLarge = GxFileSizeRefusal(GxFileKind::PackIndex, indexSize);
+    if (!tooLarge.empty()) {
+        GxPosixClose(fd);
+        return refuse(tooLarge);
+    }
     std::vector<uint8_t> index(indexSize);
     if (indexSize && GxPosixReadAt(fd, index.data(), indexSize, kGxPackHeaderSize) != indexSize) {
         GxPosixClose(fd);

@@ -53,8 +53,8 @@ public:
 
     // Reads header and index (closing first when open). False with one error-log line saying
     // why when the name leads out of the game folder, the file is missing or not a regular
-    // file, is shorter than header plus index, or the index is broken or scrambled without a
-    // routine to unscramble it. With why given, the reason goes there instead of the log (for a
+    // file, is shorter than header plus index, the index is over its bound (GxFileKind::PackIndex)
+    // or is broken or scrambled without a routine to unscramble it. With why given, the reason goes there instead of the log (for a
     // caller whose own line carries it), but for a broken index record, which is logged anyway.
     bool Open(std::u16string_view path, std::u16string* why = nullptr);
     void Close();

@@ -7,7 +7,7 @@
 bool GxLoadTextFile(std::vector<std::u16string>& lines, std::u16string_view path, bool skipEmpty)
 {
     GxBinBuffer buffer;
-    if (!GxFileLoadToBinBuffer(buffer, path, false, false, true)) return false;
+    if (!GxFileLoadToBinBuffer(buffer, path, false, false, GxFileKind::Text)) return false;
     const uint8_t* data = buffer.GetBuffer();
     uint32_t size = buffer.GetSize();
     // The table loaders report no failure of their own, so say why the text was refused.

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (GxFileOpenPack(widePath)) {
         for (const char16_t* name : {u"a", u"B.TXT", u"missing"}) {
             GxBinBuffer buf;
-            GxFileLoadToBinBuffer(buf, name, false, true);
+            GxFileLoadToBinBuffer(buf, name, false, true, GxFileKind::Text);
             GxFileHandle h;
             if (GxFileOpen(h, name)) {
                 uint8_t chunk[64];

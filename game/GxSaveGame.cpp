@@ -98,29 +98,55 @@ GxTaskBase* FindStandLayer(GxTaskFolder* stand, const std::u16string& name)
     return stand ? stand->FindTaskLocalByString(name, 0) : nullptr;
 }
 
-// The file whole in memory and a reader of its form past a matching header; null otherwise.
-std::unique_ptr<GxContentReaderBase> OpenSaveReader(std::u16string_view path, const GxBinBuffer& buffer)
+// The first version of a save that records the identity of the program it was made with, as its
+// first value after the header. Older saves (100) hold none and still load.
+constexpr uint32_t kFirstIdentifiedVersion = 101;
+
+// A reader of the file's form past its header and, from kFirstIdentifiedVersion on, past the
+// program's identity (0 for an older save).
+struct SaveReader
 {
     std::unique_ptr<GxContentReaderBase> reader;
+    uint64_t programIdentity = 0;
+};
+
+// The file whole in memory and a reader of its form past a matching header; no reader otherwise.
+SaveReader OpenSaveReader(std::u16string_view path, const GxBinBuffer& buffer)
+{
+    SaveReader open;
     const char* tag = nullptr;
     if (buffer.GetFirstByte() == 'T') {
-        reader = std::make_unique<GxContentTextReader>(buffer);
+        open.reader = std::make_unique<GxContentTextReader>(buffer);
         tag = "TGD";
     } else {
-        reader = std::make_unique<GxContentBinaryReader>(buffer);
+        open.reader = std::make_unique<GxContentBinaryReader>(buffer);
         tag = "BGD";
     }
     uint32_t version = 0;
-    if (!reader->ReadHeader(tag, version)) {
+    if (!open.reader->ReadHeader(tag, version) ||
+        (version >= kFirstIdentifiedVersion && !open.reader->ReadGxU64("m_ProgramIdentity", open.programIdentity))) {
         GxPrintErrorLog(u"Error/GxUserData Load: not a saved game (%s)\n", std::u16string(path));
-        return nullptr;
+        open.reader.reset();
     }
-    return reader;
+    return open;
+}
+
+// Whether a save made with that program may be loaded into the one that runs. A save that does
+// not say, or a game without a package, falls to the check of the script positions alone.
+bool SaveFitsProgram(uint64_t saved)
+{
+    const uint64_t running = GxGetCompiledScriptIdentity();
+    if (saved == 0 || running == 0 || saved == running) return true;
+    GxPrintErrorLog(u"Error/GxUserData LoadGameData: the save was made with other scripts (package %08X of %u bytes, "
+                    u"loaded %08X of %u bytes)\n",
+                    static_cast<uint32_t>(saved >> 32), static_cast<uint32_t>(saved),
+                    static_cast<uint32_t>(running >> 32), static_cast<uint32_t>(running));
+    return false;
 }
 
 bool LoadWhole(std::u16string_view path, GxBinBuffer& buffer)
 {
-    return GxFileLoadToBinBuffer(buffer, path, false, false) && buffer.GetSize() != 0;
+    return GxFileLoadToBinBuffer(buffer, path, false, false, GxFileKind::SavedGame) && buffer.GetSize() != 0;
 }
 
 // Passes over the rest of a stratum whose begin has been read, nested strata included, and
@@ -559,6 +585,7 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
     GxContentWriterBase& w = *writer;
 
     w.WriteHeader(binary ? "BGD" : "TGD", kSaveVersion);
+    w.WriteGxU64("m_ProgramIdentity", GxGetCompiledScriptIdentity());
     w.WriteGxStringStdW("m_SaveTime", LocalTimeText());
     WriteGameStateRows(w);
     if (g_MoaEx) {
@@ -581,6 +608,14 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
     if (!complete || w.GetErrorCount() != 0) {
         GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s)\n", std::u16string(path));
         return false;  // the writer's destructor drops the temporary file
+    }
+    // A save that its load would refuse for its size is not written: the old one stays.
+    const long written = std::ftell(file.GetFile());
+    const std::u16string tooLarge =
+        written < 0 ? u"its size is not known" : GxFileSizeRefusal(GxFileKind::SavedGame, static_cast<uint64_t>(written));
+    if (!tooLarge.empty()) {
+        GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), tooLarge);
+        return false;
     }
     return file.Commit();
 }
@@ -658,16 +693,17 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
     GxBinBuffer buffer;
     if (!LoadWhole(path, buffer)) return false;
     {
-        std::unique_ptr<GxContentReaderBase> check = OpenSaveReader(path, buffer);
-        if (!check) return false;
-        if (!CheckGameData(*check, restoreAll)) {
+        SaveReader check = OpenSaveReader(path, buffer);
+        if (!check.reader) return false;
+        // The saved positions are offsets into the scripts the save was made with.
+        if ((restoreAll && !SaveFitsProgram(check.programIdentity)) || !CheckGameData(*check.reader, restoreAll)) {
             GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): refused, nothing loaded\n", std::u16string(path));
             return false;
         }
     }
 
-    std::unique_ptr<GxContentReaderBase> reader = OpenSaveReader(path, buffer);
-    GxContentReaderBase& r = *reader;
+    SaveReader reader = OpenSaveReader(path, buffer);
+    GxContentReaderBase& r = *reader.reader;
     if (restoreAll) ResetForNewGame(true);
     ReadGameStateRows(r);
     if (restoreAll) {
@@ -700,13 +736,14 @@ bool GxUserData::LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& 
     header.valid = false;
     GxBinBuffer buffer;
     if (!LoadWhole(path, buffer)) return false;
-    std::unique_ptr<GxContentReaderBase> reader = OpenSaveReader(path, buffer);
-    if (!reader) return false;
-    reader->ReadGxStringStdW("m_SaveTime", header.m_SaveTime);
-    reader->ReadGxStringStdW("m_GameDataTitle", header.m_GameDataTitle);
-    reader->ReadGxStringStdW("m_RestoreSequence", header.m_RestoreSequence);
-    reader->ReadGxStringStdW("m_RestoreSubParam", header.m_RestoreSubParam);
-    reader->ReadGxBit32("m_GameDataOption", header.m_GameDataOption);
+    SaveReader open = OpenSaveReader(path, buffer);
+    if (!open.reader) return false;
+    GxContentReaderBase& reader = *open.reader;
+    reader.ReadGxStringStdW("m_SaveTime", header.m_SaveTime);
+    reader.ReadGxStringStdW("m_GameDataTitle", header.m_GameDataTitle);
+    reader.ReadGxStringStdW("m_RestoreSequence", header.m_RestoreSequence);
+    reader.ReadGxStringStdW("m_RestoreSubParam", header.m_RestoreSubParam);
+    reader.ReadGxBit32("m_GameDataOption", header.m_GameDataOption);
     header.valid = true;
     return true;
 }

@@ -157,7 +157,7 @@ bool GxUserConfig::Load(GxCoreServices* core)
     const std::u16string path = ConfigPath(core);
     if (!GxDiskFileExists(path)) return false;
     GxBinBuffer buffer;
-    if (!GxFileLoadToBinBuffer(buffer, path, false, false) || buffer.GetSize() == 0) return false;
+    if (!GxFileLoadToBinBuffer(buffer, path, false, false, GxFileKind::Options) || buffer.GetSize() == 0) return false;
     GxContentBinaryReader reader(buffer);
     uint32_t version = 0;
     if (!reader.ReadHeader(kTag, version)) return false;

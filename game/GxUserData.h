@@ -129,23 +129,26 @@ public:
 
     // Saved games (game/GxSaveGame.cpp). A saved game holds this state, the script's in-game
     // variables and position, what plays on the sound channels, and the main play screen's
-    // layers, windows and choice buttons.
-    static constexpr uint32_t kSaveVersion = 100;
+    // layers, windows and choice buttons. From version 101 on the identity of the compiled
+    // program it was made with (GxGetCompiledScriptIdentity) follows the header; a save of 100
+    // has none.
+    static constexpr uint32_t kSaveVersion = 101;
     // The newest back-log entries a saved game keeps.
     static constexpr size_t kSavedLogLimit = 100;
 
     // Writes the file through the atomic writer (binary: tag "BGD", else text: "TGD"), so a
-    // failed or interrupted save leaves the previous file whole. Empties the records of the
-    // channels that are silent first. True when every byte reached the disk and every task of
-    // the main play screen that a save holds was there to write its part.
+    // failed or interrupted save, or one larger than its load takes, leaves the previous file
+    // whole. Empties the records of the channels that are silent first. True when every byte
+    // reached the disk and every task of the main play screen that a save holds was there to
+    // write its part.
     bool SaveGameData(std::u16string_view path, bool binary = true);
-    // Reads a file of either form. The whole file is checked first (tag, and every value read
-    // into scratch objects or walked to its end; with restoreAll also the script positions it
-    // holds, each of which must lie in a script of the loaded program); a file that fails
-    // changes nothing and gives false. Then, with restoreAll, the game is reset
-    // (ResetForNewGame(true), so callers do not reset first) and everything is restored:
-    // script, sounds, layers, windows, choice buttons.
-    // Without restoreAll only this state is replaced. True when the restore read without error.
+    // Reads a file of either form (at most the bound of GxFileKind::SavedGame). The whole file is
+    // checked first (tag, and every value read into scratch objects or walked to its end; with
+    // restoreAll also the program: a save that names another program than the one loaded is
+    // refused, and the script positions it holds must each lie in a script of the loaded
+    // program); a file that fails changes nothing and gives false. Then, with restoreAll, the
+    // game is reset (ResetForNewGame(true), so callers do not reset first) and everything is
+    // restored: script, sounds, layers, windows, choice buttons. Without restoreAll only this state is replaced. True when the restore read without error.
     bool LoadGameData(std::u16string_view path, bool restoreAll = true);
     // The head only; header.valid and true when the file was read and its tag matched.
     static bool LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& header);

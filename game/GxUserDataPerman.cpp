@@ -206,10 +206,17 @@ bool GxUserDataPerman::Serialize(bool binary, std::string& out) const
 
 bool GxUserDataPerman::WriteBytes(std::u16string_view path, const std::string& bytes, bool binary)
 {
+    // A file that its load would refuse for its size is not written: the old one stays.
+    const std::u16string tooLarge = GxFileSizeRefusal(GxFileKind::PermanentData, bytes.size());
+    if (!tooLarge.empty()) {
+        GxPrintErrorLog(u"Error/GxUserDataPerman Save Failed(%s: %s)\n", std::u16string(path), tooLarge);
+        if (binary) m_FailedBytes = bytes;
+        return false;
+    }
     if (!m_KeepBeforeSave.empty() && m_KeepBeforeSave == path) {
         // The file that did not load may still hold the player's progress: keep it aside once.
         GxBinBuffer old;
-        if (GxDiskFileExists(path) && GxFileLoadToBinBuffer(old, path, false, false) &&
+        if (GxDiskFileExists(path) && GxFileLoadToBinBuffer(old, path, false, false, GxFileKind::PermanentData) &&
             !GxAtomicWriteFile(m_KeepBeforeSave + u".bak", old.GetBuffer(), old.GetSize())) {
             GxPrintErrorLog(u"Error/GxUserDataPerman Save Failed(%s.bak: %s)\n", m_KeepBeforeSave,
                             GxGetAtomicWriteFailure());
@@ -263,7 +270,7 @@ bool GxUserDataPerman::Load(std::u16string_view path)
     if (!GxDiskFileExists(path)) return false;
     const std::u16string file(path);
     GxBinBuffer buffer;
-    if (!GxFileLoadToBinBuffer(buffer, path, false, false) || buffer.GetSize() == 0) {
+    if (!GxFileLoadToBinBuffer(buffer, path, false, false, GxFileKind::PermanentData) || buffer.GetSize() == 0) {
         m_KeepBeforeSave = file;
         return false;
     }

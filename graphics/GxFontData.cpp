@@ -146,7 +146,7 @@ bool GxFontData::CreateFromFile(std::u16string_view mapName, std::u16string_view
         return false;
     }
     GxBinBuffer map;
-    bool ok = GxFileLoadToBinBuffer(map, mapName, false, false) && ReadCharacterMap(map.GetBuffer(), map.GetSize());
+    bool ok = GxFileLoadToBinBuffer(map, mapName, false, false, GxFileKind::FontMap) && ReadCharacterMap(map.GetBuffer(), map.GetSize());
     if (!ok) {
         GxPrintErrorLog(u"Error/GxFontData CreateFromFile Failed(Name:\"%s\")\n", mapName);
         Release();

@@ -89,7 +89,7 @@ bool GetInfoFromFile(std::u16string_view name, GxImageInfo* info)
     } else {
         GxBinBuffer buffer;
         GxPictureInfo pic;
-        if (!GxFileLoadToBinBuffer(buffer, name, true, false) ||
+        if (!GxFileLoadToBinBuffer(buffer, name, true, false, GxFileKind::Picture) ||
             GxFailed(GxPictureGetInfo(buffer.GetBuffer(), buffer.GetSize(), &pic))) {
             GxPrintErrorLog(u"Error/GetInfoFromFile Failed(Name:\"%s\")\n", name);
             return false;
@@ -146,7 +146,7 @@ bool CreateScratchSurfaceFromFile(std::u16string_view name, GxDeviceSurface** su
         return false;
     }
     GxBinBuffer buffer;
-    GxFileLoadToBinBuffer(buffer, name, true, false);
+    GxFileLoadToBinBuffer(buffer, name, true, false, GxFileKind::Picture);
     r = buffer.GetBuffer() ? GxPictureLoadSurface(*surface, nullptr, buffer.GetBuffer(), buffer.GetSize(), nullptr,
                                                   GXPIC_FILTER_NONE, colorKey, nullptr)
                            : GXERR_INVALIDCALL;

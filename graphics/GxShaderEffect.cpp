@@ -99,7 +99,7 @@ bool GxShaderEffect::CreateFromFile(std::u16string_view name, bool skipValidatio
     const uint32_t flags = skipValidation ? GXFX_SKIPVALIDATION : 0;
     GxBinBuffer data;
     // A missing file is a failure of its own, not an empty effect.
-    if (!GxFileLoadToBinBuffer(data, name, true, true)) {
+    if (!GxFileLoadToBinBuffer(data, name, true, true, GxFileKind::Text)) {
         GxPrintErrorLog(u"Error/GxShaderEffect CreateFromFile Failed(Name:\"%s\" %s)\n", name,
                         GxGraphics::GetD3DErrorString(GXERR_NOTFOUND));
         return false;

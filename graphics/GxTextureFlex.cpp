@@ -231,7 +231,7 @@ std::shared_ptr<PictureOnUse> TilesOnUse(GxTextureFlex& t, std::u16string_view n
     if (!GetInfoFromFile(name, &info)) return nullptr;
     auto state = std::make_shared<PictureOnUse>();
     state->bytes = std::make_shared<GxBinBuffer>();
-    GxFileLoadToBinBuffer(*state->bytes, name, true, false);
+    GxFileLoadToBinBuffer(*state->bytes, name, true, false, GxFileKind::Picture);
     GxPictureInfo header;
     if (!state->bytes->GetBuffer() ||
         !GxPictureProbe(state->bytes->GetBuffer(), state->bytes->GetSize(), &header, nullptr) ||

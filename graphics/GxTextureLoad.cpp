@@ -82,7 +82,7 @@ bool GxTexture::CreateFromFile(std::u16string_view name, GxFormat format, uint32
     m_ColorKey = colorKey;
     m_ScaleToFit = scaleToFit;
     GxBinBuffer buffer;
-    GxFileLoadToBinBuffer(buffer, name, true, false);
+    GxFileLoadToBinBuffer(buffer, name, true, false, GxFileKind::Picture);
     GxResult r = LoadFromMemory(device, buffer.GetBuffer(), buffer.GetSize());
     if (GxFailed(r)) {
         GxPrintErrorLog(u"Error/Texture CreateFromFile Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width, m_Height,
@@ -107,7 +107,7 @@ bool GxTexture::CreateFromFileOnUse(std::u16string_view name, GxFormat format, G
     m_ColorKey = colorKey;
     m_ScaleToFit = false;
     auto bytes = std::make_shared<GxBinBuffer>();
-    GxFileLoadToBinBuffer(*bytes, name, true, false);
+    GxFileLoadToBinBuffer(*bytes, name, true, false, GxFileKind::Picture);
     // The header is checked now, against the same limits the decoding keeps to.
     std::string reason;
     GxPictureInfo picture;
@@ -175,7 +175,7 @@ bool GxTexture::ReloadFromFile()
         m_Width = m_Height = side;
     }
     GxBinBuffer buffer;
-    GxFileLoadToBinBuffer(buffer, m_Name, true, false);
+    GxFileLoadToBinBuffer(buffer, m_Name, true, false, GxFileKind::Picture);
     if (m_Locked && m_pTexture) m_pTexture->UnlockRect(0);
     m_Locked = false;
     GxSafeRelease(m_pTexture);
@@ -245,7 +245,7 @@ bool GxTexture::CreateFromFileMultiBlend(std::u16string_view name, const std::ve
 
     auto decode = [](const std::u16string& file, uint32_t* w, uint32_t* h) -> uint8_t* {
         GxBinBuffer buffer;
-        if (!GxFileLoadToBinBuffer(buffer, file, true, false)) return nullptr;
+        if (!GxFileLoadToBinBuffer(buffer, file, true, false, GxFileKind::Picture)) return nullptr;
         return GxPngDecodeFromMemory(buffer.GetBuffer(), buffer.GetSize(), w, h);
     };
     uint32_t width = 0, height = 0;

@@ -131,7 +131,7 @@ GxNcCrammedImageSet* GxNcCrammedImageSetFactory::GetCrammedImageSet(std::u16stri
     }
 
     GxBinBuffer buffer;
-    if (!GxFileLoadToBinBuffer(buffer, key, false, true)) {
+    if (!GxFileLoadToBinBuffer(buffer, key, false, true, GxFileKind::ImageSet)) {
         GxPrintErrorLog(u"GetCrammedImageSet:Load Failed:%s\n", key);
         return nullptr;
     }

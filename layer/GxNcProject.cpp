@@ -355,7 +355,7 @@ bool GxNcProjectEx::LoadProjectFile(std::u16string_view name, std::u16string_vie
 
     std::u16string fileName = GxChangeExtension(name, u".gnc");
     GxBinBuffer buffer;
-    bool ok = GxFileLoadToBinBuffer(buffer, fileName, false, false);
+    bool ok = GxFileLoadToBinBuffer(buffer, fileName, false, false, GxFileKind::MotionProject);
     if (ok) {
         ok = ReadFromBuffer(buffer);
         if (!ok) GxPrintErrorLog(u"GxNcProjectEx::LoadProjectFile Broken File(%s)\n", fileName);

@@ -214,7 +214,7 @@ uint32_t GxInput::LoadKeyConfig(GxWindowHandle window)
     // A key map far larger than any real one is refused whole, as the other text files are.
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size("key.ini", error);
-    const bool tooLarge = !error && !GxFileCheckTextSize(u"key.ini", size);
+    const bool tooLarge = !error && !GxFileCheckSize(GxFileKind::Text, u"key.ini", size);
     FILE* f = tooLarge ? nullptr : std::fopen("key.ini", "rb");
     if (f) {
         // Nothing past the two sections' worth of line reads can matter.

@@ -3,6 +3,7 @@
 #include "task/GxDebugConsole.h"
 #include "core/GxBinBuffer.h"
 #include "core/GxContentReader.h"
+#include "core/GxCrc32.h"
 #include "core/GxFile.h"
 #include "core/GxString.h"
 #include "moa/GxMoaCompiler.h"
@@ -14,6 +15,9 @@ GxMoaWorkerEx* g_MoaWorkerEx = nullptr;
 GxMoaBuiltinEx* g_MoaBuiltinEx = nullptr;
 
 namespace {
+
+// The identity of the package the program was read from; 0 while none is loaded.
+uint64_t g_ProgramIdentity = 0;
 
 constinit GxMoaGameHooks g_GameHooks;
 
@@ -118,23 +122,29 @@ bool GxMoaBuiltinEx::CallBuiltin(std::u16string_view name, int32_t index, GxMoaV
 
 void GxCreateScriptHost(GxCoreServices* core)
 {
-    GxDestroyScriptHost();
+    GxDestroyScriptHost();  // the new host holds no program yet
     g_MoaEx = new GxMoaEx();
     g_MoaWorkerEx = new GxMoaWorkerEx(g_MoaEx, core);
     g_MoaBuiltinEx = new GxMoaBuiltinEx(core);
 }
 
+uint64_t GxGetCompiledScriptIdentity() { return g_ProgramIdentity; }
+
 bool GxLoadCompiledScript()
 {
     if (!g_MoaEx || !g_MoaWorkerEx) return false;
     GxBinBuffer buffer;
-    if (!GxFileLoadToBinBuffer(buffer, u"bincode/moacode.mwb", false, false)) return false;
+    if (!GxFileLoadToBinBuffer(buffer, u"bincode/moacode.mwb", false, false, GxFileKind::ScriptPackage)) return false;
     if (buffer.GetSize() == 0) return false;
     bool ok = false;
     {
         GxContentBinaryReader reader(buffer);
         ok = g_MoaEx->ReadProgram(reader);
     }
+    // The size beside the checksum: a package is never empty, so an identity is never 0. What a
+    // failed read left is no program a save was made with.
+    g_ProgramIdentity =
+        ok ? static_cast<uint64_t>(GxCalcCRC32(buffer.GetBuffer(), buffer.GetSize())) << 32 | buffer.GetSize() : 0;
     if (ok) {
         g_MoaEx->InitExternVariables();
         g_MoaWorkerEx->CreateScriptEntities();
@@ -144,6 +154,7 @@ bool GxLoadCompiledScript()
 
 void GxDestroyScriptHost()
 {
+    g_ProgramIdentity = 0;
     // The worker and the command set refer to the instance, so it goes last.
     delete g_MoaBuiltinEx;
     g_MoaBuiltinEx = nullptr;

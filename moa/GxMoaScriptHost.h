@@ -6,6 +6,8 @@
 // GxCreateScriptHost and GxLoadCompiledScript; shutdown calls GxDestroyScriptHost.
 #pragma once
 
+#include <cstdint>
+
 #include "task/GxDebugConsole.h"
 #include "moa/GxMoaBuiltinDefault.h"
 #include "moa/GxMoaEx.h"
@@ -67,11 +69,19 @@ extern GxMoaBuiltinEx* g_MoaBuiltinEx;
 // the command set, all keeping the application object (which may be null in tests).
 void GxCreateScriptHost(GxCoreServices* core);
 
-// Loads "bincode/moacode.mwb" through the file layer (loose file or pack member, no cache) into
-// the program instance; when it reads whole, creates the EXTERN variables and the worker's
-// script entities. False when there is no host, the file is missing or empty (the file layer
+// Loads "bincode/moacode.mwb" through the file layer (loose file or pack member, no cache; at
+// most the bound of GxFileKind::ScriptPackage) into the program instance; when it reads whole,
+// creates the EXTERN variables and the worker's script entities and takes the package's
+// identity. False when there is no host, the file is missing, empty or too large (the file layer
 // logs it) or the package is damaged (what was read stays, nothing is created).
 bool GxLoadCompiledScript();
+
+// Which compiled program runs: a saved game records it, and a save made with another program is
+// not loaded into this one, whose script positions differ. The CRC-32 of the package's bytes in
+// the high half, their count in the low half; 0 while no package is loaded (a new host, a
+// package that did not read; one refused before it was read leaves the program and its
+// identity as they were).
+uint64_t GxGetCompiledScriptIdentity();
 
 // Deletes the command set, the main worker and the program instance, each when present, and
 // sets the three globals to null.

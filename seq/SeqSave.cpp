@@ -30,7 +30,7 @@ bool WriteThumbnail(const std::u16string& path)
     bool ok = SaveThumbnailPng(part);
     if (ok) {
         GxBinBuffer bytes;
-        ok = GxFileLoadToBinBuffer(bytes, part, false, false) &&
+        ok = GxFileLoadToBinBuffer(bytes, part, false, false, GxFileKind::Picture) &&
              GxAtomicWriteFile(path, bytes.GetBuffer(), bytes.GetSize());
     }
     std::remove(GxPathToNative(part).c_str());
@@ -67,7 +67,7 @@ bool SeqSave::SaveToSlot(int32_t slot)
     // the new picture, never the new game with the old one. The old picture is kept to put back
     // should the game not be written.
     GxBinBuffer oldThumb;
-    const bool hadThumb = GxDiskFileExists(thumb) && GxFileLoadToBinBuffer(oldThumb, thumb, false, false);
+    const bool hadThumb = GxDiskFileExists(thumb) && GxFileLoadToBinBuffer(oldThumb, thumb, false, false, GxFileKind::Picture);
     const bool thumbWritten = WriteThumbnail(thumb);
     if (!thumbWritten) {
         GxPrintErrorLog(u"SeqSave::SaveToSlot/サムネイルを保存できません(%s: %s)\n", thumb, GxGetAtomicWriteFailure());

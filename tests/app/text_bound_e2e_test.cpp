@@ -34,7 +34,7 @@ TEST(TextBoundE2E, AGigabyteSettingsFileIsRefusedUnreadAndTheGameStarts)
     // The settings are read before the save folder is chosen: the line is kept until the logs
     // are placed, and written to the save folder's log, never beside the game.
     const std::string line =
-        "Error/GxFileCheckTextSize File too large(1073741824 bytes, at most 16777216):setting.ini";
+        "Error/GxFileCheckSize Text file too large(1073741824 bytes, at most 16777216):setting.ini";
     EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{line});
     EXPECT_FALSE(fs::exists(demo.game / "error.log"));
     // The story started as in the untouched demo, and the file was never read: the peak memory is

@@ -88,7 +88,7 @@ TEST_F(FileAccessTest, LooseFileShadowsPackMember)
     EXPECT_EQ(GxFileExists(u""), 0);
 
     GxBinBuffer buf;
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"cg\\bg\\SKY.png", false, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"cg\\bg\\SKY.png", false, false, GxFileKind::Picture));
     EXPECT_EQ(ToString(buf), "loose sky!");
     EXPECT_EQ(GxFileGetSize(u"cg/bg/sky.png"), 10u);
     EXPECT_EQ(GxFileGetSize(u"cg/bg/sea.png"), 10u);
@@ -112,14 +112,14 @@ TEST_F(FileAccessTest, ExactSpellingWinsOverCaseVariants)
     ASSERT_TRUE(m_Folder.Write("dir/B.txt", "upper"));
     ASSERT_TRUE(m_Folder.Write("Dir/c.txt", "other dir"));
     GxBinBuffer buf;
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"dir/b.txt", false, true));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"dir/b.txt", false, true, GxFileKind::Text));
     EXPECT_EQ(ToString(buf), "lower");
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"dir/B.txt", false, true));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"dir/B.txt", false, true, GxFileKind::Text));
     EXPECT_EQ(ToString(buf), "upper");
     // No exact spelling: the variant that sorts first byte-wise ("B.txt").
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"DIR\\B.TXT", false, true));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"DIR\\B.TXT", false, true, GxFileKind::Text));
     EXPECT_EQ(ToString(buf), "upper");
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"Dir/C.TXT", false, true));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"Dir/C.TXT", false, true, GxFileKind::Text));
     EXPECT_EQ(ToString(buf), "other dir");
     // A file created after a folder was searched is found too.
     EXPECT_EQ(GxFileExists(u"dir/NEW.txt"), 0);
@@ -141,7 +141,7 @@ TEST_F(FileAccessTest, SearchedFoldersFollowLaterChanges)
     ASSERT_EQ(std::rename("Old/Name.txt", "Old/Renamed.txt"), 0);
     EXPECT_EQ(GxFileExists(u"old/name.txt"), 0);
     GxBinBuffer buf;
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"OLD/renamed.TXT", false, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"OLD/renamed.TXT", false, false, GxFileKind::Text));
     EXPECT_EQ(ToString(buf), "one");
 }
 
@@ -250,7 +250,7 @@ TEST_F(FileAccessTest, ZeroLengthFilesLoadAsEmptyBuffers)
     for (const char16_t* name : {u"zero.txt", u"zero_member.txt"}) {
         for (bool cache : {false, true}) {
             GxBinBuffer buf(16);
-            EXPECT_TRUE(GxFileLoadToBinBuffer(buf, name, cache, false));
+            EXPECT_TRUE(GxFileLoadToBinBuffer(buf, name, cache, false, GxFileKind::Picture));
             EXPECT_EQ(buf.GetSize(), 0u);
             EXPECT_EQ(buf.GetFirstByte(), 0);
             GxBinBuffer text;
@@ -291,18 +291,18 @@ TEST_F(FileAccessTest, FailuresLogUnlessQuietAndLeaveTheBufferEmpty)
 
     const uint32_t errors = GxGetErrorCount();
     GxBinBuffer buf(8);
-    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"missing.txt", true, true));
+    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"missing.txt", true, true, GxFileKind::Text));
     EXPECT_FALSE(GxFileLoadTextToBinBuffer(buf, u"missing.txt", true));
     buf.Create(8);
-    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"cut.bin", false, true));
+    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"cut.bin", false, true, GxFileKind::Picture));
     EXPECT_EQ(buf.GetBuffer(), nullptr);
     EXPECT_EQ(buf.GetSize(), 0u);
     EXPECT_EQ(GxGetErrorCount(), errors);
     EXPECT_EQ(ErrorLog(), "");
 
-    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"missing.txt", true, false));
+    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"missing.txt", true, false, GxFileKind::Text));
     EXPECT_FALSE(GxFileLoadTextToBinBuffer(buf, u"missing.ini", false));
-    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"cut.bin", true, false));
+    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"cut.bin", true, false, GxFileKind::Picture));
     EXPECT_FALSE(GxFileLoadTextToBinBuffer(buf, u"cut.bin", false));
     EXPECT_EQ(buf.GetSize(), 0u);
     EXPECT_EQ(GxGetErrorCount(), errors + 4);
@@ -352,13 +352,10 @@ TEST_F(FileAccessTest, TextFilesLargerThanTheBoundAreRefusedBeforeTheyAreRead)
     };
     const Size sizes[] = {
         {kGxTextFileMaxBytes, nullptr},
-        {kGxTextFileMaxBytes + 1,
-         "Error/GxFileCheckTextSize File too large(16777217 bytes, at most 16777216):big.txt\r\n"},
-        {uint64_t{1} << 30,
-         "Error/GxFileCheckTextSize File too large(1073741824 bytes, at most 16777216):big.txt\r\n"},
-        // Beyond 4 GiB the handle's 32-bit size stands at its largest, which is refused all the same.
-        {uint64_t{5} << 30,
-         "Error/GxFileCheckTextSize File too large(4294967295 bytes, at most 16777216):big.txt\r\n"},
+        {kGxTextFileMaxBytes + 1, "Error/GxFileCheckSize Text file too large(16777217 bytes, at most 16777216):big.txt\r\n"},
+        {uint64_t{1} << 30, "Error/GxFileCheckSize Text file too large(1073741824 bytes, at most 16777216):big.txt\r\n"},
+        // Beyond 4 GiB the line still names the size the file system gives.
+        {uint64_t{5} << 30, "Error/GxFileCheckSize Text file too large(5368709120 bytes, at most 16777216):big.txt\r\n"},
     };
     for (const Loader& loader : loaders) {
         for (const Size& size : sizes) {
@@ -373,26 +370,96 @@ TEST_F(FileAccessTest, TextFilesLargerThanTheBoundAreRefusedBeforeTheyAreRead)
     std::filesystem::remove(m_Folder.Path() + "/big.txt");
 }
 
+// A member's size comes from an untrusted index: a claim within its kind's bound is refused by
+// what the pack holds of it, a larger one by the claim itself, quiet or not; neither allocates.
 TEST_F(FileAccessTest, MemberClaimingMoreThanThePackHoldsFailsBeforeAllocating)
 {
-    GxPackWriter w;
-    w.AddMember(u"huge.bin", std::string_view("tiny"));
-    std::vector<uint8_t> bytes = w.Build();
-    for (int i = 0; i < 4; ++i) bytes[kGxPackHeaderSize + 4 + i] = 0xFF;  // member size 4 GiB - 1
-    ASSERT_TRUE(m_Folder.Write("liar.pak", bytes));
-    ASSERT_TRUE(GxFileOpenPack(u"liar.pak"));
-    EXPECT_EQ(GxFileGetSize(u"huge.bin"), 0xFFFFFFFFu);
+    struct Claim
+    {
+        uint32_t size;
+        std::string log;
+    };
+    const Claim claims[] = {
+        {1u << 20, "File read error:huge.bin\r\n"},
+        {0xFFFFFFFFu, "Error/GxFileCheckSize Picture too large(4294967295 bytes, at most 335544320):huge.bin\r\n"
+                      "Error/GxFileCheckSize Text file too large(4294967295 bytes, at most 16777216):huge.bin\r\n"},
+    };
+    for (const Claim& claim : claims) {
+        SCOPED_TRACE(claim.size);
+        GxTestResetFileLayer();
+        const std::string before = ErrorLog();
+        GxPackWriter w;
+        w.AddMember(u"huge.bin", std::string_view("tiny"));
+        std::vector<uint8_t> bytes = w.Build();
+        for (int i = 0; i < 4; ++i) bytes[kGxPackHeaderSize + 4 + i] = static_cast<uint8_t>(claim.size >> (8 * i));
+        ASSERT_TRUE(m_Folder.Write("liar.pak", bytes));
+        ASSERT_TRUE(GxFileOpenPack(u"liar.pak"));
+        EXPECT_EQ(GxFileGetSize(u"huge.bin"), claim.size);
+        GxBinBuffer buf;
+        EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"huge.bin", false, false, GxFileKind::Picture));
+        EXPECT_FALSE(GxFileLoadTextToBinBuffer(buf, u"huge.bin", true));
+        EXPECT_EQ(buf.GetSize(), 0u);
+        EXPECT_EQ(ErrorLog(), before + claim.log);
+        GxFileHandle h;
+        ASSERT_TRUE(GxFileOpen(h, u"huge.bin"));
+        EXPECT_EQ(h.GetStoredSize(), 4u);
+        char got[16];
+        EXPECT_EQ(GxFileRead(got, 16, h), 4u);
+        EXPECT_EQ(std::string(got, 4), "tiny");
+    }
+}
+
+// The one table of bounds, kind by kind: a file of exactly the bound passes the check, one byte
+// more is refused by its size with one line naming the file, as a loose file and as a pack
+// member alike, and the bytes the cache keeps are held to the kind they are asked for now.
+TEST_F(FileAccessTest, EveryKindIsRefusedOneByteOverItsBoundBeforeARead)
+{
+    for (const GxFileBound& bound : kGxFileBounds) {
+        const std::string what = GxWideToUtf8(bound.what);
+        SCOPED_TRACE(what);
+        ASSERT_GT(bound.maxBytes, 0u);
+        ASSERT_LT(bound.maxBytes, uint64_t{1} << 30) << "far below the machine";
+        EXPECT_EQ(GxFileSizeRefusal(bound.kind, bound.maxBytes), u"");
+        const std::string line = what + " too large(" + std::to_string(bound.maxBytes + 1) + " bytes, at most " +
+                                 std::to_string(bound.maxBytes) + ")";
+        EXPECT_EQ(GxWideToUtf8(GxFileSizeRefusal(bound.kind, bound.maxBytes + 1)), line);
+
+        GxTestResetFileLayer();
+        const std::string before = ErrorLog();
+        ASSERT_TRUE(m_Folder.Write("over.bin", "head"));
+        std::filesystem::resize_file(m_Folder.Path() + "/over.bin", bound.maxBytes + 1);  // sparse
+        GxPackWriter w;
+        w.AddMember(u"member.bin", std::string_view("head"));
+        std::vector<uint8_t> bytes = w.Build();
+        const uint64_t claim = bound.maxBytes + 1;
+        for (int i = 0; i < 4; ++i) bytes[kGxPackHeaderSize + 4 + i] = static_cast<uint8_t>(claim >> (8 * i));
+        ASSERT_TRUE(m_Folder.Write("over.pak", bytes));
+        ASSERT_TRUE(GxFileOpenPack(u"over.pak"));
+
+        GxBinBuffer buf(8);
+        EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"over.bin", false, true, bound.kind));
+        EXPECT_EQ(buf.GetSize(), 0u);
+        EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"member.bin", true, false, bound.kind));
+        EXPECT_EQ(ErrorLog(), before + "Error/GxFileCheckSize " + line + ":over.bin\r\n" + "Error/GxFileCheckSize " +
+                                  line + ":member.bin\r\n");
+    }
+    std::filesystem::remove(m_Folder.Path() + "/over.bin");
+
+    // Text in the cache as a picture's bytes: asked for as text again, it is held to the text bound.
+    GxTestResetFileLayer();
+    const std::string before = ErrorLog();
+    GxFileCacheSetEnabled(true);
+    GxFileCacheSetMaxSize(64u << 20);
+    GxFileCacheSetMaxFileSize(32u << 20);
+    ASSERT_TRUE(m_Folder.Write("cached.txt", std::string(kGxTextFileMaxBytes + 1, 'a')));
     GxBinBuffer buf;
-    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"huge.bin", false, false));
-    EXPECT_FALSE(GxFileLoadTextToBinBuffer(buf, u"huge.bin", true));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"cached.txt", true, false, GxFileKind::Picture));
+    EXPECT_FALSE(GxFileLoadToBinBuffer(buf, u"cached.txt", true, false, GxFileKind::Text));
     EXPECT_EQ(buf.GetSize(), 0u);
-    EXPECT_EQ(ErrorLog(), "File read error:huge.bin\r\n");
-    GxFileHandle h;
-    ASSERT_TRUE(GxFileOpen(h, u"huge.bin"));
-    EXPECT_EQ(h.GetStoredSize(), 4u);
-    char got[16];
-    EXPECT_EQ(GxFileRead(got, 16, h), 4u);
-    EXPECT_EQ(std::string(got, 4), "tiny");
+    EXPECT_EQ(ErrorLog(),
+              before + "Error/GxFileCheckSize Text file too large(16777217 bytes, at most 16777216):cached.txt\r\n");
+    GxFileCacheClear();
+    GxFileCacheSetEnabled(false);
 }
 
 TEST_F(FileAccessTest, LooseFileTimeIsTheLastWriteAsFileTime)
@@ -494,12 +561,12 @@ TEST_F(FileAccessTest, ThreadsReadMembersWhileTheMainThreadOpensFiles)
     for (int round = 0; round < 30; ++round) {
         const int i = round % 20;
         GxBinBuffer buf;
-        if (!GxFileLoadToBinBuffer(buf, GxUtf8ToWide("cg/f" + std::to_string(i) + ".png"), true, true) ||
+        if (!GxFileLoadToBinBuffer(buf, GxUtf8ToWide("cg/f" + std::to_string(i) + ".png"), true, true, GxFileKind::Picture) ||
             ToString(buf) != Pattern(500 + i, i)) {
             ++failures;
         }
         const int l = round % 5;
-        if (!GxFileLoadToBinBuffer(buf, GxUtf8ToWide("UI/L" + std::to_string(l) + ".txt"), true, true) ||
+        if (!GxFileLoadToBinBuffer(buf, GxUtf8ToWide("UI/L" + std::to_string(l) + ".txt"), true, true, GxFileKind::Text) ||
             ToString(buf) != Pattern(100, l)) {
             ++failures;
         }
@@ -528,14 +595,14 @@ TEST_F(FileAccessTest, NamesWithParentStepsAreRefusedThoughTheFileExists)
         GxUtf8ToWide("sub/../../" + folderName + "/data/table.txt"),
     };
     GxBinBuffer buf;
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"data/table.txt", false, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"data/table.txt", false, false, GxFileKind::Text));
     for (const std::u16string& name : escapes) {
         SCOPED_TRACE(GxWideToUtf8(name));
         uint32_t errors = GxGetErrorCount();
         GxFileHandle h;
         EXPECT_FALSE(GxFileOpen(h, name));
         EXPECT_FALSE(h.IsOpen());
-        EXPECT_FALSE(GxFileLoadToBinBuffer(buf, name, true, true));
+        EXPECT_FALSE(GxFileLoadToBinBuffer(buf, name, true, true, GxFileKind::Picture));
         EXPECT_EQ(buf.GetSize(), 0u);
         EXPECT_FALSE(GxFileLoadTextToBinBuffer(buf, name, false));
         EXPECT_EQ(GxGetErrorCount(), errors + 3) << "one line for each refused open";
@@ -569,7 +636,7 @@ TEST_F(FileAccessTest, ConfinedAbsoluteNamesMustLieInTheGameOrAnOwnFolder)
     const std::u16string gameFile = game + u"/data/table.txt";
 
     GxBinBuffer buf;
-    EXPECT_TRUE(GxFileLoadToBinBuffer(buf, secret, false, false)) << "not confined";
+    EXPECT_TRUE(GxFileLoadToBinBuffer(buf, secret, false, false, GxFileKind::Picture)) << "not confined";
 
     GxFileConfine(game + u"/");
     GxFileAddOwnFolder(own);
@@ -592,12 +659,12 @@ TEST_F(FileAccessTest, ConfinedAbsoluteNamesMustLieInTheGameOrAnOwnFolder)
         SCOPED_TRACE(GxWideToUtf8(row.name));
         EXPECT_EQ(GxFileIsAllowedName(row.name), row.allowed);
         const uint32_t errors = GxGetErrorCount();
-        EXPECT_EQ(GxFileLoadToBinBuffer(buf, row.name, false, false), row.allowed);
+        EXPECT_EQ(GxFileLoadToBinBuffer(buf, row.name, false, false, GxFileKind::Picture), row.allowed);
         EXPECT_EQ(GxGetErrorCount(), errors + (row.allowed ? 0 : 1));
         EXPECT_EQ(GxFileExists(row.name) != 0, row.allowed);
     }
     GxFileEndConfinement();
-    EXPECT_TRUE(GxFileLoadToBinBuffer(buf, secret, false, false));
+    EXPECT_TRUE(GxFileLoadToBinBuffer(buf, secret, false, false, GxFileKind::Picture));
 }
 
 // Only regular files are opened: a FIFO (which would block a reader forever) and a device are
@@ -611,7 +678,7 @@ TEST_F(FileAccessTest, WhatIsNotARegularFileIsRefused)
         GxFileHandle h;
         EXPECT_FALSE(GxFileOpen(h, name));
         GxBinBuffer buf;
-        EXPECT_FALSE(GxFileLoadToBinBuffer(buf, name, false, true));
+        EXPECT_FALSE(GxFileLoadToBinBuffer(buf, name, false, true, GxFileKind::Picture));
         EXPECT_EQ(GxFileGetSize(name), 0u);
         EXPECT_EQ(GxGetErrorCount(), errors + 2);
     }

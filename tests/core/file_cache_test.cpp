@@ -199,9 +199,9 @@ TEST_F(FileCacheLoadTest, PerFileLimitIsInclusive)
     ASSERT_TRUE(m_Folder.Write("limit.bin", Bytes(0x100000, 0x11)));
     ASSERT_TRUE(m_Folder.Write("over.bin", Bytes(0x100001, 0x22)));
     GxBinBuffer buf;
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"limit.bin", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"limit.bin", true, false, GxFileKind::Picture));
     EXPECT_EQ(buf.GetSize(), 0x100000u);
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"over.bin", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"over.bin", true, false, GxFileKind::Picture));
     EXPECT_EQ(buf.GetSize(), 0x100001u);
     EXPECT_EQ(buf.GetBuffer()[0x100000], 0x22);
     EXPECT_TRUE(GxGetFileCache().Contains(u"limit.bin"));
@@ -213,16 +213,16 @@ TEST_F(FileCacheLoadTest, KeysFoldCaseButKeepSeparators)
 {
     ASSERT_TRUE(m_Folder.Write("cg/a.png", "png"));
     GxBinBuffer buf;
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"CG/A.PNG", true, false));
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"cg/a.png", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"CG/A.PNG", true, false, GxFileKind::Picture));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"cg/a.png", true, false, GxFileKind::Picture));
     EXPECT_EQ(GxGetFileCache().GetEntryCount(), 1u);
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"cg\\a.png", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"cg\\a.png", true, false, GxFileKind::Picture));
     EXPECT_EQ(GxGetFileCache().GetEntryCount(), 2u);
     EXPECT_TRUE(GxGetFileCache().Contains(u"cg/a.png"));
     EXPECT_TRUE(GxGetFileCache().Contains(u"cg\\a.png"));
     // Without the cache flag nothing is added.
     ASSERT_TRUE(m_Folder.Write("b.txt", "b"));
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"b.txt", false, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"b.txt", false, false, GxFileKind::Text));
     EXPECT_FALSE(GxGetFileCache().Contains(u"b.txt"));
 }
 
@@ -232,15 +232,15 @@ TEST_F(FileCacheLoadTest, ChangedFileIsReadAgainAndReplacesTheEntry)
     timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, "data.txt", times, 0), 0);
     GxBinBuffer buf;
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"data.txt", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"data.txt", true, false, GxFileKind::Text));
     // Same time stamp, other bytes: the cache answers (the time stamp is the only check).
     ASSERT_TRUE(m_Folder.Write("data.txt", "new!"));
     ASSERT_EQ(utimensat(AT_FDCWD, "data.txt", times, 0), 0);
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"data.txt", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"data.txt", true, false, GxFileKind::Text));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.GetBuffer()), 4), "old!");
     times[1].tv_sec += 5;
     ASSERT_EQ(utimensat(AT_FDCWD, "data.txt", times, 0), 0);
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"data.txt", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"data.txt", true, false, GxFileKind::Text));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.GetBuffer()), 4), "new!");
     GxBinBuffer copy;
     GxFileHandle h;
@@ -257,13 +257,13 @@ TEST_F(FileCacheLoadTest, MembersAreCachedByTheirIndexTimeStamp)
     ASSERT_TRUE(w.Write("system.chs"));
     ASSERT_TRUE(GxFileOpenPack(u"system.chs"));
     GxBinBuffer buf;
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"GNC/Walk.gnc", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"GNC/Walk.gnc", true, false, GxFileKind::MotionProject));
     GxBinBuffer hit;
     ASSERT_TRUE(GxGetFileCache().Find(u"gnc/walk.gnc", 42, hit));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(hit.GetBuffer()), hit.GetSize()), "motion");
     // A loose file of the same path with another time stamp shadows the member and misses.
     ASSERT_TRUE(m_Folder.Write("gnc/walk.gnc", "loose motion"));
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"gnc/walk.gnc", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"gnc/walk.gnc", true, false, GxFileKind::MotionProject));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.GetBuffer()), buf.GetSize()), "loose motion");
     EXPECT_FALSE(GxGetFileCache().Find(u"gnc/walk.gnc", 42, hit));
 }
@@ -275,15 +275,15 @@ TEST_F(FileCacheLoadTest, SettersAndClearGoThroughTheGlobals)
     EXPECT_EQ(GxGetFileCache().GetMaxFileSize(), 0x100000u);
     ASSERT_TRUE(m_Folder.Write("a.txt", "aaa"));
     GxBinBuffer buf;
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"a.txt", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"a.txt", true, false, GxFileKind::Text));
     EXPECT_EQ(GxGetFileCache().GetTotalSize(), 3u);
     GxFileCacheClear();
     EXPECT_EQ(GxGetFileCache().GetTotalSize(), 0u);
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"a.txt", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"a.txt", true, false, GxFileKind::Text));
     EXPECT_EQ(GxGetFileCache().GetEntryCount(), 1u);
     // A load while switched off still drops the old image.
     GxFileCacheSetEnabled(false);
-    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"A.TXT", true, false));
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"A.TXT", true, false, GxFileKind::Text));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.GetBuffer()), buf.GetSize()), "aaa");
     EXPECT_EQ(GxGetFileCache().GetEntryCount(), 0u);
 }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -30,7 +31,7 @@ protected:
     std::string Load(std::u16string_view path)
     {
         GxBinBuffer buf;
-        if (!GxFileLoadToBinBuffer(buf, path, false, true)) return "<fail>";
+        if (!GxFileLoadToBinBuffer(buf, path, false, true, GxFileKind::Picture)) return "<fail>";
         return std::string(reinterpret_cast<const char*>(buf.GetBuffer()), buf.GetSize());
     }
 
@@ -168,6 +169,13 @@ TEST_F(PackTest, MissingOrTruncatedPacksAreRefusedWithOneLineSayingWhy)
     big.AddMember(u"a.txt", std::string_view("aaaa"));
     big.OverrideIndexSize(0xFFFFFFF0u);
     ASSERT_TRUE(big.Write("huge_index.pak"));
+    // An index past its bound that the file does hold (sparse): refused before it is read.
+    const uint64_t indexBound = GxFileGetBound(GxFileKind::PackIndex).maxBytes;
+    GxPackWriter held;
+    held.AddMember(u"a.txt", std::string_view("aaaa"));
+    held.OverrideIndexSize(static_cast<uint32_t>(indexBound + 1));
+    ASSERT_TRUE(held.Write("held_index.pak"));
+    std::filesystem::resize_file(m_Folder.Path() + "/held_index.pak", 48 + indexBound + 1);
     ASSERT_TRUE(m_Folder.Write("zero.pak", std::string_view("")));
     ASSERT_TRUE(m_Folder.Write("folder.pak/inside.txt", std::string_view("x")));
     ASSERT_EQ(mkfifo((m_Folder.Path() + "/pipe.pak").c_str(), 0600), 0);
@@ -185,6 +193,8 @@ TEST_F(PackTest, MissingOrTruncatedPacksAreRefusedWithOneLineSayingWhy)
                                cutAfter + " after the header(cut_index.pak)"},
         {u"huge_index.pak", "Open the index claims 4294967280 bytes but the file holds " + hugeAfter +
                                 " after the header(huge_index.pak)"},
+        {u"held_index.pak", "Open Pack index too large(" + std::to_string(indexBound + 1) + " bytes, at most " +
+                                std::to_string(indexBound) + ")(held_index.pak)"},
         {u"zero.pak", "Open 0 bytes do not hold the 48-byte header(zero.pak)"},
         {u"folder.pak", "Open not a readable regular file(folder.pak)"},
         {u"pipe.pak", "Open not a readable regular file(pipe.pak)"},

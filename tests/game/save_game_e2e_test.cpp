@@ -1,8 +1,10 @@
 // Saved games played by the program headless with input scripts. A save in a copy of the game
 // whose main play screen lacks a window its UI asks for fails and keeps the old save. Saves
-// from an older copy of the game: a slot saved at the fifth line of the demo's story, then
-// loaded after the story's script was cut short before that line, or renamed; the load is
-// refused with its dialog, and the story goes on from where it stood.
+// from an older copy of the game: a slot and a quick save made at the fifth line of the demo's
+// story, then loaded after a comment line was put above the story's first label (or, for saves of
+// the version before the program's identity, after the script was cut short before that line, or
+// renamed); the loads are refused, the slot's with its dialog, and the story goes on from where it
+// stood.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -98,37 +100,64 @@ TEST(SaveGameE2E, ASaveWithoutAWindowTheGameHasFailsAndKeepsTheOldSave)
     EXPECT_EQ(f.Bright(kDialogYesX - 58, kDialogButtonY - 18, kDialogYesX - 2, kDialogButtonY + 18), 0) << "no yes";
 }
 
-enum class Change { CutShort, Renamed };
+// How the story changed after the save. One comment line above its first label keeps every saved
+// position a place in the scripts, but no longer the statement it was: only the identity of the
+// program the save records tells the two apart. Saves of the version before that identity
+// (made here by taking it out) keep the check of their positions alone, which finds a script cut
+// short before the saved line or renamed.
+enum class Change { CommentAbove, CutShort, Renamed };
 
 class StaleSaveE2E : public ::testing::TestWithParam<Change>
 {
 };
 
-TEST_P(StaleSaveE2E, IsRefusedWithTheDialogAndTheStoryGoesOn)
+// A save as the version before the program's identity wrote it: the version 100, no identity.
+std::string WithoutIdentity(const std::string& save)
+{
+    std::string old = save.substr(0, 16) + std::string("\0\0\0\x64", 4);
+    if (save.size() > 29 && save[20] == '\x08') old += save.substr(29);
+    return old;
+}
+
+TEST_P(StaleSaveE2E, IsRefusedWithTheDialogAndTheStoryGoesOnAfterASlotAndAQuickLoad)
 {
     DemoCopy demo;
     auto shot = [&](const char* name) { return demo.root / (std::string(name) + ".png"); };
 
-    // The save, with the story as shipped.
+    // The save in slot 1 and the quick save, with the story as shipped.
     Input in;
     const int at = PlayToTheFifthLine(in);
     in.Click(at + 5, MesButtonX(kMesSave), kMesButtonY);
     in.Click(at + 50, PlateCenterX(0), PlateCenterY(0)).Click(at + 80, kDialogYesX, kDialogButtonY);
-    RunResult r = demo.Play(in, at + 100);
+    in.Click(at + 100, 512, 384, "right").Click(at + 140, MesButtonX(kMesQSave), kMesButtonY);
+    RunResult r = demo.Play(in, at + 150);
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(fs::exists(demo.SaveFolder() / "gamedata001.gd"));
-    std::string saved;
-    ASSERT_TRUE(ReadFile(demo.SaveFolder() / "gamedata001.gd", saved));
+    const fs::path slot = demo.SaveFolder() / "gamedata001.gd", quick = demo.SaveFolder() / "gamedata_quick.gd";
+    std::string saved, quickSaved;
+    ASSERT_TRUE(ReadFile(slot, saved));
+    ASSERT_TRUE(ReadFile(quick, quickSaved));
+    if (GetParam() != Change::CommentAbove) {
+        saved = WithoutIdentity(saved);
+        quickSaved = WithoutIdentity(quickSaved);
+        WriteFile(slot, saved);
+        WriteFile(quick, quickSaved);
+    }
 
-    // The next copy of the game: its first line as before, then either a new second line and
-    // the end (the script cut short well before the saved line), or the whole story under
-    // another script name.
+    // The next copy of the game: one comment line above "*MAIN"; or its first line as before,
+    // then a new second line and the end (the script cut short well before the saved line); or
+    // the whole story under another script name.
     const fs::path scripts = demo.game / "scripts";
     const std::vector<std::string> lines = ScriptLines(scripts / "main.txt");
     ASSERT_GT(lines.size(), 30u);
+    ASSERT_EQ(lines[6], "*MAIN");
     ASSERT_EQ(lines[12].rfind("ルコ「ようこそ", 0), 0u) << lines[12];
-    std::string expectedScript = "main.txt";
-    if (GetParam() == Change::CutShort) {
+    std::string reason = "the saved position (script \"main.txt\", line ";
+    if (GetParam() == Change::CommentAbove) {
+        std::string commented;
+        for (size_t i = 0; i < lines.size(); ++i) commented += (i == 6 ? "// A note.\n" : "") + lines[i] + "\n";
+        WriteFile(scripts / "main.txt", commented);
+        reason = "the save was made with other scripts (package ";
+    } else if (GetParam() == Change::CutShort) {
         std::string shorter;
         for (size_t i = 0; i < 13; ++i) shorter += lines[i] + "\n";
         shorter += "ルコ「お話は、ここで短くなりました。」\njumptotitle()\n";
@@ -141,36 +170,46 @@ TEST_P(StaleSaveE2E, IsRefusedWithTheDialogAndTheStoryGoesOn)
 
     // The first line, once it stands whole (at once where the first run read it under the same
     // script name, else by frame 200): the load screen from the message window, slot 1, yes;
-    // the refusal's OK and back to the story, which goes on at a click.
+    // the refusal's OK and back to the story, which goes on at a click. Then the quick load,
+    // refused too (once the line stands whole), and the story goes on again.
     in = Input();
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Shot(230, shot("before"));
     in.Click(235, MesButtonX(kMesLoad), kMesButtonY);
     in.Click(275, PlateCenterX(0), PlateCenterY(0)).Click(305, kDialogYesX, kDialogButtonY).Shot(325, shot("refused"));
     in.Click(330, kDialogOkX, kDialogButtonY).Click(345, 512, 384, "right").Shot(390, shot("goes_on"));
     in.Click(395, 512, 100).Shot(430, shot("next"));
-    r = demo.Play(in, 435);
+    in.Shot(560, shot("typed")).Click(562, MesButtonX(kMesQLoad), kMesButtonY).Shot(650, shot("quick"));
+    in.Click(655, 512, 100).Click(660, 512, 100).Shot(700, shot("after_quick"));
+    r = demo.Play(in, 705);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    // The log says why, once, and names nothing else.
-    int refusals = 0, reasons = 0;
+    // The log says why, once for each load, and names nothing else.
+    int refusals = 0, quickRefusals = 0, reasons = 0;
     for (const std::string& line : demo.ErrorLog()) {
         refusals += line.find("SeqLoad::LoadFromSlot/ロードに失敗しました(") != std::string::npos;
-        reasons += line.find("the saved position (script \"" + expectedScript + "\", line ") != std::string::npos &&
-                   line.find("is not in the loaded scripts") != std::string::npos;
-        EXPECT_TRUE(line.find("LoadGameData") != std::string::npos || line.find("LoadFromSlot") != std::string::npos)
+        quickRefusals += line.find("SeqQuickLoad::LoadQuickSave/ロードに失敗しました(") != std::string::npos;
+        reasons += line.find(reason) != std::string::npos;
+        EXPECT_TRUE(line.find("LoadGameData") != std::string::npos || line.find("LoadFromSlot") != std::string::npos ||
+                    line.find("LoadQuickSave") != std::string::npos)
             << line;
     }
     EXPECT_EQ(refusals, 1);
-    EXPECT_EQ(reasons, 1);
+    EXPECT_EQ(quickRefusals, 1);
+    EXPECT_EQ(reasons, 2);
     std::string after;
-    ASSERT_TRUE(ReadFile(demo.SaveFolder() / "gamedata001.gd", after));
+    ASSERT_TRUE(ReadFile(slot, after));
     EXPECT_TRUE(after == saved) << "the refused save was changed";
+    ASSERT_TRUE(ReadFile(quick, after));
+    EXPECT_TRUE(after == quickSaved) << "the refused quick save was changed";
 
-    Shot before, refused, goesOn, next;
+    Shot before, refused, goesOn, next, typed, quickShot, afterQuick;
     ASSERT_TRUE(ReadShot(shot("before"), before)) << r.err;
     ASSERT_TRUE(ReadShot(shot("refused"), refused)) << r.err;
     ASSERT_TRUE(ReadShot(shot("goes_on"), goesOn)) << r.err;
     ASSERT_TRUE(ReadShot(shot("next"), next)) << r.err;
+    ASSERT_TRUE(ReadShot(shot("typed"), typed)) << r.err;
+    ASSERT_TRUE(ReadShot(shot("quick"), quickShot)) << r.err;
+    ASSERT_TRUE(ReadShot(shot("after_quick"), afterQuick)) << r.err;
     EXPECT_GT(before.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the first line";
     // The refusal: the dialog's text and its lone OK button, over the load screen.
     EXPECT_EQ(Hex(refused.At(20, 400)), "204020") << "the load screen";
@@ -179,17 +218,22 @@ TEST_P(StaleSaveE2E, IsRefusedWithTheDialogAndTheStoryGoesOn)
     EXPECT_GT(refused.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 10) << "OK";
     EXPECT_EQ(refused.Bright(kDialogYesX - 58, kDialogButtonY - 18, kDialogYesX - 2, kDialogButtonY + 18), 0)
         << "no yes";
-    // The story as it was, and on.
+    // The story as it was, and on; after the refused quick load likewise.
     EXPECT_LT(TextDiff(before, goesOn), 10) << "the refused load changed the line";
     EXPECT_LT(Changed(before, goesOn, 512 - kStandWidth / 2, 168, 512 + kStandWidth / 2, 540), 10)
         << "the refused load changed the stand";
     EXPECT_GT(TextDiff(goesOn, next), 1000) << "the story goes on";
+    EXPECT_LT(TextDiff(typed, quickShot), 10) << "the refused quick load changed the line";
+    EXPECT_LT(Changed(typed, quickShot, 512 - kStandWidth / 2, 168, 512 + kStandWidth / 2, 540), 10)
+        << "the refused quick load changed the stand";
+    EXPECT_GT(TextDiff(quickShot, afterQuick), 1000) << "the story goes on after the quick load";
 }
 
-INSTANTIATE_TEST_SUITE_P(, StaleSaveE2E, ::testing::Values(Change::CutShort, Change::Renamed),
+INSTANTIATE_TEST_SUITE_P(, StaleSaveE2E, ::testing::Values(Change::CommentAbove, Change::CutShort, Change::Renamed),
                          [](const ::testing::TestParamInfo<Change>& i) {
-                             return i.param == Change::CutShort ? std::string("ScriptCutShort")
-                                                                : std::string("ScriptRenamed");
+                             return i.param == Change::CommentAbove ? std::string("CommentLineAboveMain")
+                                    : i.param == Change::CutShort   ? std::string("OlderSaveScriptCutShort")
+                                                                    : std::string("OlderSaveScriptRenamed");
                          });
 
 }  // namespace

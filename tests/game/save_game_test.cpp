@@ -20,6 +20,7 @@
 #include "core/GxAtomicFile.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
+#include "core/GxFile.h"
 #include "game/DBRukoChar.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
@@ -326,6 +327,18 @@ protected:
         tree->buttons[1]->SetText(u"");
         tree->buttons[2]->SetText(u"");
         app.sound.TakeCalls();
+    }
+
+    // A game in progress away from any save, titled "untouched", and its snapshot, for a load
+    // that must change nothing; no sound call is pending.
+    Snapshot Untouched()
+    {
+        Disturb();
+        FillGame();
+        data->m_GameDataTitle = u"untouched";
+        const Snapshot before = Take();
+        app.sound.TakeCalls();
+        return before;
     }
 
     StartedCore app;
@@ -783,11 +796,7 @@ TEST_F(SaveGameTest, ASavedScriptPositionOutsideTheLoadedProgramIsRefused)
         p.m_Pos = c.pos;
         ASSERT_TRUE(data->SaveGameData(path));
 
-        Disturb();
-        FillGame();
-        data->m_GameDataTitle = u"untouched";
-        const Snapshot before = Take();
-        app.sound.TakeCalls();
+        const Snapshot before = Untouched();
         gametest::LogCapture log;
         EXPECT_EQ(data->LoadGameData(path, true), c.loads);
         if (c.loads) {
@@ -839,6 +848,112 @@ TEST_F(SaveGameTest, ASaveLoadsNoMoreOnceItsScriptIsCutShortOrRenamed)
     g_MoaEx->m_pScriptDefine.insert(std::move(node));
 
     EXPECT_TRUE(data->LoadGameData(path, true)) << "the program as it was takes the save";
+}
+
+// The package rebuilt with one comment line above its first label: every saved position still
+// names a place in it, but not the statement it named. The save records the program it was made
+// with and is refused by another, with the game as it was; the save lists still read it. A save
+// of the version before identities keeps the check of its positions alone, in both forms.
+TEST_F(SaveGameTest, ASaveMadeWithOtherScriptsIsRefusedAndOneFromBeforeIdentitiesStillLoads)
+{
+    FillGame();
+    const std::u16string path = Slot(14), textPath = Slot(15);
+    data->m_GameDataTitle = u"saved";
+    ASSERT_TRUE(data->SaveGameData(path));
+    ASSERT_TRUE(data->SaveGameData(textPath, false));
+    const uint64_t identity = GxGetCompiledScriptIdentity();
+    ASSERT_NE(identity, 0u);
+    const std::string binary = ReadFile(path), text = ReadFile(textPath);
+    EXPECT_EQ(binary.substr(16, 4), BE32(101));
+    EXPECT_EQ(binary.substr(20, 9), "\x08" + BE32(uint32_t(identity >> 32)) + BE32(uint32_t(identity)));
+
+    const std::string package = ReadFile(u"bincode/moacode.mwb");
+    GxMoaPackageBuilder b;
+    ASSERT_TRUE(b.AddScript(u"MAIN", "EXTERN INGAME score = 0\nGLOBAL INGAME flag = 0\n// a note\n*start\n> one\n> two\n"
+                                     "*later\n> three\n"))
+        << b.GetErrors();
+    ASSERT_TRUE(b.WriteFile("bincode/moacode.mwb"));
+    ASSERT_TRUE(GxLoadCompiledScript());
+    ASSERT_NE(GxGetCompiledScriptIdentity(), identity);
+
+    auto refused = [&](const std::u16string& file) {
+        const Snapshot before = Untouched();
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->LoadGameData(file, true));
+        EXPECT_EQ(log.Count("Error/GxUserData LoadGameData: the save was made with other scripts (package "), 1u);
+        EXPECT_EQ(log.Count("LoadGameData Failed"), 1u);
+        EXPECT_EQ(log.lines.size(), 2u) << ::testing::PrintToString(log.lines);
+        const Snapshot now = Take();
+        EXPECT_EQ(now.state, before.state);
+        EXPECT_EQ(now.alphas, before.alphas);
+        EXPECT_TRUE(app.sound.TakeCalls().empty());
+    };
+    refused(path);
+    refused(textPath);
+    GxGameDataHeader header;
+    ASSERT_TRUE(GxUserData::LoadGameDataHeader(path, header));
+    EXPECT_EQ(U8(header.m_GameDataTitle), "saved");
+
+    // The same files as the version before wrote them: no identity after the header.
+    const std::u16string oldPath = Slot(16), oldTextPath = Slot(17);
+    WriteFile(oldPath, binary.substr(0, 16) + BE32(100) + binary.substr(29));
+    const size_t line = text.find("m_ProgramIdentity");
+    ASSERT_NE(line, std::string::npos);
+    const size_t lineStart = text.rfind('\n', line) + 1;
+    std::string oldText = text;
+    oldText.erase(lineStart, text.find('\n', line) + 1 - lineStart);
+    const size_t version = oldText.find("101");
+    ASSERT_NE(version, std::string::npos);
+    ASSERT_LT(version, lineStart);
+    oldText.replace(version, 3, "100");
+    WriteFile(oldTextPath, oldText);
+    for (const std::u16string& file : {oldPath, oldTextPath}) {
+        SCOPED_TRACE(U8(file));
+        Disturb();
+        gametest::LogCapture log;
+        EXPECT_TRUE(data->LoadGameData(file, true));
+        EXPECT_EQ(log.Count("Error/"), 0u);
+        EXPECT_EQ(U8(data->m_GameDataTitle), "saved");
+        ASSERT_TRUE(GxUserData::LoadGameDataHeader(file, header));
+        EXPECT_EQ(U8(header.m_GameDataTitle), "saved");
+    }
+
+    // The program the saves were made with takes them again.
+    WriteFile(u"bincode/moacode.mwb", package);
+    ASSERT_TRUE(GxLoadCompiledScript());
+    EXPECT_EQ(GxGetCompiledScriptIdentity(), identity);
+    Disturb();
+    EXPECT_TRUE(data->LoadGameData(path, true));
+    EXPECT_EQ(U8(data->m_GameDataTitle), "saved");
+}
+
+// A save larger than its load would take is not written, and the old one stays: the game never
+// writes a file that it then refuses.
+TEST_F(SaveGameTest, ASaveLargerThanItsBoundIsNotWrittenAndTheOldOneStays)
+{
+    FillGame();
+    const std::u16string path = Slot(18);
+    data->m_GameDataTitle = u"old";
+    ASSERT_TRUE(data->SaveGameData(path));
+    const std::string old = ReadFile(path);
+    const uint64_t bound = GxFileGetBound(GxFileKind::SavedGame).maxBytes;
+    // Two texts of three bytes a character stored, each far within what one script value holds.
+    for (const char16_t* name : {u"score", u"flag"})
+        g_MoaWorkerEx->FindVariable(name)->m_Value.SetString(std::u16string(bound / 6 + 1, u'あ'));
+    data->m_GameDataTitle = u"new";
+    {
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->SaveGameData(path));
+        EXPECT_EQ(log.Count("Error/GxUserData SaveGameData Failed(" + U8(path) + "): Saved game too large("), 1u)
+            << ::testing::PrintToString(log.lines);
+    }
+    EXPECT_TRUE(ReadFile(path) == old) << "the old save was replaced";
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(U8(app.core->GetSaveFolder())))
+        files += e.path().filename().string().rfind("gamedata018", 0) == 0;
+    EXPECT_EQ(files, 1u) << "something was left beside the save";
+    for (const char16_t* name : {u"score", u"flag"}) g_MoaWorkerEx->FindVariable(name)->m_Value.SetInt64(7);
+    EXPECT_TRUE(data->SaveGameData(path));
 }
 
 // ---- a save killed at varied moments ----

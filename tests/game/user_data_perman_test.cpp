@@ -11,6 +11,7 @@
 
 #include "core/GxAtomicFile.h"
 #include "core/GxContentWriter.h"
+#include "core/GxFile.h"
 #include "game/DBCGMode.h"
 #include "game/DBRPMode.h"
 #include "game/GxUserDataPerman.h"
@@ -232,6 +233,27 @@ TEST_F(PermanFileTest, OversizedCountsAllocateNothingAndChangeNothing)
         EXPECT_TRUE(p.m_ReadedMessageFlags.empty());
         EXPECT_EQ(p.m_ExtraOption, 5u);
     }
+}
+
+// A file larger than its load would take is not written, and the old one stays: the game never
+// writes a file that it then refuses.
+TEST_F(PermanFileTest, AFileLargerThanItsBoundIsNotWrittenAndTheOldOneStays)
+{
+    GxUserDataPerman p(nullptr);
+    Fill(p);
+    ASSERT_TRUE(p.Save(u"permanent.dat", true));
+    const std::string old = ReadAll(m_Root / "permanent.dat");
+    const uint64_t bound = GxFileGetBound(GxFileKind::PermanentData).maxBytes;
+    p.m_PassedReplayLabels.insert(std::u16string(bound / 3 + 1, u'あ'));  // three bytes a character stored
+    {
+        gametest::LogCapture log;
+        EXPECT_FALSE(p.Save(u"permanent.dat", true));
+        EXPECT_EQ(log.Count("Error/GxUserDataPerman Save Failed(permanent.dat: Permanent data too large("), 1u)
+            << ::testing::PrintToString(log.lines);
+    }
+    EXPECT_TRUE(ReadAll(m_Root / "permanent.dat") == old) << "the old file was replaced";
+    p.m_PassedReplayLabels.clear();
+    EXPECT_TRUE(p.Save(u"permanent.dat", true));
 }
 
 TEST_F(PermanFileTest, AFileThatDidNotLoadIsKeptAsideBeforeTheFirstSave)

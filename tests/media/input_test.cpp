@@ -208,7 +208,7 @@ TEST_F(InputTest, AKeyMapLargerThanTheTextBoundIsRefusedAndTheDefaultsStand)
         if (read) {
             EXPECT_TRUE(log.Lines().empty()) << log.Joined();
         } else {
-            EXPECT_EQ(log.Lines(), std::vector<std::string>{"Error/GxFileCheckTextSize File too large(" +
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{"Error/GxFileCheckSize Text file too large(" +
                                                             std::to_string(size) + " bytes, at most 16777216):key.ini\n"});
         }
         GxInput::Release();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GxCrc32.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
@@ -117,6 +118,53 @@ TEST_F(HostTest, PackageMissingEmptyOrDamaged)
     EXPECT_TRUE(g_MoaWorkerEx->GetScriptEntities().empty());
     EXPECT_EQ(g_MoaEx->GetVariableTable().GetCount(), 0);
     EXPECT_FALSE(g_MoaWorkerEx->StartAtLabel(u"NOWHERE", nullptr));
+}
+
+// The identity a save records is the package's as it was read: the same bytes give the same
+// one, a comment line more another; a package refused before it is read keeps the program and its
+// identity, one that does not read has none, and neither has a new host.
+TEST_F(HostTest, TheProgramsIdentityIsTakenFromThePackageItIsReadFrom)
+{
+    GxCreateScriptHost(nullptr);
+    EXPECT_EQ(GxGetCompiledScriptIdentity(), 0u);
+    GxMoaPackageBuilder b;
+    ASSERT_TRUE(b.AddScript(u"MAIN", "EXTERN INGAME e = 3\n*MAIN\n> one\n")) << b.GetErrors();
+    const std::string package = b.WritePackage();
+    WritePackage(package);
+    ASSERT_TRUE(GxLoadCompiledScript());
+    const uint64_t identity = GxGetCompiledScriptIdentity();
+    EXPECT_EQ(identity, uint64_t{GxCalcCRC32(package.data(), package.size())} << 32 | package.size());
+    ASSERT_TRUE(GxLoadCompiledScript());
+    EXPECT_EQ(GxGetCompiledScriptIdentity(), identity);
+
+    GxMoaPackageBuilder commented;
+    ASSERT_TRUE(commented.AddScript(u"MAIN", "EXTERN INGAME e = 3\n// a note\n*MAIN\n> one\n")) << commented.GetErrors();
+    const std::string other = commented.WritePackage();
+    ASSERT_NE(other, package);
+    WritePackage(other);
+    ASSERT_TRUE(GxLoadCompiledScript());
+    const uint64_t changed = GxGetCompiledScriptIdentity();
+    EXPECT_NE(changed, identity);
+    EXPECT_NE(changed, 0u);
+
+    const uint64_t bound = GxFileGetBound(GxFileKind::ScriptPackage).maxBytes;
+    std::filesystem::resize_file(m_Folder / "bincode" / "moacode.mwb", bound + 1);  // sparse
+    errors.clear();
+    EXPECT_FALSE(GxLoadCompiledScript());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(GxWideToUtf8(errors[0]), "Error/GxFileCheckSize Script package too large(" + std::to_string(bound + 1) +
+                                           " bytes, at most " + std::to_string(bound) + "):bincode/moacode.mwb\n");
+    EXPECT_EQ(GxGetCompiledScriptIdentity(), changed);
+    EXPECT_NE(g_MoaWorkerEx->FindScriptEntity(u"MAIN"), nullptr);
+
+    WritePackage(other.substr(0, other.size() - 7));
+    EXPECT_FALSE(GxLoadCompiledScript());
+    EXPECT_EQ(GxGetCompiledScriptIdentity(), 0u);
+    WritePackage(package);
+    ASSERT_TRUE(GxLoadCompiledScript());
+    EXPECT_EQ(GxGetCompiledScriptIdentity(), identity);
+    GxCreateScriptHost(nullptr);
+    EXPECT_EQ(GxGetCompiledScriptIdentity(), 0u);
 }
 
 TEST_F(HostTest, LoadedPackageRunsHeadlessFromMainToItsEnd)
