@@ -110,6 +110,22 @@ bool GxAtomicWriteFile(std::u16string_view path, const void* bytes, size_t count
     return writer.Commit();
 }
 
+bool GxMoveFileAside(std::u16string_view path, std::u16string_view aside)
+{
+    t_Failure.clear();
+    const std::string from = GxPosixWriteTarget(path), to = GxPosixWriteTarget(aside);
+    if (!GxPosixRename(from, to)) {
+        t_Failure = ErrnoText(errno);
+        GxPrintErrorLog(u"Error/GxMoveFileAside Rename Failed(%s: %s)\n", std::u16string(path), t_Failure);
+        return false;
+    }
+    if (!GxPosixSyncParentFolder(to)) {
+        const std::u16string reason = ErrnoText(errno);
+        GxPrintErrorLog(u"Warning/GxMoveFileAside SyncFolder Failed(%s: %s)\n", std::u16string(aside), reason);
+    }
+    return true;
+}
+
 FILE* GxOpenFileForWriting(std::u16string_view path, std::u16string_view operation)
 {
     const std::string target = GxPosixWriteTarget(path);

@@ -56,6 +56,11 @@ private:
 // The whole file in one call, through GxAtomicFileWriter.
 bool GxAtomicWriteFile(std::u16string_view path, const void* bytes, size_t count);
 
+// Moves the file at path to aside (an existing file there is replaced), by a rename in its folder:
+// whatever its size, without reading it, and a link there is moved as the link (never followed).
+// The folder is synced. False, logged, when the rename fails; the file then stays where it was.
+bool GxMoveFileAside(std::u16string_view path, std::u16string_view aside);
+
 // Opens a file that is written in place, emptied first (a variable dump), for binary writing: the
 // path's existing file is matched without regard to ASCII case, and a link there is never
 // followed: refused with "Error/<operation> refused to write through a link(<path>)". Null on any

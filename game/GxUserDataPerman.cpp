@@ -214,10 +214,9 @@ bool GxUserDataPerman::WriteBytes(std::u16string_view path, const std::string& b
         return false;
     }
     if (!m_KeepBeforeSave.empty() && m_KeepBeforeSave == path) {
-        // The file that did not load may still hold the player's progress: keep it aside once.
-        GxBinBuffer old;
-        if (GxDiskFileExists(path) && GxFileLoadToBinBuffer(old, path, false, false, GxFileKind::PermanentData) &&
-            !GxAtomicWriteFile(m_KeepBeforeSave + u".bak", old.GetBuffer(), old.GetSize())) {
+        // The file that did not load may still hold the player's progress: keep it aside once. It
+        // is moved, not read: one too large to load, or a link, is kept as it is.
+        if (GxDiskFileExists(path) && !GxMoveFileAside(path, m_KeepBeforeSave + u".bak")) {
             GxPrintErrorLog(u"Error/GxUserDataPerman Save Failed(%s.bak: %s)\n", m_KeepBeforeSave,
                             GxGetAtomicWriteFailure());
             if (binary) m_FailedBytes = bytes;

@@ -272,7 +272,8 @@ TEST_F(GameStatementTest, NameModesSplitTheSpeakerAtTheFirstSeparator)
     }
 
     // The separators are the settings' own.
-    app->core->GetSystemConfig()->m_NameSeparators = u"：";
+    // Moved in: assigning the literal trips a false -Wrestrict of GCC 12's string code at -O2.
+    app->core->GetSystemConfig()->m_NameSeparators = std::u16string(u"：");
     Load("*MAIN\nルコ：「やあ」\n");
     data->m_NameIdentifyMode = 1;
     perman->m_ReadedMessageFlags.clear();

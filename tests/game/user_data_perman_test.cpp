@@ -273,6 +273,26 @@ TEST_F(PermanFileTest, AFileThatDidNotLoadIsKeptAsideBeforeTheFirstSave)
     EXPECT_TRUE(q.GetSelectedMenuFlag(u"h", 1));
 }
 
+// One too large to load is kept aside whole, not lost: it is moved, never read.
+TEST_F(PermanFileTest, AFileTooLargeToLoadIsKeptAsideWhole)
+{
+    const uint64_t size = GxFileGetBound(GxFileKind::PermanentData).maxBytes + 1;
+    WriteBytes("permanent.dat", "BPDlarge");
+    std::filesystem::resize_file(m_Root / "permanent.dat", size);  // sparse: no disk taken
+    GxUserDataPerman p(nullptr);
+    EXPECT_FALSE(p.Load(u"permanent.dat"));
+    p.SetSelectedMenuFlag(u"h", 1);
+    ASSERT_TRUE(p.Save(u"permanent.dat"));
+    EXPECT_EQ(std::filesystem::file_size(m_Root / "permanent.dat.bak"), size);
+    std::ifstream kept(m_Root / "permanent.dat.bak", std::ios::binary);
+    std::string head(8, '\0');
+    kept.read(head.data(), 8);
+    EXPECT_EQ(head, "BPDlarge");
+    GxUserDataPerman q(nullptr);
+    ASSERT_TRUE(q.Load(u"permanent.dat"));
+    EXPECT_TRUE(q.GetSelectedMenuFlag(u"h", 1));
+}
+
 GxAtomicWriteStage g_KillAt;
 bool g_KillHalf;
 

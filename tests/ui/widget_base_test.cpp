@@ -27,6 +27,13 @@ using gxtest::UIHarness;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+DBUILayoutData LayoutNaming(const std::u16string& module)
+{
+    DBUILayoutData row;
+    row.ModuleName = module;
+    return row;
+}
+
 // A base widget with nothing to load: the behaviour under test is the base's own.
 class PlainWidget : public GxTaskUIBase
 {
@@ -318,7 +325,7 @@ TEST(WidgetFactory, LayoutThenModuleRowsFillTheWidget)
     const int32_t children = h.Screen()->GetChildCount();
     for (int32_t type : {2, 12, 60}) {
         EXPECT_EQ(h.CreateFromModule(Module(1, type, u"x"), u"x", type), nullptr) << type;
-        EXPECT_EQ(h.CreateFromLayout(Module(1, type, u"x"), DBUILayoutData{.ModuleName = u"x"}, u"x", type), nullptr)
+        EXPECT_EQ(h.CreateFromLayout(Module(1, type, u"x"), LayoutNaming(u"x"), u"x", type), nullptr)
             << type;
     }
     EXPECT_EQ(h.Screen()->GetChildCount(), children);

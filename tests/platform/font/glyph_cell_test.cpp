@@ -215,7 +215,8 @@ std::vector<Case> Cases()
     };
 }
 
-[[noreturn]] void CheckCase(const Case& c, const fs::path& dir)
+// Ends its process through Finish, or returns at a failed assertion (the exit test fails then).
+void CheckCase(const Case& c, const fs::path& dir)
 {
     GxSetErrorLogPath(GxUtf8ToWide((dir / "error.log").string()));
     GxSetDeviceLogPath(GxUtf8ToWide((dir / "device.log").string()));
