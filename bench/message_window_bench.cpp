@@ -32,6 +32,18 @@ GxTaskUIMessageWindowFx* MakeWindow(gxtest::UIHarness& h)
     return w;
 }
 
+// One draw of the window; what the device recorded is dropped outside the timing, so that the
+// record does not grow from one draw to the next.
+void DrawPage(benchmark::State& state, GxTaskUIMessageWindowFx* w)
+{
+    GxGraphics::BeginScene();
+    w->Draw(0, 5);
+    GxGraphics::EndScene();
+    state.PauseTiming();
+    if (GxDevice* d = GxGraphics::GetDevice()) d->Recorder().Clear();
+    state.ResumeTiming();
+}
+
 void Layout(benchmark::State& state)
 {
     gxtest::UIHarness h;
@@ -66,12 +78,7 @@ void Draw(benchmark::State& state, gxtest::UIDevice device)
     w->FlushMessage(true, false);
     h.Frame(0);  // glyphs into the atlas
     for (auto _ : state) {
-        GxGraphics::BeginScene();
-        w->Draw(0, 5);
-        GxGraphics::EndScene();
-        state.PauseTiming();
-        if (GxDevice* d = GxGraphics::GetDevice()) d->Recorder().Clear();
-        state.ResumeTiming();
+        DrawPage(state, w);
     }
     state.counters["chars"] = static_cast<double>(w->GetShowCharCount());
 }
@@ -92,12 +99,7 @@ void LongMessage(benchmark::State& state)
         w->SetMessage(text, true, false, false, false);
         benchmark::DoNotOptimize(w->MessageFitsRegion());
         w->FlushMessage(true, false);
-        GxGraphics::BeginScene();
-        w->Draw(0, 5);
-        GxGraphics::EndScene();
-        state.PauseTiming();
-        if (GxDevice* d = GxGraphics::GetDevice()) d->Recorder().Clear();
-        state.ResumeTiming();
+        DrawPage(state, w);
     }
     state.counters["units"] = static_cast<double>(text.size());
     state.counters["kept"] = static_cast<double>(w->GetShowCharCount());

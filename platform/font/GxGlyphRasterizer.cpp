@@ -158,6 +158,32 @@ bool ReadFaceInfo(FcPattern* font, const std::string& asked, GxGlyphFaceInfo& in
     return true;
 }
 
+// A face of a sorted set that can be drawn from: its file, index and characters. Only outlines
+// are drawn: bitmap and colour faces, and those that name no file or characters, have nothing
+// to give.
+struct OutlineFace
+{
+    const char* file = nullptr;
+    int index = 0;
+    FcCharSet* chars = nullptr;
+};
+
+bool ReadOutlineFace(FcPattern* font, OutlineFace& out)
+{
+    FcChar8* file = nullptr;
+    FcCharSet* chars = nullptr;
+    FcBool scalable = FcFalse, color = FcFalse;
+    int idx = 0;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) return false;
+    if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) return false;
+    if (FcPatternGetBool(font, FC_COLOR, 0, &color) == FcResultMatch && color) return false;
+    out.file = reinterpret_cast<const char*>(file);
+    out.index = FcPatternGetInteger(font, FC_INDEX, 0, &idx) == FcResultMatch ? idx : 0;
+    out.chars = chars;
+    return true;
+}
+
 bool MatchFace(const std::string& family, FaceFor use, const std::string& asked, GxGlyphFaceInfo& info, int& index)
 {
     FcPattern* pattern = MakePattern(family, use);
@@ -259,19 +285,10 @@ bool MatchHalfEmFace(const std::string& family, PitchProbe& probe, GxGlyphFaceIn
     bool found = false;
     for (int i = 0, probed = 0; set && i < set->nfont && !found && probed < kMaxPitchProbes; ++i) {
         FcPattern* font = set->fonts[i];
-        FcChar8* file = nullptr;
-        FcCharSet* chars = nullptr;
-        FcBool scalable = FcFalse, color = FcFalse;
-        int idx = 0;
-        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
-        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars ||
-            !FcCharSetHasChar(chars, kJapaneseProbe))
-            continue;
-        if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
-        if (FcPatternGetBool(font, FC_COLOR, 0, &color) == FcResultMatch && color) continue;
-        if (FcPatternGetInteger(font, FC_INDEX, 0, &idx) != FcResultMatch) idx = 0;
+        OutlineFace face;
+        if (!ReadOutlineFace(font, face) || !FcCharSetHasChar(face.chars, kJapaneseProbe)) continue;
         ++probed;
-        if (!probe.HalfEmLatin(reinterpret_cast<const char*>(file), idx)) continue;
+        if (!probe.HalfEmLatin(face.file, face.index)) continue;
         found = ReadFaceInfo(font, family, info, index);
         info.halfEmLatin = found;
     }
@@ -558,23 +575,14 @@ private:
         FcPatternDestroy(pattern);
         FcCharSet* seen = set ? FcCharSetCreate() : nullptr;
         for (int i = 0; seen && i < set->nfont; ++i) {
-            FcPattern* font = set->fonts[i];
-            FcChar8* file = nullptr;
-            FcCharSet* chars = nullptr;
-            FcBool scalable = FcFalse, color = FcFalse;
-            int idx = 0;
-            if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
-            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) continue;
-            // Only outlines are drawn: bitmap and colour faces have nothing to give.
-            if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
-            if (FcPatternGetBool(font, FC_COLOR, 0, &color) == FcResultMatch && color) continue;
+            OutlineFace face;
+            if (!ReadOutlineFace(set->fonts[i], face)) continue;
             FcBool added = FcFalse;
-            if (!FcCharSetMerge(seen, chars, &added) || !added) continue;
-            FaceKey key(reinterpret_cast<const char*>(file),
-                        FcPatternGetInteger(font, FC_INDEX, 0, &idx) == FcResultMatch ? idx : 0);
+            if (!FcCharSetMerge(seen, face.chars, &added) || !added) continue;
+            FaceKey key(face.file, face.index);
             if (key == choice.primary) continue;
             FcCharSet* own = FcCharSetCreate();
-            if (own && FcCharSetMerge(own, chars, nullptr))
+            if (own && FcCharSetMerge(own, face.chars, nullptr))
                 choice.candidates.push_back({std::move(key), own});
             else if (own)
                 FcCharSetDestroy(own);

@@ -79,6 +79,20 @@ struct WindowRun
     }
 };
 
+// What a run is given to show the title: settled and taking clicks by the frame of "shown.png".
+Input TitleShown(const DemoCopy& demo)
+{
+    Input in;
+    in.SkipOpening().Shot(60, demo.root / "shown.png");
+    return in;
+}
+
+// Waits for the run to write the screenshot (it is past that frame then).
+bool Written(const DemoCopy& demo, const char* shot)
+{
+    return WaitFor([&] { return fs::exists(demo.root / shot); });
+}
+
 // Where the screen shows a point of the logical screen (the picture's rectangle on a screen of
 // that size).
 struct OnScreen
@@ -181,11 +195,9 @@ TEST(ScreenModeE2E, WithoutAWindowManagerFullScreenIsRefusedAndStaysRefusedAfter
     const OnScreen window{GxPresentRect{128, 128, 1024, 768}};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "the start that asks for full screen" : "the next start");
-        in = Input();
-        in.SkipOpening().Shot(60, demo.root / "shown.png");
-        WindowRun program(demo, x, in);
+        WindowRun program(demo, x, TitleShown(demo));
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "shown.png"); })) << demo.Err();
+        ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
         std::string why;
         gxtest::ScreenGrab g;
         EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsTitle(g, window, title, &why); }, 10000)) << why;
@@ -207,7 +219,7 @@ TEST(ScreenModeE2E, WithoutAWindowManagerFullScreenIsRefusedAndStaysRefusedAfter
     {
         WindowRun program(demo, x, in);
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "settings.png"); })) << demo.Err();
+        ASSERT_TRUE(Written(demo, "settings.png")) << demo.Err();
         gxtest::ScreenGrab g;
         ASSERT_TRUE(x.Grab(g));
         r = program.End();
@@ -243,7 +255,7 @@ TEST(ScreenModeE2E, UnderAWindowManagerFullScreenShowsTheWholePictureBetweenBars
         in.SkipOpening().Key(40, "F4").Shot(60, demo.root / "full.png");
         WindowRun program(demo, x, in);
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "full.png"); })) << demo.Err();
+        ASSERT_TRUE(Written(demo, "full.png")) << demo.Err();
 
         // The whole title, undistorted and centred, between black bars.
         const OnScreen full{screen.picture};
@@ -305,6 +317,17 @@ bool ShowsRatherThan(const gxtest::ScreenGrab& g, const OnScreen& at, const Shot
     return points >= 20 && like * 10 >= points * 9;
 }
 
+// Waits until the process's window shows `want` rather than `other` in its client area; `area`
+// and `g` hold where the window was and what the screen showed at the last look.
+bool WindowShows(const gxtest::TestXServer& x, pid_t pid, const Shot& want, const Shot& other,
+                 gxtest::WindowArea& area, gxtest::ScreenGrab& g, std::string* why)
+{
+    return WaitFor([&] {
+        return x.WindowOf(pid, area) && area.width > 0 && x.Grab(g) &&
+               ShowsRatherThan(g, InWindow(area), want, other, why);
+    });
+}
+
 // The headless picture after a click on a title button.
 bool AfterTitleClick(const DemoCopy& demo, int button, const char* name, Shot& out)
 {
@@ -329,19 +352,13 @@ TEST(ScreenModeE2E, OnALaptopPanelTheFramedWindowFitsTheScreenAndItsQuitButtonWo
     ASSERT_TRUE(Reference(demo, title, settings));
     ASSERT_TRUE(AfterTitleClick(demo, kExit, "ref_quit.png", quit));
 
-    // The title settled and taking clicks by the frame of the screenshot.
-    Input in;
-    in.SkipOpening().Shot(60, demo.root / "shown.png");
-    WindowRun program(demo, x, in);
+    WindowRun program(demo, x, TitleShown(demo));
     ASSERT_GT(program.pid, 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "shown.png"); })) << demo.Err();
+    ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
     // The window as it settles: the title in its client area.
     gxtest::WindowArea area;
     std::string why;
-    EXPECT_TRUE(WaitFor([&] {
-        return x.WindowOf(program.pid, area) && area.width > 0 && x.Grab(g) &&
-               ShowsRatherThan(g, InWindow(area), title, quit, &why);
-    })) << why << " " << demo.Err();
+    EXPECT_TRUE(WindowShows(x, program.pid, title, quit, area, g, &why)) << why << " " << demo.Err();
     // Framed (the frame takes rows), whole on the screen, of the picture's shape.
     SCOPED_TRACE(std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.width) + "x" +
                  std::to_string(area.height));
@@ -377,18 +394,12 @@ TEST(ScreenModeE2E, AWindowTheWindowManagerResizesShowsTheWholePictureAndClicksS
     Shot title, settings;
     ASSERT_TRUE(Reference(demo, title, settings));
 
-    // The title settled and taking clicks by the frame of the screenshot.
-    Input in;
-    in.SkipOpening().Shot(60, demo.root / "shown.png");
-    WindowRun program(demo, x, in);
+    WindowRun program(demo, x, TitleShown(demo));
     ASSERT_GT(program.pid, 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "shown.png"); })) << demo.Err();
+    ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
     gxtest::WindowArea area;
     std::string why;
-    ASSERT_TRUE(WaitFor([&] {
-        return x.WindowOf(program.pid, area) && area.width > 0 && x.Grab(g) &&
-               ShowsRatherThan(g, InWindow(area), title, settings, &why);
-    })) << why << " " << demo.Err();
+    ASSERT_TRUE(WindowShows(x, program.pid, title, settings, area, g, &why)) << why << " " << demo.Err();
 
     struct Size
     {
@@ -462,18 +473,13 @@ TEST(ScreenModeE2E, AWindowComesBackFromFullScreenAsItWas)
         Shot title, settings;
         ASSERT_TRUE(Reference(demo, title, settings));
 
-        Input in;
-        in.SkipOpening().Shot(60, demo.root / "shown.png");
-        WindowRun program(demo, x, in);
+        WindowRun program(demo, x, TitleShown(demo));
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(demo.root / "shown.png"); })) << demo.Err();
+        ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
         gxtest::WindowArea area, opened;
         std::vector<std::string> state;
         std::string why;
-        ASSERT_TRUE(WaitFor([&] {
-            return x.WindowOf(program.pid, opened) && opened.width > 0 && x.Grab(g) &&
-                   ShowsRatherThan(g, InWindow(opened), title, settings, &why);
-        })) << why << " " << demo.Err();
+        ASSERT_TRUE(WindowShows(x, program.pid, title, settings, opened, g, &why)) << why << " " << demo.Err();
 
         const auto maximised = [&] {
             return x.WindowStateOf(program.pid, state) && Has(state, "_NET_WM_STATE_MAXIMIZED_VERT") &&

@@ -34,14 +34,19 @@ std::string Sentences(size_t characters)
     return GxWideToUtf8(text);
 }
 
-// A copy of the demo whose story is the message, then a short one; warnings reach "error.log".
-void WriteStory(const DemoCopy& demo, const std::string& message)
+// A copy of the demo whose story is the script, packed; warnings reach "error.log".
+void WriteScript(const DemoCopy& demo, const std::string& script)
 {
     demo.UseDeveloperMode();
-    WriteFile(demo.game / "scripts" / "main.txt",
-              "*MAIN\nfin(0)\nmsg(\"" + message + "\")\nmsg(\"つぎのことば\")\njumptotitle()\n");
+    WriteFile(demo.game / "scripts" / "main.txt", script);
     std::string report;
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+}
+
+// A copy of the demo whose story is the message, then a short one.
+void WriteStory(const DemoCopy& demo, const std::string& message)
+{
+    WriteScript(demo, "*MAIN\nfin(0)\nmsg(\"" + message + "\")\nmsg(\"つぎのことば\")\njumptotitle()\n");
 }
 
 // The story started; the message shown whole by a click; the back log opened and closed again;
@@ -59,44 +64,50 @@ Input Playing(const DemoCopy& demo)
 
 // A run with the wall time it took, printed for the record (never checked: the machine's speed
 // is not the program's).
-RunResult TimedPlay(const DemoCopy& demo, const char* name)
+RunResult TimedPlay(const DemoCopy& demo, const Input& input, int frames, const char* name)
 {
     const auto start = std::chrono::steady_clock::now();
-    RunResult r = demo.Play(Playing(demo), 400);
+    RunResult r = demo.Play(input, frames);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%s: peak RSS %ld KiB, %.2f s\n", name, r.peakRssKb, took.count());
     return r;
 }
 
+// The two copies' runs showed the same pictures of the message, the back log and after it.
+void ExpectSameShots(const DemoCopy& a, const DemoCopy& b)
+{
+    for (const char* name : {"message.png", "log.png", "back.png"}) {
+        SCOPED_TRACE(name);
+        Shot sa, sb;
+        ASSERT_TRUE(ReadShot(a.root / name, sa));
+        ASSERT_TRUE(ReadShot(b.root / name, sb));
+        EXPECT_EQ(Changed(sa, sb, 0, 0, sa.width, sa.height), 0);
+    }
+}
+
 TEST(MessageBoundE2E, AMessageOfMegabytesCostsWhatItsWindowShows)
 {
     DemoCopy untouched;
-    const RunResult plain = TimedPlay(untouched, "untouched demo");
+    const RunResult plain = TimedPlay(untouched, Playing(untouched), 400, "untouched demo");
     ASSERT_EQ(plain.status, 0) << plain.err;
 
     // The window's first 44 lines of 32 characters (what it keeps: they reach twice the
     // screen's height) as a message of their own show the same pictures.
     DemoCopy shown;
-    WriteStory(shown, Sentences(44 * 32));
-    const RunResult reference = TimedPlay(shown, "its visible part");
+    ASSERT_NO_FATAL_FAILURE(WriteStory(shown, Sentences(44 * 32)));
+    const RunResult reference = TimedPlay(shown, Playing(shown), 400, "its visible part");
     ASSERT_EQ(reference.status, 0) << reference.err;
 
     DemoCopy huge;
-    WriteStory(huge, Sentences(3500000));
-    const RunResult r = TimedPlay(huge, "3.5 M characters");
+    ASSERT_NO_FATAL_FAILURE(WriteStory(huge, Sentences(3500000)));
+    const RunResult r = TimedPlay(huge, Playing(huge), 400, "3.5 M characters");
     ASSERT_EQ(r.status, 0) << r.err;
     // Laid out whole, the message took gigabytes; its own copies (script value, window text, back
     // log) are tens of MiB, and a sanitizer build keeps freed ones a while.
     EXPECT_LT(r.peakRssKb, plain.peakRssKb + 384 * 1024) << "untouched " << plain.peakRssKb << " KiB";
 
     // The frames went on through the message and the back log, and the dialog ended the run.
-    for (const char* name : {"message.png", "log.png", "back.png"}) {
-        SCOPED_TRACE(name);
-        Shot a, b;
-        ASSERT_TRUE(ReadShot(huge.root / name, a));
-        ASSERT_TRUE(ReadShot(shown.root / name, b));
-        EXPECT_EQ(Changed(a, b, 0, 0, a.width, a.height), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSameShots(huge, shown));
     Shot message;
     ASSERT_TRUE(ReadShot(huge.root / "message.png", message));
     EXPECT_GT(message.Bright(60, 590, 960, 620), 500) << "the first line is shown";
@@ -138,11 +149,7 @@ Input PlayingThrough(const DemoCopy& demo)
 TEST(MessageBoundE2E, ABackLogOfLongMessagesCostsWhatItsRowsShow)
 {
     const auto play = [](const DemoCopy& demo, const char* name) {
-        const auto start = std::chrono::steady_clock::now();
-        RunResult r = demo.Play(PlayingThrough(demo), 500);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::printf("%s: peak RSS %ld KiB, %.2f s\n", name, r.peakRssKb, took.count());
-        return r;
+        return TimedPlay(demo, PlayingThrough(demo), 500, name);
     };
     DemoCopy untouched;
     const RunResult plain = play(untouched, "untouched demo");
@@ -150,28 +157,17 @@ TEST(MessageBoundE2E, ABackLogOfLongMessagesCostsWhatItsRowsShow)
 
     // The same six as messages of what a window and a row keep of them show the same pictures.
     DemoCopy shown;
-    shown.UseDeveloperMode();
-    WriteFile(shown.game / "scripts" / "main.txt", LongMessages(44 * 32));
-    std::string report;
-    ASSERT_TRUE(GxWriteGamePackage(shown.game.string(), report)) << report;
+    ASSERT_NO_FATAL_FAILURE(WriteScript(shown, LongMessages(44 * 32)));
     const RunResult reference = play(shown, "their visible parts");
     ASSERT_EQ(reference.status, 0) << reference.err;
 
     DemoCopy huge;
-    huge.UseDeveloperMode();
-    WriteFile(huge.game / "scripts" / "main.txt", LongMessages(1000000));
-    ASSERT_TRUE(GxWriteGamePackage(huge.game.string(), report)) << report;
+    ASSERT_NO_FATAL_FAILURE(WriteScript(huge, LongMessages(1000000)));
     const RunResult r = play(huge, "six of 1 M characters");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_LT(r.peakRssKb, plain.peakRssKb + 384 * 1024) << "untouched " << plain.peakRssKb << " KiB";
 
-    for (const char* name : {"message.png", "log.png", "back.png"}) {
-        SCOPED_TRACE(name);
-        Shot a, b;
-        ASSERT_TRUE(ReadShot(huge.root / name, a));
-        ASSERT_TRUE(ReadShot(shown.root / name, b));
-        EXPECT_EQ(Changed(a, b, 0, 0, a.width, a.height), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSameShots(huge, shown));
     Shot log, back;
     ASSERT_TRUE(ReadShot(huge.root / "log.png", log));
     ASSERT_TRUE(ReadShot(huge.root / "back.png", back));

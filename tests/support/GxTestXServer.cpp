@@ -75,19 +75,29 @@ void Stop(pid_t& pid)
 }
 
 #if defined(GX_TEST_HAVE_X11)
+// A property's 32-bit items (Xlib hands each over as a long); none where the window lacks it or
+// has it of another type or width.
+std::vector<unsigned long> Property(::Display* d, ::Window w, Atom name, Atom type, long most)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(d, w, name, 0, most, False, type, &actual, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* list = reinterpret_cast<const unsigned long*>(data);
+        items.assign(list, list + count);
+    }
+    if (data) XFree(data);
+    return items;
+}
+
 // Whether a window manager has put its mark on the root window.
 bool Managed(Display* d)
 {
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool ok = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                                       &after, &data) == Success &&
-                    count == 1;
-    if (data) XFree(data);
-    return ok;
+    return Property(d, DefaultRootWindow(d), check, XA_WINDOW, 1).size() == 1;
 }
 
 // The shown window of the process with the largest area, searched from the root down (a window
@@ -101,16 +111,9 @@ bool Managed(Display* d)
     if (!XQueryTree(d, under, &root, &parent, &children, &count)) return 0;
     for (unsigned int i = 0; i < count; ++i) {
         const ::Window w = children[i];
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool ours = false;
-        if (pidAtom != None && XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                                                  &data) == Success &&
-            n == 1 && data)
-            ours = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-        if (data) XFree(data);
+        const std::vector<unsigned long> owner =
+            pidAtom != None ? Property(d, w, pidAtom, XA_CARDINAL, 1) : std::vector<unsigned long>{};
+        const bool ours = owner.size() == 1 && static_cast<pid_t>(owner[0]) == pid;
         XWindowAttributes a;
         if (ours && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
             const unsigned long area = static_cast<unsigned long>(a.width) * a.height;
@@ -123,6 +126,37 @@ bool Managed(Display* d)
     }
     if (children) XFree(children);
     return best;
+}
+
+// Hands a connection to the server and the process's window to `act`; false where the server or
+// the window is not there or `act` fails. What `act` asks is carried out before this returns.
+template <class Act>
+bool OnWindowOf(const std::string& display, pid_t pid, Act act)
+{
+    if (display.empty()) return false;
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    unsigned long area = 0;
+    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
+    const bool done = w && act(d, w);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return done;
+}
+
+// Hands XTEST's library and a connection to the server to `use`; false where either is missing or
+// `use` fails. XTEST is opened at run time: the tests need no headers of it.
+template <class Use>
+bool WithXTest(const std::string& display, Use use)
+{
+    if (display.empty()) return false;
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!xtst) return false;
+    ::Display* d = XOpenDisplay(display.c_str());
+    const bool done = d && use(xtst, d);
+    if (d) XCloseDisplay(d);
+    dlclose(xtst);
+    return done;
 }
 #endif
 
@@ -226,28 +260,20 @@ bool TestXServer::Grab(ScreenGrab& out) const
 bool TestXServer::Click(int32_t x, int32_t y) const
 {
 #if defined(GX_TEST_HAVE_X11)
-    if (m_Display.empty()) return false;
-    // XTEST through its library when it is there: the test needs no headers of it.
-    void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!xtst) return false;
-    using Motion = int (*)(::Display*, int, int, int, unsigned long);
-    using Button = int (*)(::Display*, unsigned int, Bool, unsigned long);
-    auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
-    auto button = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
-    ::Display* d = motion && button ? XOpenDisplay(m_Display.c_str()) : nullptr;
-    if (!d) {
-        dlclose(xtst);
-        return false;
-    }
-    motion(d, -1, x, y, 0);
-    XSync(d, False);
-    button(d, 1, True, 0);
-    XSync(d, False);
-    button(d, 1, False, 0);
-    XSync(d, False);
-    XCloseDisplay(d);
-    dlclose(xtst);
-    return true;
+    return WithXTest(m_Display, [&](void* xtst, ::Display* d) {
+        using Motion = int (*)(::Display*, int, int, int, unsigned long);
+        using Button = int (*)(::Display*, unsigned int, Bool, unsigned long);
+        auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
+        auto button = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
+        if (!motion || !button) return false;
+        motion(d, -1, x, y, 0);
+        XSync(d, False);
+        button(d, 1, True, 0);
+        XSync(d, False);
+        button(d, 1, False, 0);
+        XSync(d, False);
+        return true;
+    });
 #else
     (void)x; (void)y;
     return false;
@@ -257,21 +283,15 @@ bool TestXServer::Click(int32_t x, int32_t y) const
 bool TestXServer::WindowOf(pid_t pid, WindowArea& out) const
 {
 #if defined(GX_TEST_HAVE_X11)
-    if (m_Display.empty()) return false;
-    ::Display* d = XOpenDisplay(m_Display.c_str());
-    if (!d) return false;
-    unsigned long area = 0;
-    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
-    bool found = false;
-    XWindowAttributes a;
-    ::Window child = 0;
-    int x = 0, y = 0;
-    if (w && XGetWindowAttributes(d, w, &a) && XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child)) {
+    return OnWindowOf(m_Display, pid, [&](::Display* d, ::Window w) {
+        XWindowAttributes a;
+        ::Window child = 0;
+        int x = 0, y = 0;
+        if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+            return false;
         out = WindowArea{x, y, a.width, a.height};
-        found = true;
-    }
-    XCloseDisplay(d);
-    return found;
+        return true;
+    });
 #else
     (void)pid; (void)out;
     return false;
@@ -281,16 +301,11 @@ bool TestXServer::WindowOf(pid_t pid, WindowArea& out) const
 bool TestXServer::ResizeWindowOf(pid_t pid, int32_t width, int32_t height) const
 {
 #if defined(GX_TEST_HAVE_X11)
-    if (m_Display.empty()) return false;
-    ::Display* d = XOpenDisplay(m_Display.c_str());
-    if (!d) return false;
-    unsigned long area = 0;
-    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
     // Another client's request on a managed window goes to the window manager, which carries it out.
-    if (w) XResizeWindow(d, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(d, False);
-    XCloseDisplay(d);
-    return w != 0;
+    return OnWindowOf(m_Display, pid, [&](::Display* d, ::Window w) {
+        XResizeWindow(d, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        return true;
+    });
 #else
     (void)pid; (void)width; (void)height;
     return false;
@@ -300,15 +315,10 @@ bool TestXServer::ResizeWindowOf(pid_t pid, int32_t width, int32_t height) const
 bool TestXServer::MoveWindowOf(pid_t pid, int32_t x, int32_t y) const
 {
 #if defined(GX_TEST_HAVE_X11)
-    if (m_Display.empty()) return false;
-    ::Display* d = XOpenDisplay(m_Display.c_str());
-    if (!d) return false;
-    unsigned long area = 0;
-    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
-    if (w) XMoveWindow(d, w, x, y);
-    XSync(d, False);
-    XCloseDisplay(d);
-    return w != 0;
+    return OnWindowOf(m_Display, pid, [&](::Display* d, ::Window w) {
+        XMoveWindow(d, w, x, y);
+        return true;
+    });
 #else
     (void)pid; (void)x; (void)y;
     return false;
@@ -318,12 +328,7 @@ bool TestXServer::MoveWindowOf(pid_t pid, int32_t x, int32_t y) const
 bool TestXServer::MaximizeWindowOf(pid_t pid) const
 {
 #if defined(GX_TEST_HAVE_X11)
-    if (m_Display.empty()) return false;
-    ::Display* d = XOpenDisplay(m_Display.c_str());
-    if (!d) return false;
-    unsigned long area = 0;
-    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
-    if (w) {
+    return OnWindowOf(m_Display, pid, [](::Display* d, ::Window w) {
         // The state change a pager or a title bar button asks for: to the root, for the client.
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -335,10 +340,8 @@ bool TestXServer::MaximizeWindowOf(pid_t pid) const
         e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
         e.xclient.data.l[3] = 2;  // from a pager, as the user's own request
         XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    }
-    XSync(d, False);
-    XCloseDisplay(d);
-    return w != 0;
+        return true;
+    });
 #else
     (void)pid;
     return false;
@@ -349,30 +352,15 @@ bool TestXServer::WindowStateOf(pid_t pid, std::vector<std::string>& atoms) cons
 {
     atoms.clear();
 #if defined(GX_TEST_HAVE_X11)
-    if (m_Display.empty()) return false;
-    ::Display* d = XOpenDisplay(m_Display.c_str());
-    if (!d) return false;
-    unsigned long area = 0;
-    const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
-    if (w) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success &&
-            data) {
-            const auto* list = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i) {
-                char* name = XGetAtomName(d, list[i]);
-                if (name) atoms.emplace_back(name);
-                if (name) XFree(name);
+    return OnWindowOf(m_Display, pid, [&](::Display* d, ::Window w) {
+        for (unsigned long atom : Property(d, w, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 64)) {
+            if (char* name = XGetAtomName(d, atom)) {
+                atoms.emplace_back(name);
+                XFree(name);
             }
         }
-        if (data) XFree(data);
-    }
-    XCloseDisplay(d);
-    return w != 0;
+        return true;
+    });
 #else
     (void)pid;
     return false;
@@ -382,23 +370,18 @@ bool TestXServer::WindowStateOf(pid_t pid, std::vector<std::string>& atoms) cons
 bool TestXServer::Key(const std::string& name) const
 {
 #if defined(GX_TEST_HAVE_X11)
-    if (m_Display.empty()) return false;
-    void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!xtst) return false;
-    using KeyEvent = int (*)(::Display*, unsigned int, Bool, unsigned long);
-    auto key = reinterpret_cast<KeyEvent>(dlsym(xtst, "XTestFakeKeyEvent"));
-    ::Display* d = key ? XOpenDisplay(m_Display.c_str()) : nullptr;
-    const KeySym sym = XStringToKeysym(name.c_str());
-    const unsigned int code = d && sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0;
-    if (code) {
+    return WithXTest(m_Display, [&](void* xtst, ::Display* d) {
+        using KeyEvent = int (*)(::Display*, unsigned int, Bool, unsigned long);
+        auto key = reinterpret_cast<KeyEvent>(dlsym(xtst, "XTestFakeKeyEvent"));
+        const KeySym sym = XStringToKeysym(name.c_str());
+        const unsigned int code = key && sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0;
+        if (!code) return false;
         key(d, code, True, 0);
         XSync(d, False);
         key(d, code, False, 0);
         XSync(d, False);
-    }
-    if (d) XCloseDisplay(d);
-    dlclose(xtst);
-    return code != 0;
+        return true;
+    });
 #else
     (void)name;
     return false;
