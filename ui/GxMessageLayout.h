@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "core/GxMath.h"
 #include "platform/device/GxPresentRect.h"
 
@@ -84,8 +85,6 @@ public:
     // holds when the sizes advance the pen by nothing, and reading units past theirs.
     static constexpr int32_t kShowLimitX = 2 * kGxLogicalScreenWidth;
     static constexpr int32_t kShowLimitY = 2 * kGxLogicalScreenHeight;
-    static constexpr size_t kMaxPageChars = 8192;
-    static constexpr size_t kMaxPageRubyUnits = 4096;
 
     // A new text from its start: an empty page at the top left, position 0, out of a ruby group.
     // Every owner calls it when its text changes.
