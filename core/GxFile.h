@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/GxBounds.h"
+
 class GxBinBuffer;
 class GxMutex;
 class GxPackFileHeaderCache;
@@ -128,28 +130,19 @@ struct GxFileBound
     uint64_t maxBytes;
 };
 
-// The one table of the bounds, in the order of the kinds.
+// The one table of the bounds, in the order of the kinds; the numbers and their reasons are in
+// core/GxBounds.h.
 inline constexpr GxFileBound kGxFileBounds[] = {
-    // No text file of a real game comes near it.
-    {GxFileKind::Text, u"Text file", 16u << 20},
-    // Some ten times the compiled scripts of a long novel.
-    {GxFileKind::ScriptPackage, u"Script package", 128u << 20},
-    // The largest picture that decodes (256 MiB of pixels) stored without compression, with room
-    // for its headers and row filters.
-    {GxFileKind::Picture, u"Picture", 320u << 20},
-    {GxFileKind::MotionProject, u"Motion project", 64u << 20},
-    {GxFileKind::ImageSet, u"Image set", 64u << 20},
-    // Every character of 16-bit text has 8 bytes in the map: 512 KiB at most.
-    {GxFileKind::FontMap, u"Font map", 4u << 20},
-    // A save or the permanent data holds the scripts' values: four full arrays of 1,048,576
-    // numbers take 56 MiB stored (14 bytes each). The writers keep to the bound too, so that
-    // every file the game writes loads again.
-    {GxFileKind::SavedGame, u"Saved game", 64u << 20},
-    {GxFileKind::PermanentData, u"Permanent data", 64u << 20},
-    // A fixed set of numbers and switches, a few hundred bytes.
-    {GxFileKind::Options, u"Options file", 1u << 20},
-    // Some 500,000 members with names of 60 characters.
-    {GxFileKind::PackIndex, u"Pack index", 64u << 20},
+    {GxFileKind::Text, u"Text file", kGxBoundTextFileBytes},
+    {GxFileKind::ScriptPackage, u"Script package", kGxBoundScriptPackageBytes},
+    {GxFileKind::Picture, u"Picture", kGxBoundPictureFileBytes},
+    {GxFileKind::MotionProject, u"Motion project", kGxBoundMotionProjectBytes},
+    {GxFileKind::ImageSet, u"Image set", kGxBoundImageSetBytes},
+    {GxFileKind::FontMap, u"Font map", kGxBoundFontMapBytes},
+    {GxFileKind::SavedGame, u"Saved game", kGxBoundSavedGameBytes},
+    {GxFileKind::PermanentData, u"Permanent data", kGxBoundPermanentDataBytes},
+    {GxFileKind::Options, u"Options file", kGxBoundOptionsBytes},
+    {GxFileKind::PackIndex, u"Pack index", kGxBoundPackIndexBytes},
 };
 constexpr bool GxFileBoundsInOrder()
 {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "core/GxString.h"
 #include "platform/os/GxPosixFile.h"
 #include "platform/os/GxPosixSafeWrite.h"
@@ -18,7 +19,7 @@ struct LogState
     std::mutex lock;  // serialises appends, path changes and the open files
     std::u16string paths[3] = {u"error.log", u"debug.log", u"device.log"};
     FILE* files[3] = {};  // opened at the first line, kept until the path changes or the close
-    uint64_t sizes[3] = {};   // bytes of each open file, against kGxLogMaxBytes
+    uint64_t sizes[3] = {};   // bytes of each open file, against kGxBoundLogFileBytes
     bool full[3] = {};        // the file took its last line (the one saying the rest is dropped)
     bool trimmed[3] = {};     // the file was cut back at its first opening since its path was set
     bool linkTold[3] = {};    // the refusal of a link at the log's name was logged
@@ -45,11 +46,6 @@ LogState& State()
 }
 
 constexpr size_t kListenerUnits = 1023;
-// What a log keeps before its path is set; a start-up that logs more is broken anyway, and the
-// count of what was left out is written with the rest.
-constexpr size_t kMaxHeldLines = 512;
-constexpr size_t kMaxHeldUnits = 128 * 1024;
-
 constexpr const char16_t* kLogNames[3] = {u"error.log", u"debug.log", u"device.log"};
 
 // The file form of text: UTF-16LE, LF as CR LF in text mode.
@@ -70,7 +66,7 @@ const std::string& FullLineBytes(int which)
 {
     const auto make = [](int i) {
         return Encode(GxFormatString(u"Warning/GxLog The log reached its bound of %u bytes: further lines were dropped(%s)\n",
-                                     static_cast<uint32_t>(kGxLogMaxBytes), kLogNames[i]),
+                                     static_cast<uint32_t>(kGxBoundLogFileBytes), kLogNames[i]),
                       true);
     };
     static const std::string lines[3] = {make(0), make(1), make(2)};
@@ -104,7 +100,7 @@ FILE* OpenLog(LogState& s, int which)
     if (!s.trimmed[which]) {
         s.trimmed[which] = true;
         GxPosixKeepFileTail(path, std::string_view("\xFF\xFE", 2), std::string_view("\r\0\n\0", 4), 2,
-                            kGxLogMaxBytes - kGxLogStartRoom, kGxLogKeptBytes);
+                            kGxBoundLogFileBytes - kGxBoundLogStartRoom, kGxBoundLogKeptBytes);
     }
     // Never through a link; close-on-exec, so no program the engine starts inherits it.
     const int fd = GxPosixOpenWrite(path, GxPosixWriteMode::Append);
@@ -122,7 +118,7 @@ FILE* OpenLog(LogState& s, int which)
     // A new or empty file starts with the BOM.
     if (s.sizes[which] == 0 && fwrite("\xFF\xFE", 1, 2, f) == 2) s.sizes[which] = 2;
     // A file opened again (its folder made anew) that has no room left took its last line before.
-    if (s.sizes[which] + FullLineBytes(which).size() > kGxLogMaxBytes) s.full[which] = true;
+    if (s.sizes[which] + FullLineBytes(which).size() > kGxBoundLogFileBytes) s.full[which] = true;
     s.files[which] = f;
     return f;
 }
@@ -142,7 +138,7 @@ bool WriteText(LogState& s, int which, std::u16string_view text, bool textMode)
     if (s.full[which]) return true;
     std::string bytes = Encode(text, textMode);
     const std::string& fullLine = FullLineBytes(which);
-    if (s.sizes[which] + bytes.size() + fullLine.size() > kGxLogMaxBytes) {
+    if (s.sizes[which] + bytes.size() + fullLine.size() > kGxBoundLogFileBytes) {
         s.full[which] = true;
         bytes = fullLine;
     }
@@ -167,7 +163,7 @@ void ForgetFile(LogState& s, int which)
 // error log's readers take alike.
 void Hold(LogState& s, int which, std::u16string_view text)
 {
-    if (s.held[which].size() >= kMaxHeldLines || s.heldUnits[which] + text.size() > kMaxHeldUnits) {
+    if (s.held[which].size() >= kGxBoundLogHeldLines || s.heldUnits[which] + text.size() > kGxBoundLogHeldUnits) {
         ++s.heldDropped[which];
         return;
     }

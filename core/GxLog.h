@@ -7,14 +7,15 @@
 //
 // A log is never written through a link at its name (the save folder may be the game's own,
 // shipped with links): the refusal is one line, in the error log or on stderr, and the log's
-// lines are not written. Each file holds at most kGxLogMaxBytes: the line that would pass the
-// bound is dropped, with every later one, and one last line says so. Error lines are counted
+// lines are not written. Each file holds at most kGxBoundLogFileBytes: the line that would pass
+// the bound is dropped, with every later one, and one last line says so. Error lines are counted
 // all the same. At a log's first opening for its path (the start), a file within
-// kGxLogStartRoom of the bound is cut back to its newest whole lines, at most kGxLogKeptBytes.
+// kGxBoundLogStartRoom of the bound is cut back to its newest whole lines, at most
+// kGxBoundLogKeptBytes.
 //
-// Until a log's path is first set, its lines are kept in memory (at most 512 lines or 128 Ki
-// units; the rest is counted) and written to the file when the path is set, so the start-up's
-// lines from before the save folder was chosen end up in the save folder, never beside the game.
+// Until a log's path is first set, its lines are kept in memory (at most kGxBoundLogHeldLines
+// lines or kGxBoundLogHeldUnits units; the rest is counted) and written to the file when the path
+// is set, so the start-up's lines from before the save folder was chosen end up in the save folder, never beside the game.
 // A deletion of the log writes them again. Logs whose path was never set when GxCloseLogs runs
 // give their kept error lines to stderr. Appends from several threads
 // (sound and movie threads log too) are serialised, so lines never interleave.
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/GxBounds.h"
 #include "core/GxFormat.h"
 
 class GxDebugListenerBase
@@ -35,13 +37,6 @@ public:
 };
 
 enum class GxLogFile { Error, Debug, Device };
-
-// The bound of each log file: a script that logs in a loop does not fill the disk.
-constexpr uint64_t kGxLogMaxBytes = 16u * 1024 * 1024;
-// A log with less room left than this at the start is cut back to its newest lines, at most
-// kGxLogKeptBytes, so that every run has room for its own lines.
-constexpr uint64_t kGxLogStartRoom = 4u * 1024 * 1024;
-constexpr uint64_t kGxLogKeptBytes = 8u * 1024 * 1024;
 
 void GxSetErrorLogPath(std::u16string_view path);
 void GxSetDebugLogPath(std::u16string_view path);

@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (code == 0) std::abort();  // a failure always names its reason
         return 0;
     }
-    if (decoder.GetWidth() == 0 || decoder.GetWidth() > kGxMovieMaxSide || decoder.GetHeight() == 0 ||
-        decoder.GetHeight() > kGxMovieMaxSide)
+    if (decoder.GetWidth() == 0 || decoder.GetWidth() > kGxBoundMovieSide || decoder.GetHeight() == 0 ||
+        decoder.GetHeight() > kGxBoundMovieSide)
         std::abort();
     // A refused sound track is not decoded.
     if (decoder.GetRefusal().sound && decoder.HasAudio()) std::abort();
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (r == GxMovieDecoder::Result::Error) break;
         if (r == GxMovieDecoder::Result::End || r == GxMovieDecoder::Result::Blocked) (takeVideo ? videoEnd : audioEnd) = true;
         if (r == GxMovieDecoder::Result::Video) {
-            if (video.bgr.size() != size_t(video.width) * video.height * 3 || video.width > kGxMovieMaxSide ||
-                video.height > kGxMovieMaxSide)
+            if (video.bgr.size() != size_t(video.width) * video.height * 3 || video.width > kGxBoundMovieSide ||
+                video.height > kGxBoundMovieSide)
                 std::abort();
             for (size_t p = 0; p + 3 <= video.bgr.size(); p += 3)
                 GxTextureMovie::ConvertPixel(GXFMT_A1R5G5B5, video.bgr[p], video.bgr[p + 1], video.bgr[p + 2], pixel);

@@ -28,9 +28,9 @@ bool DBRukoChar::Load(const std::u16string& path)
     // Rows of earlier files were cut when they were loaded: what is still too large is this file's.
     for (int32_t id = 0; id < GetRowsMade(); ++id) {
         DBRukoCharData& row = *GetRow(id);
-        if (row.SubLayerNum <= kMaxSubLayers) continue;
+        if (row.SubLayerNum <= kGxBoundCharSubLayers) continue;
         GxPrintErrorLog(u"DBRukoChar/SubLayerNum out of range[%s/%d/%d]\n", path, id, row.SubLayerNum);
-        row.SubLayerNum = kMaxSubLayers;
+        row.SubLayerNum = kGxBoundCharSubLayers;
     }
     return loaded;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/GxBounds.h"
 #include "core/GxDBBase.h"
 
 struct DBRukoCharData : GxDBRow
@@ -24,9 +25,6 @@ class DBRukoChar : public GxDBTable<DBRukoCharData, 80>
 {
 public:
     static constexpr int32_t kCellCount = 8;
-    // The most sub-layers a stand picture gets: the main play screen makes that many for each
-    // character at start-up, so a larger count in the file is cut to it (logged).
-    static constexpr int32_t kMaxSubLayers = 256;
 
     DBRukoChar();
     bool Load(const std::u16string& path) override;

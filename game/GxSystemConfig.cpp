@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/GxBounds.h"
 #include "core/GxFile.h"
 #include "core/GxFormat.h"
 #include "core/GxINIFile.h"
@@ -12,11 +13,8 @@
 
 namespace {
 
-// The longest name of one folder that file systems take, in the native encoding.
-constexpr size_t kGxMaxFolderNameBytes = 255;
-
 // A glyph of each size is drawn into one cell of a glyph atlas page, which must hold it.
-constexpr int32_t kMaxFontSize = static_cast<int32_t>(GX_GDIFONTMAP_PAGE_SIZE) - 1;
+static_assert(kGxBoundFontSizeMax == static_cast<int32_t>(GX_GDIFONTMAP_PAGE_SIZE) - 1);
 
 // Colours may be written in hexadecimal or decimal; only the low 32 bits are a colour.
 uint32_t ReadColor(const GxINIFile& ini, std::u16string_view key, uint32_t current)
@@ -82,18 +80,18 @@ bool GxSystemConfig::LoadSysConf()
         m_AppSaveDir = GxSystemConfig().m_AppSaveDir;
         GxPrintErrorLog(u"Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is not one folder name[%s], %s is used\n", saveDir,
                         m_AppSaveDir);
-    } else if (GxPathToNative(saveDir).size() > kGxMaxFolderNameBytes) {
+    } else if (GxPathToNative(saveDir).size() > kGxBoundSaveDirNameBytes) {
         // No file system takes it: the folder could not be made, and the fallback would put
         // everything beside the game.
         m_AppSaveDir = GxSystemConfig().m_AppSaveDir;
         GxPrintErrorLog(u"Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is longer than %d bytes[%s], %s is used\n",
-                        static_cast<int32_t>(kGxMaxFolderNameBytes), saveDir, m_AppSaveDir);
+                        static_cast<int32_t>(kGxBoundSaveDirNameBytes), saveDir, m_AppSaveDir);
     } else {
         m_AppSaveDir = saveDir;
     }
     for (int32_t i = 0; i < kFontSizeCount; ++i) {
         const int32_t size = ini.GetInt(GxFormatString(u"FONTSIZE_%d", i), m_FontSize[i]);
-        m_FontSize[i] = std::clamp(size, 1, kMaxFontSize);
+        m_FontSize[i] = std::clamp(size, kGxBoundFontSizeMin, kGxBoundFontSizeMax);
         if (size != m_FontSize[i]) {
             GxPrintErrorLog(u"GxSystemConfig::LoadSysConf FONTSIZE_%d out of range[%d]\n", i, size);
         }

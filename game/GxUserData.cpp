@@ -35,7 +35,7 @@ std::u16string ColourCommand(uint32_t colour)
 
 std::u16string GxBoundLogText(const std::u16string& text)
 {
-    if (text.size() <= GxMessageLayout::kMaxPageChars) return text;
+    if (text.size() <= kGxBoundMessagePageChars) return text;
     // The row's own layout, walked without a window: where a page starts, which characters are
     // placed and where a ruby group ends do not depend on the row's size. The pen starts one
     // pixel down, so that it stands at the origin only after a new page.
@@ -66,12 +66,12 @@ std::u16string GxBoundLogText(const std::u16string& text)
             continue;
         }
         if (sealed) continue;
-        if (pos - page > kGxLogPageUnits) {
+        if (pos - page > kGxBoundBackLogPageUnits) {
             sealed = true;
             continue;
         }
         cut = pos;
-        sealed = l.GetSpacedChars() - pageSpaced >= GxMessageLayout::kMaxPageChars;
+        sealed = l.GetSpacedChars() - pageSpaced >= kGxBoundMessagePageChars;
     }
     if (!sealed) cut = std::max(cut, static_cast<size_t>(l.m_ProcessPos));
     std::u16string kept;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "core/GxContentFormat.h"
 
 class GxCoreServices;
@@ -61,11 +62,10 @@ struct GxMessageLogElement
 // whole and shows only the last page, and no more of a page than the message window would keep;
 // so an entry keeps only that page (behind a "%p" that clears what a row shows before it, and the
 // colour the earlier pages left in force), and of that page the text up to its
-// GxMessageLayout::kMaxPageChars-th character or kLogPageUnits units, cut between two steps of
-// the layout outside a ruby group, never inside a command. A text of kMaxPageChars units or fewer
-// is kept as it is; a row shows any kept text as it would have shown the whole one, up to the
+// kGxBoundMessagePageChars-th character or kGxBoundBackLogPageUnits units, cut between two steps
+// of the layout outside a ruby group, never inside a command. A text of kGxBoundMessagePageChars
+// units or fewer is kept as it is; a row shows any kept text as it would have shown the whole one, up to the
 // cut. A U+0000, where a row stops, is kept.
-constexpr size_t kGxLogPageUnits = 32768;
 std::u16string GxBoundLogText(const std::u16string& text);
 
 // The head of a saved game, as the save and load lists show it.

@@ -51,7 +51,7 @@ uint32_t MaxPictureSide()
     const GxGraphicsCaps& caps = GxGraphics::GetCaps();
     if (GxGraphics::GetDevice() && caps.MaxTextureWidth && caps.MaxTextureHeight)
         return std::min(caps.MaxTextureWidth, caps.MaxTextureHeight);
-    return GX_PICTURE_MAX_SIDE;
+    return kGxBoundPictureSide;
 }
 
 }  // namespace

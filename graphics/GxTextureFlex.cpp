@@ -192,7 +192,7 @@ struct PictureOnUse
     {
         if (!tried) {
             tried = true;
-            failed = !GxPictureDecode(bytes->GetBuffer(), bytes->GetSize(), GX_PICTURE_MAX_SIDE, &picture, nullptr,
+            failed = !GxPictureDecode(bytes->GetBuffer(), bytes->GetSize(), kGxBoundPictureSide, &picture, nullptr,
                                       nullptr);
             bytes.reset();
             if (failed) {
@@ -235,7 +235,7 @@ std::shared_ptr<PictureOnUse> TilesOnUse(GxTextureFlex& t, std::u16string_view n
     GxPictureInfo header;
     if (!state->bytes->GetBuffer() ||
         !GxPictureProbe(state->bytes->GetBuffer(), state->bytes->GetSize(), &header, nullptr) ||
-        header.width > GX_PICTURE_MAX_SIDE || header.height > GX_PICTURE_MAX_SIDE) {
+        header.width > kGxBoundPictureSide || header.height > kGxBoundPictureSide) {
         GxPrintErrorLog(u"Error/ImageLoadFromFile Failed(Name:\"%s\")\n", name);
         return nullptr;
     }

@@ -275,7 +275,8 @@ bool GxLayerContent::Reload(const GxLayerContentEnv& env)
     }
     case CONTENTTYPE_MOVIE: return ReloadMovie(env) && ok;
     case CONTENTTYPE_TEXTURE: {
-        if (m_Width <= 0 || m_Height <= 0 || m_Width > kGxLayerContentMaxSide || m_Height > kGxLayerContentMaxSide) {
+        if (m_Width <= 0 || m_Height <= 0 || m_Width > kGxBoundLayerContentSide ||
+            m_Height > kGxBoundLayerContentSide) {
             GxPrintErrorLog(u"Error/GxLayerContent Reload Texture Size(%d,%d)\n", m_Width, m_Height);
             return false;
         }
@@ -310,7 +311,7 @@ bool GxLayerContent::ReloadMovie(const GxLayerContentEnv& env)
         GxPrintErrorLog(u"Error/GxLayerContent Reload Movie Slot(%u %s)\n", m_MyChannel, m_ContentFileName);
         return false;
     }
-    if (m_Width <= 0 || m_Height <= 0 || m_Width > kGxLayerContentMaxSide || m_Height > kGxLayerContentMaxSide) {
+    if (m_Width <= 0 || m_Height <= 0 || m_Width > kGxBoundLayerContentSide || m_Height > kGxBoundLayerContentSide) {
         GxPrintErrorLog(u"Error/GxLayerContent Reload Movie Size(%d,%d %s)\n", m_Width, m_Height, m_ContentFileName);
         return false;
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "core/GxMath.h"
 #include "layer/GxNcSnapshot.h"
 
@@ -37,9 +38,6 @@ enum GxLayerContentType : int32_t
 // The movie slots a layer may use (its buffer index plus 1).
 constexpr uint32_t kGxLayerMovieSlotFirst = 1;
 constexpr uint32_t kGxLayerMovieSlotLast = 2;
-// The largest side of a texture or movie texture that a stored content may ask for.
-constexpr int32_t kGxLayerContentMaxSide = 8192;
-
 // What reloading needs of the game's settings and options.
 struct GxLayerContentEnv
 {

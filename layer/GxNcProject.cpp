@@ -329,7 +329,7 @@ bool GxNcProjectEx::Read(GxContentReaderBase& r)
     // Stages carry no values: the count alone makes them, so the bytes that remain do not bound
     // it usefully. No editor makes more than a few; a huge count is damage.
     if (!r.ReadListBegin("m_StageList", count)) return false;
-    if (count > kGxNcMaxStageCount) {
+    if (count > kGxBoundMotionStages) {
         GxPrintErrorLog(u"GxNcProjectEx::Read StageCount Too Large(%u)\n", count);
         return false;
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/GxBinBuffer.h"
+#include "core/GxBounds.h"
 #include "core/GxMath.h"
 #include "core/GxSimpleTree.h"
 #include "layer/GxNcFactory.h"
@@ -217,9 +218,7 @@ public:
     std::vector<std::unique_ptr<GxNcMotion>> m_MotionList;
 };
 
-// The editor's stages; kept, never used by the engine. Their list elements hold no values, so
-// their count is bounded by this instead of by the bytes of the file.
-constexpr uint32_t kGxNcMaxStageCount = 65536;
+// The editor's stages; kept, never used by the engine (their count is kGxBoundMotionStages).
 struct GxNcStage
 {
     std::u16string m_StageName;

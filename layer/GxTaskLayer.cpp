@@ -48,7 +48,7 @@ int32_t IncrementFrame(int32_t frame) { return static_cast<int32_t>(static_cast<
 
 bool SizeFits(int32_t width, int32_t height)
 {
-    return width > 0 && height > 0 && width <= kGxLayerContentMaxSide && height <= kGxLayerContentMaxSide;
+    return width > 0 && height > 0 && width <= kGxBoundLayerContentSide && height <= kGxBoundLayerContentSide;
 }
 
 bool IsMovie(const GxLayerContent& c) { return c.m_ContentType == CONTENTTYPE_MOVIE && c.m_pTexture; }

@@ -112,7 +112,7 @@ bool GxMoviePlayerFile::Open(std::u16string_view fileName, GxTextureMovie* textu
         const GxMovieRefusal& refused = m_Decoder.GetRefusal();
         if (code == kGxMovieErrVideoSize && refused.width && refused.height) {
             GxPrintErrorLog(u"GxMoviePlayerFile::動画のサイズが上限(%ux%u)を超えています (File=%s/%ux%u)\n",
-                            kGxMovieMaxSide, kGxMovieMaxSide, m_FileName, refused.width, refused.height);
+                            kGxBoundMovieSide, kGxBoundMovieSide, m_FileName, refused.width, refused.height);
         } else {
             GxPrintErrorLog(u"GxMoviePlayerFile::MovieReader作成失敗 (File=%s/HRESULT 0x%8.8X)\n", m_FileName, code);
         }

@@ -133,7 +133,7 @@ bool GxSoundBufferStatic::Create(GxSoundLoaderBase* decoder, bool use3D)
         return false;
     }
     // The whole sound is held: its size is bounded as a decoded sound's is, whatever the header says.
-    if (dataSize > kGxWavDataMaxBytes) {
+    if (dataSize > kGxBoundSoundDecodedBytes) {
         GxPrintSlightErrorLog(u"Error/GxSoundBufferStatic::Create 音が長すぎます(%I64u bytes)(%s)\n", dataSize,
                               decoder->GetName());
         ReleaseLocked();

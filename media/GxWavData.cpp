@@ -52,7 +52,7 @@ bool GxWavData::Create(std::u16string_view name, const GxWaveFormat* format, uin
                               format->samplesPerSec, std::u16string(name));
         return false;
     }
-    uint8_t* bytes = byteCount <= kGxWavDataMaxBytes ? new (std::nothrow) uint8_t[byteCount]() : nullptr;
+    uint8_t* bytes = byteCount <= kGxBoundSoundDecodedBytes ? new (std::nothrow) uint8_t[byteCount]() : nullptr;
     if (!bytes) {
         GxPrintSlightErrorLog(u"Error/GxWavData::Create バッファの確保に失敗しました(%s)\n", std::u16string(name));
         return false;

@@ -9,11 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/GxBounds.h"
 #include "media/GxSoundLoader.h"
-
-// Larger decoded sounds are refused as an allocation failure: a stream header can claim any
-// length, and a sound this long is played streaming, never from memory.
-constexpr uint64_t kGxWavDataMaxBytes = 256ull * 1024 * 1024;
 
 class GxWavData
 {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "core/GxLog.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaNames.h"
@@ -87,11 +88,6 @@ bool IsUnaryOperator(int32_t type)
     return type == MOATOKEN_PLUS || type == MOATOKEN_MINUS || type == MOATOKEN_BITNOT || type == MOATOKEN_NOT;
 }
 
-// Terms nest through brackets, subscripts, argument lists, assignments and unary operators,
-// each a few calls deep. Real statements stay far below this; a damaged package with thousands
-// of "(" in one line is refused here instead of exhausting the stack.
-constexpr int32_t kMaxNesting = 128;
-
 // One compilation: the script, the list and the flags that every level shares, and the
 // current position, which each routine advances past what it consumed.
 class Compilation
@@ -147,7 +143,8 @@ public:
 
     bool Term(GxMoaRunPos& p)
     {
-        if (m_Depth >= kMaxNesting) return Fail(Token(p), u"Phase_Term 式の入れ子が深すぎます", p);
+        if (m_Depth >= kGxBoundScriptExprNesting)
+            return Fail(Token(p), u"Phase_Term 式の入れ子が深すぎます", p);
         ++m_Depth;
         const bool ok = TermBody(p);
         --m_Depth;

@@ -168,13 +168,13 @@ void Charge(int64_t bytes)
 
 bool FitsTotal(int64_t bytes)
 {
-    return bytes <= 0 || g_ValueBytes.load(std::memory_order_relaxed) + bytes <= GxMoaVariable::kMaxTotalBytes;
+    return bytes <= 0 || g_ValueBytes.load(std::memory_order_relaxed) + bytes <= kGxBoundScriptTotalBytes;
 }
 
 [[gnu::noinline]] bool RefuseTotal(int64_t bytes)
 {
     return Refuse(GxMoaValueBound::Total, g_ValueBytes.load(std::memory_order_relaxed) + bytes,
-                  GxMoaVariable::kMaxTotalBytes);
+                  kGxBoundScriptTotalBytes);
 }
 
 // Whether the total can take bytes more; a refusal is recorded when it cannot.
@@ -193,8 +193,8 @@ int64_t ArrayCharge(const GxMoaValueArray& a)
 
 bool AdmitText(int64_t length)
 {
-    if (length > GxMoaVariable::kMaxStringLength)
-        return Refuse(GxMoaValueBound::StringLength, length, GxMoaVariable::kMaxStringLength);
+    if (length > kGxBoundScriptTextUnits)
+        return Refuse(GxMoaValueBound::StringLength, length, kGxBoundScriptTextUnits);
     return Admit(kHeapOverhead + 2 * length);
 }
 
@@ -209,12 +209,12 @@ std::u16string* NewText(std::u16string_view text)
 
 bool CheckArraySize(int64_t count)
 {
-    if (count >= 0 && count <= GxMoaVariable::kMaxArraySize) return true;
-    return Refuse(GxMoaValueBound::ArraySize, count, GxMoaVariable::kMaxArraySize);
+    if (count >= 0 && count <= kGxBoundScriptArrayElements) return true;
+    return Refuse(GxMoaValueBound::ArraySize, count, kGxBoundScriptArrayElements);
 }
 
 // Bytes the total has left.
-int64_t Room() { return std::max<int64_t>(0, GxMoaVariable::kMaxTotalBytes - g_ValueBytes.load(std::memory_order_relaxed)); }
+int64_t Room() { return std::max<int64_t>(0, kGxBoundScriptTotalBytes - g_ValueBytes.load(std::memory_order_relaxed)); }
 
 // The capacity to grow to from cap for need units of unit bytes: doubled, as a vector or string
 // grows, but never past the limit and, near the total, only into the room that is left, so
@@ -233,7 +233,7 @@ bool Reserve(GxMoaValueArray& a, size_t need)
     if (need <= cap) return true;
     const int64_t size = static_cast<int64_t>(sizeof(GxMoaVariable));
     const auto target = static_cast<size_t>(GrowTarget(static_cast<int64_t>(cap), static_cast<int64_t>(need),
-                                                       GxMoaVariable::kMaxArraySize, size));
+                                                       kGxBoundScriptArrayElements, size));
     if (!Admit(size * static_cast<int64_t>(target - cap))) return false;
     const int64_t before = ArrayCharge(a);
     el.reserve(target);
@@ -305,7 +305,7 @@ void GxMoaVariable::SetString(std::u16string_view text)
 
 bool GxMoaVariable::AdmitTextLength(int64_t length)
 {
-    return length <= kMaxStringLength || Refuse(GxMoaValueBound::StringLength, length, kMaxStringLength);
+    return length <= kGxBoundScriptTextUnits || Refuse(GxMoaValueBound::StringLength, length, kGxBoundScriptTextUnits);
 }
 
 bool GxMoaVariable::AdmitArraySize(int64_t count) { return CheckArraySize(count); }
@@ -335,7 +335,7 @@ bool GxMoaVariable::AppendText(std::u16string_view b)
     const size_t offset = self ? static_cast<size_t>(b.data() - s.data()) : 0;
     if (static_cast<size_t>(length) > s.capacity()) {
         const int64_t cap = static_cast<int64_t>(s.capacity());
-        const int64_t target = GrowTarget(cap, length, kMaxStringLength, 2);
+        const int64_t target = GrowTarget(cap, length, kGxBoundScriptTextUnits, 2);
         if (!Admit(2 * (target - cap))) return false;
         const int64_t before = TextCharge(s);
         s.reserve(static_cast<size_t>(target));
@@ -491,8 +491,8 @@ bool GxMoaVariable::FitsArrayDepth(int32_t levelsAbove) const
 {
     if (m_Type != GxMoaValueType::Array) return true;
     const int64_t depth = int64_t(GetArrayDepth()) + levelsAbove;
-    if (depth <= kMaxArrayDepth) return true;
-    return Refuse(GxMoaValueBound::ArrayDepth, depth, kMaxArrayDepth);
+    if (depth <= kGxBoundScriptArrayDepth) return true;
+    return Refuse(GxMoaValueBound::ArrayDepth, depth, kGxBoundScriptArrayDepth);
 }
 
 GxMoaVariable* GxMoaVariable::GetElement(int32_t index)
@@ -511,7 +511,7 @@ GxMoaVariable* GxMoaVariable::GetElement(int32_t index)
 namespace {
 
 // Arrays read from a stream nest at most this deep; the stack would otherwise follow the data.
-constexpr int kMaxReadDepth = GxMoaVariable::kMaxArrayDepth;
+constexpr int kMaxReadDepth = kGxBoundScriptArrayDepth;
 
 bool LogReadRefusal()
 {
@@ -584,7 +584,8 @@ bool GxMoaVariable::ReadDepth(GxContentReaderBase& reader, int depth)
         const int32_t count = reader.ReadGxS32AltValue("m_ArraySize");
         if (!MakeArray(0)) return LogReadRefusal();
         if (!CheckArraySize(count)) {
-            GxPrintErrorLog(u"Error/GxMoaVariable Read: array size out of range(%d, limit %d)\n", count, kMaxArraySize);
+            GxPrintErrorLog(u"Error/GxMoaVariable Read: array size out of range(%d, limit %d)\n", count,
+                            kGxBoundScriptArrayElements);
             return false;
         }
         if (count > 0 && depth >= kMaxReadDepth) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/GxBounds.h"
+
 class GxContentWriterBase;
 class GxContentReaderBase;
 class GxMoaValueArray;
@@ -53,20 +55,7 @@ struct GxMoaValueRefusal
 class GxMoaVariable
 {
 public:
-    // What a script can grow. A script chooses every size, so each is bounded before memory
-    // follows it; the bounds lie far above what a story holds (its flags, counters, names and
-    // tables come to a few megabytes at most).
-    // Arrays never grow past this many elements: a script index of two billion would otherwise
-    // ask for tens of gigabytes in one statement.
-    static constexpr int32_t kMaxArraySize = 1 << 20;
-    // One text: 16 Mi UTF-16 units (32 MiB), some ten times a long novel.
-    static constexpr int32_t kMaxStringLength = 1 << 24;
-    // Arrays nest at most this deep, as deep as a saved value may nest when it is read back;
-    // copying and releasing a value recurse once per level.
-    static constexpr int32_t kMaxArrayDepth = 1024;
-    // All values together, counted as the text and element storage they hold plus a fixed
-    // amount for each: 256 MiB, eight texts at their bound or sixteen full arrays.
-    static constexpr int64_t kMaxTotalBytes = int64_t(256) << 20;
+    // What a script can grow is bounded in core/GxBounds.h (kGxBoundScript...).
 
     // A float divisor within [-kEpsilon, kEpsilon] counts as zero; Int == Float allows this much.
     static constexpr double kEpsilon = 2.220446049250313e-16;
@@ -106,7 +95,7 @@ public:
         m_Float = v;
         m_Type = GxMoaValueType::Float;
     }
-    // The text ends at its first NUL, if any. A text past kMaxStringLength, or one that the
+    // The text ends at its first NUL, if any. A text past kGxBoundScriptTextUnits, or one that the
     // total cannot hold, is refused and the value stays as it was.
     void SetString(std::u16string_view text);
     void SetString(const char16_t* text);  // zero-terminated; null gives the empty text
@@ -116,8 +105,8 @@ public:
         m_Int = opcode;
         m_Type = GxMoaValueType::Opcode;
     }
-    // Both refuse (change nothing, return false) a count below 0 or above kMaxArraySize, or one
-    // that the total cannot hold.
+    // Both refuse (change nothing, return false) a count below 0 or above
+    // kGxBoundScriptArrayElements, or one that the total cannot hold.
     bool MakeArray(int32_t count);
     bool SetArraySize(int32_t count);
     // Deep copy; safe when other is this value or lies inside it. A copy that the total cannot
@@ -137,7 +126,7 @@ public:
     // Levels of arrays: 0 for a value that is no array, 1 for an array of no arrays, and so on.
     int32_t GetArrayDepth() const;
     // False (a refusal recorded) when this value, placed levelsAbove arrays down, would nest
-    // arrays deeper than kMaxArrayDepth.
+    // arrays deeper than kGxBoundScriptArrayDepth.
     bool FitsArrayDepth(int32_t levelsAbove) const;
     // The payload read as it is, for callers that have checked the type (Int / Float).
     int64_t GetIntFast() const noexcept { return m_Int; }
@@ -149,7 +138,8 @@ public:
 
     // -1 gives the value itself; another negative index, or a value that is not an Array, gives
     // null; an index at or past the end grows the array first (null, refused, when that would
-    // pass kMaxArraySize or the total). The pointer is valid until the array next changes size.
+    // pass kGxBoundScriptArrayElements or the total). The pointer is valid until the array next
+    // changes size.
     GxMoaVariable* GetElement(int32_t index);
     // Element assignment (see GxMoaOperator.cpp): -1 replaces the whole value; an index of 0 or
     // more writes an element, growing the array or turning a non-array into one. Returns the

@@ -255,7 +255,8 @@ bool GxMoaWorker::RefuseDeepCall(std::u16string_view label)
     if (!IsCallDepthReached()) return false;
     const GxMoaExecStackElement* top = m_ExecStack.empty() ? nullptr : &m_ExecStack.back();
     ReportError(u"call", top ? top->m_Pos.m_pScriptEntity : nullptr, &m_ExecStack,
-                u"呼び出しの入れ子が深すぎます(上限%d)[%s]", static_cast<int32_t>(kMaxCallDepth), label);
+                u"呼び出しの入れ子が深すぎます(上限%d)[%s]", static_cast<int32_t>(kGxBoundScriptCallDepth),
+                label);
     if (m_pOwner) m_pOwner->SetErrorStop();
     return true;
 }

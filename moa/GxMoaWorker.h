@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/GxBounds.h"
 #include "core/GxFormat.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaExec.h"
@@ -28,10 +29,6 @@ using GxMoaScriptEntityMap = std::map<std::u16string, std::unique_ptr<GxMoaScrip
 class GxMoaWorker
 {
 public:
-    // The deepest exec stack a call may make: far beyond any real script, and it keeps a label
-    // that calls itself without end from taking all memory. A call past it is a script error.
-    static constexpr size_t kMaxCallDepth = 10000;
-
     // Name "MAIN_WORKER", empty tables and stacks, a Null result.
     explicit GxMoaWorker(GxMoa* owner);
     GxMoaWorker(const GxMoaWorker&) = delete;
@@ -79,9 +76,9 @@ public:
     virtual bool JumpToLabel(std::u16string_view label, const GxMoaVariableSet* arg);
     // ClearExecStack, then JumpToLabel.
     virtual bool StartAtLabel(std::u16string_view label, const GxMoaVariableSet* arg);
-    // Pushes the label's block above the current stack. With kMaxCallDepth blocks on it the call
-    // is refused: reported as a script error at the caller's line, the program stopped on the
-    // error, false returned.
+    // Pushes the label's block above the current stack. With kGxBoundScriptCallDepth blocks on it
+    // the call is refused: reported as a script error at the caller's line, the program stopped on
+    // the error, false returned.
     virtual bool CallLabel(std::u16string_view label, const GxMoaVariableSet* arg);
     // The result becomes a copy of value (Null when none). False on an empty stack; otherwise
     // unwinds, removes the caller's normal block and tells whether blocks remain.
@@ -98,8 +95,8 @@ public:
     virtual bool StartAtScriptLabel(std::u16string_view label, std::u16string_view script,
                                     const GxMoaVariableSet* arg);
     virtual bool CallScriptLabel(std::u16string_view label, std::u16string_view script, const GxMoaVariableSet* arg);
-    // The exec stack holds kMaxCallDepth blocks: a call now is refused.
-    bool IsCallDepthReached() const { return m_ExecStack.size() >= kMaxCallDepth; }
+    // The exec stack holds kGxBoundScriptCallDepth blocks: a call now is refused.
+    bool IsCallDepthReached() const { return m_ExecStack.size() >= kGxBoundScriptCallDepth; }
 
     // Queries. element null: the top element.
     virtual bool IsRunning() const;

@@ -43,9 +43,9 @@ bool DBUIModule::Load(const std::u16string& path)
             {u"ClientWidth", &row.ClientWidth}, {u"ClientHeight", &row.ClientHeight},
         };
         for (const auto& [column, value] : cells) {
-            if (*value >= -kMaxExtent && *value <= kMaxExtent) continue;
+            if (*value >= -kGxBoundUIExtent && *value <= kGxBoundUIExtent) continue;
             GxPrintErrorLog(u"DBUIModule/%s out of range[%s/%d/%d]\n", column, path, id, *value);
-            *value = std::clamp(*value, -kMaxExtent, kMaxExtent);
+            *value = std::clamp(*value, -kGxBoundUIExtent, kGxBoundUIExtent);
         }
     }
     return loaded;

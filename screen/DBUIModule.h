@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/GxBounds.h"
 #include "core/GxDBBase.h"
 #include "ui/DBUIModuleData.h"
 
@@ -13,14 +14,10 @@ class DBUIModule : public GxDBTable<DBUIModuleData, 256>
 {
 public:
     static constexpr int32_t kCellCount = 14;
-    // Sizes and client positions lie within this of 0: far beyond any screen, and small enough
-    // that the widgets' sums of them (centring, placing buttons, client rectangles) stay in range.
-    static constexpr int32_t kMaxExtent = 32767;
-
     DBUIModule();
     // The base's load, then every size and client position of the file's rows outside
-    // -kMaxExtent..kMaxExtent is cut into that range with one line naming the file, row, column
-    // and value.
+    // -kGxBoundUIExtent..kGxBoundUIExtent is cut into that range with one line naming the file,
+    // row, column and value.
     bool Load(const std::u16string& path) override;
 };
 

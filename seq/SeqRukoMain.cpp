@@ -308,11 +308,12 @@ void SeqRukoMain::RunScript()
     if (!worker) return;
     int32_t statements = 0;
     while (IsIdle()) {
-        if (statements == kStatementBudget) {
+        if (statements == kGxBoundStatementsPerFrame) {
             if (!m_BudgetWarned) {
                 GxPrintErrorLog(u"SeqRukoMain::Update/スクリプトが待機せずに%d文を実行したため、次のフレームで続行します"
                                 u"[Script=\"%s\"/line=%d]\n",
-                                kStatementBudget, worker->GetScriptName(nullptr), worker->GetLine(nullptr) + 1);
+                                kGxBoundStatementsPerFrame, worker->GetScriptName(nullptr),
+                                worker->GetLine(nullptr) + 1);
                 m_BudgetWarned = true;
             }
             return;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/GxBounds.h"
 #include "screen/GxSeqTransitBase.h"
 #include "game/GxMainScreen.h"
 
@@ -27,11 +28,6 @@ class GxUserData;
 class SeqRukoMain : public GxSeqTransitBase, public GxMainScreen
 {
 public:
-    // Statements the worker may run in one frame without the script waiting. A script that
-    // loops without a wait would otherwise never give the frame back (no drawing, no input, no
-    // close); at the budget the frame ends and the script goes on in the next one.
-    static constexpr int32_t kStatementBudget = 10000;
-
     // Input kinds of the hold words.
     static constexpr int32_t kHoldClick = 2;
     static constexpr int32_t kHoldSkip = 8;

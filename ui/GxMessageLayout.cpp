@@ -229,10 +229,10 @@ bool GxMessageLayout::ProcessNextChar()
             const int64_t x = std::max<int64_t>(0, int64_t{m_CursorX} - s / 2);
             // A group that could never be seen, or past the page's reading units, keeps no record;
             // its base is placed and its reading skipped all the same.
-            if (CanShowAt(x, m_CursorY) && m_PageRubyUnits < kMaxPageRubyUnits) {
+            if (CanShowAt(x, m_CursorY) && m_PageRubyUnits < kGxBoundMessagePageRubyUnits) {
                 GxMessageRubyElement ruby;
                 int64_t readingWidth = 0;
-                const size_t room = kMaxPageRubyUnits - m_PageRubyUnits;
+                const size_t room = kGxBoundMessagePageRubyUnits - m_PageRubyUnits;
                 for (++q; at(q) != 0 && at(q) != m_RubyClose && ruby.m_Text.size() < room; ++q) {
                     ruby.m_Text += at(q);
                     readingWidth += GxMessageCharPixelWidth(at(q), m_RubyFontSize);
@@ -305,7 +305,7 @@ bool GxMessageLayout::PlaceChar()
     m_LastSpacedX = m_CursorX;
     m_LastSpacedY = m_CursorY;
     m_LastSpacedChar = c;
-    if (CanShowAt(m_CursorX, m_CursorY) && m_ShowChars.size() < kMaxPageChars) {
+    if (CanShowAt(m_CursorX, m_CursorY) && m_ShowChars.size() < kGxBoundMessagePageChars) {
         GxMessageCharElement e;
         e.m_Char = c;
         e.m_OffsetPos = GxVector3(static_cast<float>(m_CursorX), static_cast<float>(m_CursorY), 0.0f);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "core/GxMath.h"
 #include "platform/device/GxPresentRect.h"
 
@@ -80,12 +81,11 @@ public:
     // What one page keeps, however long its text: a pen position this far (pixels) or farther
     // from the text region's origin is off the logical screen for a window whose origin lies on
     // it, drawn at half size or larger. Such a character is still read, timed and spaced (the
-    // commands after it act as ever) but keeps no record; so do characters past the count, which
-    // holds when the sizes advance the pen by nothing, and reading units past theirs.
+    // commands after it act as ever) but keeps no record; so do characters past the count
+    // (kGxBoundMessagePageChars), which holds when the sizes advance the pen by nothing, and
+    // reading units past theirs (kGxBoundMessagePageRubyUnits).
     static constexpr int32_t kShowLimitX = 2 * kGxLogicalScreenWidth;
     static constexpr int32_t kShowLimitY = 2 * kGxLogicalScreenHeight;
-    static constexpr size_t kMaxPageChars = 8192;
-    static constexpr size_t kMaxPageRubyUnits = 4096;
 
     // A new text from its start: an empty page at the top left, position 0, out of a ruby group.
     // Every owner calls it when its text changes.

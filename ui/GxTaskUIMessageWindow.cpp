@@ -315,7 +315,7 @@ bool GxTaskUIMessageWindowFx::ReadContent(GxContentReaderBase& r)
             r.ReadListItemEnd();
             if (r.GetErrorCount() != errors) break;
             // A save keeps no more of a page than the layout would; the rest is read past.
-            if (l.m_ShowChars.size() < GxMessageLayout::kMaxPageChars) l.m_ShowChars.push_back(e);
+            if (l.m_ShowChars.size() < kGxBoundMessagePageChars) l.m_ShowChars.push_back(e);
         }
         r.ReadListEnd();
     }
@@ -334,7 +334,7 @@ bool GxTaskUIMessageWindowFx::ReadContent(GxContentReaderBase& r)
             r.ReadListItemEnd();
             if (r.GetErrorCount() != errors) break;
             units += std::max<size_t>(1, e.m_Text.size());
-            if (units <= GxMessageLayout::kMaxPageRubyUnits) l.m_Rubies.push_back(std::move(e));
+            if (units <= kGxBoundMessagePageRubyUnits) l.m_Rubies.push_back(std::move(e));
         }
         r.ReadListEnd();
     }

@@ -18,13 +18,13 @@ namespace {
 
 // Point sampling: text and pictures are drawn pixel for pixel.
 constexpr uint32_t kPointFilter = 1;
-constexpr int64_t kShowLimitX = GxTaskUITextLogFx::kMaxLineUnits;
+constexpr int64_t kShowLimitX = kGxBoundTextLogLineUnits;
 
 // A line's text as far as it can be drawn: each character moves the pen on by a pixel at least,
-// so none past the first kMaxLineUnits is ever drawn.
+// so none past the first kGxBoundTextLogLineUnits is ever drawn.
 std::u16string KeptText(std::u16string text)
 {
-    if (text.size() > GxTaskUITextLogFx::kMaxLineUnits) text.resize(GxTaskUITextLogFx::kMaxLineUnits);
+    if (text.size() > kGxBoundTextLogLineUnits) text.resize(kGxBoundTextLogLineUnits);
     return text;
 }
 

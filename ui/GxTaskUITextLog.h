@@ -3,7 +3,7 @@
 // maximum count or, with auto cross-out, one at a time on a timer. The widget value is the index
 // of the top line shown, and a linked scroll-bar widget is kept in step with it. Lines are
 // neither wrapped nor interpreted; a line keeps of its text (added or loaded) only the code units
-// that can be drawn (kMaxLineUnits: each moves the pen on by a pixel at least).
+// that can be drawn (kGxBoundTextLogLineUnits: each moves the pen on by a pixel at least).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 
+#include "core/GxBounds.h"
 #include "platform/device/GxPresentRect.h"
 #include "ui/GxTaskUIPanel.h"
 
@@ -27,7 +28,7 @@ class GxTaskUITextLogFx : public GxTaskUIPanelFx
 {
 public:
     // The pen's reach: off the screen for a log on it drawn at half size or larger.
-    static constexpr size_t kMaxLineUnits = 2 * kGxLogicalScreenWidth;
+    static_assert(kGxBoundTextLogLineUnits == 2 * kGxLogicalScreenWidth);
     static constexpr int32_t kDefaultTextFont = 1;
     static constexpr int32_t kDefaultIconFont = 0;
 
@@ -56,8 +57,8 @@ public:
     virtual void SetIconFont(int32_t index);
     virtual void SetTextColor(uint32_t argb) { m_TextColor = argb; }
     virtual void SetEdgeColor(uint32_t argb) { m_EdgeColor = argb; }
-    // Appends a line (its text cut to kMaxLineUnits), trims to the maximum, keeps the scroll bar's maximum and (with auto
-    // scroll) shows the newest line.
+    // Appends a line (its text cut to kGxBoundTextLogLineUnits), trims to the maximum, keeps the
+    // scroll bar's maximum and (with auto scroll) shows the newest line.
     virtual void AddText(const char16_t* text, const char16_t* icon, uint32_t argb);
     // Removes every line; the scroll value, the scroll bar and the cross-out count stay.
     virtual void ClearText() { m_Lines.clear(); }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
+
 class GxEvent;
 
 constexpr uint32_t kGxMixerRate = 44100;
@@ -34,18 +36,18 @@ constexpr uint32_t kGxMixerStatusPlaying = 0x1;
 constexpr uint32_t kGxMixerStatusBufferLost = 0x2;  // never set: a mixer buffer is never lost
 constexpr uint32_t kGxMixerStatusLooping = 0x4;
 
-// The sample rates a sound may have: what sound devices play. A rate sizes buffers (a stream
-// buffer holds about four seconds) and the mixer's step, so a file's claim beyond these is refused
-// rather than believed.
-constexpr uint32_t kGxSoundRateMin = 1000;
-constexpr uint32_t kGxSoundRateMax = 384000;
-inline bool GxSoundRateIsPlayable(uint32_t rate) { return rate >= kGxSoundRateMin && rate <= kGxSoundRateMax; }
+// Whether a sound may have this sample rate: a file's claim beyond the bounds is refused rather
+// than believed.
+inline bool GxSoundRateIsPlayable(uint32_t rate)
+{
+    return rate >= kGxBoundSoundRateMin && rate <= kGxBoundSoundRateMax;
+}
 
 struct GxMixerFormat
 {
     uint16_t channels = 0;  // 1 or 2
     uint16_t bits = 0;      // 8 (unsigned) or 16 (signed)
-    uint32_t rate = 0;      // kGxSoundRateMin..kGxSoundRateMax
+    uint32_t rate = 0;      // kGxBoundSoundRateMin..kGxBoundSoundRateMax
     uint32_t BlockSize() const { return uint32_t(channels) * bits / 8; }
     bool IsValid() const
     {

@@ -26,7 +26,7 @@ enum class GxOggOpenResult
     Ok,
     NotVorbis,    // not an Ogg Vorbis stream, or one whose format cannot be played
     NotSeekable,
-    RateNotPlayable,  // a rate outside kGxSoundRateMin..kGxSoundRateMax; GetRate says which
+    RateNotPlayable,  // a rate outside kGxBoundSoundRateMin..kGxBoundSoundRateMax; GetRate says which
 };
 
 class GxOggDecoder

@@ -39,16 +39,16 @@ constexpr size_t kKeptPacketCount = 8192;
 // missing picture.
 constexpr const char* kMovieContainers = "mpeg,mpegts,mpegvideo,m4v,avi,mov,asf,mp3,wav";
 // Decoders (the probe's among them) refuse a picture larger than the bound before they allocate it.
-constexpr int64_t kMaxPixels = int64_t(kGxMovieMaxSide) * kGxMovieMaxSide;
+constexpr int64_t kMaxPixels = int64_t(kGxBoundMovieSide) * kGxBoundMovieSide;
 
-bool SideFits(int side) { return side > 0 && static_cast<uint32_t>(side) <= kGxMovieMaxSide; }
+bool SideFits(int side) { return side > 0 && static_cast<uint32_t>(side) <= kGxBoundMovieSide; }
 
 // A sound the mixer could play once mixed down: its rate within the bounds every sound keeps,
 // its channels from 1 to the bound.
 bool SoundFits(int rate, int channels)
 {
     return rate > 0 && GxSoundRateIsPlayable(static_cast<uint32_t>(rate)) && channels > 0 &&
-           static_cast<uint32_t>(channels) <= kGxMovieMaxChannels;
+           static_cast<uint32_t>(channels) <= kGxBoundMovieChannels;
 }
 
 int ReadPacket(void* opaque, uint8_t* buf, int size)

@@ -1,8 +1,8 @@
 // The movie decoder that stands in for the movie graph: FFmpeg demuxes and decodes a container
 // whose bytes come through a small read/seek table (the engine's file layer, or memory for the
 // fuzzer), scales video to B, G, R rows top-down and resamples sound to 44100 Hz 16-bit stereo.
-// Pictures above kGxMovieMaxSide and sound whose rate is not one a sound may have (the mixer's
-// bounds) or with more than kGxMovieMaxChannels are not decoded.
+// Pictures above kGxBoundMovieSide and sound whose rate is not one a sound may have (the mixer's
+// bounds) or with more than kGxBoundMovieChannels are not decoded.
 //
 // Pictures and sound are taken separately: packets of the other stream met on the way are kept
 // (compressed) until that stream asks for them, so sound stored far behind its pictures in the
@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/GxBounds.h"
 
 // The byte source. read returns the bytes read (0 at the end, negative on failure); seek takes
 // whence 0/1/2 and returns the new position or -1; size returns the total or -1.
@@ -30,13 +32,6 @@ constexpr uint32_t kGxMovieErrIo = 0x80004005;         // no I/O context
 constexpr uint32_t kGxMovieErrProbe = 0x80040241;      // the container was not recognised as a movie
 constexpr uint32_t kGxMovieErrNoVideo = 0x80040256;    // no decodable video stream
 constexpr uint32_t kGxMovieErrVideoSize = 0x80040257;  // video size 0 or above the limit
-
-// The largest picture a movie may have, each side: a frame costs its size several times over
-// (decoded, converted, queued and in the texture pair), so a file's claim beyond this is refused
-// rather than believed.
-constexpr uint32_t kGxMovieMaxSide = 4096;
-// The most channels a movie's sound may have (7.1); they are mixed down to stereo.
-constexpr uint32_t kGxMovieMaxChannels = 8;
 
 // What Open found in the file and refused: the picture's size (the movie did not open, with
 // kGxMovieErrVideoSize), or the sound's rate or channels (the sound is left out, the picture plays).

@@ -3,12 +3,7 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-// A decoded picture may take at most 256 MiB (8192 x 8192 pixels).
-constexpr uint64_t kMaxPictureBytes = 1ull << 28;
-
-}  // namespace
+#include "core/GxBounds.h"
 
 GxPictureFileFormat GxPictureDetect(const void* data, size_t size)
 {
@@ -52,7 +47,7 @@ bool GxPictureDecodeTo(const void* data, size_t size, const GxPictureInfo& info,
         return false;
     }
     if (info.width == 0 || info.height == 0 || info.width > maxSide || info.height > maxSide ||
-        static_cast<uint64_t>(info.width) * info.height * 4 > kMaxPictureBytes) {
+        static_cast<uint64_t>(info.width) * info.height * 4 > kGxBoundPictureDecodedBytes) {
         if (error) *error = "picture too large";
         return false;
     }
@@ -74,7 +69,7 @@ bool GxPictureDecode(const void* data, size_t size, uint32_t maxSide, GxPixelIma
     GxPictureInfo got;
     if (!image || !GxPictureProbe(data, size, &got, error)) return false;
     if (got.width > maxSide || got.height > maxSide ||
-        static_cast<uint64_t>(got.width) * got.height * 4 > kMaxPictureBytes) {
+        static_cast<uint64_t>(got.width) * got.height * 4 > kGxBoundPictureDecodedBytes) {
         if (error) *error = "picture too large";
         return false;
     }

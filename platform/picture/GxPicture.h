@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/GxBounds.h"
 #include "platform/device/GxDeviceTypes.h"
 
 // The container of a picture file. The values are those of the engine's image-file codes.
@@ -40,9 +41,6 @@ struct GxPictureRows
     uint32_t* pixels = nullptr;
     size_t pitch = 0;  // in words
 };
-
-// The largest side a reader accepts when the caller gives no device limit.
-constexpr uint32_t GX_PICTURE_MAX_SIDE = 16384;
 
 // Which container the bytes hold (by signature; TGA by a plausible header), or GXPIC_UNKNOWN.
 GxPictureFileFormat GxPictureDetect(const void* data, size_t size);

@@ -258,7 +258,7 @@ uint32_t MaxSide(GxDevice* device)
     GxDeviceCaps caps;
     if (device && GxSucceeded(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth && caps.MaxTextureHeight)
         return std::min(caps.MaxTextureWidth, caps.MaxTextureHeight);
-    return GX_PICTURE_MAX_SIDE;
+    return kGxBoundPictureSide;
 }
 
 // A 0xAARRGGBB picture (already keyed) placed into a locked rectangle by the filter rule.
@@ -488,7 +488,7 @@ GxResult GxPictureLoadSurface(GxDeviceSurface* dest, const GxRectL* destRect, co
         return GXERR_INVALIDCALL;
     GxPixelImage image;
     GxPictureInfo pic;
-    if (!GxPictureDecode(data, size, GX_PICTURE_MAX_SIDE, &image, &pic, error)) return GXERR_INVALIDDATA;
+    if (!GxPictureDecode(data, size, kGxBoundPictureSide, &image, &pic, error)) return GXERR_INVALIDDATA;
     GxRectL sr = srcRect ? *srcRect
                          : GxRectL{0, 0, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height)};
     if (sr.left < 0 || sr.top < 0 || sr.left >= sr.right || sr.top >= sr.bottom ||

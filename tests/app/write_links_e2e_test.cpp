@@ -253,8 +253,8 @@ TEST(LogBoundE2E, AnErrorlogLoopLeavesTheLogAtItsBound)
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path log = demo.SaveFolder() / "error.log";
     const uint64_t size = fs::file_size(log);
-    EXPECT_LE(size, kGxLogMaxBytes);
-    EXPECT_GT(size, kGxLogMaxBytes - 2 * (2u << 20)) << "fewer lines than fit were written";
+    EXPECT_LE(size, kGxBoundLogFileBytes);
+    EXPECT_GT(size, kGxBoundLogFileBytes - 2 * (2u << 20)) << "fewer lines than fit were written";
     const std::vector<std::string> lines = LogLines(log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Warning/GxLog The log reached its bound of 16777216 bytes: further lines were dropped(error.log)");

@@ -89,8 +89,8 @@ TEST_F(LogBoundTest, ALogStopsAtItsBoundWithOneLineAndStillCountsEveryError)
     EXPECT_EQ(GxGetUnwrittenErrorLine(), u"");  // a dropped line is no failure of the disk
 
     const uint64_t size = fs::file_size(m_Dir / "error.log");
-    EXPECT_LE(size, kGxLogMaxBytes);
-    EXPECT_GT(size, kGxLogMaxBytes - 2 * (big.size() * 2 + 64));
+    EXPECT_LE(size, kGxBoundLogFileBytes);
+    EXPECT_GT(size, kGxBoundLogFileBytes - 2 * (big.size() * 2 + 64));
     const std::u16string text = Text(m_Dir / "error.log");
     EXPECT_EQ(Count(text, kDropped), 1u);
     // Whole lines only, the last one saying why the rest is missing.
@@ -130,10 +130,10 @@ TEST_F(LogBoundTest, AtTheStartALogNearItsBoundIsCutBackToItsNewestLines)
         uint64_t oldBytes;
         bool cut;
     };
-    const Case cases[] = {{"far below", kGxLogMaxBytes / 4, false},
-                          {"just below the room", kGxLogMaxBytes - kGxLogStartRoom - 200, false},
-                          {"within the room", kGxLogMaxBytes - kGxLogStartRoom + 200, true},
-                          {"far over (an old run without the bound)", kGxLogMaxBytes * 2, true}};
+    const Case cases[] = {{"far below", kGxBoundLogFileBytes / 4, false},
+                          {"just below the room", kGxBoundLogFileBytes - kGxBoundLogStartRoom - 200, false},
+                          {"within the room", kGxBoundLogFileBytes - kGxBoundLogStartRoom + 200, true},
+                          {"far over (an old run without the bound)", kGxBoundLogFileBytes * 2, true}};
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,8 +152,8 @@ TEST_F(LogBoundTest, AtTheStartALogNearItsBoundIsCutBackToItsNewestLines)
         ASSERT_GE(text.size(), newest.size());
         EXPECT_EQ(text.substr(text.size() - newest.size()), newest);
         if (c.cut) {
-            EXPECT_LE(fs::file_size(log), kGxLogKeptBytes + 2 + Utf16(u"this run\n").size());
-            EXPECT_GT(fs::file_size(log), kGxLogKeptBytes - 100);
+            EXPECT_LE(fs::file_size(log), kGxBoundLogKeptBytes + 2 + Utf16(u"this run\n").size());
+            EXPECT_GT(fs::file_size(log), kGxBoundLogKeptBytes - 100);
             EXPECT_EQ(text.rfind(u"old line ", 0), 0u) << "the first line kept is whole";
         } else {
             EXPECT_EQ(fs::file_size(log), bytes.size() + Utf16(u"this run\n").size());

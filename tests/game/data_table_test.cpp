@@ -319,7 +319,7 @@ TEST_F(DataTableTest, ColumnValuesNoUserCanHonourAreCut)
         EXPECT_EQ(log.Count("DBRukoChar/SubLayerNum out of range[data/c.txt/2/257]"), 1u);
         EXPECT_EQ(log.lines.size(), 2u);
     }
-    const int32_t expected[] = {DBRukoChar::kMaxSubLayers, DBRukoChar::kMaxSubLayers, DBRukoChar::kMaxSubLayers, 2, -1};
+    const int32_t expected[] = {kGxBoundCharSubLayers, kGxBoundCharSubLayers, kGxBoundCharSubLayers, 2, -1};
     for (int32_t id = 0; id < 5; ++id) EXPECT_EQ(GxGetDBRukoChar().GetRow(id)->SubLayerNum, expected[id]) << id;
     {
         GxTaskManage manager;
@@ -329,7 +329,7 @@ TEST_F(DataTableTest, ColumnValuesNoUserCanHonourAreCut)
         ASSERT_NE(stand, nullptr);
         auto* large = dynamic_cast<GxTaskLayer*>(stand->FindTaskLocalByString(u"large", 0));
         ASSERT_NE(large, nullptr);
-        EXPECT_EQ(large->GetCurrentContent()->GetSubLayerCount(), static_cast<uint32_t>(DBRukoChar::kMaxSubLayers));
+        EXPECT_EQ(large->GetCurrentContent()->GetSubLayerCount(), static_cast<uint32_t>(kGxBoundCharSubLayers));
     }
     GxGetDBRukoChar().Clear();
 }
@@ -355,7 +355,7 @@ TEST_F(DataTableTest, UIModuleSizesAndClientPositionsBeyondTheExtentAreCut)
         EXPECT_EQ(log.Count("DBUIModule/ClientLeft out of range[data/m.txt/2/-32768]"), 1u);
         EXPECT_EQ(log.lines.size(), 8u);
     }
-    constexpr int32_t m = DBUIModule::kMaxExtent;
+    constexpr int32_t m = kGxBoundUIExtent;
     const DBUIModuleData& cut = *GxGetDBUIModule().GetRow(0);
     EXPECT_EQ(std::vector<int32_t>({cut.Width, cut.Height, cut.ClientLeft, cut.ClientTop, cut.ClientWidth, cut.ClientHeight}),
               std::vector<int32_t>({m, -m, m, -m, m, -m}));

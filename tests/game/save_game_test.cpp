@@ -568,9 +568,9 @@ TEST_F(SaveGameTest, ASaveHoldingWholeLongMessagesLoadsWithTheirEntriesBounded)
     ASSERT_TRUE(data->LoadGameData(Slot(7), true));
     ASSERT_EQ(data->m_MessageLog.size(), 100u);
     EXPECT_EQ(data->m_MessageLog[10].m_Name, GxBoundLogText(name));
-    EXPECT_EQ(data->m_MessageLog[10].m_Name.size(), GxMessageLayout::kMaxPageChars);
+    EXPECT_EQ(data->m_MessageLog[10].m_Name.size(), kGxBoundMessagePageChars);
     EXPECT_EQ(data->m_MessageLog[10].m_Message, u"%p最後の頁");
-    EXPECT_EQ(data->m_MessageLog[11].m_Message.size(), GxMessageLayout::kMaxPageChars);
+    EXPECT_EQ(data->m_MessageLog[11].m_Message.size(), kGxBoundMessagePageChars);
     EXPECT_EQ(U8(data->m_MessageLog[12].m_Message), "メッセージ 12");
     EXPECT_EQ(U8(data->m_MessageLog[10].m_VoiceFileName[2]), "vo/10_2");
     // Saved again, the game takes a row's worth of bytes per entry.

@@ -326,17 +326,17 @@ TEST(UserData, BackLogKeepsOfAMessageWhatARowCanShow)
         {"a colour reset before the last page is put back", u"",
          u"%a(0xFF00FF)" + longRun + u"%a%p(括弧で始まる)" + page, true, 128},
         {"a name's colour reaches a message whose pages set none", u"%a(0x123456)" + longRun,
-         longRun + u"%p" + plain + page, true, GxMessageLayout::kMaxPageChars + 64},
-        {"a long page keeps what a page can hold", u"", longRun, true, GxMessageLayout::kMaxPageChars},
+         longRun + u"%p" + plain + page, true, kGxBoundMessagePageChars + 64},
+        {"a long page keeps what a page can hold", u"", longRun, true, kGxBoundMessagePageChars},
         {"\"%p\" inside a ruby base is no new page", u"",
          longRun + u"%p≪前%p後／よみ≫" + plain + page, true, 128},
         {"a line of more characters than a page holds ends what is kept", u"", longRun + u"%r" + plain, false,
-         GxMessageLayout::kMaxPageChars},
-        {"a page of commands keeps its first units", u"", Repeat(u"%w", 200000) + page, false, kGxLogPageUnits},
+         kGxBoundMessagePageChars},
+        {"a page of commands keeps its first units", u"", Repeat(u"%w", 200000) + page, false, kGxBoundBackLogPageUnits},
         {"a ruby reading of megabytes is not cut inside", u"",
-         page + u"≪字／" + Repeat(u"よ", 1000000) + u"≫" + page, false, kGxLogPageUnits},
+         page + u"≪字／" + Repeat(u"よ", 1000000) + u"≫" + page, false, kGxBoundBackLogPageUnits},
         {"a U+0000 still ends the row", u"", longRun + u"%p" + page + std::u16string(1, u'\0') + longRun, true, 128},
-        {"a page of many short lines", u"", Repeat(u"あ%r", 300000), true, 3 * GxMessageLayout::kMaxPageChars},
+        {"a page of many short lines", u"", Repeat(u"あ%r", 300000), true, 3 * kGxBoundMessagePageChars},
     };
     GxUserData d(nullptr);
     for (const Case& c : cases) {
@@ -369,7 +369,7 @@ TEST(UserData, AHundredHugeMessagesKeepABoundedBackLog)
         bytes += (e.m_Name.capacity() + e.m_Message.capacity()) * sizeof(char16_t);
     // 100 entries of 2 x 1 Mi units held 400 MiB before; a name and a page of 32 Ki units each
     // at most now.
-    EXPECT_LE(bytes, 100u * 2 * (kGxLogPageUnits + 16) * sizeof(char16_t));
+    EXPECT_LE(bytes, 100u * 2 * (kGxBoundBackLogPageUnits + 16) * sizeof(char16_t));
     std::printf("100 back-log entries of huge messages keep %zu KiB\n", bytes / 1024);
 }
 

@@ -533,14 +533,14 @@ TEST_F(NcTest, StageCountIsBoundedSinceStagesHoldNoBytes)
 {
     GxNcProjectEx p;
     p.m_ImageSetFileNameList = {std::u16string(70000, u'x')};  // enough bytes after the count
-    for (uint32_t stages : {kGxNcMaxStageCount, kGxNcMaxStageCount + 1}) {
+    for (uint32_t stages : {kGxBoundMotionStages, kGxBoundMotionStages + 1}) {
         p.m_StageList.resize(stages);
         GxBinBuffer buffer;
         GxContentFillBuffer(buffer, GxNcProjectToBytes(p, GxContentForm::Binary));
         GxNcProjectEx read;
         m_Log.Clear();
-        EXPECT_EQ(read.ReadFromBuffer(buffer), stages == kGxNcMaxStageCount) << stages;
-        if (stages == kGxNcMaxStageCount) {
+        EXPECT_EQ(read.ReadFromBuffer(buffer), stages == kGxBoundMotionStages) << stages;
+        if (stages == kGxBoundMotionStages) {
             EXPECT_EQ(read.m_StageList.size(), stages);
         } else {
             EXPECT_TRUE(Logged("GxNcProjectEx::Read StageCount Too Large(65537)")) << m_Log.Joined();

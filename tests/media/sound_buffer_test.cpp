@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, BufferRateTest,
 // whatever its header claims.
 TEST_F(SoundBufferTest, AWholeSoundLongerThanTheDecodedBoundIsRefused)
 {
-    ClaimedRateDecoder decoder(44100, int64_t(kGxWavDataMaxBytes / 4) + 1);
+    ClaimedRateDecoder decoder(44100, int64_t(kGxBoundSoundDecodedBytes / 4) + 1);
     GxSoundBufferStatic whole;
     EXPECT_FALSE(whole.Create(&decoder, false));
     EXPECT_EQ(GxMixer::Get()->GetVoiceCount(), 0u);

@@ -117,7 +117,7 @@ TEST_F(SoundDataTest, CreateRefusals)
     EXPECT_FALSE(data.Create(u"x", nullptr, 16));
     EXPECT_FALSE(data.Create(u"x", &format, 0));
     EXPECT_TRUE(m_Log.Lines().empty());
-    EXPECT_FALSE(data.Create(u"Huge", &format, kGxWavDataMaxBytes + 4));
+    EXPECT_FALSE(data.Create(u"Huge", &format, kGxBoundSoundDecodedBytes + 4));
     ASSERT_EQ(m_Log.Lines().size(), 1u);
     EXPECT_EQ(m_Log.Lines()[0], "Error/GxWavData::Create バッファの確保に失敗しました(Huge)\n");
     GxWaveFormat noFrame = format;

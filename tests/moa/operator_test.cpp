@@ -363,7 +363,7 @@ TEST(GxMoaOperator, SetElementTable)
         {"Null becomes Array", N(), 1, F(0.5), true, "[Null," + Describe(F(0.5)) + "]"},
         {"Opcode becomes Array", Op(3), 0, N(), true, "[Null]"},
         {"nested copy", An(1), 0, A({An(1)}), true, "[[[Int(0)]]]"},
-        {"past the limit", An(1), GxMoaVariable::kMaxArraySize, I(1), false, "[Int(0)]"},
+        {"past the limit", An(1), kGxBoundScriptArrayElements, I(1), false, "[Int(0)]"},
         {"int32 max", I(4), std::numeric_limits<int32_t>::max(), I(1), false, "Int(4)"},
     };
     for (const Row& r : rows) {
@@ -379,7 +379,7 @@ TEST(GxMoaOperator, SetElementTable)
             EXPECT_EQ(Describe(*e), Describe(r.value));
         }
         // A refused index is recorded for the caller to report, not logged here.
-        EXPECT_EQ(GxMoaGetValueRefusalCount() != refusals, r.index >= GxMoaVariable::kMaxArraySize);
+        EXPECT_EQ(GxMoaGetValueRefusalCount() != refusals, r.index >= kGxBoundScriptArrayElements);
         EXPECT_FALSE(log.Has("GxMoaVariable"));
     }
 }

@@ -157,10 +157,10 @@ call("DEEP")
 mark(98)
 )");
     const size_t before = ResidentBytes();
-    const int ran = RunAll(worker, &builtins, 10 * static_cast<int>(GxMoaWorker::kMaxCallDepth));
+    const int ran = RunAll(worker, &builtins, 10 * static_cast<int>(kGxBoundScriptCallDepth));
     const size_t after = ResidentBytes();
-    EXPECT_LT(ran, 3 * static_cast<int>(GxMoaWorker::kMaxCallDepth)) << "the run went on past the bound";
-    EXPECT_EQ(worker.GetExecStack().size(), GxMoaWorker::kMaxCallDepth);
+    EXPECT_LT(ran, 3 * static_cast<int>(kGxBoundScriptCallDepth)) << "the run went on past the bound";
+    EXPECT_EQ(worker.GetExecStack().size(), kGxBoundScriptCallDepth);
     // The bound's own line, then the executor's line for the builtin that failed.
     ASSERT_EQ(program.errors.size(), 2u);
     EXPECT_EQ(program.errors[0].script, u"MAIN");
@@ -184,7 +184,7 @@ mark(98)
     ASSERT_TRUE(b.LoadInto(p));
     w.CreateScriptEntities();
     ASSERT_TRUE(w.StartAtLabel(u"MAIN", nullptr));
-    while (w.GetExecStack().size() + 1 < GxMoaWorker::kMaxCallDepth) w.GetExecStack().push_back(w.GetExecStack().back());
+    while (w.GetExecStack().size() + 1 < kGxBoundScriptCallDepth) w.GetExecStack().push_back(w.GetExecStack().back());
     EXPECT_TRUE(w.CallLabel(u"SUB", nullptr));
     EXPECT_TRUE(w.IsCallDepthReached());
     EXPECT_FALSE(w.CallScriptLabel(u"SUB", u"MAIN", nullptr));

@@ -161,12 +161,12 @@ TEST(MoaValueBounds, DeclarationsPastTheTotalStopTheProgram)
         EXPECT_NE(log.lines[0].find("[$a15]"), std::string::npos) << log.lines[0];
         EXPECT_EQ(worker.GetVariableTable().FindVariable(u"a14")->m_Value.GetArraySize(), 1048576);
         EXPECT_TRUE(worker.GetVariableTable().FindVariable(u"a15")->m_Value.IsNull());
-        EXPECT_LE(GxMoaGetValueBytes() - bytesBefore, GxMoaVariable::kMaxTotalBytes);
+        EXPECT_LE(GxMoaGetValueBytes() - bytesBefore, kGxBoundScriptTotalBytes);
 
         // A new game's reset meets the same bound and says nothing more.
         worker.ResetVariables(MOASAVE_INGAME);
         EXPECT_EQ(log.lines.size(), 1u);
-        EXPECT_LE(GxMoaGetValueBytes() - bytesBefore, GxMoaVariable::kMaxTotalBytes);
+        EXPECT_LE(GxMoaGetValueBytes() - bytesBefore, kGxBoundScriptTotalBytes);
     }
     EXPECT_EQ(GxMoaGetValueBytes(), bytesBefore);
 }

@@ -209,7 +209,7 @@ TEST(GxMoaVariable, ElementAndSizeTable)
         {"0 on Int", I(4), 0, 0, false, "Int(4)"},
         {"0 on Str", S(u"ab"), 0, 0, false, "Str(ab)"},
         {"0 on Null", N(), 0, 0, false, "Null"},
-        {"past the limit", A({I(1)}), 0, GxMoaVariable::kMaxArraySize, false, "[Int(1)]"},
+        {"past the limit", A({I(1)}), 0, kGxBoundScriptArrayElements, false, "[Int(1)]"},
         {"int32 max", A({I(1)}), 0, kI32Max, false, "[Int(1)]"},
         {"shrink to 1", A({I(1), S(u"x"), An(2)}), 1, 1, true, "[Int(1)]"},
         {"shrink to 0", A({I(1)}), 1, 0, true, "[]"},
@@ -218,7 +218,7 @@ TEST(GxMoaVariable, ElementAndSizeTable)
         {"size on Int", I(9), 1, 2, true, "[Null,Null]"},
         {"negative size", A({I(1)}), 1, -1, false, "[Int(1)]"},
         {"negative size on Int", I(9), 1, -1, false, "Int(9)"},
-        {"size past the limit", A({I(1)}), 1, GxMoaVariable::kMaxArraySize + 1, false, "[Int(1)]"},
+        {"size past the limit", A({I(1)}), 1, kGxBoundScriptArrayElements + 1, false, "[Int(1)]"},
         {"make on Array", A({I(1)}), 2, 2, true, "[Null,Null]"},
         {"make negative", S(u"s"), 2, -5, false, "Str(s)"},
     };
@@ -245,7 +245,7 @@ TEST(GxMoaVariable, ElementAndSizeTable)
         EXPECT_EQ(Describe(v), r.after);
         // Refused sizes are recorded for the caller to report (not logged here); growth within
         // the limit and plain misses are not refusals.
-        const bool refusedSize = !r.ok && (r.op != 0 || r.arg >= GxMoaVariable::kMaxArraySize);
+        const bool refusedSize = !r.ok && (r.op != 0 || r.arg >= kGxBoundScriptArrayElements);
         EXPECT_EQ(GxMoaGetValueRefusalCount() != refusals, refusedSize);
         if (refusedSize) {
             EXPECT_EQ(GxMoaGetLastValueRefusal().bound, GxMoaValueBound::ArraySize);
@@ -257,8 +257,8 @@ TEST(GxMoaVariable, ElementAndSizeTable)
 TEST(GxMoaVariable, ArrayGrowsToTheLimitExactly)
 {
     GxMoaVariable v = An(1);
-    ASSERT_NE(v.GetElement(GxMoaVariable::kMaxArraySize - 1), nullptr);
-    EXPECT_EQ(v.GetArraySize(), GxMoaVariable::kMaxArraySize);
+    ASSERT_NE(v.GetElement(kGxBoundScriptArrayElements - 1), nullptr);
+    EXPECT_EQ(v.GetArraySize(), kGxBoundScriptArrayElements);
     EXPECT_EQ(v.GetElement(0)->GetInt64(), 0);
 }
 
@@ -478,9 +478,9 @@ TEST(GxMoaVariableStream, ArraySizesAreBoundedByLimitAndData)
         {"exact", 2, 2, true, 2, nullptr},
         {"empty", 0, 0, true, 0, nullptr},
         {"negative", -1, 0, false, 0, "array size out of range"},
-        {"past the limit", GxMoaVariable::kMaxArraySize + 1, 1, false, 0, "array size out of range"},
+        {"past the limit", kGxBoundScriptArrayElements + 1, 1, false, 0, "array size out of range"},
         {"int32 max", std::numeric_limits<int32_t>::max(), 0, false, 0, "array size out of range"},
-        {"more than the data", GxMoaVariable::kMaxArraySize, 2, false, 3, nullptr},
+        {"more than the data", kGxBoundScriptArrayElements, 2, false, 3, nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -544,14 +544,14 @@ TEST(GxMoaVariableStream, ReadKeepsTheValueBounds)
     };
     {
         GxMoaVariable v;
-        EXPECT_TRUE(ReadValue(GxContentForm::Binary, text(GxMoaVariable::kMaxStringLength), v));
-        EXPECT_EQ(v.GetStringLength(), GxMoaVariable::kMaxStringLength);
+        EXPECT_TRUE(ReadValue(GxContentForm::Binary, text(kGxBoundScriptTextUnits), v));
+        EXPECT_EQ(v.GetStringLength(), kGxBoundScriptTextUnits);
     }
     {
         GxContentLogCapture log;
         GxMoaVariable v;
         int errors = 0;
-        EXPECT_FALSE(ReadValue(GxContentForm::Binary, text(GxMoaVariable::kMaxStringLength + 1), v, &errors));
+        EXPECT_FALSE(ReadValue(GxContentForm::Binary, text(kGxBoundScriptTextUnits + 1), v, &errors));
         EXPECT_TRUE(v.IsNull());
         EXPECT_EQ(errors, 1) << "a loader judges the file by the reader's error count";
         EXPECT_NE(log.Joined().find("Error/GxMoaVariable Read: 文字列が長すぎます[16777217文字/上限16777216文字]"), std::string::npos)
@@ -560,21 +560,21 @@ TEST(GxMoaVariableStream, ReadKeepsTheValueBounds)
     {
         // Fifteen full arrays held, then a stored array that does not fit beside them.
         std::vector<GxMoaVariable> held(15);
-        for (GxMoaVariable& h : held) ASSERT_TRUE(h.MakeArray(GxMoaVariable::kMaxArraySize));
+        for (GxMoaVariable& h : held) ASSERT_TRUE(h.MakeArray(kGxBoundScriptArrayElements));
         const std::string stored = GxContentWriteToString(GxContentForm::Binary, [&](GxContentWriterBase& w) {
             w.WriteGxU32Alt("m_ValueType", 39);
-            w.WriteGxS32Alt("m_ArraySize", GxMoaVariable::kMaxArraySize);
-            for (int i = 0; i < GxMoaVariable::kMaxArraySize; ++i) I(i).Write(w);
+            w.WriteGxS32Alt("m_ArraySize", kGxBoundScriptArrayElements);
+            for (int i = 0; i < kGxBoundScriptArrayElements; ++i) I(i).Write(w);
         });
         GxContentLogCapture log;
         GxMoaVariable v;
         int errors = 0;
         EXPECT_FALSE(ReadValue(GxContentForm::Binary, stored, v, &errors));
         EXPECT_GE(errors, 1);
-        EXPECT_LT(v.GetArraySize(), GxMoaVariable::kMaxArraySize);
+        EXPECT_LT(v.GetArraySize(), kGxBoundScriptArrayElements);
         EXPECT_NE(log.Joined().find("Error/GxMoaVariable Read: スクリプトの値の合計が上限を超えます["), std::string::npos)
             << log.Joined();
-        EXPECT_LE(GxMoaGetValueBytes() - bytesBefore, GxMoaVariable::kMaxTotalBytes);
+        EXPECT_LE(GxMoaGetValueBytes() - bytesBefore, kGxBoundScriptTotalBytes);
     }
     EXPECT_EQ(GxMoaGetValueBytes(), bytesBefore);
 }

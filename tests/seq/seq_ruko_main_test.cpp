@@ -844,7 +844,7 @@ TEST(SeqRukoMainScript, StatementsRunInOneFrameUpToTheWaitAndALoopGetsABudget)
     frame();
     frame();
     EXPECT_GT(n(), first) << "frames keep coming and the script goes on";
-    EXPECT_LE(n() - 100, 3 * SeqRukoMain::kStatementBudget);
+    EXPECT_LE(n() - 100, 3 * kGxBoundStatementsPerFrame);
     EXPECT_EQ(logs.Count("SeqRukoMain::Update"), 1u) << "warned once";
     EXPECT_EQ(logs.Count("Script=\"MAIN\""), 1u);
 

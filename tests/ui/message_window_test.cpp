@@ -700,7 +700,7 @@ TEST_F(MessageWindowTest, RubiesAndPlacesThatAdvanceByNothingAreBoundedToo)
     // A reading of any length keeps the page's reading units; the base is placed all the same.
     Layout(w, u"≪漢／" + Repeat(u"か", 100000) + u"≫あ");
     ASSERT_EQ(w->GetRubies().size(), 1u);
-    EXPECT_EQ(w->GetRubies()[0].m_Text.size(), GxMessageLayout::kMaxPageRubyUnits);
+    EXPECT_EQ(w->GetRubies()[0].m_Text.size(), kGxBoundMessagePageRubyUnits);
     EXPECT_EQ(w->GetShowCharCount(), 2u);
     // Groups past the screen keep no record.
     Layout(w, Repeat(u"≪字／じ≫", 100000));
@@ -708,7 +708,7 @@ TEST_F(MessageWindowTest, RubiesAndPlacesThatAdvanceByNothingAreBoundedToo)
     EXPECT_LT(w->GetShowCharCount(), 2000u);
     // Groups without base or reading, all at one place, count a unit each.
     Layout(w, Repeat(u"≪／≫", 100000));
-    EXPECT_EQ(w->GetRubies().size(), GxMessageLayout::kMaxPageRubyUnits);
+    EXPECT_EQ(w->GetRubies().size(), kGxBoundMessagePageRubyUnits);
     // Opening symbols that find no separator are dropped one by one, each without searching the
     // whole text again (else this would take hours), and the rest shows as characters.
     Layout(w, Repeat(u"≪", 300000) + u"あ");
@@ -721,7 +721,7 @@ TEST_F(MessageWindowTest, RubiesAndPlacesThatAdvanceByNothingAreBoundedToo)
     w->SetTextFont(3);
     w->SetLetterMarginWidth(0);
     Layout(w, std::u16string(100000, u'a'));
-    EXPECT_EQ(w->GetShowCharCount(), GxMessageLayout::kMaxPageChars);
+    EXPECT_EQ(w->GetShowCharCount(), kGxBoundMessagePageChars);
     EXPECT_EQ(w->GetRestCharCount(), 0u);
 }
 
@@ -864,7 +864,7 @@ TEST_P(MessageWindowSaveTest, ASaveKeepsNoMoreOfAPageThanTheLayoutWould)
     bytes = GxContentWriteToString(GetParam(), [&](GxContentWriterBase& w) {
         a->GxTaskUIBase::WriteContent(w);
         w.WriteGxStringStdW("m_Text", u"あ");
-        const uint32_t count = GxMessageLayout::kMaxPageChars + 10;
+        const uint32_t count = kGxBoundMessagePageChars + 10;
         w.WriteListBegin("m_ShowChars", "", count);
         for (uint32_t i = 0; i < count; ++i) {
             w.WriteListItemBegin();
@@ -888,8 +888,8 @@ TEST_P(MessageWindowSaveTest, ASaveKeepsNoMoreOfAPageThanTheLayoutWould)
         w.WriteGxS32("m_TextRegionLeft", 17);
     });
     EXPECT_FALSE(Restore(b, bytes)) << "the stream ends after the region's left";
-    EXPECT_EQ(b->GetShowCharCount(), GxMessageLayout::kMaxPageChars);
-    EXPECT_EQ(b->GetRubies().size(), GxMessageLayout::kMaxPageRubyUnits);
+    EXPECT_EQ(b->GetShowCharCount(), kGxBoundMessagePageChars);
+    EXPECT_EQ(b->GetRubies().size(), kGxBoundMessagePageRubyUnits);
     EXPECT_EQ(b->GetLayout().m_TextRegionLeft, 17) << "read in step past the dropped items";
 }
 

@@ -269,7 +269,7 @@ TEST_F(TextLogTest, RowsDrawIconsThenTextWithOnePixelBetweenCharacters)
     const auto huge = Corners(h.Frame(16), kTextColor);
     EXPECT_EQ(huge.size(), static_cast<size_t>(2 * 1024 / 8));
     // The line keeps no more than can be drawn: a pixel at least for each character.
-    EXPECT_EQ(log->GetLines().back().m_Text.size(), GxTaskUITextLogFx::kMaxLineUnits);
+    EXPECT_EQ(log->GetLines().back().m_Text.size(), kGxBoundTextLogLineUnits);
 }
 
 TEST_F(TextLogTest, FontsFromTheModuleAndRefusedIndices)
@@ -401,7 +401,7 @@ TEST_F(TextLogTest, DamagedStoredFormIsBoundedAndRepaired)
              ok);
     EXPECT_TRUE(ok) << h.Log().Joined();
     ASSERT_EQ(b->GetLineCount(), 2);
-    EXPECT_EQ(b->GetLines()[0].m_Text, std::u16string(GxTaskUITextLogFx::kMaxLineUnits, u'W'));
+    EXPECT_EQ(b->GetLines()[0].m_Text, std::u16string(kGxBoundTextLogLineUnits, u'W'));
     EXPECT_EQ(b->GetLines()[1].m_Text, u"C");
     b->Kill();
     h.Frame(0);

@@ -30,7 +30,7 @@ std::vector<uint32_t> Decode(const std::vector<uint8_t>& bytes, GxPictureInfo* i
 {
     GxPixelImage image;
     std::string error;
-    if (!GxPictureDecode(bytes.data(), bytes.size(), GX_PICTURE_MAX_SIDE, &image, info, &error)) {
+    if (!GxPictureDecode(bytes.data(), bytes.size(), kGxBoundPictureSide, &image, info, &error)) {
         ADD_FAILURE() << "decode failed: " << error;
         return {};
     }
@@ -40,7 +40,7 @@ std::vector<uint32_t> Decode(const std::vector<uint8_t>& bytes, GxPictureInfo* i
 bool Decodes(const uint8_t* data, size_t size)
 {
     GxPixelImage image;
-    return GxPictureDecode(data, size, GX_PICTURE_MAX_SIDE, &image, nullptr, nullptr);
+    return GxPictureDecode(data, size, kGxBoundPictureSide, &image, nullptr, nullptr);
 }
 
 int Distance(uint32_t a, uint32_t b)
@@ -289,7 +289,7 @@ TEST(PictureRead, DdsLuminanceAndMasksOutsideThePixel)
         const std::vector<uint8_t> bytes = gxtest::WriteDdsMasks(2, 1, c.flags, c.bits, c.masks, std::vector<uint8_t>(8, 0x5A));
         GxPixelImage image;
         std::string error;
-        EXPECT_FALSE(GxPictureDecode(bytes.data(), bytes.size(), GX_PICTURE_MAX_SIDE, &image, nullptr, &error)) << c.what;
+        EXPECT_FALSE(GxPictureDecode(bytes.data(), bytes.size(), kGxBoundPictureSide, &image, nullptr, &error)) << c.what;
         EXPECT_EQ(error, "DDS: channel mask outside the pixel") << c.what;
     }
 }
@@ -347,7 +347,7 @@ TEST(PictureRead, BmpRunLengthStaysInsideThePicture)
         const std::vector<uint8_t> bytes = gxtest::WriteBmpRle(4, 2, c.bits, palette, c.data);
         GxPixelImage image;
         std::string error;
-        EXPECT_FALSE(GxPictureDecode(bytes.data(), bytes.size(), GX_PICTURE_MAX_SIDE, &image, nullptr, &error)) << c.what;
+        EXPECT_FALSE(GxPictureDecode(bytes.data(), bytes.size(), kGxBoundPictureSide, &image, nullptr, &error)) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
     }
 }

@@ -1,0 +1,121 @@
+// Every size a game folder's data can push the engine to, in one place. The folder is someone
+// else's data: each of these is checked before memory or disk follows what the folder says, and
+// going past one is one log line, a script error or a cut, never an abort. Each bound lies far
+// above what a real game holds and far below what the machine has. README.md lists them with
+// what happens past each; the code that checks a bound names it from here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// --- Files read whole, by kind (the table kGxFileBounds in core/GxFile.h) ---
+// No text file of a real game comes near it.
+constexpr uint64_t kGxBoundTextFileBytes = 16u << 20;
+// Some ten times the compiled scripts of a long novel.
+constexpr uint64_t kGxBoundScriptPackageBytes = 128u << 20;
+// The largest picture that decodes (256 MiB of pixels) stored without compression, with room for
+// its headers and row filters.
+constexpr uint64_t kGxBoundPictureFileBytes = 320u << 20;
+constexpr uint64_t kGxBoundMotionProjectBytes = 64u << 20;
+constexpr uint64_t kGxBoundImageSetBytes = 64u << 20;
+// Every character of 16-bit text has 8 bytes in the map: 512 KiB at most.
+constexpr uint64_t kGxBoundFontMapBytes = 4u << 20;
+// A save or the permanent data holds the scripts' values: four full arrays of 1,048,576 numbers
+// take 56 MiB stored (14 bytes each). The writers keep to the bound too, so that every file the
+// game writes loads again.
+constexpr uint64_t kGxBoundSavedGameBytes = 64u << 20;
+constexpr uint64_t kGxBoundPermanentDataBytes = 64u << 20;
+// A fixed set of numbers and switches, a few hundred bytes.
+constexpr uint64_t kGxBoundOptionsBytes = 1u << 20;
+// Some 500,000 members with names of 60 characters.
+constexpr uint64_t kGxBoundPackIndexBytes = 64u << 20;
+
+// --- Log files ---
+// Each log file: a script that logs in a loop does not fill the disk.
+constexpr uint64_t kGxBoundLogFileBytes = 16u * 1024 * 1024;
+// A log with less room left than this at the start is cut back to its newest whole lines, at
+// most kGxBoundLogKeptBytes, so that every run has room for its own lines.
+constexpr uint64_t kGxBoundLogStartRoom = 4u * 1024 * 1024;
+constexpr uint64_t kGxBoundLogKeptBytes = 8u * 1024 * 1024;
+// Lines logged before the save folder is chosen wait in memory; a start-up that logs more is
+// broken anyway, and the count of what was left out is written with the rest.
+constexpr size_t kGxBoundLogHeldLines = 512;
+constexpr size_t kGxBoundLogHeldUnits = 128 * 1024;
+
+// --- Pictures ---
+// The largest side a picture reader accepts when the caller gives no device limit (with a
+// device, its largest texture side).
+constexpr uint32_t kGxBoundPictureSide = 16384;
+// A decoded picture's pixels, 4 bytes each: 8192 x 8192.
+constexpr uint64_t kGxBoundPictureDecodedBytes = 1ull << 28;
+// The largest side of a texture or movie texture that a layer's stored content may ask for.
+constexpr int32_t kGxBoundLayerContentSide = 8192;
+
+// --- Sounds and movies ---
+// The sample rates sound devices play. A rate sizes buffers (a stream buffer holds about four
+// seconds) and the mixer's step, so a file's claim beyond these is refused rather than believed.
+constexpr uint32_t kGxBoundSoundRateMin = 1000;
+constexpr uint32_t kGxBoundSoundRateMax = 384000;
+// One sound decoded into memory: a stream header can claim any length, and a sound this long
+// (some 25 minutes of 44.1 kHz 16-bit stereo) is played streaming, never from memory.
+constexpr uint64_t kGxBoundSoundDecodedBytes = 256ull * 1024 * 1024;
+// A movie frame's side: a frame costs its size several times over (decoded, converted, queued
+// and in the texture pair), so a file's claim beyond this is refused rather than believed.
+constexpr uint32_t kGxBoundMovieSide = 4096;
+// A movie's sound channels (7.1 surround), mixed down to stereo.
+constexpr uint32_t kGxBoundMovieChannels = 8;
+
+// --- Script values and running ---
+// What a script can grow; a story's flags, counters, names and tables come to a few megabytes.
+// One array's elements: a script index of two billion would otherwise ask for tens of gigabytes
+// in one statement.
+constexpr int32_t kGxBoundScriptArrayElements = 1 << 20;
+// One text's UTF-16 units (32 MiB, some ten times a long novel).
+constexpr int32_t kGxBoundScriptTextUnits = 1 << 24;
+// Arrays in arrays: as deep as a saved value may nest when it is read back; copying and releasing
+// a value recurse once per level.
+constexpr int32_t kGxBoundScriptArrayDepth = 1024;
+// All script values together, counted as 2 bytes a unit, 16 an element, 32 a text or array:
+// eight texts at their bound or sixteen full arrays.
+constexpr int64_t kGxBoundScriptTotalBytes = int64_t(256) << 20;
+// Calls in calls (the exec stack): far beyond any real script, and a label that calls itself
+// without end does not take all memory.
+constexpr size_t kGxBoundScriptCallDepth = 10000;
+// Terms of one expression nested in each other (brackets, subscripts, arguments, unary
+// operators), each a few calls deep: a damaged package with thousands of "(" in one line is
+// refused instead of exhausting the stack.
+constexpr int32_t kGxBoundScriptExprNesting = 128;
+// Statements the main play screen runs in one frame: a script that loops without waiting goes on
+// in the next frame instead of freezing the window.
+constexpr int32_t kGxBoundStatementsPerFrame = 10000;
+
+// --- Text on the screen ---
+// What one page of the message window keeps: characters laid out, and units of ruby above them.
+// A page that fills the screen holds some 1,500 characters.
+constexpr size_t kGxBoundMessagePageChars = 8192;
+constexpr size_t kGxBoundMessagePageRubyUnits = 4096;
+// What the back log keeps of one page, in units (commands included), besides the page's
+// kGxBoundMessagePageChars characters.
+constexpr size_t kGxBoundBackLogPageUnits = 32768;
+// A text log line: each unit moves the pen on by a pixel at least, so no more than twice the
+// logical screen's width (1024) can be drawn.
+constexpr size_t kGxBoundTextLogLineUnits = 2 * 1024;
+// A font size from the settings: a glyph of each size is drawn into one cell of a 512-pixel
+// glyph atlas page.
+constexpr int32_t kGxBoundFontSizeMin = 1;
+constexpr int32_t kGxBoundFontSizeMax = 511;
+
+// --- Tables and projects ---
+// A size or client position of the UI module table, either side of 0: far beyond any screen, and
+// small enough that the widgets' sums of them (centring, placing buttons) stay in range.
+constexpr int32_t kGxBoundUIExtent = 32767;
+// The sub-layers of one character's stand picture: the main play screen makes that many for each
+// character at start-up.
+constexpr int32_t kGxBoundCharSubLayers = 256;
+// The editor's stages of one motion project: their list elements hold no values, so their count
+// is bounded by this instead of by the bytes of the file.
+constexpr uint32_t kGxBoundMotionStages = 65536;
+
+// --- Settings ---
+// "APP_SAVEDIR": the longest name of one folder that file systems take, in the native encoding.
+constexpr size_t kGxBoundSaveDirNameBytes = 255;
