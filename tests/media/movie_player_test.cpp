@@ -20,6 +20,7 @@
 
 #include "core/GxFile.h"
 #include "core/GxPackFile.h"
+#include "core/GxString.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
 #include "media/GxMovie.h"
