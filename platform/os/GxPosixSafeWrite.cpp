@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -165,13 +166,15 @@ bool GxPosixKeepFileTail(const std::string& native, std::string_view header, std
 {
     const int in = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (in < 0) return errno == ENOENT;
-    struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    GxPosixFileInfo info;
+    if (!GxPosixFileInfoOf(in, info) || !info.isRegular) {
         close(in);
         errno = ENXIO;
         return false;
     }
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const uint64_t size = info.size;
+    // What is kept is read in one piece.
+    keepBytes = std::min<uint64_t>(keepBytes, UINT32_MAX);
     if (size <= overBytes || size <= keepBytes) {
         close(in);
         return true;
@@ -183,15 +186,8 @@ bool GxPosixKeepFileTail(const std::string& native, std::string_view header, std
     uint64_t from = size - keepBytes;
     if (unit > 1 && (from - base) % unit) from += unit - (from - base) % unit;
     std::string tail(static_cast<size_t>(size - from), '\0');
-    size_t got = 0;
-    while (got < tail.size()) {
-        const ssize_t n = pread(in, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    tail.resize(GxPosixReadAt(in, tail.data(), static_cast<uint32_t>(tail.size()), from));
     close(in);
-    tail.resize(got);
     // The first line kept is a whole one: what comes before the first line end is cut too.
     size_t cut = tail.size();
     for (size_t at = 0; at + lineEnd.size() <= tail.size(); at += unit ? unit : 1) {

@@ -35,8 +35,8 @@ bool GxPosixIsLink(const std::string& native);
 // link, EXDEV for a folder that resolves elsewhere, or the errno of the failed lookup.
 int GxPosixCheckFolderInside(const std::string& base, const std::string& folder);
 // Cuts a file back to its newest whole lines: what follows the first line end (lineEnd, found at
-// a multiple of unit bytes after the header) within the last keepBytes, after the file's header
-// when it starts with one. The file is read without following a link and replaced through a new
+// a multiple of unit bytes after the header) within the last keepBytes (at most 4 GiB - 1),
+// after the file's header when it starts with one. The file is read without following a link and replaced through a new
 // temporary file and a rename. A file of at most overBytes (or none) is left as it is. False with
 // errno set (ELOOP for a link, which is left too).
 bool GxPosixKeepFileTail(const std::string& native, std::string_view header, std::string_view lineEnd, size_t unit,
