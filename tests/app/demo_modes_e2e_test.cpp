@@ -166,10 +166,8 @@ TEST(DemoModesE2E, SkipPassesTheLineALoadRestored)
     auto shot = [&](const char* name) { return demo.root / (std::string(name) + ".png"); };
     Input first;
     const int at = PlayToTheFifthLine(first);
-    first.Shot(at, shot("fifth")).Click(at + 5, MesButtonX(kMesSave), kMesButtonY);
-    first.Click(at + 50, PlateCenterX(0), PlateCenterY(0)).Click(at + 80, kDialogYesX, kDialogButtonY);
-    first.Click(at + 100, 512, 384, "right").Click(at + 140, MesButtonX(kMesQSave), kMesButtonY);
-    for (int f = at + 150; f < at + 450; f += 4) first.Click(f, 512, 100);
+    first.Shot(at, shot("fifth"));
+    for (int f = SaveToSlot1AndQuickSave(first, at); f < at + 450; f += 4) first.Click(f, 512, 100);
     first.Shot(at + 470, shot("read"));
     RunResult r = demo.Play(first, at + 475);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -225,6 +225,17 @@ inline int PlayToTheFifthLine(Input& in)
     return 250;  // the move (0.6 s) and the flash are over
 }
 
+// From a line that stands whole at frame `at`: the save screen, slot 1 and its dialog, back to the
+// story, and a quick save. Returns the frame from which the story stands again after it.
+inline int SaveToSlot1AndQuickSave(Input& in, int at)
+{
+    using namespace gxdemo;
+    in.Click(at + 5, MesButtonX(kMesSave), kMesButtonY);
+    in.Click(at + 50, PlateCenterX(0), PlateCenterY(0)).Click(at + 80, kDialogYesX, kDialogButtonY);
+    in.Click(at + 100, 512, 384, "right").Click(at + 140, MesButtonX(kMesQSave), kMesButtonY);
+    return at + 150;
+}
+
 // Waits until the file has been written and closed, on the folder's inotify events rather than
 // a clock. False when it has not come within the guard time.
 inline bool WaitForFile(const std::filesystem::path& file, int guardMs)

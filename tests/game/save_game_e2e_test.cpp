@@ -126,11 +126,8 @@ TEST_P(StaleSaveE2E, IsRefusedWithTheDialogAndTheStoryGoesOnAfterASlotAndAQuickL
 
     // The save in slot 1 and the quick save, with the story as shipped.
     Input in;
-    const int at = PlayToTheFifthLine(in);
-    in.Click(at + 5, MesButtonX(kMesSave), kMesButtonY);
-    in.Click(at + 50, PlateCenterX(0), PlateCenterY(0)).Click(at + 80, kDialogYesX, kDialogButtonY);
-    in.Click(at + 100, 512, 384, "right").Click(at + 140, MesButtonX(kMesQSave), kMesButtonY);
-    RunResult r = demo.Play(in, at + 150);
+    const int end = SaveToSlot1AndQuickSave(in, PlayToTheFifthLine(in));
+    RunResult r = demo.Play(in, end);
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path slot = demo.SaveFolder() / "gamedata001.gd", quick = demo.SaveFolder() / "gamedata_quick.gd";
     std::string saved, quickSaved;
