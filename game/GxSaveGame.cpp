@@ -17,6 +17,7 @@
 #include "core/GxContentTextReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxFile.h"
+#include "core/GxFormat.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "game/DBRukoChar.h"
@@ -99,16 +100,53 @@ GxTaskBase* FindStandLayer(GxTaskFolder* stand, const std::u16string& name)
 }
 
 // The first version of a save that records the identity of the program it was made with, as its
-// first value after the header. Older saves (100) hold none and still load.
+// first value after the header; from kFirstScriptsVersion on, the identities of the scripts its
+// position stands in take its place. Older saves (100) hold neither and still load.
 constexpr uint32_t kFirstIdentifiedVersion = 101;
+constexpr uint32_t kFirstScriptsVersion = 102;
 
-// A reader of the file's form past its header and, from kFirstIdentifiedVersion on, past the
-// program's identity (0 for an older save).
+// A reader of the file's form past its header and what follows the header: the program's
+// identity (101) or the scripts' (102 on).
 struct SaveReader
 {
     std::unique_ptr<GxContentReaderBase> reader;
+    uint32_t version = 0;
     uint64_t programIdentity = 0;
+    std::vector<GxMoaScriptIdentity> scripts;
 };
+
+void WriteScriptIdentities(GxContentWriterBase& w, const std::vector<GxMoaScriptIdentity>& scripts)
+{
+    w.WriteListBegin("m_ScriptIdentity", "", static_cast<uint32_t>(scripts.size()));
+    for (const GxMoaScriptIdentity& s : scripts) {
+        w.WriteListItemBegin();
+        w.WriteGxStringStdW("m_ScriptName", s.m_ScriptName);
+        w.WriteGxU32("m_CodeCRC32", s.m_CodeCRC32);
+        w.WriteGxU32("m_CodeSize", s.m_CodeSize);
+        w.WriteListItemEnd();
+    }
+    w.WriteListEnd();
+}
+
+bool ReadScriptIdentities(GxContentReaderBase& r, std::vector<GxMoaScriptIdentity>& scripts)
+{
+    const int errors = r.GetErrorCount();
+    uint32_t count = 0;
+    if (!r.ReadListBegin("m_ScriptIdentity", count)) return false;
+    // A stack stands in no more scripts than it has blocks; each entry is read before it is
+    // kept, so the count sizes nothing.
+    if (count > kGxBoundScriptCallDepth) return false;
+    for (uint32_t i = 0; i < count && r.GetErrorCount() == errors; ++i) {
+        GxMoaScriptIdentity id;
+        r.ReadListItemBegin();
+        r.ReadGxStringStdW("m_ScriptName", id.m_ScriptName);
+        r.ReadGxU32("m_CodeCRC32", id.m_CodeCRC32);
+        r.ReadGxU32("m_CodeSize", id.m_CodeSize);
+        r.ReadListItemEnd();
+        if (r.GetErrorCount() == errors) scripts.push_back(std::move(id));
+    }
+    return r.GetErrorCount() == errors && r.ReadListEnd();
+}
 
 // The file whole in memory and a reader of its form past a matching header; no reader otherwise.
 SaveReader OpenSaveReader(std::u16string_view path, const GxBinBuffer& buffer)
@@ -122,26 +160,59 @@ SaveReader OpenSaveReader(std::u16string_view path, const GxBinBuffer& buffer)
         open.reader = std::make_unique<GxContentBinaryReader>(buffer);
         tag = "BGD";
     }
-    uint32_t version = 0;
-    if (!open.reader->ReadHeader(tag, version) ||
-        (version >= kFirstIdentifiedVersion && !open.reader->ReadGxU64("m_ProgramIdentity", open.programIdentity))) {
+    bool ok = open.reader->ReadHeader(tag, open.version);
+    if (ok && open.version >= kFirstScriptsVersion) ok = ReadScriptIdentities(*open.reader, open.scripts);
+    else if (ok && open.version >= kFirstIdentifiedVersion)
+        ok = open.reader->ReadGxU64("m_ProgramIdentity", open.programIdentity);
+    if (!ok) {
         GxPrintErrorLog(u"Error/GxUserData Load: not a saved game (%s)\n", std::u16string(path));
         open.reader.reset();
     }
     return open;
 }
 
+// The program the game's worker runs; null without one (a save is then read and dropped).
+const GxMoa* RunningProgram() { return g_MoaWorkerEx ? g_MoaWorkerEx->GetOwner() : nullptr; }
+
 // Whether a save made with that program may be loaded into the one that runs. A save that does
 // not say, or a game without a package, falls to the check of the script positions alone.
-bool SaveFitsProgram(uint64_t saved)
+bool SaveFitsProgram(uint64_t saved, bool log)
 {
     const uint64_t running = GxGetCompiledScriptIdentity();
     if (saved == 0 || running == 0 || saved == running) return true;
-    GxPrintErrorLog(u"Error/GxUserData LoadGameData: the save was made with other scripts (package %08X of %u bytes, "
-                    u"loaded %08X of %u bytes)\n",
-                    static_cast<uint32_t>(saved >> 32), static_cast<uint32_t>(saved),
-                    static_cast<uint32_t>(running >> 32), static_cast<uint32_t>(running));
+    if (log)
+        GxPrintErrorLog(u"Error/GxUserData LoadGameData: the save was made with other scripts (package %08X of %u bytes, "
+                        u"loaded %08X of %u bytes)\n",
+                        static_cast<uint32_t>(saved >> 32), static_cast<uint32_t>(saved),
+                        static_cast<uint32_t>(running >> 32), static_cast<uint32_t>(running));
     return false;
+}
+
+// Whether every script the save stands in is in the running program as it was then.
+bool SaveFitsScripts(const std::vector<GxMoaScriptIdentity>& recorded, bool log)
+{
+    const GxMoa* program = RunningProgram();
+    if (!program) return true;
+    const GxMoaScriptIdentity* changed = GxMoaFindChangedScript(recorded, *program);
+    if (!changed) return true;
+    if (log) {
+        const GxMoaScript* now = program->FindScript(changed->m_ScriptName);
+        const uint64_t code = now ? now->GetCodeIdentity() : 0;
+        GxPrintErrorLog(u"Error/GxUserData LoadGameData: the script \"%s\" has changed since the save (code %08X of %u "
+                        u"bytes, loaded %s)\n",
+                        changed->m_ScriptName, changed->m_CodeCRC32, changed->m_CodeSize,
+                        now ? GxFormatString(u"%08X of %u bytes", static_cast<uint32_t>(code >> 32),
+                                             static_cast<uint32_t>(code))
+                            : std::u16string(u"none"));
+    }
+    return false;
+}
+
+// The identity check of what follows the header, by the save's version.
+bool SaveFitsStory(const SaveReader& open, bool log)
+{
+    if (open.version >= kFirstScriptsVersion) return SaveFitsScripts(open.scripts, log);
+    return SaveFitsProgram(open.programIdentity, log);
 }
 
 bool LoadWhole(std::u16string_view path, GxBinBuffer& buffer)
@@ -584,8 +655,15 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
     else writer = std::make_unique<GxContentTextWriter>(file.GetFile());
     GxContentWriterBase& w = *writer;
 
+    GxMoa host;
+    GxMoaWorker noWorker(&host);
+    const GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<const GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
+    const GxMoa* program = RunningProgram();
+
     w.WriteHeader(binary ? "BGD" : "TGD", kSaveVersion);
-    w.WriteGxU64("m_ProgramIdentity", GxGetCompiledScriptIdentity());
+    // Before the values, so that the save lists read them with the head.
+    WriteScriptIdentities(w, program ? GxMoaStackScriptIdentities(worker.GetExecStack(), *program)
+                                     : std::vector<GxMoaScriptIdentity>());
     w.WriteGxStringStdW("m_SaveTime", LocalTimeText());
     WriteGameStateRows(w);
     if (g_MoaEx) {
@@ -594,9 +672,6 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
         GxMoa none;  // no script: empty blocks keep the file readable
         none.WriteVariables(w, MOASAVE_INGAME);
     }
-    GxMoa host;
-    GxMoaWorker noWorker(&host);
-    const GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<const GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
     worker.WriteScriptVariables(w, MOASAVE_INGAME);
     worker.WriteRunState(w);
     WriteSoundRecords(w);
@@ -620,7 +695,8 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
     return file.Commit();
 }
 
-bool GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll) const
+GxLoadRefusal GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll,
+                                        const std::vector<GxMoaScriptIdentity>* recorded) const
 {
     GxUserData scratch(m_Core);
     scratch.ReadGameStateRows(r);
@@ -630,7 +706,17 @@ bool GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll) const
         host.ReadVariables(r, MOASAVE_INGAME);
         if (r.GetErrorCount() == 0) worker.ReadScriptVariables(r, MOASAVE_INGAME);
         if (r.GetErrorCount() == 0) worker.ReadRunState(r);
-        if (r.GetErrorCount() == 0 && !RunStateFitsProgram(worker)) return false;
+        if (r.GetErrorCount() == 0 && !RunStateFitsProgram(worker)) return GxLoadRefusal::StoryChanged;
+        if (r.GetErrorCount() == 0 && recorded && RunningProgram()) {
+            // A position in a script the save does not record would escape the check of what
+            // changed: such a file was not written by a save.
+            if (const GxMoaExecStackElement* e = GxMoaFindUnrecordedElement(worker.GetExecStack(), *recorded)) {
+                GxPrintErrorLog(u"Error/GxUserData LoadGameData: the saved position in script \"%s\" has no recorded "
+                                u"identity\n",
+                                e->m_Pos.m_ScriptName);
+                return GxLoadRefusal::Damaged;
+            }
+        }
         GxSoundChannelRecord rec;
         for (int i = 0; i < 2 + kSECount + kVoiceCount && r.GetErrorCount() == 0; ++i) ReadSoundChannelRecord(r, rec);
         // What the screen's tasks wrote of themselves is theirs to read: here it is walked,
@@ -642,17 +728,17 @@ bool GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll) const
             if (stored < 0 || stored != expected) {
                 GxPrintErrorLog(u"Error/GxUserData LoadGameData: the screen part does not match (%I64d values, %I64d expected)\n",
                                 stored, expected);
-                return false;
+                return GxLoadRefusal::Damaged;
             }
         }
     }
-    return r.GetErrorCount() == 0;
+    return r.GetErrorCount() == 0 ? GxLoadRefusal::None : GxLoadRefusal::Damaged;
 }
 
 bool GxUserData::RunStateFitsProgram(const GxMoaWorker& saved)
 {
     // Without the game's worker the run state is read and dropped: nothing would stand on it.
-    const GxMoa* program = g_MoaWorkerEx ? g_MoaWorkerEx->GetOwner() : nullptr;
+    const GxMoa* program = RunningProgram();
     if (!program) return true;
     // A save from before the scripts changed: a script renamed or cut short has no place for
     // where the story stood, which would stop it for good or end it in the error banner.
@@ -688,18 +774,34 @@ int64_t GxUserData::CountScreenValues() const
     return count;
 }
 
-bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
+GxLoadRefusal GxUserData::CheckSave(std::u16string_view path, const GxBinBuffer& buffer, bool restoreAll) const
+{
+    SaveReader check = OpenSaveReader(path, buffer);
+    if (!check.reader) return GxLoadRefusal::Damaged;
+    // The saved positions are offsets into the scripts the save was made with.
+    if (restoreAll && !SaveFitsStory(check, true)) return GxLoadRefusal::StoryChanged;
+    const bool scripts = check.version >= kFirstScriptsVersion;
+    return CheckGameData(*check.reader, restoreAll, scripts ? &check.scripts : nullptr);
+}
+
+GxLoadRefusal GxUserData::CheckGameDataFile(std::u16string_view path)
 {
     GxBinBuffer buffer;
+    m_LastLoadRefusal = LoadWhole(path, buffer) ? CheckSave(path, buffer, true) : GxLoadRefusal::Damaged;
+    if (m_LastLoadRefusal != GxLoadRefusal::None)
+        GxPrintErrorLog(u"Error/GxUserData CheckGameDataFile(%s): refused\n", std::u16string(path));
+    return m_LastLoadRefusal;
+}
+
+bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
+{
+    m_LastLoadRefusal = GxLoadRefusal::Damaged;
+    GxBinBuffer buffer;
     if (!LoadWhole(path, buffer)) return false;
-    {
-        SaveReader check = OpenSaveReader(path, buffer);
-        if (!check.reader) return false;
-        // The saved positions are offsets into the scripts the save was made with.
-        if ((restoreAll && !SaveFitsProgram(check.programIdentity)) || !CheckGameData(*check.reader, restoreAll)) {
-            GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): refused, nothing loaded\n", std::u16string(path));
-            return false;
-        }
+    m_LastLoadRefusal = CheckSave(path, buffer, restoreAll);
+    if (m_LastLoadRefusal != GxLoadRefusal::None) {
+        GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): refused, nothing loaded\n", std::u16string(path));
+        return false;
     }
 
     SaveReader reader = OpenSaveReader(path, buffer);
@@ -728,6 +830,7 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
         GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s)\n", std::u16string(path));
         return false;
     }
+    m_LastLoadRefusal = GxLoadRefusal::None;
     return true;
 }
 
@@ -744,6 +847,16 @@ bool GxUserData::LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& 
     reader.ReadGxStringStdW("m_RestoreSequence", header.m_RestoreSequence);
     reader.ReadGxStringStdW("m_RestoreSubParam", header.m_RestoreSubParam);
     reader.ReadGxBit32("m_GameDataOption", header.m_GameDataOption);
+    // From the identities alone: a save of 100 says nothing here, its positions are checked
+    // when it is loaded.
+    header.m_StoryChanged = !SaveFitsStory(open, false);
     header.valid = true;
     return true;
+}
+
+const char16_t* GxLoadRefusalText(GxLoadRefusal refusal)
+{
+    return refusal == GxLoadRefusal::StoryChanged
+               ? u"このセーブデータは、内容が変更される前のシナリオで作成されたため、ロードできません"
+               : u"ロードに失敗しました";
 }

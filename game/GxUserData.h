@@ -14,7 +14,9 @@
 #include "core/GxBounds.h"
 #include "core/GxContentFormat.h"
 
+class GxBinBuffer;
 class GxCoreServices;
+struct GxMoaScriptIdentity;
 class GxContentReaderBase;
 class GxContentWriterBase;
 class GxMoaWorker;
@@ -77,7 +79,21 @@ struct GxGameDataHeader
     std::u16string m_RestoreSequence;
     std::u16string m_RestoreSubParam;
     GxBit32 m_GameDataOption = 0;
+    // The save records scripts (or, from an older version, a package) that the loaded program
+    // no longer holds as they were: its load would be refused.
+    bool m_StoryChanged = false;
 };
+
+// Why a saved game was not loaded.
+enum class GxLoadRefusal : int32_t
+{
+    None = 0,
+    Damaged,       // missing, empty, foreign, cut short or not readable whole
+    StoryChanged,  // made with scripts that have changed where it stands
+};
+
+// What the player is told of a refused load.
+const char16_t* GxLoadRefusalText(GxLoadRefusal refusal);
 
 // What the game state asks of the main play screen; the screen implements it and is found by
 // its task name "SeqRukoMain".
@@ -129,10 +145,12 @@ public:
 
     // Saved games (game/GxSaveGame.cpp). A saved game holds this state, the script's in-game
     // variables and position, what plays on the sound channels, and the main play screen's
-    // layers, windows and choice buttons. From version 101 on the identity of the compiled
-    // program it was made with (GxGetCompiledScriptIdentity) follows the header; a save of 100
-    // has none.
-    static constexpr uint32_t kSaveVersion = 101;
+    // layers, windows and choice buttons. Right after the header, version 102 holds the list
+    // "m_ScriptIdentity" of the scripts its exec stack stands in (each: "m_ScriptName" string,
+    // "m_CodeCRC32" and "m_CodeSize" U32, GxMoaScript::GetCodeIdentity); version 101 held the
+    // identity of the whole package (GxGetCompiledScriptIdentity, U64 "m_ProgramIdentity");
+    // version 100 none.
+    static constexpr uint32_t kSaveVersion = 102;
     // The newest back-log entries a saved game keeps.
     static constexpr size_t kSavedLogLimit = 100;
 
@@ -144,13 +162,19 @@ public:
     bool SaveGameData(std::u16string_view path, bool binary = true);
     // Reads a file of either form (at most the bound of GxFileKind::SavedGame). The whole file is
     // checked first (tag, and every value read into scratch objects or walked to its end; with
-    // restoreAll also the program: a save that names another program than the one loaded is
-    // refused, and the script positions it holds must each lie in a script of the loaded
-    // program); a file that fails changes nothing and gives false. Then, with restoreAll, the
+    // restoreAll also the scripts: a save is refused when a script it records has changed (of
+    // 101, when the package has), and the script positions it holds must each lie in a script
+    // of the loaded program); a file that fails changes nothing, gives false and leaves why in
+    // GetLastLoadRefusal. Then, with restoreAll, the
     // game is reset (ResetForNewGame(true), so callers do not reset first) and everything is
     // restored: script, sounds, layers, windows, choice buttons. Without restoreAll only this state is replaced. True when the restore read without error.
     bool LoadGameData(std::u16string_view path, bool restoreAll = true);
-    // The head only; header.valid and true when the file was read and its tag matched.
+    // Why the last LoadGameData or CheckGameDataFile refused its file (None after a load).
+    GxLoadRefusal GetLastLoadRefusal() const { return m_LastLoadRefusal; }
+    // The check of LoadGameData (restore all) alone: nothing changes but the refusal kept.
+    GxLoadRefusal CheckGameDataFile(std::u16string_view path);
+    // The head only; header.valid and true when the file was read and its tag matched. The
+    // script identities of the file are compared with the loaded program for m_StoryChanged.
     static bool LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& header);
 
     // The parts of a save; each is true when the stream's error count is 0 afterwards and, for
@@ -222,14 +246,19 @@ private:
     // The running-state rows of a saved game (after the header, before the script blocks).
     bool WriteGameStateRows(GxContentWriterBase& writer) const;
     bool ReadGameStateRows(GxContentReaderBase& reader);
-    // The whole stream read into scratch objects and walked to its end; nothing changes.
-    bool CheckGameData(GxContentReaderBase& reader, bool restoreAll) const;
+    // The whole stream read into scratch objects and walked to its end; nothing changes. With
+    // recorded (a save of 102 on), every script of the saved exec stack must be among them.
+    GxLoadRefusal CheckGameData(GxContentReaderBase& reader, bool restoreAll,
+                                const std::vector<GxMoaScriptIdentity>* recorded) const;
     // Whether every block of the exec stack a save holds (read into saved) stands in the program
     // the game's worker runs now: its script there, its position inside it. Logs the first
     // that does not.
     static bool RunStateFitsProgram(const GxMoaWorker& saved);
     // How many outer values the screen's tasks write now; -1 when that fails.
     int64_t CountScreenValues() const;
+    // The file read whole and checked; None when it may be loaded.
+    GxLoadRefusal CheckSave(std::u16string_view path, const GxBinBuffer& buffer, bool restoreAll) const;
 
     GxCoreServices* m_Core;
+    GxLoadRefusal m_LastLoadRefusal = GxLoadRefusal::None;
 };

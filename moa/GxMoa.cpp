@@ -1,7 +1,11 @@
 #include "moa/GxMoa.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
+#include "core/GxCrc32.h"
 
 namespace {
 
@@ -134,6 +138,29 @@ void GxMoaScript::Clear()
     m_VariableDefine.clear();
     m_Lines.clear();
     m_Source.Clear();
+    m_CodeIdentity = 0;
+}
+
+uint64_t GxMoaScript::GetCodeIdentity() const
+{
+    if (m_CodeIdentity != 0) return m_CodeIdentity;
+    size_t lines = m_Lines.size();
+    while (lines > 0 && m_Lines[lines - 1].m_Tokens.empty()) --lines;
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&bytes, &size);
+    if (!memory) return 0;
+    bool written = false;
+    {
+        GxContentBinaryWriter writer(memory);
+        written = WriteRecord(writer, lines);
+    }
+    std::fclose(memory);
+    // A record is never empty (its name's value is there), so an identity is never 0.
+    if (written && size != 0 && size <= UINT32_MAX)
+        m_CodeIdentity = static_cast<uint64_t>(GxCalcCRC32(bytes, size)) << 32 | static_cast<uint32_t>(size);
+    std::free(bytes);
+    return m_CodeIdentity;
 }
 
 const GxMoaLabelDefinition* GxMoaScript::FindLabelDefine(std::u16string_view name) const
@@ -155,7 +182,9 @@ bool GxMoaScript::AddLabelDefine(const GxMoaLabelDefinition& label)
     return true;
 }
 
-bool GxMoaScript::Write(GxContentWriterBase& writer) const
+bool GxMoaScript::Write(GxContentWriterBase& writer) const { return WriteRecord(writer, m_Lines.size()); }
+
+bool GxMoaScript::WriteRecord(GxContentWriterBase& writer, size_t lineCount) const
 {
     writer.WriteGxStringStdW("m_ScriptName", m_ScriptName);
     writer.WriteListBegin("m_pLabelDefine", "", static_cast<uint32_t>(m_pLabelDefine.size()));
@@ -164,8 +193,8 @@ bool GxMoaScript::Write(GxContentWriterBase& writer) const
     writer.WriteListBegin("m_VariableDefine", "", static_cast<uint32_t>(m_VariableDefine.size()));
     for (const GxMoaVariableDefinition& d : m_VariableDefine) d.Write(writer);
     writer.WriteListEnd();
-    writer.WriteListBegin("m_Lines", "", static_cast<uint32_t>(m_Lines.size()));
-    for (const GxMoaScriptStep& line : m_Lines) line.Write(writer);
+    writer.WriteListBegin("m_Lines", "", static_cast<uint32_t>(lineCount));
+    for (size_t i = 0; i < lineCount; ++i) m_Lines[i].Write(writer);
     writer.WriteListEnd();
     return writer.GetErrorCount() == 0;
 }

@@ -145,6 +145,13 @@ public:
 
     // Empties the name, the local labels, the definitions, the lines and the source buffer.
     void Clear();
+
+    // What a saved position in this script stands on: the CRC-32 of the script's compiled
+    // record (as Write stores it) in the high half, its byte count in the low half. Lines after
+    // the last one that holds a token are left out, so comments and blank lines added at the end
+    // keep it; any other change to the script's lines, labels or definitions changes it. Taken
+    // once and kept until the next Read or Clear; 0 when the record could not be written.
+    uint64_t GetCodeIdentity() const;
     GxMoa* GetOwner() const { return m_pOwner; }
 
     const GxMoaLabelDefinition* FindLabelDefine(std::u16string_view name) const;
@@ -187,7 +194,10 @@ public:
     GxBinBuffer m_Source;                            // not stored
 
 private:
+    bool WriteRecord(GxContentWriterBase& writer, size_t lineCount) const;
+
     GxMoa* m_pOwner;
+    mutable uint64_t m_CodeIdentity = 0;  // 0 until taken
 };
 
 using GxMoaScriptMap = std::map<std::u16string, std::unique_ptr<GxMoaScript>, std::less<>>;

@@ -1,6 +1,7 @@
 #include "moa/GxMoaExec.h"
 
 #include <atomic>
+#include <unordered_set>
 
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
@@ -106,6 +107,42 @@ const GxMoaExecStackElement* GxMoaFindStrayElement(const GxMoaExecStack& stack, 
         const GxMoaScript* script = e.m_Pos.m_ScriptName.empty() ? nullptr : program.FindScript(e.m_Pos.m_ScriptName);
         if (!script || !script->HoldsRunPos(e.m_Pos)) return &e;
     }
+    return nullptr;
+}
+
+std::vector<GxMoaScriptIdentity> GxMoaStackScriptIdentities(const GxMoaExecStack& stack, const GxMoa& program)
+{
+    std::vector<GxMoaScriptIdentity> identities;
+    std::unordered_set<std::u16string_view> met;
+    for (const GxMoaExecStackElement& e : stack) {
+        const std::u16string& name = e.m_Pos.m_ScriptName;
+        const GxMoaScript* script = name.empty() ? nullptr : program.FindScript(name);
+        if (!script || !met.insert(name).second) continue;
+        const uint64_t code = script->GetCodeIdentity();
+        identities.push_back(
+            GxMoaScriptIdentity{name, static_cast<uint32_t>(code >> 32), static_cast<uint32_t>(code)});
+    }
+    return identities;
+}
+
+const GxMoaScriptIdentity* GxMoaFindChangedScript(const std::vector<GxMoaScriptIdentity>& recorded,
+                                                  const GxMoa& program)
+{
+    for (const GxMoaScriptIdentity& i : recorded) {
+        const GxMoaScript* script = i.m_ScriptName.empty() ? nullptr : program.FindScript(i.m_ScriptName);
+        const uint64_t code = script ? script->GetCodeIdentity() : 0;
+        if (code == 0 || code != (static_cast<uint64_t>(i.m_CodeCRC32) << 32 | i.m_CodeSize)) return &i;
+    }
+    return nullptr;
+}
+
+const GxMoaExecStackElement* GxMoaFindUnrecordedElement(const GxMoaExecStack& stack,
+                                                         const std::vector<GxMoaScriptIdentity>& recorded)
+{
+    std::unordered_set<std::u16string_view> names;
+    for (const GxMoaScriptIdentity& i : recorded) names.insert(i.m_ScriptName);
+    for (const GxMoaExecStackElement& e : stack)
+        if (!names.contains(e.m_Pos.m_ScriptName)) return &e;
     return nullptr;
 }
 

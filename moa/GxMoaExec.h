@@ -105,6 +105,26 @@ void GxMoaUnwindInnerBlocks(GxMoaExecStack& stack);
 // in the program (an empty name included) or the script does not hold its position
 // (GxMoaScript::HoldsRunPos). Null when every element stands in the program.
 const GxMoaExecStackElement* GxMoaFindStrayElement(const GxMoaExecStack& stack, const GxMoa& program);
+// What a save records of one script its worker stands in: the name and the script's code
+// identity (GxMoaScript::GetCodeIdentity: CRC-32 and byte count).
+struct GxMoaScriptIdentity
+{
+    std::u16string m_ScriptName;
+    uint32_t m_CodeCRC32 = 0;
+    uint32_t m_CodeSize = 0;
+};
+// Each script the stack stands in, once, in the order first met from the bottom up, with its
+// identity in the program; elements whose script the program lacks (an empty name included)
+// are left out.
+std::vector<GxMoaScriptIdentity> GxMoaStackScriptIdentities(const GxMoaExecStack& stack, const GxMoa& program);
+// The first recorded script that the program no longer holds as it was (missing, or its code
+// changed), or null: a save is refused only for such a script, since no other script's change
+// moves the positions it stands on.
+const GxMoaScriptIdentity* GxMoaFindChangedScript(const std::vector<GxMoaScriptIdentity>& recorded,
+                                                  const GxMoa& program);
+// The first element of the stack whose script is not among the recorded ones, or null.
+const GxMoaExecStackElement* GxMoaFindUnrecordedElement(const GxMoaExecStack& stack,
+                                                         const std::vector<GxMoaScriptIdentity>& recorded);
 // The scope chain: the normal block's locals, then the entity's chain (statics, the worker's
 // globals, the externs), or without an entity the worker's own look-up. Null when not found or
 // when neither an entity nor a worker is given.

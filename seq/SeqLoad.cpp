@@ -15,7 +15,11 @@ constexpr int32_t kSoundLoaded = 3;
 
 }  // namespace
 
-SeqLoad::SeqLoad(GxTaskBase* parent) : SeqSaveLoadBase(kTexts, parent) { m_DisableEmptyPlates = true; }
+SeqLoad::SeqLoad(GxTaskBase* parent) : SeqSaveLoadBase(kTexts, parent)
+{
+    m_DisableEmptyPlates = true;
+    m_MarkChangedStory = true;
+}
 
 GxTaskBase* SeqLoad::Create(GxTaskBase* parent) { return new SeqLoad(parent); }
 
@@ -28,7 +32,9 @@ int SeqLoad::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
         GxCoreServices* core = Core();
         GxTaskManage* tm = GetManager();
         if (!LoadFromSlot(slot)) {
-            SeqShowFailure(this, u"LOADERROR", u"ロードに失敗しました");
+            const GxUserData* data = core ? core->GetUserData() : nullptr;
+            SeqShowFailure(this, u"LOADERROR",
+                           GxLoadRefusalText(data ? data->GetLastLoadRefusal() : GxLoadRefusal::Damaged));
         } else if (tm && core) {
             tm->ChangeSequenceByNameStr(core->GetUserData()->GetRestoreSequence());
             GxPlaySystemSound(kSoundLoaded);

@@ -8,6 +8,7 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
 #include "layer/GxTaskLayer.h"
+#include "seq/SeqScreenCommon.h"
 
 SeqQuickLoad::SeqQuickLoad(GxTaskBase* parent) : GxSeqTransitBase(u"SeqQuickLoad", parent)
 {
@@ -24,6 +25,7 @@ void SeqQuickLoad::OnSequenceEnter()
 {
     m_Count = 0;
     m_Done = false;
+    m_Refused = false;
 }
 
 void SeqQuickLoad::OnSequenceLeave()
@@ -39,12 +41,26 @@ int SeqQuickLoad::Update(int32_t step, int64_t elapsed)
     if (m_Count > kLoadAfterUpdates && !m_Done) {
         m_Done = true;
         LoadQuickSave();
-        GxCoreServices* core = GxGetCore();
-        GxTaskManage* tm = GetManager();
-        if (core && tm) tm->ChangeSequenceByNameStr(core->GetUserData()->GetRestoreSequence());
+        if (!m_Refused) ReturnToStory();
     }
     ++m_Count;
     return 0;
+}
+
+int SeqQuickLoad::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
+{
+    if (GxSeqTransitBase::OnUIEventLeftDown(sender, param) != 0) return 1;
+    if (!m_Refused || !SeqCloseFailure(this, sender)) return 0;
+    m_Refused = false;
+    ReturnToStory();
+    return 1;
+}
+
+void SeqQuickLoad::ReturnToStory()
+{
+    GxCoreServices* core = GxGetCore();
+    GxTaskManage* tm = GetManager();
+    if (core && tm) tm->ChangeSequenceByNameStr(core->GetUserData()->GetRestoreSequence());
 }
 
 bool SeqQuickLoad::LoadQuickSave()
@@ -58,6 +74,8 @@ bool SeqQuickLoad::LoadQuickSave()
     // A quick save that fails its check leaves the game as it was.
     if (!data->LoadGameData(path, true)) {
         GxPrintErrorLog(u"SeqQuickLoad::LoadQuickSave/ロードに失敗しました(%s)\n", path);
+        SeqShowFailure(this, u"LOADERROR", GxLoadRefusalText(data->GetLastLoadRefusal()));
+        m_Refused = true;
         return false;
     }
     return true;

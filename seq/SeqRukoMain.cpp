@@ -660,7 +660,14 @@ int SeqRukoMain::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
         GxCoreServices* core = Core();
         const GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
         const std::u16string file = GxSystemConfigOrDefault(sc).m_QuickSaveFileName;
-        if (core && GxDiskFileExists(core->GetSaveFolder() + file)) ChangeTo(u"SeqQuickLoad");
+        const std::u16string path = core ? core->GetSaveFolder() + file : std::u16string();
+        if (core && GxDiskFileExists(path)) {
+            // A quick save that would be refused is told here, over the line the player asked
+            // from, which stays as it is.
+            const GxLoadRefusal refusal = data ? data->CheckGameDataFile(path) : GxLoadRefusal::None;
+            if (refusal != GxLoadRefusal::None) SeqShowFailure(this, u"LOADERROR", GxLoadRefusalText(refusal));
+            else ChangeTo(u"SeqQuickLoad");
+        }
     } else if (name == u"btn_save") {
         CaptureThumbnail();
         ChangeTo(u"SeqSave");

@@ -96,9 +96,10 @@ std::u16string SeqSaveLoadBase::PlateLine1(const GxGameDataHeader& header, int32
     return GxFormatString(u"%s    No.%03d", header.m_SaveTime, slot);
 }
 
-std::u16string SeqSaveLoadBase::PlateLine2(const GxGameDataHeader& header)
+std::u16string SeqSaveLoadBase::PlateLine2(const GxGameDataHeader& header, bool markChangedStory)
 {
-    return header.valid ? header.m_GameDataTitle : std::u16string();
+    if (!header.valid) return std::u16string();
+    return markChangedStory && header.m_StoryChanged ? u"シナリオが変更されたため、ロードできません" : header.m_GameDataTitle;
 }
 
 int32_t SeqSaveLoadBase::GetPlateSlot(int32_t plate) const
@@ -207,7 +208,7 @@ void SeqSaveLoadBase::DrawPlates()
                                     GxVector2(0.0f, 0.0f), kWhite, 0, BLENDMODE_ALPHA);
         }
         if (!font) continue;
-        const std::u16string lines[2] = {PlateLine1(m_Headers[i], GetPlateSlot(i)), PlateLine2(m_Headers[i])};
+        const std::u16string lines[2] = {PlateLine1(m_Headers[i], GetPlateSlot(i)), PlateLine2(m_Headers[i], m_MarkChangedStory)};
         for (int32_t n = 0; n < 2; ++n) {
             const float x = p.x + 152.0f, y = p.y + (n == 0 ? 4.0f : 34.0f);
             GxGraphics::DrawTextGDIFontMap(font, lines[n], x + 2.0f, y + 2.0f, one, sc.m_SystemShadowColor, 0,

@@ -51,9 +51,10 @@ public:
     // "gamedata%03d.gd" and "thumb%03d.png" of a slot, in the save folder.
     static std::u16string GameDataPath(int32_t slot);
     static std::u16string ThumbnailPath(int32_t slot);
-    // The plate's two text lines as drawn.
+    // The plate's two text lines as drawn. With markChangedStory, the second line of a save
+    // made before its story changed says that it cannot be loaded, in place of its title.
     static std::u16string PlateLine1(const GxGameDataHeader& header, int32_t slot);
-    static std::u16string PlateLine2(const GxGameDataHeader& header);
+    static std::u16string PlateLine2(const GxGameDataHeader& header, bool markChangedStory = false);
 
     // The shown page's plates: slot, header and thumbnail (none without a picture).
     int32_t GetPlateSlot(int32_t plate) const;
@@ -78,6 +79,7 @@ protected:
     static GxCoreServices* Core();
 
     bool m_DisableEmptyPlates = false;
+    bool m_MarkChangedStory = false;
 
 private:
     static int32_t Clamp(int32_t plate) { return plate < 0 ? 0 : plate >= kPlateCount ? kPlateCount - 1 : plate; }

@@ -159,6 +159,34 @@ std::string BE32(uint32_t v)
     return s;
 }
 
+// Where the list of script identities that follows the header of a binary save ends; npos
+// when the bytes there are not that list.
+size_t ScriptListEnd(const std::string& save)
+{
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(save[at])) << 24 | uint32_t(uint8_t(save[at + 1])) << 16 |
+               uint32_t(uint8_t(save[at + 2])) << 8 | uint32_t(uint8_t(save[at + 3]));
+    };
+    size_t at = 20;
+    if (save.size() < at + 5 || save[at] != '\x20') return std::string::npos;
+    const uint32_t count = be32(at + 1);
+    at += 5;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (save.size() < at + 5 || save[at] != '\x1A') return std::string::npos;
+        at += 5 + be32(at + 1) + 1 + 10;  // the name, then two U32 records
+    }
+    return at < save.size() && save[at] == '\x21' ? at + 1 : std::string::npos;
+}
+
+// The binary save as the version before recorded identities wrote it (100).
+std::string AsVersion100(const std::string& save)
+{
+    const size_t end = ScriptListEnd(save);
+    EXPECT_NE(end, std::string::npos);
+    return end == std::string::npos ? save : save.substr(0, 16) + BE32(100) + save.substr(end);
+}
+
+
 class SaveGameTest : public ::testing::Test
 {
 protected:
@@ -816,13 +844,14 @@ TEST_F(SaveGameTest, ASavedScriptPositionOutsideTheLoadedProgramIsRefused)
     }
 }
 
-// The same save against the program changed under it: the script cut short before the saved
-// line, then renamed.
+// A save from before saves recorded their scripts against the program changed under it: the
+// script cut short before the saved line, then renamed. Its positions are all it has to go by.
 TEST_F(SaveGameTest, ASaveLoadsNoMoreOnceItsScriptIsCutShortOrRenamed)
 {
     FillGame();  // the worker stands at "later", line 5
     const std::u16string path = Slot(13);
     ASSERT_TRUE(data->SaveGameData(path));
+    WriteFile(path, AsVersion100(ReadFile(path)));
     GxMoaScript* script = g_MoaEx->FindScript(u"MAIN");
     ASSERT_NE(script, nullptr);
     const std::vector<GxMoaScriptStep> whole = script->m_Lines;
@@ -850,81 +879,141 @@ TEST_F(SaveGameTest, ASaveLoadsNoMoreOnceItsScriptIsCutShortOrRenamed)
     EXPECT_TRUE(data->LoadGameData(path, true)) << "the program as it was takes the save";
 }
 
-// The package rebuilt with one comment line above its first label: every saved position still
-// names a place in it, but not the statement it named. The save records the program it was made
-// with and is refused by another, with the game as it was; the save lists still read it. A save
-// of the version before identities keeps the check of its positions alone, in both forms.
-TEST_F(SaveGameTest, ASaveMadeWithOtherScriptsIsRefusedAndOneFromBeforeIdentitiesStillLoads)
+// A package of the fixture's story changed as the case says, loaded as the game's program.
+void LoadStory(const std::string& main, const std::string& other = "")
 {
+    GxMoaPackageBuilder b;
+    ASSERT_TRUE(b.AddScript(u"MAIN", main)) << b.GetErrors();
+    if (!other.empty()) {
+        ASSERT_TRUE(b.AddScript(u"OTHER", other)) << b.GetErrors();
+    }
+    ASSERT_TRUE(b.WriteFile("bincode/moacode.mwb"));
+    ASSERT_TRUE(GxLoadCompiledScript());
+}
+
+// A save records the identity of each script its position stands in, right after the header
+// where the save lists read it. A story changed elsewhere (a comment appended to the saved script,
+// another script changed) keeps the save; a change to the saved script refuses it with the game
+// as it was, and the lists mark it. A save of 101 keeps the check of the whole package, and one
+// of 100 the check of its positions alone, in both forms.
+TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenAScriptItStandsInChangedAndOlderVersionsKeepTheirChecks)
+{
+    const std::string story = "EXTERN INGAME score = 0\nGLOBAL INGAME flag = 0\n*start\n> one\n> two\n*later\n> three\n";
     FillGame();
     const std::u16string path = Slot(14), textPath = Slot(15);
     data->m_GameDataTitle = u"saved";
+    const uint64_t package = GxGetCompiledScriptIdentity();
+    const uint64_t code = g_MoaEx->FindScript(u"MAIN")->GetCodeIdentity();
     ASSERT_TRUE(data->SaveGameData(path));
     ASSERT_TRUE(data->SaveGameData(textPath, false));
-    const uint64_t identity = GxGetCompiledScriptIdentity();
-    ASSERT_NE(identity, 0u);
     const std::string binary = ReadFile(path), text = ReadFile(textPath);
-    EXPECT_EQ(binary.substr(16, 4), BE32(101));
-    EXPECT_EQ(binary.substr(20, 9), "\x08" + BE32(uint32_t(identity >> 32)) + BE32(uint32_t(identity)));
+    EXPECT_EQ(binary.substr(16, 4), BE32(102));
+    EXPECT_EQ(binary.substr(20, 26), std::string("\x20", 1) + BE32(1) + "\x1A" + BE32(4) + std::string("MAIN\0", 5) +
+                                         "\x06" + BE32(uint32_t(code >> 32)) + "\x06" + BE32(uint32_t(code)) + "\x21");
+    EXPECT_EQ(ScriptListEnd(binary), 46u);
 
-    const std::string package = ReadFile(u"bincode/moacode.mwb");
-    GxMoaPackageBuilder b;
-    ASSERT_TRUE(b.AddScript(u"MAIN", "EXTERN INGAME score = 0\nGLOBAL INGAME flag = 0\n// a note\n*start\n> one\n> two\n"
-                                     "*later\n> three\n"))
-        << b.GetErrors();
-    ASSERT_TRUE(b.WriteFile("bincode/moacode.mwb"));
-    ASSERT_TRUE(GxLoadCompiledScript());
-    ASSERT_NE(GxGetCompiledScriptIdentity(), identity);
-
-    auto refused = [&](const std::u16string& file) {
-        const Snapshot before = Untouched();
-        gametest::LogCapture log;
-        EXPECT_FALSE(data->LoadGameData(file, true));
-        EXPECT_EQ(log.Count("Error/GxUserData LoadGameData: the save was made with other scripts (package "), 1u);
-        EXPECT_EQ(log.Count("LoadGameData Failed"), 1u);
-        EXPECT_EQ(log.lines.size(), 2u) << ::testing::PrintToString(log.lines);
-        const Snapshot now = Take();
-        EXPECT_EQ(now.state, before.state);
-        EXPECT_EQ(now.alphas, before.alphas);
-        EXPECT_TRUE(app.sound.TakeCalls().empty());
-    };
-    refused(path);
-    refused(textPath);
-    GxGameDataHeader header;
-    ASSERT_TRUE(GxUserData::LoadGameDataHeader(path, header));
-    EXPECT_EQ(U8(header.m_GameDataTitle), "saved");
-
-    // The same files as the version before wrote them: no identity after the header.
-    const std::u16string oldPath = Slot(16), oldTextPath = Slot(17);
-    WriteFile(oldPath, binary.substr(0, 16) + BE32(100) + binary.substr(29));
-    const size_t line = text.find("m_ProgramIdentity");
-    ASSERT_NE(line, std::string::npos);
-    const size_t lineStart = text.rfind('\n', line) + 1;
+    // The same game as the versions before wrote it: the identity of the whole package (101),
+    // none (100).
+    const std::u16string v101 = Slot(16), v100 = Slot(17), v100Text = Slot(18);
+    const std::string values = binary.substr(ScriptListEnd(binary));
+    WriteFile(v101, binary.substr(0, 16) + BE32(101) + "\x08" + BE32(uint32_t(package >> 32)) + BE32(uint32_t(package)) +
+                        values);
+    WriteFile(v100, binary.substr(0, 16) + BE32(100) + values);
+    const size_t list = text.find("m_ScriptIdentity");
+    ASSERT_NE(list, std::string::npos);
+    const size_t listStart = text.rfind('\n', list) + 1, listEnd = text.find("21\t}\n", list) + 5;
     std::string oldText = text;
-    oldText.erase(lineStart, text.find('\n', line) + 1 - lineStart);
-    const size_t version = oldText.find("101");
-    ASSERT_NE(version, std::string::npos);
-    ASSERT_LT(version, lineStart);
+    oldText.erase(listStart, listEnd - listStart);
+    const size_t version = oldText.find("102");
+    ASSERT_LT(version, listStart);
     oldText.replace(version, 3, "100");
-    WriteFile(oldTextPath, oldText);
-    for (const std::u16string& file : {oldPath, oldTextPath}) {
+    WriteFile(v100Text, oldText);
+
+    auto loads = [&](const std::u16string& file) {
         SCOPED_TRACE(U8(file));
         Disturb();
         gametest::LogCapture log;
         EXPECT_TRUE(data->LoadGameData(file, true));
-        EXPECT_EQ(log.Count("Error/"), 0u);
+        EXPECT_EQ(log.Count("Error/"), 0u) << ::testing::PrintToString(log.lines);
+        EXPECT_EQ(data->GetLastLoadRefusal(), GxLoadRefusal::None);
         EXPECT_EQ(U8(data->m_GameDataTitle), "saved");
+        GxGameDataHeader header;
+        ASSERT_TRUE(GxUserData::LoadGameDataHeader(file, header));
+        EXPECT_FALSE(header.m_StoryChanged);
+    };
+    auto refused = [&](const std::u16string& file, const char* reason, bool marked) {
+        SCOPED_TRACE(U8(file));
+        const Snapshot before = Untouched();
+        {
+            gametest::LogCapture log;
+            EXPECT_FALSE(data->LoadGameData(file, true));
+            EXPECT_EQ(log.Count(reason), 1u) << ::testing::PrintToString(log.lines);
+            EXPECT_EQ(log.Count("LoadGameData Failed"), 1u);
+            EXPECT_EQ(log.lines.size(), 2u) << ::testing::PrintToString(log.lines);
+        }
+        EXPECT_EQ(data->GetLastLoadRefusal(), GxLoadRefusal::StoryChanged);
+        EXPECT_EQ(data->CheckGameDataFile(file), GxLoadRefusal::StoryChanged);
+        const Snapshot now = Take();
+        EXPECT_EQ(now.state, before.state);
+        EXPECT_EQ(now.alphas, before.alphas);
+        EXPECT_TRUE(app.sound.TakeCalls().empty());
+        GxGameDataHeader header;
         ASSERT_TRUE(GxUserData::LoadGameDataHeader(file, header));
         EXPECT_EQ(U8(header.m_GameDataTitle), "saved");
-    }
+        EXPECT_EQ(header.m_StoryChanged, marked);
+    };
 
-    // The program the saves were made with takes them again.
-    WriteFile(u"bincode/moacode.mwb", package);
-    ASSERT_TRUE(GxLoadCompiledScript());
-    EXPECT_EQ(GxGetCompiledScriptIdentity(), identity);
-    Disturb();
-    EXPECT_TRUE(data->LoadGameData(path, true));
-    EXPECT_EQ(U8(data->m_GameDataTitle), "saved");
+    // A comment appended to the saved script and a second script: the package is another, the
+    // saved script is not. The saves load; the one of 101 is refused by its package.
+    LoadStory(story + "// a note\n\n", "*elsewhere\n> four\n");
+    ASSERT_NE(GxGetCompiledScriptIdentity(), package);
+    for (const std::u16string& file : {path, textPath, v100, v100Text}) loads(file);
+    refused(v101, "Error/GxUserData LoadGameData: the save was made with other scripts (package ", true);
+
+    // The other script changed: the same.
+    LoadStory(story, "*elsewhere\n> five\n> six\n");
+    for (const std::u16string& file : {path, textPath}) loads(file);
+
+    // A comment above the first label: every saved position still names a place in the script,
+    // but not the statement it named. Refused and marked; the save of 100 cannot tell.
+    LoadStory("// a note\n" + story);
+    for (const std::u16string& file : {path, textPath})
+        refused(file, "Error/GxUserData LoadGameData: the script \"MAIN\" has changed since the save (code ", true);
+    for (const std::u16string& file : {v100, v100Text}) loads(file);
+
+    // The story the saves were made with takes them all again.
+    LoadStory(story);
+    EXPECT_EQ(GxGetCompiledScriptIdentity(), package);
+    for (const std::u16string& file : {path, textPath, v101, v100, v100Text}) loads(file);
+
+    // A damaged file is told apart from a changed story.
+    WriteFile(Slot(19), binary.substr(0, binary.size() / 2));
+    EXPECT_FALSE(data->LoadGameData(Slot(19), true));
+    EXPECT_EQ(data->GetLastLoadRefusal(), GxLoadRefusal::Damaged);
+    EXPECT_EQ(data->CheckGameDataFile(Slot(19)), GxLoadRefusal::Damaged);
+    EXPECT_EQ(U8(GxLoadRefusalText(GxLoadRefusal::Damaged)), "ロードに失敗しました");
+    EXPECT_EQ(U8(GxLoadRefusalText(GxLoadRefusal::StoryChanged)),
+              "このセーブデータは、内容が変更される前のシナリオで作成されたため、ロードできません");
+}
+
+// A save whose position stands in a script its list does not record was not written by a save:
+// refused as damaged, since no check of what changed would cover that position.
+TEST_F(SaveGameTest, ASavedPositionInAnUnrecordedScriptIsRefusedAsDamaged)
+{
+    FillGame();
+    const std::u16string path = Slot(20);
+    ASSERT_TRUE(data->SaveGameData(path));
+    std::string bytes = ReadFile(path);
+    const size_t end = ScriptListEnd(bytes);
+    ASSERT_NE(end, std::string::npos);
+    bytes.replace(20, end - 20, std::string("\x20", 1) + BE32(0) + "\x21");
+    WriteFile(path, bytes);
+    const Snapshot before = Untouched();
+    gametest::LogCapture log;
+    EXPECT_FALSE(data->LoadGameData(path, true));
+    EXPECT_EQ(data->GetLastLoadRefusal(), GxLoadRefusal::Damaged);
+    EXPECT_EQ(log.Count("the saved position in script \"MAIN\" has no recorded identity"), 1u);
+    EXPECT_EQ(Take().state, before.state);
 }
 
 // A save larger than its load would take is not written, and the old one stays: the game never

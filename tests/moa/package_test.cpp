@@ -9,9 +9,11 @@
 #include <sstream>
 
 #include "core/GxContentReader.h"
+#include "core/GxCrc32.h"
 #include "core/GxLog.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaEx.h"
+#include "moa/GxMoaExec.h"
 #include "tests/moa/moa_stream_bytes.h"
 #include "tests/moa/moa_value_test_util.h"
 #include "tests/support/GxContentFixture.h"
@@ -782,4 +784,125 @@ TEST(GxMoaPackageBuilder, ErrorsNameTheLineAndAddNothing)
     ASSERT_TRUE(none.LexLine(u"jump(1)", t));
     EXPECT_EQ(t[0].GetType(), MOATOKEN_UNKNOWN);
     EXPECT_TRUE(none.GetProgram().m_BuiltinDefine.empty());
+}
+
+// ---- what a saved position stands on ----
+
+namespace scriptidentity {
+
+const char* const kMain = "*MAIN\nx = 1\n> A line.\nwait(1)\n> The next line.\n";
+const char* const kOther = "*OTHER\n> Somewhere else.\n";
+
+// A program of the two scripts, read back from its package as the game reads it.
+std::unique_ptr<GxMoa> Program(const std::string& main, const std::string& other)
+{
+    GxMoaPackageBuilder b;
+    b.AddBuiltin(u"wait", 300);
+    EXPECT_TRUE(b.AddScript(u"main.txt", main)) << b.GetErrors();
+    if (!other.empty()) {
+        EXPECT_TRUE(b.AddScript(u"other.txt", other)) << b.GetErrors();
+    }
+    auto program = std::make_unique<GxMoa>();
+    EXPECT_TRUE(b.LoadInto(*program));
+    return program;
+}
+
+GxMoaExecStackElement At(const char16_t* script, int32_t line)
+{
+    GxMoaExecStackElement e;
+    e.m_Pos = GxMoaScriptPos(line, 0, script);
+    return e;
+}
+
+}  // namespace scriptidentity
+
+// The identity is the CRC-32 and the size of the script's record as the package stores it, up
+// to its last line that holds a token.
+TEST(GxMoaScriptIdentity, IsTheChecksumAndSizeOfTheScriptsRecord)
+{
+    using namespace scriptidentity;
+    std::string main_ = kMain;
+    main_.pop_back();  // no empty line after the last statement
+    const auto program = Program(main_, kOther);
+    const GxMoaScript* main = program->FindScript(u"main.txt");
+    ASSERT_NE(main, nullptr);
+    ASSERT_FALSE(main->m_Lines.back().m_Tokens.empty());
+    const std::string record =
+        GxContentWriteToString(GxContentForm::Binary, [&](GxContentWriterBase& w) { EXPECT_TRUE(main->Write(w)); });
+    const uint64_t identity = main->GetCodeIdentity();
+    EXPECT_EQ(identity >> 32, GxCalcCRC32(record.data(), record.size()));
+    EXPECT_EQ(static_cast<uint32_t>(identity), record.size());
+    EXPECT_NE(identity, program->FindScript(u"other.txt")->GetCodeIdentity());
+    EXPECT_EQ(identity, Program(kMain, "")->FindScript(u"main.txt")->GetCodeIdentity()) << "an empty last line";
+}
+
+// A save records the scripts its stack stands in and is refused only when one of them changed:
+// a table of changes to the game, each with the scripts it leaves standing.
+TEST(GxMoaScriptIdentity, ASaveIsRefusedExactlyWhenAScriptItStandsInChanged)
+{
+    using namespace scriptidentity;
+    const std::string main = kMain, other = kOther;
+    struct Case
+    {
+        const char* name;
+        std::string main, other;
+        bool mainKept, otherKept;
+    };
+    const Case cases[] = {
+        {"unchanged", main, other, true, true},
+        {"a comment appended to main", main + "// A note.\n", other, true, true},
+        {"blank lines and comments appended", main + "\n\n// one\n   // two\n", other, true, true},
+        {"the other script changed", main, "*OTHER\n> Somewhere new.\n> And on.\n", true, false},
+        {"the other script gone", main, "", true, false},
+        {"a comment above the first label", "// A note.\n" + main, other, false, true},
+        {"a word changed below the saved line", "*MAIN\nx = 1\n> A line.\nwait(1)\n> The next word.\n", other, false, true},
+        {"a statement appended", main + "wait(2)\n", other, false, true},
+    };
+    const auto before = Program(main, other);
+    const GxMoaExecStack inMain = {At(u"main.txt", 2)};
+    const GxMoaExecStack inBoth = {At(u"main.txt", 3), At(u"other.txt", 1), At(u"main.txt", 4)};
+    const std::vector<GxMoaScriptIdentity> savedInMain = GxMoaStackScriptIdentities(inMain, *before);
+    const std::vector<GxMoaScriptIdentity> savedInBoth = GxMoaStackScriptIdentities(inBoth, *before);
+    ASSERT_EQ(savedInMain.size(), 1u);
+    ASSERT_EQ(savedInBoth.size(), 2u) << "each script once";
+    EXPECT_EQ(savedInBoth[0].m_ScriptName, u"main.txt");
+    EXPECT_EQ(savedInBoth[1].m_ScriptName, u"other.txt");
+    EXPECT_EQ(savedInBoth[0].m_CodeCRC32, savedInMain[0].m_CodeCRC32);
+    EXPECT_NE(savedInMain[0].m_CodeSize, 0u);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto after = Program(c.main, c.other);
+        const GxMoaScriptIdentity* changed = GxMoaFindChangedScript(savedInMain, *after);
+        EXPECT_EQ(changed == nullptr, c.mainKept);
+        changed = GxMoaFindChangedScript(savedInBoth, *after);
+        if (c.mainKept && c.otherKept) {
+            EXPECT_EQ(changed, nullptr);
+        } else {
+            ASSERT_NE(changed, nullptr);
+            EXPECT_EQ(changed->m_ScriptName, c.mainKept ? u"other.txt" : u"main.txt");
+        }
+    }
+}
+
+// A stack element in a script the save does not record is found, whatever the scripts hold;
+// elements the program has no script for are not recorded at all.
+TEST(GxMoaScriptIdentity, UnrecordedScriptsOfAStackAreFound)
+{
+    using namespace scriptidentity;
+    const auto program = Program(kMain, kOther);
+    const GxMoaExecStack stack = {At(u"main.txt", 1), At(u"gone.txt", 0), At(u"other.txt", 1)};
+    const std::vector<GxMoaScriptIdentity> recorded = GxMoaStackScriptIdentities(stack, *program);
+    ASSERT_EQ(recorded.size(), 2u) << "no identity for a script the program lacks";
+    const GxMoaExecStackElement* unrecorded = GxMoaFindUnrecordedElement(stack, recorded);
+    ASSERT_NE(unrecorded, nullptr);
+    EXPECT_EQ(unrecorded->m_Pos.m_ScriptName, u"gone.txt");
+    EXPECT_EQ(GxMoaFindUnrecordedElement(GxMoaExecStack{At(u"other.txt", 0), At(u"main.txt", 3)}, recorded), nullptr);
+    EXPECT_NE(GxMoaFindUnrecordedElement(GxMoaExecStack{At(u"other.txt", 0)}, {recorded[0]}), nullptr);
+    // A recorded script with a forged identity counts as changed.
+    std::vector<GxMoaScriptIdentity> forged = recorded;
+    forged[1].m_CodeSize += 1;
+    ASSERT_NE(GxMoaFindChangedScript(forged, *program), nullptr);
+    EXPECT_EQ(GxMoaFindChangedScript(forged, *program)->m_ScriptName, u"other.txt");
+    EXPECT_EQ(GxMoaFindChangedScript({}, *program), nullptr);
 }

@@ -766,7 +766,12 @@ TEST_F(SeqRukoMainTest, QuickLoadOnlyWithTheQuickSaveFile)
     EXPECT_EQ(Press(u"btn_qload"), 1);
     EXPECT_FALSE(manager->IsChangeSequencePending()) << "no quick save: nothing";
     std::filesystem::create_directories(std::filesystem::path(GxWideToUtf8(path)).parent_path());
+    // One that its load would refuse keeps the story where it is (its dialog: the save screens'
+    // tests); one that loads goes to the quick load.
     std::ofstream(GxWideToUtf8(path)) << "x";
+    EXPECT_EQ(Press(u"btn_qload"), 1);
+    EXPECT_FALSE(manager->IsChangeSequencePending()) << "a refused quick save: the story stays";
+    ASSERT_TRUE(data->SaveGameData(path));
     Press(u"btn_qload");
     EXPECT_EQ(manager->GetPendingSequence(), quick);
 }

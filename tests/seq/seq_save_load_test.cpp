@@ -32,6 +32,7 @@
 #include "tests/graphics/graphics_test_support.h"
 #include "tests/support/GxFailingDisk.h"
 #include "ui/GxTaskUIBase.h"
+#include "ui/GxTaskUIButton.h"
 
 namespace {
 
@@ -586,6 +587,32 @@ TEST_F(SaveLoadScreens, RightClickActsAsTheBackButton)
     }
 }
 
+// Qロード with a quick save its load would refuse: the main play screen tells it in the dialog of
+// a refused slot load, in the words of the refusal, and stays where it is; OK closes it.
+TEST_F(SaveLoadScreens, ARefusedQuickLoadIsToldOverTheStoryWhichStays)
+{
+    WriteSave("gamedata_quick.gd", u"クイック", u"SeqRukoMain");
+    const std::string whole = ReadAll(saveFolder / "gamedata_quick.gd");
+    ASSERT_TRUE(screentest::WriteBytes(saveFolder / "gamedata_quick.gd", whole.substr(0, whole.size() / 2)));
+    data->SetGameDataTitle(u"今のゲーム");
+    ChangeTo(u"SeqRukoMain");
+    auto* main = Screen<SeqRukoMain>(u"SeqRukoMain");
+    ASSERT_NE(main, nullptr);
+    auto* qload = new GxTaskUIButtonIs(main, nullptr, u"btn_qload", 0);  // the message window's button
+    GxUIEventParam press(qload, GxUIEventType::LeftDown, 0);
+    EXPECT_EQ(main->OnUIEventLeftDown(qload, &press), 1);
+    ASSERT_TRUE(UserDialogOpen());
+    EXPECT_EQ(SeqSystem::GetUserDialogKey(), u"LOADERROR");
+    EXPECT_EQ(UserDialogText(), u"ロードに失敗しました");
+    for (int i = 0; i < 40; ++i) app.Frame(16);
+    EXPECT_EQ(Tm()->GetCurrentSequenceName(), u"SeqRukoMain");
+    EXPECT_EQ(data->m_GameDataTitle, u"今のゲーム");
+    Answer(u"btn_dlguser_ok", 1);
+    EXPECT_FALSE(UserDialogOpen());
+    EXPECT_EQ(g_SystemDialogCount, 0);
+    EXPECT_EQ(Tm()->GetCurrentSequenceName(), u"SeqRukoMain");
+}
+
 // The quick load waits 31 updates, loads on the 32nd and then goes to the restore screen.
 struct QuickCase
 {
@@ -619,6 +646,18 @@ TEST_P(QuickLoad, LoadsOnTheThirtySecondUpdateOrLeavesTheGameAsItWas)
     app.Frame(16);
     EXPECT_EQ(data->m_GameDataTitle, c.loads ? u"クイック" : u"今のゲーム");
     EXPECT_EQ(data->m_MessageLog.empty(), c.loads);
+    // A quick save that is there but refused says so, as a refused slot load does, and the game
+    // waits on the dialog; its OK goes back with the game as it was.
+    EXPECT_EQ(UserDialogOpen(), c.file == 2);
+    if (c.file == 2) {
+        EXPECT_EQ(SeqSystem::GetUserDialogKey(), u"LOADERROR");
+        EXPECT_EQ(UserDialogText(), u"ロードに失敗しました");
+        for (int i = 0; i < 5; ++i) app.Frame(16);
+        EXPECT_EQ(Tm()->GetCurrentSequenceName(), u"SeqQuickLoad");
+        Answer(u"btn_dlguser_ok", 1);
+        EXPECT_FALSE(UserDialogOpen());
+        EXPECT_EQ(data->m_GameDataTitle, u"今のゲーム");
+    }
     app.Frame(16);
     EXPECT_EQ(Tm()->GetCurrentSequenceName(), c.loads ? u"SeqCGMode" : u"SeqRukoMain");
 }
