@@ -99,7 +99,7 @@ std::u16string SeqSaveLoadBase::PlateLine1(const GxGameDataHeader& header, int32
 std::u16string SeqSaveLoadBase::PlateLine2(const GxGameDataHeader& header, bool markChangedStory)
 {
     if (!header.valid) return std::u16string();
-    return markChangedStory && header.m_StoryChanged ? u"シナリオが変更されたため、ロードできません" : header.m_GameDataTitle;
+    return markChangedStory && header.m_StoryChanged ? u"シナリオ変更のためロードできません" : header.m_GameDataTitle;
 }
 
 int32_t SeqSaveLoadBase::GetPlateSlot(int32_t plate) const

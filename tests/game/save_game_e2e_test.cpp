@@ -1,10 +1,8 @@
 // Saved games played by the program headless with input scripts. A save in a copy of the game
 // whose main play screen lacks a window its UI asks for fails and keeps the old save. Saves
 // from an older copy of the game: a slot and a quick save made at the fifth line of the demo's
-// story, then loaded after a comment line was put above the story's first label (or, for saves of
-// the version before the program's identity, after the script was cut short before that line, or
-// renamed); the loads are refused, the slot's with its dialog, and the story goes on from where it
-// stood.
+// story, then loaded after the story changed; each loads or is refused as the scripts it stands in
+// say, a refusal with its dialog and its words, and the story stays on the line it stood on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,137 +98,213 @@ TEST(SaveGameE2E, ASaveWithoutAWindowTheGameHasFailsAndKeepsTheOldSave)
     EXPECT_EQ(f.Bright(kDialogYesX - 58, kDialogButtonY - 18, kDialogYesX - 2, kDialogButtonY + 18), 0) << "no yes";
 }
 
-// How the story changed after the save. One comment line above its first label keeps every saved
-// position a place in the scripts, but no longer the statement it was: only the identity of the
-// program the save records tells the two apart. Saves of the version before that identity
-// (made here by taking it out) keep the check of their positions alone, which finds a script cut
-// short before the saved line or renamed.
-enum class Change { CommentAbove, CutShort, Renamed };
+// How the story changed after the save. A save records each script its position stands in and
+// is refused only when one of those changed: a comment appended to the saved script, or a change
+// to another script, keeps it; a comment line above the story's first label keeps every saved
+// position a place in the script, but no longer the statement it was, and refuses it. Saves of
+// the version before identities (made here by taking the list out) keep the check of their
+// positions alone, which finds a script cut short before the saved line or renamed.
+enum class Change { CommentAppended, OtherScript, CommentAbove, OldCutShort, OldRenamed };
 
-class StaleSaveE2E : public ::testing::TestWithParam<Change>
+struct StaleCase
+{
+    const char* name;
+    Change change;
+    bool loads;
+    bool marked;  // the load screen marks the plate before it is pressed
+};
+
+class StaleSaveE2E : public ::testing::TestWithParam<StaleCase>
 {
 };
 
-// A save as the version before the program's identity wrote it: the version 100, no identity.
-std::string WithoutIdentity(const std::string& save)
+// A binary save as the version before script identities wrote it: the version 100, no list.
+std::string WithoutIdentities(const std::string& save)
 {
-    std::string old = save.substr(0, 16) + std::string("\0\0\0\x64", 4);
-    if (save.size() > 29 && save[20] == '\x08') old += save.substr(29);
-    return old;
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(save[at])) << 24 | uint32_t(uint8_t(save[at + 1])) << 16 |
+               uint32_t(uint8_t(save[at + 2])) << 8 | uint32_t(uint8_t(save[at + 3]));
+    };
+    size_t at = 20;
+    if (save.size() < at + 5 || save[at] != '\x20') return save;
+    const uint32_t count = be32(at + 1);
+    at += 5;
+    for (uint32_t i = 0; i < count && at + 5 <= save.size(); ++i) at += 5 + be32(at + 1) + 1 + 10;
+    if (at >= save.size() || save[at] != '\x21') return save;
+    return save.substr(0, 16) + std::string("\0\0\0\x64", 4) + save.substr(at + 1);
 }
 
-TEST_P(StaleSaveE2E, IsRefusedWithTheDialogAndTheStoryGoesOnAfterASlotAndAQuickLoad)
+// Bright pixels of the dialog's text below its first line: the story's words take three lines,
+// a damaged file's one.
+int DialogLowerLines(const Shot& s)
 {
+    return s.Bright(kDialogTextLeft, kDialogTextTop + 40, kDialogTextLeft + kDialogTextWidth, kDialogTextTop + 75);
+}
+
+// The second text line of plate 0 (the title, empty in the demo, or the mark).
+int PlateMark(const Shot& s) { return s.Bright(52 + 152, 150 + 34, 52 + 430, 150 + 60); }
+
+TEST_P(StaleSaveE2E, LoadsOrIsRefusedWithItsWordsAndTheStoryStaysOnItsLine)
+{
+    const StaleCase& c = GetParam();
     DemoCopy demo;
     auto shot = [&](const char* name) { return demo.root / (std::string(name) + ".png"); };
+    const fs::path scripts = demo.game / "scripts";
+    std::string errors;
+    // A second script, which the story never enters.
+    WriteFile(scripts / "side.txt", "*SIDE\nルコ「ここは寄り道です。」\njumptotitle()\n");
+    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), errors)) << errors;
 
-    // The save in slot 1 and the quick save, with the story as shipped.
+    // The save in slot 1 and the quick save, with the story as shipped, at its fifth line.
     Input in;
-    const int end = SaveToSlot1AndQuickSave(in, PlayToTheFifthLine(in));
+    const int fifth = PlayToTheFifthLine(in);
+    in.Shot(fifth, shot("fifth"));
+    const int end = SaveToSlot1AndQuickSave(in, fifth);
     RunResult r = demo.Play(in, end);
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path slot = demo.SaveFolder() / "gamedata001.gd", quick = demo.SaveFolder() / "gamedata_quick.gd";
     std::string saved, quickSaved;
     ASSERT_TRUE(ReadFile(slot, saved));
     ASSERT_TRUE(ReadFile(quick, quickSaved));
-    if (GetParam() != Change::CommentAbove) {
-        saved = WithoutIdentity(saved);
-        quickSaved = WithoutIdentity(quickSaved);
+    ASSERT_EQ(saved.substr(16, 4), std::string("\0\0\0\x66", 4)) << "version 102";
+    if (c.change == Change::OldCutShort || c.change == Change::OldRenamed) {
+        saved = WithoutIdentities(saved);
+        quickSaved = WithoutIdentities(quickSaved);
+        ASSERT_EQ(saved.substr(16, 4), std::string("\0\0\0\x64", 4));
         WriteFile(slot, saved);
         WriteFile(quick, quickSaved);
     }
 
-    // The next copy of the game: one comment line above "*MAIN"; or its first line as before,
-    // then a new second line and the end (the script cut short well before the saved line); or
-    // the whole story under another script name.
-    const fs::path scripts = demo.game / "scripts";
+    // The next copy of the game.
     const std::vector<std::string> lines = ScriptLines(scripts / "main.txt");
     ASSERT_GT(lines.size(), 30u);
     ASSERT_EQ(lines[6], "*MAIN");
     ASSERT_EQ(lines[12].rfind("ルコ「ようこそ", 0), 0u) << lines[12];
-    std::string reason = "the saved position (script \"main.txt\", line ";
-    if (GetParam() == Change::CommentAbove) {
+    std::string story;
+    for (const std::string& line : lines) story += line + "\n";
+    std::string reason;
+    switch (c.change) {
+    case Change::CommentAppended: WriteFile(scripts / "main.txt", story + "// A note at the end.\n"); break;
+    case Change::OtherScript:
+        WriteFile(scripts / "side.txt", "*SIDE\nルコ「寄り道は、少し長くなりました。」\n> そして。\njumptotitle()\n");
+        break;
+    case Change::CommentAbove: {
         std::string commented;
         for (size_t i = 0; i < lines.size(); ++i) commented += (i == 6 ? "// A note.\n" : "") + lines[i] + "\n";
         WriteFile(scripts / "main.txt", commented);
-        reason = "the save was made with other scripts (package ";
-    } else if (GetParam() == Change::CutShort) {
+        reason = "the script \"main.txt\" has changed since the save (code ";
+        break;
+    }
+    case Change::OldCutShort: {
         std::string shorter;
         for (size_t i = 0; i < 13; ++i) shorter += lines[i] + "\n";
         shorter += "ルコ「お話は、ここで短くなりました。」\njumptotitle()\n";
         WriteFile(scripts / "main.txt", shorter);
-    } else {
-        fs::rename(scripts / "main.txt", scripts / "story.txt");
+        reason = "the saved position (script \"main.txt\", line ";
+        break;
     }
-    std::string errors;
+    case Change::OldRenamed:
+        fs::rename(scripts / "main.txt", scripts / "story.txt");
+        reason = "the saved position (script \"main.txt\", line ";
+        break;
+    }
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), errors)) << errors;
 
-    // The first line, once it stands whole (at once where the first run read it under the same
-    // script name, else by frame 200): the load screen from the message window, slot 1, yes;
-    // the refusal's OK and back to the story, which goes on at a click. Then the quick load,
-    // refused too (once the line stands whole), and the story goes on again.
+    // The first line, once it stands whole (by frame 230): the load screen from the message
+    // window, slot 1, yes. Refused: the dialog, its OK and back to the story, which stands as it
+    // was and goes on at a click. Loaded: the story at the saved line, then on a line. Then
+    // Qロード from the line that stands: refused, the dialog over that line, which stays after its
+    // OK; loaded, the saved line again.
     in = Input();
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Shot(230, shot("before"));
-    in.Click(235, MesButtonX(kMesLoad), kMesButtonY);
-    in.Click(275, PlateCenterX(0), PlateCenterY(0)).Click(305, kDialogYesX, kDialogButtonY).Shot(325, shot("refused"));
-    in.Click(330, kDialogOkX, kDialogButtonY).Click(345, 512, 384, "right").Shot(390, shot("goes_on"));
-    in.Click(395, 512, 100).Shot(430, shot("next"));
-    in.Shot(560, shot("typed")).Click(562, MesButtonX(kMesQLoad), kMesButtonY).Shot(650, shot("quick"));
-    in.Click(655, 512, 100).Click(660, 512, 100).Shot(700, shot("after_quick"));
+    in.Click(235, MesButtonX(kMesLoad), kMesButtonY).Shot(272, shot("plates"));
+    in.Click(275, PlateCenterX(0), PlateCenterY(0)).Click(305, kDialogYesX, kDialogButtonY).Shot(325, shot("answer"));
+    if (!c.loads) in.Click(330, kDialogOkX, kDialogButtonY).Click(345, 512, 384, "right");
+    in.Shot(390, shot("back")).Click(395, 512, 100).Click(400, 512, 100).Shot(560, shot("typed"));
+    in.Click(562, MesButtonX(kMesQLoad), kMesButtonY).Shot(575, shot("quick"));
+    if (!c.loads) in.Click(580, kDialogOkX, kDialogButtonY);
+    in.Shot(650, shot("after_quick")).Click(655, 512, 100).Click(660, 512, 100).Shot(700, shot("on"));
     r = demo.Play(in, 705);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    // The log says why, once for each load, and names nothing else.
+    // The log says why, once for each load, and names nothing else; a load that is kept says
+    // nothing.
     int refusals = 0, quickRefusals = 0, reasons = 0;
     for (const std::string& line : demo.ErrorLog()) {
         refusals += line.find("SeqLoad::LoadFromSlot/ロードに失敗しました(") != std::string::npos;
-        quickRefusals += line.find("SeqQuickLoad::LoadQuickSave/ロードに失敗しました(") != std::string::npos;
-        reasons += line.find(reason) != std::string::npos;
+        quickRefusals += line.find("GxUserData CheckGameDataFile(") != std::string::npos;
+        reasons += !reason.empty() && line.find(reason) != std::string::npos;
+        EXPECT_FALSE(c.loads) << line;
         EXPECT_TRUE(line.find("LoadGameData") != std::string::npos || line.find("LoadFromSlot") != std::string::npos ||
-                    line.find("LoadQuickSave") != std::string::npos)
+                    line.find("CheckGameDataFile") != std::string::npos)
             << line;
     }
-    EXPECT_EQ(refusals, 1);
-    EXPECT_EQ(quickRefusals, 1);
-    EXPECT_EQ(reasons, 2);
+    EXPECT_EQ(refusals, c.loads ? 0 : 1);
+    EXPECT_EQ(quickRefusals, c.loads ? 0 : 1);
+    EXPECT_EQ(reasons, c.loads ? 0 : 2);
     std::string after;
     ASSERT_TRUE(ReadFile(slot, after));
-    EXPECT_TRUE(after == saved) << "the refused save was changed";
+    EXPECT_TRUE(after == saved) << "the save was changed";
     ASSERT_TRUE(ReadFile(quick, after));
-    EXPECT_TRUE(after == quickSaved) << "the refused quick save was changed";
+    EXPECT_TRUE(after == quickSaved) << "the quick save was changed";
 
-    Shot before, refused, goesOn, next, typed, quickShot, afterQuick;
-    ASSERT_TRUE(ReadShot(shot("before"), before)) << r.err;
-    ASSERT_TRUE(ReadShot(shot("refused"), refused)) << r.err;
-    ASSERT_TRUE(ReadShot(shot("goes_on"), goesOn)) << r.err;
-    ASSERT_TRUE(ReadShot(shot("next"), next)) << r.err;
-    ASSERT_TRUE(ReadShot(shot("typed"), typed)) << r.err;
-    ASSERT_TRUE(ReadShot(shot("quick"), quickShot)) << r.err;
-    ASSERT_TRUE(ReadShot(shot("after_quick"), afterQuick)) << r.err;
+    Shot fifthShot, before, plates, answer, back, typed, quickShot, afterQuick, on;
+    ASSERT_TRUE(ReadShot(shot("fifth"), fifthShot)) << r.err;
+    for (auto [name, s] : {std::pair{"before", &before}, {"plates", &plates}, {"answer", &answer}, {"back", &back},
+                           {"typed", &typed}, {"quick", &quickShot}, {"after_quick", &afterQuick}, {"on", &on}})
+        ASSERT_TRUE(ReadShot(shot(name), *s)) << name << r.err;
+    const int standLeft = 512 - kStandWidth / 2, standRight = 512 + kStandWidth / 2;
     EXPECT_GT(before.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the first line";
-    // The refusal: the dialog's text and its lone OK button, over the load screen.
-    EXPECT_EQ(Hex(refused.At(20, 400)), "204020") << "the load screen";
-    EXPECT_GT(refused.Bright(kDialogTextLeft, kDialogTextTop, kDialogTextLeft + kDialogTextWidth, kDialogTextTop + 30),
-              40);
-    EXPECT_GT(refused.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 10) << "OK";
-    EXPECT_EQ(refused.Bright(kDialogYesX - 58, kDialogButtonY - 18, kDialogYesX - 2, kDialogButtonY + 18), 0)
+    // The plate, before it is pressed: marked when its identities tell (an older save cannot).
+    EXPECT_EQ(Hex(plates.At(20, 400)), "204020") << "the load screen";
+    if (c.marked) {
+        EXPECT_GT(PlateMark(plates), 100) << "the plate is marked";
+    } else {
+        EXPECT_EQ(PlateMark(plates), 0) << "the plate shows its (empty) title";
+    }
+
+    if (c.loads) {
+        // The saved line: the speaker at her new place, as when it was saved; the quick load
+        // brings it back after the story went on.
+        EXPECT_NE(Hex(answer.At(20, 400)), "204020") << "back in the story";
+        EXPECT_LT(Changed(fifthShot, back, standLeft, 168, standRight, 540), 10) << "the saved stand";
+        EXPECT_GT(Changed(before, back, standLeft, 168, standRight, 540), 1000) << "not the first line";
+        EXPECT_GT(TextDiff(back, typed), 1000) << "the story goes on";
+        EXPECT_LT(Changed(fifthShot, afterQuick, standLeft, 168, standRight, 540), 10) << "the quick save's stand";
+        EXPECT_GT(TextDiff(typed, afterQuick), 1000) << "the quick load's line";
+        EXPECT_EQ(quickShot.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 0)
+            << "no dialog";
+        return;
+    }
+    // The refusal: the dialog's text in the story's words (three lines) and its lone OK button,
+    // over the load screen.
+    EXPECT_EQ(Hex(answer.At(20, 400)), "204020") << "the load screen";
+    EXPECT_GT(DialogLowerLines(answer), 40) << "the story-changed words";
+    EXPECT_GT(answer.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 10) << "OK";
+    EXPECT_EQ(answer.Bright(kDialogYesX - 58, kDialogButtonY - 18, kDialogYesX - 2, kDialogButtonY + 18), 0)
         << "no yes";
-    // The story as it was, and on; after the refused quick load likewise.
-    EXPECT_LT(TextDiff(before, goesOn), 10) << "the refused load changed the line";
-    EXPECT_LT(Changed(before, goesOn, 512 - kStandWidth / 2, 168, 512 + kStandWidth / 2, 540), 10)
-        << "the refused load changed the stand";
-    EXPECT_GT(TextDiff(goesOn, next), 1000) << "the story goes on";
-    EXPECT_LT(TextDiff(typed, quickShot), 10) << "the refused quick load changed the line";
-    EXPECT_LT(Changed(typed, quickShot, 512 - kStandWidth / 2, 168, 512 + kStandWidth / 2, 540), 10)
-        << "the refused quick load changed the stand";
-    EXPECT_GT(TextDiff(quickShot, afterQuick), 1000) << "the story goes on after the quick load";
+    // The story as it was, and on.
+    EXPECT_LT(TextDiff(before, back), 10) << "the refused load changed the line";
+    EXPECT_LT(Changed(before, back, standLeft, 168, standRight, 540), 10) << "the refused load changed the stand";
+    EXPECT_GT(TextDiff(back, typed), 1000) << "the story goes on";
+    // The refused quick load: the same dialog over the line, which stays after OK, then goes on.
+    EXPECT_GT(DialogLowerLines(quickShot), 40) << "the story-changed words";
+    EXPECT_GT(quickShot.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 10)
+        << "OK";
+    EXPECT_LT(TextDiff(typed, afterQuick), 10) << "the refused quick load changed the line";
+    EXPECT_LT(Changed(typed, afterQuick, standLeft, 168, standRight, 540), 10) << "the refused quick load moved the stand";
+    EXPECT_EQ(afterQuick.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18),
+              typed.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18))
+        << "the dialog closed";
+    EXPECT_GT(TextDiff(afterQuick, on), 1000) << "the story goes on after the quick load";
 }
 
-INSTANTIATE_TEST_SUITE_P(, StaleSaveE2E, ::testing::Values(Change::CommentAbove, Change::CutShort, Change::Renamed),
-                         [](const ::testing::TestParamInfo<Change>& i) {
-                             return i.param == Change::CommentAbove ? std::string("CommentLineAboveMain")
-                                    : i.param == Change::CutShort   ? std::string("OlderSaveScriptCutShort")
-                                                                    : std::string("OlderSaveScriptRenamed");
-                         });
+INSTANTIATE_TEST_SUITE_P(, StaleSaveE2E,
+                         ::testing::Values(StaleCase{"CommentAppendedToTheSavedScript", Change::CommentAppended, true, false},
+                                           StaleCase{"AnotherScriptChanged", Change::OtherScript, true, false},
+                                           StaleCase{"CommentAboveTheSavedLine", Change::CommentAbove, false, true},
+                                           StaleCase{"OlderSaveScriptCutShort", Change::OldCutShort, false, false},
+                                           StaleCase{"OlderSaveScriptRenamed", Change::OldRenamed, false, false}),
+                         [](const ::testing::TestParamInfo<StaleCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
