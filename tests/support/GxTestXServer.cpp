@@ -348,6 +348,46 @@ bool TestXServer::MaximizeWindowOf(pid_t pid) const
 #endif
 }
 
+bool TestXServer::FramedWindowOf(pid_t pid, WindowArea& out) const
+{
+    WindowArea client;
+    if (!WindowOf(pid, client)) return false;
+#if defined(GX_TEST_HAVE_X11)
+    return OnWindowOf(m_Display, pid, [&](::Display* d, ::Window w) {
+        // left, right, top, bottom
+        const std::vector<unsigned long> e = Property(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+        const auto side = [&](size_t i) { return e.size() == 4 ? static_cast<int32_t>(e[i]) : 0; };
+        out = WindowArea{client.x - side(0), client.y - side(2), client.width + side(0) + side(1),
+                         client.height + side(2) + side(3)};
+        return true;
+    });
+#else
+    return false;
+#endif
+}
+
+bool TestXServer::WorkArea(WindowArea& out) const
+{
+#if defined(GX_TEST_HAVE_X11)
+    if (m_Display.empty()) return false;
+    ::Display* d = XOpenDisplay(m_Display.c_str());
+    if (!d) return false;
+    const ::Window root = DefaultRootWindow(d);
+    const std::vector<unsigned long> a = Property(d, root, XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 4);
+    if (a.size() == 4) {
+        out = WindowArea{static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]), static_cast<int32_t>(a[2]),
+                         static_cast<int32_t>(a[3])};
+    } else {
+        out = WindowArea{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+    }
+    XCloseDisplay(d);
+    return true;
+#else
+    (void)out;
+    return false;
+#endif
+}
+
 bool TestXServer::WindowStateOf(pid_t pid, std::vector<std::string>& atoms) const
 {
     atoms.clear();
