@@ -13,6 +13,7 @@
 #include "media/GxSoundHarness.h"
 #include "platform/harness/GxHeadless.h"
 #include "platform/os/GxHeap.h"
+#include "platform/os/GxLocale.h"
 #include "platform/window/GxSdlWindow.h"
 #include "platform/os/GxTermination.h"
 
@@ -21,6 +22,9 @@ int GxEntryMain()
     GxTuneHeap();
     // First: from here on SIGTERM and SIGINT end the program through its own quit.
     GxInstallTerminationHandlers();
+    // Before any message box: the window system draws its text in the locale's character set.
+    if (GxUseUtf8CharacterType().empty())
+        fprintf(stderr, "gxplay: no UTF-8 locale (C.UTF-8 is missing): message boxes show only ASCII\n");
     GxHarnessOptions options;
     std::string error;
     if (!GxReadHarnessOptions(options, error)) {

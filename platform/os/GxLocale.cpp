@@ -1,6 +1,10 @@
 #include "platform/os/GxLocale.h"
 
+#include <langinfo.h>
+
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "core/GxString.h"
@@ -64,6 +68,76 @@ uint32_t GxGetSystemDefaultLcid()
         if (value && *value) return GxLocaleNameToLcid(value);
     }
     return kDefaultLcid;
+}
+
+namespace {
+
+bool CharacterTypeIsUtf8()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && strcmp(codeset, "UTF-8") == 0;
+}
+
+struct Category
+{
+    const char* variable;
+    int mask;
+};
+
+// Every category but the character type, as the environment names them.
+constexpr Category kOtherCategories[] = {
+    {"LC_COLLATE", LC_COLLATE_MASK},     {"LC_MESSAGES", LC_MESSAGES_MASK},
+    {"LC_MONETARY", LC_MONETARY_MASK},   {"LC_NUMERIC", LC_NUMERIC_MASK},
+    {"LC_TIME", LC_TIME_MASK},           {"LC_PAPER", LC_PAPER_MASK},
+    {"LC_NAME", LC_NAME_MASK},           {"LC_ADDRESS", LC_ADDRESS_MASK},
+    {"LC_TELEPHONE", LC_TELEPHONE_MASK}, {"LC_MEASUREMENT", LC_MEASUREMENT_MASK},
+    {"LC_IDENTIFICATION", LC_IDENTIFICATION_MASK},
+};
+
+// LC_ALL overrides every category: spread over the others, it lets one of them be named anew.
+void SpreadLcAll()
+{
+    const char* all = getenv("LC_ALL");
+    if (!all || !*all) return;
+    const std::string value = all;
+    for (const Category& c : kOtherCategories) setenv(c.variable, value.c_str(), 1);
+    unsetenv("LC_ALL");
+}
+
+bool Loads(int mask)
+{
+    locale_t l = newlocale(mask, "", static_cast<locale_t>(nullptr));
+    if (l) freelocale(l);
+    return l != static_cast<locale_t>(nullptr);
+}
+
+}  // namespace
+
+std::string GxUseUtf8CharacterType()
+{
+    std::string name;
+    if (const char* named = setlocale(LC_CTYPE, ""); named && CharacterTypeIsUtf8()) {
+        name = named;
+    } else {
+        // Under service managers and some launchers nothing is named at all, and X's text
+        // drawing in the "C" locale drops every character outside ASCII.
+        const char* utf8 = setlocale(LC_CTYPE, "C.UTF-8");
+        if (!utf8 || !CharacterTypeIsUtf8()) {
+            setlocale(LC_CTYPE, "C");
+            return {};
+        }
+        name = utf8;
+        SpreadLcAll();
+        setenv("LC_CTYPE", name.c_str(), 1);
+    }
+    // The box loads every category from the environment at once, and one named but missing
+    // here fails them all: such a one is named "C", which is what the process has for it anyway.
+    for (const Category& c : kOtherCategories) {
+        if (Loads(c.mask)) continue;
+        SpreadLcAll();
+        setenv(c.variable, "C", 1);
+    }
+    return name;
 }
 
 std::u16string GxGetTimeZoneStandardName()

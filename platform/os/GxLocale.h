@@ -16,6 +16,15 @@ uint32_t GxLocaleNameToLcid(std::string_view localeName);
 // first one that is set and not empty).
 uint32_t GxGetSystemDefaultLcid();
 
+// Makes the process's character type (LC_CTYPE) a UTF-8 one before any message box is shown:
+// the environment's own locale where it names one that exists here with UTF-8 characters, else
+// "C.UTF-8". The window system's box takes its locale afresh from the environment, so the
+// environment is made to say the same (LC_CTYPE set; an LC_ALL, which would override it, is
+// spread over the other categories so that they stay as they were). Call it before any thread
+// starts. The name of the character type now in use; empty when no UTF-8 one exists (the
+// character type is then "C").
+std::string GxUseUtf8CharacterType();
+
 // The standard-time name of the process's time zone (tzname[0] after tzset), e.g. "JST", "UTC".
 std::u16string GxGetTimeZoneStandardName();
 

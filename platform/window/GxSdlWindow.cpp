@@ -311,6 +311,9 @@ bool GxSdlWindowServices::SetWindowStyle(GxWindowHandle window, uint32_t style)
     if (w->fullScreen) {
         SDL_SetWindowFullscreen(w->sdl, 0);
         w->fullScreen = false;
+        // Until the window manager has taken the window out of full screen, a size or place
+        // asked for is not carried out, and the frame it will draw is not known yet.
+        AwaitFullScreen(*w, false);
     }
     SDL_SetWindowBordered(w->sdl, SDL_TRUE);
     return true;
@@ -336,13 +339,13 @@ bool GxSdlWindowServices::CoversDisplay(const Window& w) const
     return width >= bounds.w && height >= bounds.h;
 }
 
-bool GxSdlWindowServices::AwaitFullScreen(const Window& w)
+bool GxSdlWindowServices::AwaitFullScreen(const Window& w, bool covers)
 {
     // The window manager answers in its own time; without one nothing answers at all.
     const uint64_t until = SDL_GetTicks64() + m_Options.fullScreenWaitMs;
     for (;;) {
         Pump();
-        if (CoversDisplay(w)) return true;
+        if (CoversDisplay(w) == covers) return true;
         if (SDL_GetTicks64() >= until) return false;
         SDL_Delay(5);
     }
@@ -354,6 +357,22 @@ void GxSdlWindowServices::SetWindowPos(GxWindowHandle window, int32_t x, int32_t
     if (!w || w->fullScreen) return;
     if (width > 0 && height > 0) SDL_SetWindowSize(w->sdl, width, height);
     SDL_SetWindowPosition(w->sdl, x, y);
+    if (width > 0 && height > 0) AwaitClientSize(*w, width, height);
+}
+
+void GxSdlWindowServices::AwaitClientSize(const Window& w, int32_t width, int32_t height)
+{
+    // On X a size is carried out in the window manager's own time, and until then the client
+    // size still says the old one: a full screen asked for meanwhile would keep that as the size
+    // to come back to. A window manager that gives another size is not waited for beyond this.
+    if (!w.xWindow) return;
+    const uint64_t until = SDL_GetTicks64() + m_Options.frameWaitMs;
+    for (;;) {
+        Pump();
+        if (w.xSize.width == width && w.xSize.height == height) return;
+        if (SDL_GetTicks64() >= until) return;
+        SDL_Delay(5);
+    }
 }
 
 bool GxSdlWindowServices::RestoreWindowPlacement(GxWindowHandle window)

@@ -40,7 +40,8 @@ struct GxSdlWindowOptions
     bool headless = false;
     // How long a full-screen request may take to show before it counts as refused.
     uint32_t fullScreenWaitMs = 500;
-    // How long a window manager may take to state a shown window's frame.
+    // How long a window manager may take to state a shown window's frame, or to give a window
+    // the size asked for.
     uint32_t frameWaitMs = 500;
     // Folder of the single-instance lock files; empty selects $XDG_RUNTIME_DIR or /tmp.
     std::string lockFolder;
@@ -138,8 +139,11 @@ private:
     void ClientSize(const Window& w, int32_t* width, int32_t* height) const;
     // Whether the window covers the whole of its display.
     bool CoversDisplay(const Window& w) const;
-    // Pumps the events until the window covers its display or the wait is over.
-    bool AwaitFullScreen(const Window& w);
+    // Pumps the events until the window covers its display (or, with `covers` false, no longer
+    // does) or the wait is over.
+    bool AwaitFullScreen(const Window& w, bool covers = true);
+    // Pumps the events until X reports the client size asked for or the wait is over.
+    void AwaitClientSize(const Window& w, int32_t width, int32_t height);
 
     GxSdlWindowOptions m_Options;
     bool m_SdlStarted = false;

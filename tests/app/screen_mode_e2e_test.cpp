@@ -526,4 +526,94 @@ TEST(ScreenModeE2E, AWindowComesBackFromFullScreenAsItWas)
     }
 }
 
+std::string Describe(const gxtest::WindowArea& a)
+{
+    return std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+           std::to_string(a.height);
+}
+
+bool Inside(const gxtest::WindowArea& inner, const gxtest::WindowArea& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// On openbox at 1366 x 768, a start whose kept option is full screen opens full screen. Back in
+// a window, by F4 or by the settings' ウィンドウ button (real key presses and clicks), the window
+// is placed by the rule a windowed start follows: with its frame inside the usable area, of the
+// picture's shape, at the size and place a windowed start takes on the same screen.
+TEST(ScreenModeE2E, AWindowThatStartedFullScreenComesBackInsideTheUsableArea)
+{
+    enum Back { kByF4, kBySettings };
+    for (const Back back : {kByF4, kBySettings}) {
+        SCOPED_TRACE(back == kByF4 ? "F4" : "settings, ウィンドウ");
+        gxtest::TestXServer x(1366, 768);
+        if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+        gxtest::ScreenGrab g;
+        if (!x.Grab(g)) GTEST_SKIP() << "the screen cannot be grabbed (no X library)";
+        const std::string manager = x.StartWindowManager("openbox");
+        if (manager.empty()) GTEST_SKIP() << "openbox is not installed";
+        DemoCopy demo;
+        Shot title, settings;
+        ASSERT_TRUE(Reference(demo, title, settings));
+        gxtest::WindowArea usable, windowed, area, framed;
+        ASSERT_TRUE(x.WorkArea(usable));
+        std::vector<std::string> state;
+        std::string why;
+
+        // A windowed start on this screen: where the window must come back to.
+        {
+            WindowRun program(demo, x, TitleShown(demo));
+            ASSERT_GT(program.pid, 0);
+            ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
+            ASSERT_TRUE(WindowShows(x, program.pid, title, settings, windowed, g, &why)) << why << " " << demo.Err();
+            ASSERT_TRUE(x.FramedWindowOf(program.pid, framed));
+            EXPECT_TRUE(Inside(framed, usable)) << "windowed start: " << Describe(framed) << " in " << Describe(usable);
+            EXPECT_EQ(program.End().status, 0);
+        }
+        // Full screen chosen and kept by a run before.
+        Input in;
+        in.SkipOpening().Key(40, "F4");
+        ASSERT_EQ(demo.Play(in, 45).status, 0);
+
+        WindowRun program(demo, x, TitleShown(demo));
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
+        const OnScreen full{GxFitPresentRect(1024, 768, 1366, 768)};
+        ASSERT_TRUE(WaitFor([&] {
+            return x.WindowStateOf(program.pid, state) && Has(state, "_NET_WM_STATE_FULLSCREEN") &&
+                   x.WindowOf(program.pid, area) && area.width == 1366 && area.height == 768 && x.Grab(g) &&
+                   ShowsRatherThan(g, full, title, settings, &why);
+        }, 10000)) << "full screen: " << Describe(area, state) << " " << why;
+
+        if (back == kByF4) {
+            if (!x.Key("F4")) GTEST_SKIP() << "no XTEST to press keys with";
+        } else {
+            if (!x.Click(full.X(TitleButtonX(kConfig)), full.Y(TitleButtonY(kConfig))))
+                GTEST_SKIP() << "no XTEST to click with";
+            ASSERT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, full, settings, title, &why); }, 10000))
+                << why;
+            // The screen switch's ウィンドウ button (80 x 32 at 300, 120 of the system page).
+            ASSERT_TRUE(x.Click(full.X(340), full.Y(136)));
+        }
+        // Settled in a window: the frame inside the usable area, the client area where a
+        // windowed start put it.
+        const bool settled = WaitFor([&] {
+            return x.WindowStateOf(program.pid, state) && !Has(state, "_NET_WM_STATE_FULLSCREEN") &&
+                   x.WindowOf(program.pid, area) && x.FramedWindowOf(program.pid, framed) && area.width == windowed.width &&
+                   area.height == windowed.height && area.x == windowed.x && area.y == windowed.y;
+        }, 10000);
+        EXPECT_TRUE(settled) << "back: " << Describe(area, state) << ", a windowed start: " << Describe(windowed);
+        EXPECT_TRUE(Inside(framed, usable)) << "framed " << Describe(framed) << " in the usable " << Describe(usable);
+        EXPECT_EQ(area.width * 3, area.height * 4) << Describe(area);
+        EXPECT_TRUE(WaitFor([&] {
+            return x.Grab(g) && ShowsRatherThan(g, InWindow(area), back == kByF4 ? title : settings,
+                                                back == kByF4 ? settings : title, &why);
+        }, 10000)) << why;
+        RunResult r = program.End();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(Logged(demo, kRefused));
+    }
+}
+
 }  // namespace

@@ -113,19 +113,23 @@ std::set<std::u16string, std::less<>> DottedFamilies(const GxMoa& program)
 
 // A statement's first word that names no command: the game runs it as a layer operation,
 // name[.operation](...) as the character command "sp" + ".operation" (sp.lcg without one) with
-// the name as its first argument. The warning for an author, empty when the word is what it
-// seems: a layer's operation that exists, under a name that is no command family.
-std::string UnknownWordWarning(const GxMoa& program, const std::set<std::u16string, std::less<>>& families,
-                               std::u16string_view word)
+// the name as its first argument. What an author is told, empty when the word is what it seems
+// (a layer's operation that exists, under a name that is no command family); `stops` is set when
+// play can never get past the line, which makes it an error rather than a warning.
+std::string UnknownWordFault(const GxMoa& program, const std::set<std::u16string, std::less<>>& families,
+                             std::u16string_view word, bool* stops)
 {
+    *stops = false;
     const std::string text = GxWideToUtf8(word);
     if (word.find(u'.') == std::u16string_view::npos)
         return text + " names no command: the line runs as sp.lcg(\"" + text + "\", ...), a character's picture";
     // As the game takes the word apart: the layer before the first dot, the operation after the last.
     const std::u16string layer = GxGetFileTitle(word);
     const std::u16string command = GxToLower(u"sp" + GxGetExtension(word));
-    if (!program.FindBuiltinDefine(command))
+    if (!program.FindBuiltinDefine(command)) {
+        *stops = true;
         return text + " names no command: play stops the story here (no layer operation " + GxWideToUtf8(command) + ")";
+    }
     if (families.find(std::u16string_view(word).substr(0, word.find(u'.'))) == families.end()) return {};
     return text + " names no command: the line runs as " + GxWideToUtf8(command) + "(\"" + GxWideToUtf8(layer) +
            "\", ...), an operation on the layer \"" + GxWideToUtf8(layer) + "\"";
@@ -133,7 +137,8 @@ std::string UnknownWordWarning(const GxMoa& program, const std::set<std::u16stri
 
 // The checks the runtime would make only when play reaches the line: brackets, the literal labels
 // of jumps and calls (errors), and a statement's first word that names no command, dotted or not
-// (a warning: the game runs such a word as a layer operation, which may stop the story).
+// (the game runs such a word as a layer operation: an error where none exists, as the story
+// stops there, a warning where one does).
 bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<>>& families, const GxMoaScript& script,
                  const fs::path& file, std::string& report)
 {
@@ -149,8 +154,12 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
         }
         const GxMoaToken& head = tokens[0];
         if (head.GetType() == MOATOKEN_UNKNOWN) {
-            if (const std::string warning = UnknownWordWarning(program, families, head.GetStringView()); !warning.empty())
-                Report(report, file, line, false, warning);
+            bool stops = false;
+            if (const std::string fault = UnknownWordFault(program, families, head.GetStringView(), &stops);
+                !fault.empty()) {
+                Report(report, file, line, stops, fault);
+                ok = ok && !stops;
+            }
         }
         for (size_t i = 0; i + 1 < tokens.size(); ++i) {
             const GxMoaToken& t = tokens[i];

@@ -17,11 +17,12 @@ int GxEndTextBuiltinIndex();
 // Every regular file under "<gameFolder>/scripts/" (in name order, sub-folders included) becomes
 // the script named by its path below "scripts/" ("main.txt", "ev/a.txt"), UTF-8 with an optional
 // signature; the package goes to "<gameFolder>/bincode/moacode.mwb". Beyond what the builder
-// refuses, a statement line whose "(" or "[" does not close on it, and a jump, call or choice
-// whose literal label no script declares, are errors; a statement that starts with a word naming
-// no command is a warning: one without a "." (it runs as a character's picture), one whose
-// operation after the "." no layer has (it stops the story), and one of a command family
-// ("sp.", "bg.", "wa.", ...) that names no command of it (it runs on a layer of that name). The report gets one line for each, as
+// refuses, a statement line whose "(" or "[" does not close on it, a jump, call or choice whose
+// literal label no script declares, and a statement that starts with a dotted word whose
+// operation after the "." no layer has (it stops the story) are errors; another statement that
+// starts with a word naming no command is a warning: one without a "." (it runs as a character's
+// picture), and one of a command family ("sp.", "bg.", "wa.", ...) that names no command of it
+// (it runs on a layer of that name). The report gets one line for each, as
 // "<file>:<line from 1>: error: ..." or "...: warning: ...", and one for a file that cannot be
 // read or written. False on any error; nothing is written then.
 bool GxWriteGamePackage(const std::string& gameFolder, std::string& report);

@@ -75,6 +75,17 @@ void Stop(pid_t& pid)
 }
 
 #if defined(GX_TEST_HAVE_X11)
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
+// A connection whose requests may name windows that other clients destroy meanwhile (the window
+// manager's frames, a program that ends): such a request fails quietly, where Xlib's own handler
+// would end the test process.
+::Display* OpenDisplay(const std::string& display)
+{
+    XSetErrorHandler(&IgnoreXError);
+    return XOpenDisplay(display.c_str());
+}
+
 // A property's 32-bit items (Xlib hands each over as a long); none where the window lacks it or
 // has it of another type or width.
 std::vector<unsigned long> Property(::Display* d, ::Window w, Atom name, Atom type, long most)
@@ -134,7 +145,7 @@ template <class Act>
 bool OnWindowOf(const std::string& display, pid_t pid, Act act)
 {
     if (display.empty()) return false;
-    ::Display* d = XOpenDisplay(display.c_str());
+    ::Display* d = OpenDisplay(display);
     if (!d) return false;
     unsigned long area = 0;
     const ::Window w = FindWindowOf(d, DefaultRootWindow(d), pid, &area);
@@ -152,7 +163,7 @@ bool WithXTest(const std::string& display, Use use)
     if (display.empty()) return false;
     void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (!xtst) return false;
-    ::Display* d = XOpenDisplay(display.c_str());
+    ::Display* d = OpenDisplay(display);
     const bool done = d && use(xtst, d);
     if (d) XCloseDisplay(d);
     dlclose(xtst);
@@ -198,7 +209,7 @@ std::string TestXServer::StartWindowManager(const std::string& only)
         if (std::string(name) == "evilwm") argv.insert(argv.end(), {"-fn", "fixed"});
         m_Manager = Spawn(argv, {"DISPLAY=" + m_Display}, -1);
         if (m_Manager <= 0) continue;
-        ::Display* d = XOpenDisplay(m_Display.c_str());
+        ::Display* d = OpenDisplay(m_Display);
         bool up = false;
         for (int waited = 0; d && waited < kStartTimeoutMs && !up; waited += 20) {
             up = Managed(d);
@@ -218,7 +229,7 @@ bool TestXServer::Grab(ScreenGrab& out) const
 {
 #if defined(GX_TEST_HAVE_X11)
     if (m_Display.empty()) return false;
-    ::Display* d = XOpenDisplay(m_Display.c_str());
+    ::Display* d = OpenDisplay(m_Display);
     if (!d) return false;
     XWindowAttributes root;
     XGetWindowAttributes(d, DefaultRootWindow(d), &root);
@@ -344,6 +355,46 @@ bool TestXServer::MaximizeWindowOf(pid_t pid) const
     });
 #else
     (void)pid;
+    return false;
+#endif
+}
+
+bool TestXServer::FramedWindowOf(pid_t pid, WindowArea& out) const
+{
+    WindowArea client;
+    if (!WindowOf(pid, client)) return false;
+#if defined(GX_TEST_HAVE_X11)
+    return OnWindowOf(m_Display, pid, [&](::Display* d, ::Window w) {
+        // left, right, top, bottom
+        const std::vector<unsigned long> e = Property(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+        const auto side = [&](size_t i) { return e.size() == 4 ? static_cast<int32_t>(e[i]) : 0; };
+        out = WindowArea{client.x - side(0), client.y - side(2), client.width + side(0) + side(1),
+                         client.height + side(2) + side(3)};
+        return true;
+    });
+#else
+    return false;
+#endif
+}
+
+bool TestXServer::WorkArea(WindowArea& out) const
+{
+#if defined(GX_TEST_HAVE_X11)
+    if (m_Display.empty()) return false;
+    ::Display* d = OpenDisplay(m_Display);
+    if (!d) return false;
+    const ::Window root = DefaultRootWindow(d);
+    const std::vector<unsigned long> a = Property(d, root, XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 4);
+    if (a.size() == 4) {
+        out = WindowArea{static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]), static_cast<int32_t>(a[2]),
+                         static_cast<int32_t>(a[3])};
+    } else {
+        out = WindowArea{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+    }
+    XCloseDisplay(d);
+    return true;
+#else
+    (void)out;
     return false;
 #endif
 }

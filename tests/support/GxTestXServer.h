@@ -57,6 +57,12 @@ public:
     // Asks the window manager to maximise that window, as its title bar's button does (the
     // desktop's own request: both _NET_WM_STATE_MAXIMIZED atoms added). False without such a window.
     bool MaximizeWindowOf(pid_t pid) const;
+    // That window with the frame the window manager drew around it (the client area grown by its
+    // _NET_FRAME_EXTENTS; the client area alone where it states none); false without such a window.
+    bool FramedWindowOf(pid_t pid, WindowArea& out) const;
+    // The part of the screen the window manager gives windows (_NET_WORKAREA of the first
+    // desktop; the whole screen where it states none); false without a server.
+    bool WorkArea(WindowArea& out) const;
     // The names of the atoms of that window's _NET_WM_STATE; false without such a window.
     bool WindowStateOf(pid_t pid, std::vector<std::string>& atoms) const;
     // Presses and releases a key (an X key name: "F4") as the keyboard does, through XTEST, to

@@ -285,44 +285,59 @@ TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarnin
     EXPECT_TRUE(fs::exists(Package())) << "a warning writes the package";
 }
 
-// A dotted word at a statement's start that names no command is checked as the undotted ones
-// are: the game runs it as a layer operation, "sp" + the part after the last dot on the layer
-// named before the first dot. One that no layer has stops the story when play reaches it; one
-// of a command family runs on a layer named like the family. Each is a warning with its file and
-// line, and the package is written; a layer's real operation, and a command, pack silently.
-TEST_F(PackageFolder, AMisspeltDottedCommandIsAWarningWithItsFileAndLine)
+// A word at a statement's start that names no command is checked line by line as the game runs
+// it: as a layer operation, "sp" + the part after the last dot on the layer named before the
+// first dot (sp.lcg without a dot). One that no layer has stops the story when play reaches it:
+// an error, exit status 1 and the package that was there kept. One that still plays (a
+// character's picture, or an operation on a layer named like a command family) is a warning,
+// exit status 0 and the package written; a layer's real operation, and a command, pack silently.
+TEST_F(PackageFolder, EachLineKindGetsItsExitStatusWithItsFileAndLine)
 {
+    enum Kind { Silent, Warning, Error };
     const struct
     {
         const char* statement;
-        const char* warning;  // after "<file>:<line>: warning: "; null for none
+        Kind kind;
+        const char* says;  // after "<file>:3: error: " or "...: warning: "
     } cases[] = {
-        {"sp.lgc(\"ルコ\", \"normal\", \"M\", \"B\")", "sp.lgc names no command: play stops the story here (no layer operation sp.lgc)"},
-        {"wa.clik()", "wa.clik names no command: play stops the story here (no layer operation sp.clik)"},
-        {"bgm.stp()", "bgm.stp names no command: play stops the story here (no layer operation sp.stp)"},
-        {"sel.goo(\"MAIN\")", "sel.goo names no command: play stops the story here (no layer operation sp.goo)"},
-        {"ruko.jump(1)", "ruko.jump names no command: play stops the story here (no layer operation sp.jump)"},
-        {"bg.alpha(128)", "bg.alpha names no command: the line runs as sp.alpha(\"bg\", ...), an operation on the layer \"bg\""},
-        {"ev.lcg(\"x\")", "ev.lcg names no command: the line runs as sp.lcg(\"ev\", ...), an operation on the layer \"ev\""},
-        {"sp.lcg(\"ルコ\", \"normal\", \"M\", \"B\")", nullptr},
-        {"wa.click()", nullptr},
-        {"ruko.color(255, 255, 255)", nullptr},
-        {"ruko.ALPHA(128)", nullptr},  // the game lower-cases the operation
+        {"sp.lgc(\"ルコ\", \"normal\", \"M\", \"B\")", Error,
+         "sp.lgc names no command: play stops the story here (no layer operation sp.lgc)"},
+        {"wa.clik()", Error, "wa.clik names no command: play stops the story here (no layer operation sp.clik)"},
+        {"bg.lod(\"sky\")", Error, "bg.lod names no command: play stops the story here (no layer operation sp.lod)"},
+        {"bgm.stp()", Error, "bgm.stp names no command: play stops the story here (no layer operation sp.stp)"},
+        {"sel.goo(\"MAIN\")", Error, "sel.goo names no command: play stops the story here (no layer operation sp.goo)"},
+        {"ruko.jump(1)", Error, "ruko.jump names no command: play stops the story here (no layer operation sp.jump)"},
+        {"bg.alpha(128)", Warning,
+         "bg.alpha names no command: the line runs as sp.alpha(\"bg\", ...), an operation on the layer \"bg\""},
+        {"ev.lcg(\"x\")", Warning,
+         "ev.lcg names no command: the line runs as sp.lcg(\"ev\", ...), an operation on the layer \"ev\""},
+        {"bgg(\"sky\", 0)", Warning,
+         "bgg names no command: the line runs as sp.lcg(\"bgg\", ...), a character's picture"},
+        {"sp.lcg(\"ルコ\", \"normal\", \"M\", \"B\")", Silent, ""},
+        {"wa.click()", Silent, ""},
+        {"ruko.color(255, 255, 255)", Silent, ""},
+        {"ruko.ALPHA(128)", Silent, ""},  // the game lower-cases the operation
     };
-    std::string text = "*MAIN\nfin(0)\n";
-    std::string expected;
     const std::string file = (m_Dir / "scripts/main.txt").string();
-    int line = 3;
     for (const auto& c : cases) {
-        text += std::string(c.statement) + "\n";
-        if (c.warning) expected += file + ":" + std::to_string(line) + ": warning: " + c.warning + "\n";
-        ++line;
+        SCOPED_TRACE(c.statement);
+        WriteText(Package(), "old package");
+        WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\n" + std::string(c.statement) + "\n> hello\n");
+        const ToolRun r = RunPack(m_Dir);
+        EXPECT_EQ(r.status, c.kind == Error ? 1 : 0) << r.output;
+        if (c.kind == Silent) EXPECT_EQ(r.output, "");
+        else EXPECT_EQ(r.output, file + ":3: " + (c.kind == Error ? "error: " : "warning: ") + c.says + "\n");
+        if (c.kind == Error) EXPECT_EQ(ReadBytes(Package()), "old package") << "the package that was there is kept";
+        else EXPECT_NE(ReadBytes(Package()), "old package") << "the package is written";
     }
-    WriteText(m_Dir / "scripts/main.txt", text);
+
+    // Every line that stops the story is told in one run, beside the warnings of the others.
+    WriteText(m_Dir / "scripts/main.txt", "*MAIN\nsp.lgc(\"a\")\nbgg(\"sky\")\nwa.clik()\n");
     const ToolRun r = RunPack(m_Dir);
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, expected);
-    EXPECT_TRUE(fs::exists(Package())) << "a warning writes the package";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, file + ":2: error: sp.lgc names no command: play stops the story here (no layer operation sp.lgc)\n" +
+                            file + ":3: warning: bgg names no command: the line runs as sp.lcg(\"bgg\", ...), a character's picture\n" +
+                            file + ":4: error: wa.clik names no command: play stops the story here (no layer operation sp.clik)\n");
 }
 
 // Label handling grows with the labels, not with their square: 200,000 labels, each jumping to
