@@ -17,7 +17,7 @@
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
-#include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxGamePackage.h"
 #include "tests/support/GxPackWriter.h"
 #include "tests/support/GxPictureWriter.h"
 
@@ -88,7 +88,7 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     fs::create_directories(folder);
     const std::vector<uint8_t> png = gxtest::WritePng(spec);
     ASSERT_TRUE(GxPackWriter::WriteFile((folder / "big.png").string(), png.data(), png.size()));
-    std::string characters, story = "*MAIN\nbg(\"sky\", 0)\n";
+    std::string characters, story = "*MAIN\nfin(0)\nbg(\"sky\", 0)\n";
     ASSERT_TRUE(ReadFile(hostile.game / "data" / "db_rukochar.txt", characters));
     for (int i = 1; i <= 12; ++i) {
         const std::string n = std::to_string(i);
@@ -99,9 +99,8 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     story += "msg(\"十二人が並びます。\")\nmsg(\"おしまい。\")\n";
     WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
     WriteFile(hostile.game / "scripts" / "main.txt", story);
-    GxMoaPackageBuilder b;
-    ASSERT_TRUE(b.AddScript(u"main.txt", story)) << b.GetErrors();
-    ASSERT_TRUE(b.WriteFile((hostile.game / "bincode" / "moacode.mwb").string()));
+    std::string report;
+    ASSERT_TRUE(GxWriteGamePackage(hostile.game.string(), report)) << report;
 
     const Measured twelve = PlayAndQuit(hostile, hostile.root / "twelve.png");
     EXPECT_EQ(twelve.run.status, 0) << twelve.run.err;
@@ -110,16 +109,21 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     // the budget's line and the loader's.
     const std::vector<std::string> errors = hostile.ErrorLog();
     const size_t refused = CountStarting(errors, "Error/GxDevice CreateTexture over the texture budget(8192x8192 asks 512 MiB");
-    EXPECT_GE(refused, 10u) << twelve.run.err;
+    std::string all;
+    for (const std::string& l : errors) all += l + "\n";
+    EXPECT_GE(refused, 10u) << all << twelve.run.err;
     EXPECT_LE(refused, 12u);
-    EXPECT_EQ(CountStarting(errors, "Error/Texture CreateFromFile Failed(Name:\"cg/stand/big/p"), refused);
-    EXPECT_EQ(errors.size(), 2 * refused) << twelve.run.err;
+    EXPECT_EQ(CountStarting(errors, "Error/Texture CreateTexture Failed(Name:\"cg/stand/big/p"), refused) << all;
+    EXPECT_EQ(errors.size(), 2 * refused) << all;
     EXPECT_LT(twelve.run.peakRssKb, untouched.run.peakRssKb + 640 * kMiBInKiB)
         << "untouched " << untouched.run.peakRssKb << " KiB";
     // The one that stands is drawn; the story's line over it too.
     Shot s;
     ASSERT_TRUE(ReadShot(hostile.root / "twelve.png", s)) << twelve.run.err;
-    EXPECT_EQ(Hex(s.At(512, 200)), "400040") << "the character that stands";
+    // Its colour over the sky, all but the last steps of its cross-fade done.
+    const uint32_t c = s.At(512, 300);
+    const int dr = int(c >> 16) - 0x40, dg = int(c >> 8 & 0xFF), db = int(c & 0xFF) - 0x40;
+    EXPECT_TRUE(std::abs(dr) < 16 && dg < 16 && std::abs(db) < 16) << Hex(c) << ": the character that stands";
     EXPECT_GT(s.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the line";
 
     std::printf("twelve 8192x8192 characters: untouched %ld KiB in %.1f s, hostile %ld KiB in %.1f s, %zu refused\n",
