@@ -66,7 +66,7 @@ void Uncharge(std::atomic<uint64_t>& total, uint64_t& bytes)
 }
 
 // A member in memory beside its bytes in the block: its record, its name-map node and key; a
-// name longer than a string keeps inline takes heap twice (the record's and the key).
+// name longer than what a string keeps inline takes heap twice (the record's and the key).
 constexpr uint64_t kMemberBytes = sizeof(GxPackIndexRecord) + sizeof(std::u16string) + sizeof(void*) + 40;
 // A record's name length in units at most (a CP932 byte pair makes one), up to its terminator;
 // padding after it is not name.
@@ -150,7 +150,8 @@ bool GxPackFileHeaderCache::Open(std::u16string_view path, std::u16string* why)
     // Every member costs memory beyond its record: the header's count (as far as the block can
     // hold that many records) says before the block is read whether the parsed index can fit.
     const uint32_t leastRecord = kGxPackRecordNameOffset + (ReadU32(header + 12) == 0 ? 1 : 2);
-    const uint64_t leastMemory = indexSize + std::min<uint64_t>(ReadU32(header + 24), indexSize / leastRecord) * kMemberBytes;
+    const uint64_t leastMemory =
+        indexSize + std::min<uint64_t>(ReadU32(header + 24), indexSize / leastRecord) * kMemberBytes;
     if (leastMemory > kGxBoundPackMemoryBytes - std::min(kGxBoundPackMemoryBytes, OpenIndexMemory().load())) {
         GxPosixClose(fd);
         return refuse(PackMemoryRefusal(leastMemory));
@@ -223,8 +224,8 @@ bool GxPackFileHeaderCache::BuildNameMap()
                         count, static_cast<uint32_t>(indexSize), m_Path);
         return false;
     }
-    // What the parsed index will take, from the records' lengths alone, charged before it is
-    // made. A walk that stops early leaves the broken record to the loop below.
+    // What the parsed index will take, from the records' names, charged before it is made. A
+    // walk that stops early leaves the broken record to the loop below.
     Uncharge(OpenIndexMemory(), m_MemoryCharge);
     uint64_t memory = indexSize + uint64_t{count} * kMemberBytes;
     for (size_t at = 0, i = 0; i < count && indexSize - at >= 4; ++i) {

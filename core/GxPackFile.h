@@ -55,8 +55,9 @@ public:
     // why when the name leads out of the game folder, the file is missing or not a regular
     // file, is shorter than header plus index, the index is over its bound (GxFileKind::PackIndex)
     // or is broken or scrambled without a routine to unscramble it, or would bring the indexes of
-    // all open packs past their bounds (GxPackFileOpenIndexBytes). With why given, the reason goes there instead of the log (for a
-    // caller whose own line carries it), but for a broken index record, which is logged anyway.
+    // all open packs past their bounds (GxPackFileOpenIndexBytes). With why given, the reason
+    // goes there instead of the log (for a caller whose own line carries it), but for a broken
+    // index record, which is logged anyway.
     bool Open(std::u16string_view path, std::u16string* why = nullptr);
     void Close();
     // Fills the name map from the index; false (map empty) when a record does not hold together.

@@ -51,7 +51,8 @@ Measured PlayAndQuit(const DemoCopy& demo, const fs::path& shot)
         .Click(kQuitYesFrame, kDialogYesX, kDialogButtonY);
     // The freed memory a sanitizer build holds back would otherwise count as the program's.
     std::string asan = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16";
-    if (const char* own = getenv("ASAN_OPTIONS")) asan = std::string("ASAN_OPTIONS=") + own + ":detect_leaks=0:quarantine_size_mb=16";
+    if (const char* own = getenv("ASAN_OPTIONS"))
+        asan = std::string("ASAN_OPTIONS=") + own + ":detect_leaks=0:quarantine_size_mb=16";
     Measured m;
     const auto start = std::chrono::steady_clock::now();
     m.run = demo.Play(in, kFrameLimit, {"GX_FRAME_REPORT=1", asan});
@@ -108,7 +109,8 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     // An 8192 x 8192 picture counts 512 MiB: the first stands, the others are refused, each with
     // the budget's line and the loader's.
     const std::vector<std::string> errors = hostile.ErrorLog();
-    const size_t refused = CountStarting(errors, "Error/GxDevice CreateTexture over the texture budget(8192x8192 asks 512 MiB");
+    const size_t refused =
+        CountStarting(errors, "Error/GxDevice CreateTexture over the texture budget(8192x8192 asks 512 MiB");
     std::string all;
     for (const std::string& l : errors) all += l + "\n";
     EXPECT_GE(refused, 10u) << all << twelve.run.err;
@@ -152,7 +154,8 @@ TEST(BudgetE2E, ThirtyTwoPackKeysNamingOneLargePackStopAtTheBoundOfAllOpenIndexe
     EXPECT_GT(packs.frames, kQuitYesFrame) << "the main loop kept going";
     const std::vector<std::string> errors = hostile.ErrorLog();
     EXPECT_EQ(errors.size(), 32u) << packs.run.err;
-    EXPECT_EQ(CountStarting(errors, "GxSystemConfig::LoadSysConf パックファイルを開けません[p"), errors.size());
+    EXPECT_EQ(CountStarting(errors, "GxSystemConfig::LoadSysConf パックファイルを開けません[p"),
+              errors.size());
     for (const std::string& line : errors) {
         const bool said = line.find("bytes in memory beside the") != std::string::npos ||
                           line.find("would bring the open packs' indexes to") != std::string::npos;
