@@ -27,8 +27,14 @@ constexpr uint64_t kGxBoundSavedGameBytes = 64u << 20;
 constexpr uint64_t kGxBoundPermanentDataBytes = 64u << 20;
 // A fixed set of numbers and switches, a few hundred bytes.
 constexpr uint64_t kGxBoundOptionsBytes = 1u << 20;
-// Some 500,000 members with names of 60 characters.
+// Some 500,000 members with names of 60 characters, in all open packs together: the keys may
+// name one pack many times over.
 constexpr uint64_t kGxBoundPackIndexBytes = 64u << 20;
+// What the indexes of all open packs take in memory once read (the index blocks, a record and a
+// name-map entry for each member, their names twice): some 750,000 members with names of 60
+// characters, or 2,000,000 with short ones. A member costs some 140 bytes in memory beside its
+// record however small that is, so the index bytes alone do not bound it.
+constexpr uint64_t kGxBoundPackMemoryBytes = 384u << 20;
 
 // --- Log files ---
 // Each log file: a script that logs in a loop does not fill the disk.
@@ -50,6 +56,10 @@ constexpr uint32_t kGxBoundPictureSide = 16384;
 constexpr uint64_t kGxBoundPictureDecodedBytes = 1ull << 28;
 // The largest side of a texture or movie texture that a layer's stored content may ask for.
 constexpr int32_t kGxBoundLayerContentSide = 8192;
+// Every texture the device holds at once (render targets and movie textures too), each counted
+// with its GL storage and the CPU copy it may keep; less where the GL driver reports less video
+// memory. A game at 1024 x 768 holds well under 200 MiB; an 8192 x 8192 picture counts 512 MiB.
+constexpr uint64_t kGxBoundTextureBytes = 1ull << 30;
 
 // --- Sounds and movies ---
 // The sample rates sound devices play. A rate sizes buffers (a stream buffer holds about four

@@ -1,8 +1,10 @@
 #include "core/GxPackFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
+#include "core/GxBounds.h"
 #include "core/GxFile.h"
 #include "core/GxFormat.h"
 #include "core/GxLog.h"
@@ -34,7 +36,64 @@ std::vector<std::unique_ptr<GxPackFileHeaderCache>>& PackList()
 
 char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
+// What every open pack object holds together, registered or not: the keys may name one pack
+// many times over, so a bound that held for each pack alone would not hold for the game.
+std::atomic<uint64_t>& OpenIndexBytes()
+{
+    static std::atomic<uint64_t> total{0};
+    return total;
+}
+std::atomic<uint64_t>& OpenIndexMemory()
+{
+    static std::atomic<uint64_t> total{0};
+    return total;
+}
+
+// Adds bytes to a total unless that would pass bound; false (nothing added) then.
+bool Charge(std::atomic<uint64_t>& total, uint64_t bytes, uint64_t bound)
+{
+    uint64_t held = total.load();
+    do {
+        if (bytes > bound || held > bound - bytes) return false;
+    } while (!total.compare_exchange_weak(held, held + bytes));
+    return true;
+}
+
+void Uncharge(std::atomic<uint64_t>& total, uint64_t& bytes)
+{
+    if (bytes) total.fetch_sub(bytes);
+    bytes = 0;
+}
+
+// A member in memory beside its bytes in the block: its record, its name-map node and key; a
+// name longer than what a string keeps inline takes heap twice (the record's and the key).
+constexpr uint64_t kMemberBytes = sizeof(GxPackIndexRecord) + sizeof(std::u16string) + sizeof(void*) + 40;
+// A record's name length in units at most (a CP932 byte pair makes one), up to its terminator;
+// padding after it is not name.
+uint64_t NameUnits(const uint8_t* rec, uint32_t len, bool wide)
+{
+    if (!wide) {
+        const void* end = std::memchr(rec + kGxPackRecordNameOffset, 0, len - kGxPackRecordNameOffset);
+        return end ? static_cast<const uint8_t*>(end) - rec - kGxPackRecordNameOffset : len - kGxPackRecordNameOffset;
+    }
+    uint64_t units = 0;
+    for (uint32_t k = kGxPackRecordNameOffset; k + 1 < len && (rec[k] | rec[k + 1]); k += 2) ++units;
+    return units;
+}
+
+uint64_t NameHeapBytes(uint64_t units) { return units > 7 ? 2 * (2 * units + 32) : 0; }
+
+std::u16string PackMemoryRefusal(uint64_t bytes)
+{
+    return GxFormatString(u"the index would take %I64u bytes in memory beside the %I64u the open packs' indexes take, "
+                          u"over their bound of %I64u",
+                          bytes, OpenIndexMemory().load(), kGxBoundPackMemoryBytes);
+}
+
 }  // namespace
+
+uint64_t GxPackFileOpenIndexBytes() { return OpenIndexBytes().load(); }
+uint64_t GxPackFileOpenIndexMemory() { return OpenIndexMemory().load(); }
 
 void GxPackFileSetUnscrambleRoutine(GxPackUnscrambleFunc routine) { UnscrambleRoutine().store(routine); }
 
@@ -88,15 +147,35 @@ bool GxPackFileHeaderCache::Open(std::u16string_view path, std::u16string* why)
         GxPosixClose(fd);
         return refuse(tooLarge);
     }
+    // Every member costs memory beyond its record: the header's count (as far as the block can
+    // hold that many records) says before the block is read whether the parsed index can fit.
+    const uint32_t leastRecord = kGxPackRecordNameOffset + (ReadU32(header + 12) == 0 ? 1 : 2);
+    const uint64_t leastMemory =
+        indexSize + std::min<uint64_t>(ReadU32(header + 24), indexSize / leastRecord) * kMemberBytes;
+    if (leastMemory > kGxBoundPackMemoryBytes - std::min(kGxBoundPackMemoryBytes, OpenIndexMemory().load())) {
+        GxPosixClose(fd);
+        return refuse(PackMemoryRefusal(leastMemory));
+    }
+    if (!Charge(OpenIndexBytes(), indexSize, kGxBoundPackIndexBytes)) {
+        GxPosixClose(fd);
+        return refuse(GxFormatString(u"the index of %u bytes would bring the open packs' indexes to %I64u bytes, over "
+                                     u"their bound of %I64u",
+                                     indexSize, OpenIndexBytes().load() + indexSize, kGxBoundPackIndexBytes));
+    }
+    m_IndexCharge = indexSize;
     std::vector<uint8_t> index(indexSize);
     if (indexSize && GxPosixReadAt(fd, index.data(), indexSize, kGxPackHeaderSize) != indexSize) {
         GxPosixClose(fd);
+        Uncharge(OpenIndexBytes(), m_IndexCharge);
         return refuse(GxFormatString(u"the index of %u bytes does not read", indexSize));
     }
     GxPosixClose(fd);
 
     const bool scrambled = ReadU32(header + 20) != 0;
-    if (scrambled && !GxPackFileHasUnscrambleRoutine()) return refuse(u"scrambled pack without an unscramble routine");
+    if (scrambled && !GxPackFileHasUnscrambleRoutine()) {
+        Uncharge(OpenIndexBytes(), m_IndexCharge);
+        return refuse(u"scrambled pack without an unscramble routine");
+    }
     const uint32_t nameWidth = ReadU32(header + 12);
     const uint32_t minRecord = kGxPackRecordNameOffset + (nameWidth == 0 ? 1 : 2);
     if (scrambled) {
@@ -120,7 +199,9 @@ bool GxPackFileHeaderCache::Open(std::u16string_view path, std::u16string* why)
     m_FileSize = info.size;
     m_Open = true;
     if (!BuildNameMap()) {
+        const bool overMemory = m_MemoryRefused;
         Close();
+        if (overMemory) return refuse(PackMemoryRefusal(m_MemoryAsked));
         // The map's own line has said what in the index does not hold together.
         if (why) *why = u"its index does not hold together";
         return false;
@@ -132,6 +213,7 @@ bool GxPackFileHeaderCache::BuildNameMap()
 {
     m_NameMap.clear();
     m_Records.clear();
+    m_MemoryRefused = false;
     const uint32_t count = GetRecordCount();
     const bool wide = GetNameWidth() != 0;
     const uint32_t minRecord = kGxPackRecordNameOffset + (wide ? 2 : 1);
@@ -142,6 +224,22 @@ bool GxPackFileHeaderCache::BuildNameMap()
                         count, static_cast<uint32_t>(indexSize), m_Path);
         return false;
     }
+    // What the parsed index will take, from the records' names, charged before it is made. A
+    // walk that stops early leaves the broken record to the loop below.
+    Uncharge(OpenIndexMemory(), m_MemoryCharge);
+    uint64_t memory = indexSize + uint64_t{count} * kMemberBytes;
+    for (size_t at = 0, i = 0; i < count && indexSize - at >= 4; ++i) {
+        const uint32_t len = ReadU32(m_Index.data() + at);
+        if (len < minRecord || len > indexSize - at) break;
+        memory += NameHeapBytes(NameUnits(m_Index.data() + at, len, wide));
+        at += len;
+    }
+    if (!Charge(OpenIndexMemory(), memory, kGxBoundPackMemoryBytes)) {
+        m_MemoryRefused = true;
+        m_MemoryAsked = memory;
+        return false;
+    }
+    m_MemoryCharge = memory;
     m_Records.reserve(count);
     size_t at = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -173,6 +271,7 @@ bool GxPackFileHeaderCache::BuildNameMap()
             GxPrintErrorLog(u"Error/GxPackFileHeaderCache::BuildNameMap broken index record %u at %u (length %u)(%s)\n", i,
                             static_cast<uint32_t>(at), len, m_Path);
             m_Records.clear();
+            Uncharge(OpenIndexMemory(), m_MemoryCharge);
             return false;
         }
         GxPackIndexRecord r;
@@ -205,6 +304,8 @@ const GxPackIndexRecord* GxPackFileHeaderCache::Find(std::u16string_view path) c
 
 void GxPackFileHeaderCache::Close()
 {
+    Uncharge(OpenIndexBytes(), m_IndexCharge);
+    Uncharge(OpenIndexMemory(), m_MemoryCharge);
     std::memset(m_Header, 0, sizeof m_Header);
     m_Index.clear();
     m_Index.shrink_to_fit();

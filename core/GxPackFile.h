@@ -47,15 +47,17 @@ class GxPackFileHeaderCache
 {
 public:
     GxPackFileHeaderCache() = default;
-    virtual ~GxPackFileHeaderCache() = default;
+    virtual ~GxPackFileHeaderCache() { Close(); }
     GxPackFileHeaderCache(const GxPackFileHeaderCache&) = delete;
     GxPackFileHeaderCache& operator=(const GxPackFileHeaderCache&) = delete;
 
     // Reads header and index (closing first when open). False with one error-log line saying
     // why when the name leads out of the game folder, the file is missing or not a regular
     // file, is shorter than header plus index, the index is over its bound (GxFileKind::PackIndex)
-    // or is broken or scrambled without a routine to unscramble it. With why given, the reason goes there instead of the log (for a
-    // caller whose own line carries it), but for a broken index record, which is logged anyway.
+    // or is broken or scrambled without a routine to unscramble it, or would bring the indexes of
+    // all open packs past their bounds (GxPackFileOpenIndexBytes). With why given, the reason
+    // goes there instead of the log (for a caller whose own line carries it), but for a broken
+    // index record, which is logged anyway.
     bool Open(std::u16string_view path, std::u16string* why = nullptr);
     void Close();
     // Fills the name map from the index; false (map empty) when a record does not hold together.
@@ -86,7 +88,18 @@ private:
     uint64_t m_FileSize = 0;
     bool m_Open = false;
     std::map<std::u16string, const GxPackIndexRecord*, std::less<>> m_NameMap;
+    // What this pack counts in the totals of all open packs (GxPackFileOpenIndexBytes/Memory).
+    uint64_t m_IndexCharge = 0;
+    uint64_t m_MemoryCharge = 0;
+    bool m_MemoryRefused = false;
+    uint64_t m_MemoryAsked = 0;
 };
+
+// The index bytes and the memory of the parsed indexes of every open pack together; an open
+// that would bring either past its bound (kGxBoundPackIndexBytes, kGxBoundPackMemoryBytes) is
+// refused, and a pack closed or destroyed gives its share back.
+uint64_t GxPackFileOpenIndexBytes();
+uint64_t GxPackFileOpenIndexMemory();
 
 // Registers a pack at the end of the list; false (nothing added) when it cannot be opened, with
 // the reason logged or, when why is given, stored there (GxPackFileHeaderCache::Open).

@@ -1,7 +1,7 @@
 // Pack registration from untrusted bytes: the fuzzer's input is written to a pack file, which is
 // registered; members named "a" and "b.txt" (as in the seeds) are then loaded and read with
 // seeks. Byte 0 of the input (not interpreted by the reader) chooses whether an unscramble
-// routine is installed.
+// routine is installed. Once every pack is gone, nothing may stay counted as open.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -46,10 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GxFileCloseAllPacks();
 
     // The pack object on its own, reopened over itself.
-    GxPackFileHeaderCache pack;
-    if (pack.Open(widePath)) {
-        pack.Find(u"a");
-        pack.Open(widePath);
+    {
+        GxPackFileHeaderCache pack;
+        if (pack.Open(widePath)) {
+            pack.Find(u"a");
+            pack.Open(widePath);
+        }
     }
+    // Every pack gone gives back what it counted in the totals of the open packs.
+    if (GxPackFileOpenIndexBytes() != 0 || GxPackFileOpenIndexMemory() != 0) std::abort();
     return 0;
 }

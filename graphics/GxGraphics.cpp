@@ -358,6 +358,8 @@ bool GxGraphics::Create(void* window, GxGraphicsResetListener* listener, GxGraph
     }
 
     GxPrintDeviceLog(u"\t・VRAM残量:%uMByte\n", s.device->GetAvailableTextureMem() >> 20);
+    GxPrintDeviceLog(u"\t・テクスチャ予算:%I64uMByte(%S)\n", s.device->GetTextureBudget() >> 20,
+                     s.device->GetTextureBudgetSource());
 
     // One render-target stack per target the device can draw to at once, then the default swap
     // chain over the device's own chain, made current, and the initial render state.

@@ -271,6 +271,14 @@ public:
     // stayed. RepeatShownFrame answers as ever.
     virtual void SetFrameCheck(bool on) = 0;
     virtual GxFrameStats GetFrameStats() = 0;
+    // Every texture the device holds counts against one budget in bytes (its GL storage and the
+    // CPU copy it may keep, all levels): a game folder that asks for many large pictures at once
+    // gets them refused (GXERR_OUTOFVIDEOMEMORY, one error-log line) rather than all the
+    // machine's memory. A released texture gives its bytes back.
+    virtual uint64_t GetTextureBudget() = 0;
+    virtual uint64_t GetTextureBytes() = 0;
+    // What the budget was chosen from (the driver's report or the engine's bound), for the log.
+    virtual std::string GetTextureBudgetSource() = 0;
 };
 
 // ---- The adapter object ------------------------------------------------------------------------

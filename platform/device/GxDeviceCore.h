@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "platform/device/GxDevice.h"
 
 // Everything the adapter object answers.
@@ -31,6 +33,10 @@ struct GxAdapterDesc
     bool halAvailable = true;
     bool refAvailable = false;
     uint32_t availableTextureMem = 512u << 20;
+    // The bytes all textures of a device may hold together (GxDevice::GetTextureBudget), and
+    // what it was chosen from, for the device log.
+    uint64_t textureBudget = kGxBoundTextureBytes;
+    std::string textureBudgetSource = "the engine's bound";
 };
 
 // The capabilities a GL 3.3 core device offers the engine, given the GL limits.
@@ -201,6 +207,8 @@ public:
     uint32_t writes = 0;
     // Set by KeepCopy: the CPU copy is never let go for being written once.
     bool keepCopy = false;
+    // What the texture counts against the device's texture budget, given back when it goes.
+    uint64_t budgetBytes = 0;
     // Who the texture is, never reused by another one, and how often its pixels were written
     // from outside the device's drawing (a lock that wrote, UpdateTexture, StretchRect,
     // GetRenderTargetData into it). Drawing into it does not count: a frame's drawing is known
@@ -317,6 +325,9 @@ public:
     bool RepeatShownFrame() override;
     void SetFrameCheck(bool on) override { m_FrameCheck = on; }
     GxFrameStats GetFrameStats() override { return m_FrameStats; }
+    uint64_t GetTextureBudget() override { return m_Direct3D->Desc().textureBudget; }
+    uint64_t GetTextureBytes() override { return m_TextureBytes; }
+    std::string GetTextureBudgetSource() override { return m_Direct3D->Desc().textureBudgetSource; }
 
     // A fresh serial for a texture or a back buffer.
     static uint64_t NextSerial();
@@ -431,6 +442,7 @@ protected:
     bool m_FrameCheck = false;  // SetFrameCheck
     std::vector<GxCoreTexture*> m_LiveTextures;
     uint64_t m_TextureChanges = 0;
+    uint64_t m_TextureBytes = 0;  // the budgetBytes of the live textures
 
     friend class GxCoreTexture;
     friend class GxCoreTextureSurface;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/GxLog.h"
 #include "platform/device/GxDeviceCoreInternal.h"
 
 using GxDeviceCoreInternal::Contains;
@@ -24,6 +25,18 @@ uint32_t FullChain(uint32_t width, uint32_t height)
 
 // The largest level the engine may ask for: 16384 x 16384 x 4 bytes.
 constexpr uint64_t kMaxLevelBytes = 1ull << 30;
+
+// A texture's charge against the budget: every level once for the CPU copy, and once more for
+// the backend's copy where there is one (managed and default pool).
+uint64_t TextureBudgetBytes(GxCoreTexture& texture)
+{
+    uint64_t bytes = 0;
+    for (uint32_t i = 0; i < texture.GetLevelCount(); ++i) {
+        const GxCoreTexture::Level& l = texture.LevelAt(i);
+        bytes += static_cast<uint64_t>(l.pitch) * l.height;
+    }
+    return texture.HasDeviceCopy() ? bytes * 2 : bytes;
+}
 
 }  // namespace
 
@@ -253,6 +266,7 @@ void GxDeviceCore::ForgetTexture(GxCoreTexture* texture)
     *it = m_LiveTextures.back();
     m_LiveTextures.pop_back();
     ++m_TextureChanges;
+    m_TextureBytes -= std::min(m_TextureBytes, texture->budgetBytes);
     NativeReleaseTexture(*texture);
     if (texture->Desc().Pool == GXPOOL_DEFAULT && m_DefaultPoolObjects > 0) --m_DefaultPoolObjects;
 }
@@ -264,6 +278,7 @@ void GxDeviceCore::DetachTextures()
         t->Detach();
     }
     m_LiveTextures.clear();
+    m_TextureBytes = 0;
     ++m_TextureChanges;
 }
 
@@ -284,6 +299,18 @@ GxResult GxDeviceCore::MakeTexture(const GxSurfaceDesc& desc, uint32_t levels, b
         t->Release();
         return GXERR_OUTOFMEMORY;
     }
+    // Charged in full when made, so that no later lock, read or upload fails for the budget.
+    const uint64_t bytes = TextureBudgetBytes(*t);
+    const uint64_t budget = GetTextureBudget();
+    if (bytes > budget || m_TextureBytes > budget - bytes) {
+        GxPrintErrorLog(u"Error/GxDevice CreateTexture over the texture budget(%ux%u asks %I64u MiB, %I64u MiB of "
+                        u"%I64u MiB held)\n",
+                        desc.Width, desc.Height, (bytes + (1u << 20) - 1) >> 20, m_TextureBytes >> 20, budget >> 20);
+        t->Release();
+        return GXERR_OUTOFVIDEOMEMORY;
+    }
+    t->budgetBytes = bytes;
+    m_TextureBytes += bytes;
     AddLiveTexture(t);
     if (desc.Pool == GXPOOL_DEFAULT) ++m_DefaultPoolObjects;
     GxResult r = NativeCreateTexture(*t);

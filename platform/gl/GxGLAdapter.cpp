@@ -1,9 +1,11 @@
 #include "platform/gl/GxGLDevice.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -60,6 +62,76 @@ GxDisplayMode DesktopMode(void* window, const GxDisplayMode& fallback)
                          m.refresh_rate > 0 ? static_cast<uint32_t>(m.refresh_rate) : 60u, GXFMT_X8R8G8B8};
 }
 
+constexpr GLenum kNvxTotalVidmem = 0x9048;         // GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX (KiB)
+constexpr int kGlxRendererVideoMemory = 0x8187;    // GLX_RENDERER_VIDEO_MEMORY_MESA (MiB)
+// A driver's report below this is taken as this: a card that small still lends system memory,
+// and a game must be able to show its screens.
+constexpr uint64_t kLeastTextureBudget = 256ull << 20;
+
+// The video memory of a desktop GLX context on Mesa (GLX_MESA_query_renderer), in bytes; 0 when
+// the context is not GLX or the extension is missing. Looked up through SDL, which loaded GLX.
+uint64_t GlxRendererVideoMemory()
+{
+    using CurrentDisplay = void* (*)();
+    using QueryExtensions = const char* (*)(void*, int);
+    using QueryRenderer = int (*)(int, unsigned int*);
+    auto display = reinterpret_cast<CurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    if (!display || !extensions) return 0;
+    void* d = display();
+    const char* list = d ? extensions(d, 0) : nullptr;
+    if (!list || !std::strstr(list, "GLX_MESA_query_renderer")) return 0;
+    auto query = reinterpret_cast<QueryRenderer>(SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+    unsigned int mib = 0;
+    if (!query || !query(kGlxRendererVideoMemory, &mib)) return 0;
+    return uint64_t{mib} << 20;
+}
+
+// Renderers that keep textures in the process's own memory.
+bool IsSoftwareRenderer(const std::string& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+        if (renderer.find(name) != std::string::npos) return true;
+    return false;
+}
+
+// The texture budget: the engine's bound, or less where the driver reports less memory for
+// textures. A software renderer's "video memory" is the machine's: a quarter of it is taken.
+void ChooseTextureBudget(GxGLContext& context, GxAdapterDesc& d)
+{
+    const GxGLFunctions& gl = context.GL();
+    uint64_t reported = 0;
+    std::string source;
+    GLint kib[4] = {0, 0, 0, 0};
+    if (context.HasExtension("GL_NVX_gpu_memory_info")) {
+        gl.glGetIntegerv(kNvxTotalVidmem, kib);
+        reported = kib[0] > 0 ? uint64_t(kib[0]) << 10 : 0;
+        source = "GL_NVX_gpu_memory_info";
+    } else if (context.HasExtension("GL_ATI_meminfo")) {
+        gl.glGetIntegerv(kAtiTextureFreeMemory, kib);
+        reported = kib[0] > 0 ? uint64_t(kib[0]) << 10 : 0;
+        source = "GL_ATI_meminfo";
+    } else if (!context.IsHeadless()) {
+        reported = GlxRendererVideoMemory();
+        source = "GLX_MESA_query_renderer";
+    }
+    while (gl.glGetError() != GL_NO_ERROR) {
+    }
+    std::string said = reported ? source + ": " + std::to_string(reported >> 20) + " MiB" : "no video memory reported";
+    if (IsSoftwareRenderer(context.Renderer())) {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        const uint64_t system = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) / 4 : 0;
+        if (system && (!reported || system < reported)) {
+            reported = system;
+            said = "software renderer, a quarter of the system memory: " + std::to_string(system >> 20) + " MiB";
+        }
+    }
+    const uint64_t budget = reported ? std::max(kLeastTextureBudget, reported) : kGxBoundTextureBytes;
+    d.textureBudget = std::min(budget, kGxBoundTextureBytes);
+    d.textureBudgetSource = (budget < kGxBoundTextureBytes ? "the driver's report; " : "the engine's bound; ") + said;
+}
+
 }  // namespace
 
 // ---- Adapter ------------------------------------------------------------------------------------
@@ -112,6 +184,7 @@ GxAdapterDesc GxGLDirect3D::Describe(GxGLContext& context, const GxDisplayMode& 
     if (kib[0] > 0) d.availableTextureMem = static_cast<uint32_t>(std::min<int64_t>(int64_t{kib[0]} * 1024, 0xFFFFFFFF));
     while (gl.glGetError() != GL_NO_ERROR) {
     }
+    ChooseTextureBudget(context, d);
     return d;
 }
 

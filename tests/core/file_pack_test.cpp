@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/GxBinBuffer.h"
+#include "core/GxBounds.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxPackFile.h"
@@ -329,6 +330,86 @@ TEST_F(PackTest, CloseEmptiesThePackAndReopenReplacesIt)
     EXPECT_EQ(pack.Find(u"b.txt"), nullptr);
     EXPECT_TRUE(pack.GetPath().empty());
     for (uint32_t i = 0; i < kGxPackHeaderSize; ++i) EXPECT_EQ(pack.GetHeader()[i], 0) << i;
+}
+
+// The keys may name one pack many times over: the index bytes of all open packs together stay
+// within their bound, stand-alone pack objects included, and a closed pack gives its share back.
+TEST_F(PackTest, IndexBytesOfAllOpenPacksTogetherStayWithinTheirBound)
+{
+    GxPackWriter w;
+    w.SetRecordPadding(24u << 20);
+    w.AddMember(u"a.txt", std::string_view("a"));
+    ASSERT_TRUE(w.Write("big.pak"));
+    std::u16string why;
+    ASSERT_TRUE(GxFileOpenPack(u"big.pak"));
+    ASSERT_TRUE(GxFileOpenPack(u"big.pak"));
+    const uint64_t index = GxPackFileOpenIndexBytes() / 2;
+    EXPECT_GT(index, 24u << 20);
+    const uint32_t errors = GxGetErrorCount();
+    EXPECT_FALSE(GxFileOpenPack(u"big.pak"));
+    EXPECT_EQ(GxGetErrorCount(), errors + 1);
+    EXPECT_FALSE(GxFileOpenPack(u"big.pak", &why));
+    EXPECT_NE(GxWideToUtf8(why).find("would bring the open packs' indexes to " + std::to_string(3 * index) +
+                                     " bytes, over their bound of " + std::to_string(kGxBoundPackIndexBytes)),
+              std::string::npos)
+        << GxWideToUtf8(why);
+    EXPECT_EQ(GxFileGetPackCount(), 2u);
+    EXPECT_EQ(GxPackFileOpenIndexBytes(), 2 * index);
+    {
+        GxPackFileHeaderCache alone;
+        EXPECT_FALSE(alone.Open(u"big.pak", &why));
+        EXPECT_EQ(GxPackFileOpenIndexBytes(), 2 * index);
+    }
+
+    GxFileCloseAllPacks();
+    EXPECT_EQ(GxPackFileOpenIndexBytes(), 0u);
+    EXPECT_EQ(GxPackFileOpenIndexMemory(), 0u);
+    {
+        GxPackFileHeaderCache alone;
+        ASSERT_TRUE(alone.Open(u"big.pak"));
+        ASSERT_TRUE(GxFileOpenPack(u"big.pak"));
+        EXPECT_FALSE(GxFileOpenPack(u"big.pak", &why));
+        alone.Close();
+        EXPECT_EQ(GxPackFileOpenIndexBytes(), index);
+        ASSERT_TRUE(GxFileOpenPack(u"big.pak"));
+    }
+    EXPECT_EQ(GxPackFileOpenIndexBytes(), 2 * index);
+    EXPECT_EQ(GxFileExists(u"a.txt"), 2);
+}
+
+// A member costs memory beyond its record: what the parsed indexes take is bounded too, checked
+// from the header's count before the index is read and from the records before the map is made.
+TEST_F(PackTest, MemoryOfTheParsedIndexesIsBoundedBeforeItIsMade)
+{
+    ASSERT_TRUE(GxWriteManyMemberPack(m_Folder.Path() + "/many.pak", 1550000));
+    ASSERT_TRUE(GxWriteManyMemberPack(m_Folder.Path() + "/some.pak", 600000));
+    struct Step
+    {
+        const char16_t* pack;
+        bool opens;
+        uint64_t heldAfter;  // index bytes of the open packs afterwards
+    } steps[] = {
+        // Within the index bound alone, but its 1,550,000 parsed members are not.
+        {u"many.pak", false, 0},
+        {u"some.pak", true, 600000ull * 41},
+        {u"some.pak", true, 2 * 600000ull * 41},
+        // Refused on the header's count before its index is read.
+        {u"some.pak", false, 2 * 600000ull * 41},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(GxWideToUtf8(step.pack));
+        std::u16string why;
+        EXPECT_EQ(GxFileOpenPack(step.pack, &why), step.opens);
+        if (!step.opens) {
+            EXPECT_NE(GxWideToUtf8(why).find("bytes in memory beside the"), std::string::npos) << GxWideToUtf8(why);
+        }
+        EXPECT_EQ(GxPackFileOpenIndexBytes(), step.heldAfter);
+        EXPECT_LE(GxPackFileOpenIndexMemory(), kGxBoundPackMemoryBytes);
+    }
+    EXPECT_GT(GxPackFileOpenIndexMemory(), 2 * 600000ull * (41 + 140));
+    EXPECT_EQ(GxFileExists(u"m0599999"), 2);
+    GxFileCloseAllPacks();
+    EXPECT_EQ(GxPackFileOpenIndexMemory(), 0u);
 }
 
 }  // namespace

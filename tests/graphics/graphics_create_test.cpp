@@ -482,8 +482,8 @@ TEST_F(GraphicsCreate, DeviceLogReportsInOrder)
          u"\t・RenderTargetFormat:D3DFMT_A8R8G8B8", u"\t・DepthStencilFormat:D3DFMT_D24S8", u"\t・MultiSampleMode:0",
          u"\t・ウインドウモードで起動が可能です",
          u"\t・Direct3Dを D3DDEVTYPE_HAL - D3DCREATE_MIXED_VERTEXPROCESSING で初期化しました",
-         u"\t・VRAM残量:512MByte"}));
-    EXPECT_EQ(lines.back(), u"\t・VRAM残量:512MByte");
+         u"\t・VRAM残量:512MByte", u"\t・テクスチャ予算:1024MByte(the engine's bound)"}));
+    EXPECT_EQ(lines.back(), u"\t・テクスチャ予算:1024MByte(the engine's bound)");
     // 26 texture operations, one line each; 17 multisample rows.
     size_t texops = 0, samples = 0;
     for (const auto& l : lines) {

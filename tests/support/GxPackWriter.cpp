@@ -24,6 +24,32 @@ void PutU64(std::vector<uint8_t>& out, size_t at, uint64_t v)
 
 }  // namespace
 
+bool GxWriteManyMemberPack(const std::string& nativePath, uint32_t count)
+{
+    constexpr uint32_t kRecord = 41;
+    std::ofstream out(nativePath, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    auto put32 = [](uint8_t* p, uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    uint8_t header[48] = {};
+    put32(header + 24, count);
+    put32(header + 28, count * kRecord);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    std::vector<uint8_t> chunk;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t rec[kRecord] = {};
+        put32(rec, kRecord);
+        std::snprintf(reinterpret_cast<char*>(rec + 32), 9, "m%07u", i % 10000000u);
+        chunk.insert(chunk.end(), rec, rec + kRecord);
+        if (chunk.size() >= (1u << 20) || i + 1 == count) {
+            out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+            chunk.clear();
+        }
+    }
+    return static_cast<bool>(out.flush());
+}
+
 void GxPackTestScramble(uint8_t* bytes, uint32_t count, uint32_t position)
 {
     for (uint32_t i = 0; i < count; ++i) {

@@ -74,6 +74,10 @@ private:
     bool m_HasNameWidthOverride = false;
 };
 
+// Writes a pack of count empty members named "m0000000" upward (8-unit CP932 names, 41-byte
+// records), streamed to a native path: the shape of a pack whose index is all small members.
+bool GxWriteManyMemberPack(const std::string& nativePath, uint32_t count);
+
 // A self-inverse scramble for tests: each byte is XORed with a value derived from its position,
 // so the same routine scrambles and unscrambles from any start position.
 void GxPackTestScramble(uint8_t* bytes, uint32_t count, uint32_t position);

@@ -3,6 +3,7 @@
 // screen-vertex draws and the call record.
 #include <gtest/gtest.h>
 
+#include "core/GxLog.h"
 #include "tests/graphics/graphics_test_support.h"
 #include "platform/recording/GxDeviceRecording.h"
 
@@ -349,4 +350,64 @@ TEST_F(RecordingDevice, CreateDeviceFailuresComeFromTheAdapterDescription)
     EXPECT_EQ(d3d->EnumAdapterModes(0, GXFMT_X8R8G8B8, 2, &m), GXERR_INVALIDCALL);
     EXPECT_EQ(d3d->EnumAdapterModes(0, GXFMT_X8R8G8B8, 1, &m), GX_OK);
     EXPECT_EQ(m, (GxDisplayMode{1024, 768, 60, GXFMT_X8R8G8B8}));
+}
+
+// Every texture the device makes counts against one budget: managed pictures and render targets
+// twice (the GPU's copy and the CPU copy they may keep), scratch surfaces once, every level.
+TEST_F(RecordingDevice, TexturesCountAgainstOneBudgetAndGiveItBackWhenReleased)
+{
+    constexpr uint64_t kMiB = 1u << 20;
+    GxSafeRelease(d3d);
+    adapter.desc.textureBudget = 7 * kMiB;
+    d3d = GxCreateRecordingDirect3D(adapter);
+    ASSERT_EQ(Make(WindowedParams(64, 32)), GX_OK);
+    EXPECT_EQ(dev->GetTextureBudget(), 7 * kMiB);
+    const uint64_t base = dev->GetTextureBytes();
+
+    GxDeviceTexture* picture = nullptr;
+    ASSERT_EQ(dev->CreateTexture(512, 512, 1, 0, GXFMT_A8R8G8B8, GXPOOL_MANAGED, &picture), GX_OK);
+    EXPECT_EQ(dev->GetTextureBytes(), base + 2 * kMiB);
+    GxDeviceSurface* target = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(512, 512, GXFMT_A8R8G8B8, GXMULTISAMPLE_NONE, 0, false, &target), GX_OK);
+    EXPECT_EQ(dev->GetTextureBytes(), base + 4 * kMiB);
+    // A full chain of 256 x 256 levels: 256 KiB + 64 + 16 + 4 + 1 + ... bytes, twice.
+    GxDeviceTexture* chain = nullptr;
+    ASSERT_EQ(dev->CreateTexture(256, 256, 0, 0, GXFMT_A8R8G8B8, GXPOOL_MANAGED, &chain), GX_OK);
+    EXPECT_EQ(dev->GetTextureBytes(), base + 4 * kMiB + 2 * 349524);
+
+    // Past the budget: refused with one line and nothing handed out or counted.
+    const uint32_t errors = GxGetErrorCount();
+    GxDeviceTexture* over = reinterpret_cast<GxDeviceTexture*>(1);
+    EXPECT_EQ(dev->CreateTexture(1024, 512, 1, 0, GXFMT_A8R8G8B8, GXPOOL_MANAGED, &over), GXERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(over, nullptr);
+    GxDeviceSurface* overTarget = nullptr;
+    EXPECT_EQ(dev->CreateTexture(1024, 512, 1, GXUSAGE_RENDERTARGET, GXFMT_A8R8G8B8, GXPOOL_DEFAULT, &over),
+              GXERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(dev->CreateRenderTarget(1024, 512, GXFMT_A8R8G8B8, GXMULTISAMPLE_NONE, 0, false, &overTarget),
+              GXERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(overTarget, nullptr);
+    EXPECT_EQ(GxGetErrorCount(), errors + 3);
+    EXPECT_EQ(dev->GetTextureBytes(), base + 4 * kMiB + 2 * 349524);
+
+    // A scratch surface has no GPU copy: it counts once, and fits where a picture would not.
+    GxDeviceSurface* scratch = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(1024, 512, GXFMT_A8R8G8B8, GXPOOL_SCRATCH, &scratch), GX_OK);
+    EXPECT_EQ(dev->GetTextureBytes(), base + 6 * kMiB + 2 * 349524);
+
+    // Released textures give their bytes back, and what was refused now fits.
+    GxSafeRelease(picture);
+    GxSafeRelease(target);
+    EXPECT_EQ(dev->GetTextureBytes(), base + 2 * kMiB + 2 * 349524);
+    ASSERT_EQ(dev->CreateTexture(1024, 512, 1, 0, GXFMT_A8R8G8B8, GXPOOL_MANAGED, &over), GX_OK);
+    EXPECT_EQ(dev->GetTextureBytes(), base + 6 * kMiB + 2 * 349524);
+    GxSafeRelease(over);
+    GxSafeRelease(chain);
+    GxSafeRelease(scratch);
+    EXPECT_EQ(dev->GetTextureBytes(), base);
+
+    // One texture larger than the whole budget, and a texture that outlives its device.
+    EXPECT_EQ(dev->CreateTexture(2048, 1024, 1, 0, GXFMT_A8R8G8B8, GXPOOL_MANAGED, &over), GXERR_OUTOFVIDEOMEMORY);
+    ASSERT_EQ(dev->CreateTexture(512, 512, 1, 0, GXFMT_A8R8G8B8, GXPOOL_MANAGED, &picture), GX_OK);
+    GxSafeRelease(dev);
+    GxSafeRelease(picture);
 }
