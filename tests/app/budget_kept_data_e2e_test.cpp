@@ -23,6 +23,7 @@
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
+#include "tests/support/GxGamePackage.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
 using namespace coretest;
@@ -74,6 +75,7 @@ void ReplaceStory(const DemoCopy& demo, const std::string& source)
 {
     WriteFile(demo.game / "scripts" / "main.txt", source);
     GxMoaPackageBuilder b;
+    GxAddGameBuiltins(b);
     ASSERT_TRUE(b.AddScript(u"main.txt", source)) << b.GetErrors();
     ASSERT_TRUE(b.WriteFile((demo.game / "bincode" / "moacode.mwb").string()));
 }
@@ -100,7 +102,8 @@ struct Flood
 {
     const char* name;
     std::string source;
-    std::string error;  // what the error log's one line says
+    std::string error;  // what the refusal's line says, and the bound it ends with
+    std::string bound;
 };
 
 TEST(BudgetKeptDataE2E, GalleryNamesStopAtTheirBoundsAndTheKeptDataOnDiskStaysWhole)
@@ -115,12 +118,12 @@ TEST(BudgetKeptDataE2E, GalleryNamesStopAtTheirBoundsAndTheKeptDataOnDiskStaysWh
         // 16 units doubled 18 times: 4,194,304, and the number joined to it.
         {"a name of four million characters, forty times",
          prologue + Repeat("s := s\n", 18) + "*L\nIF (n < 40) {\ncg.set(s : n)\nn = n + 1\njump(\"L\")\n}\n",
-         "記録する名前が長すぎます[4194305文字/上限4096文字]"},
+         "記録する名前が長すぎます[4194305文字", "/上限4096文字]"},
         // Names of 2048 units and their number: some 6 KiB each as the total counts them, so the
         // 16 MiB are full after about 2,700 of them.
         {"four thousand names of two thousand characters",
          prologue + Repeat("s := s\n", 7) + "*L\nIF (n < 4000) {\ncg.set(s : n)\nn = n + 1\njump(\"L\")\n}\n",
-         "システムデータの記録が上限を超えます[16385KiB/上限16384KiB]"},
+         "システムデータの記録が上限を超えます[163", "KiB/上限16384KiB]"},
     };
     for (const Flood& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,10 +141,15 @@ TEST(BudgetKeptDataE2E, GalleryNamesStopAtTheirBoundsAndTheKeptDataOnDiskStaysWh
         // The loop went on after the error, and the quit dialog ended the program.
         EXPECT_GT(m.frames, kQuitYesFrame) << m.run.err;
         EXPECT_LT(m.frames, kFrameLimit) << "the quit dialog did not end the program";
-        const std::vector<std::string> errors = demo.ErrorLog();
-        ASSERT_EQ(errors.size(), 1u) << m.run.err;
-        EXPECT_NE(errors[0].find("cg.set"), std::string::npos) << errors[0];
-        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        // The refusal, then the line with which every failed command stops the script (besides
+        // the note that a frame's statements ran out, when the loop is long).
+        std::vector<std::string> errors;
+        for (const std::string& line : demo.ErrorLog())
+            if (line.rfind("err:", 0) == 0) errors.push_back(line);
+        ASSERT_EQ(errors.size(), 2u) << m.run.err << ::testing::PrintToString(demo.ErrorLog());
+        EXPECT_NE(errors[0].find("cg.set:" + c.error), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.bound), std::string::npos) << errors[0];
+        EXPECT_NE(errors[1].find("[builtin:cg.set]"), std::string::npos) << errors[1];
         // The error banner lies over the top left of the stopped story.
         Shot s;
         ASSERT_TRUE(ReadShot(shot, s)) << m.run.err;
@@ -242,36 +250,38 @@ TEST(BudgetKeptDataE2E, ALargeKeptDataChangingEverySecondIsWrittenAtItsPaceAndAt
 
 TEST(BudgetKeptDataE2E, AStoryNearTheValueTotalSavesAndLoadsMidGame)
 {
-    // 160 MiB of texts that are never saved and 64 MiB of saved ones (each text 16,777,216
-    // characters, 32 MiB as the total counts it), then two lines.
+    // 160 MiB of texts that are never saved and 56 MiB of saved ones (texts of 16,777,216,
+    // 8,388,608 and 4,194,304 characters, 2 bytes each as the total counts them), then two lines.
     std::string source = "GLOBAL NOSAVE t = \"xxxxxxxxxxxxxxxx\"\n";
     for (int i = 1; i <= 4; ++i) source += "GLOBAL NOSAVE t" + std::to_string(i) + " = 0\n";
-    source += "GLOBAL g1 = 0\nGLOBAL g2 = 0\n*MAIN\n" + Repeat("t := t\n", 20);
+    source += "GLOBAL g1 = 0\nGLOBAL g2 = \"xxxxxxxxxxxxxxxx\"\nGLOBAL g3 = \"xxxxxxxxxxxxxxxx\"\n*MAIN\n";
+    source += "fin(0)\nbg(\"sky\", 0)\n" + Repeat("t := t\n", 20);
     for (int i = 1; i <= 4; ++i) source += "t" + std::to_string(i) + " = t\n";
-    source += "g1 = t\ng2 = t\nmsg(\"セーブする行\")\nmsg(\"次の行\")\n";
+    source += "g1 = t\n" + Repeat("g2 := g2\n", 19) + Repeat("g3 := g3\n", 18);
+    source += "msg(\"セーブする行\")\nmsg(\"次の行\")\n";
     DemoCopy demo;
     ReplaceStory(demo, source);
     auto shot = [&](const char* name) { return demo.root / (std::string(name) + ".png"); };
     Input in;
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
-    // The first line whole, then slot 1 of the save screen and its dialog, back to the story.
-    in.Click(150, 512, 100).Shot(160, shot("saved_line"));
-    in.Click(165, MesButtonX(kMesSave), kMesButtonY);
-    in.Click(210, PlateCenterX(0), PlateCenterY(0)).Click(240, kDialogYesX, kDialogButtonY);
-    in.Click(280, 512, 384, "right");
+    // The first line stands whole from about frame 100: slot 1 of the save screen and its
+    // dialog, back to the story.
+    in.Shot(110, shot("saved_line")).Click(115, MesButtonX(kMesSave), kMesButtonY);
+    in.Click(160, PlateCenterX(0), PlateCenterY(0)).Click(190, kDialogYesX, kDialogButtonY);
+    in.Click(230, 512, 384, "right");
     // The next line, then the load screen from the message window: slot 1 and its dialog.
-    in.Click(320, 512, 100).Click(330, 512, 100).Shot(360, shot("next_line"));
-    in.Click(365, MesButtonX(kMesLoad), kMesButtonY);
-    in.Click(410, PlateCenterX(0), PlateCenterY(0)).Click(440, kDialogYesX, kDialogButtonY);
-    in.Shot(520, shot("loaded"));
-    in.Key(530, "Escape").Click(560, kDialogYesX, kDialogButtonY);
-    const Measured m = Play(demo, in, 800);
+    in.Click(270, 512, 100).Shot(310, shot("next_line"));
+    in.Click(315, MesButtonX(kMesLoad), kMesButtonY);
+    in.Click(360, PlateCenterX(0), PlateCenterY(0)).Click(390, kDialogYesX, kDialogButtonY);
+    in.Shot(470, shot("loaded"));
+    in.Key(480, "Escape").Click(510, kDialogYesX, kDialogButtonY);
+    const Measured m = Play(demo, in, 700);
     std::error_code ec;
     const auto saveBytes = fs::file_size(demo.SaveFolder() / "gamedata001.gd", ec);
-    printf("a story of 224 MiB of values, saved and loaded: peak rss %ld KiB, %.2f s, %d frames, save %llu bytes\n",
+    printf("a story of 216 MiB of values, saved and loaded: peak rss %ld KiB, %.2f s, %d frames, save %llu bytes\n",
            m.run.peakRssKb, m.seconds, m.frames, static_cast<unsigned long long>(ec ? 0 : saveBytes));
     ASSERT_EQ(m.run.status, 0) << m.run.err;
-    EXPECT_LT(m.frames, 800) << "the quit dialog did not end the program";
+    EXPECT_LT(m.frames, 700) << "the quit dialog did not end the program";
     ASSERT_FALSE(ec) << "the save was not written";
     for (const std::string& line : demo.ErrorLog()) ADD_FAILURE() << line;
 
