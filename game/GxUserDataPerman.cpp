@@ -97,6 +97,8 @@ uint64_t FlagMapBytes(const GxUserDataPerman::FlagMap& map)
 }
 
 uint64_t CeilKiB(uint64_t bytes) { return (bytes + 1023) >> 10; }
+// A count taken back, never below 0 (a container changed directly is counted again anyway).
+uint64_t Less(uint64_t total, uint64_t part) { return total > part ? total - part : 0; }
 
 std::unique_ptr<GxContentReaderBase> MakeReader(const GxBinBuffer& buffer, const char*& tag)
 {
@@ -189,7 +191,7 @@ std::u16string GxUserDataPerman::RefuseRecord(Kind kind, const std::vector<std::
         if (!tooLong.empty()) return tooLong;
         added += kind == Kind::Label ? StoredName(name.size()) : StoredFlags(name.size(), 1);
     }
-    const uint64_t kept = GetKeptBytes() - (replacesAll ? ContainerBytes(kind) : 0);
+    const uint64_t kept = Less(GetKeptBytes(), replacesAll ? ContainerBytes(kind) : 0);
     if (kept + added <= kGxBoundKeptDataBytes) return std::u16string();
     return GxFormatString(u"システムデータの記録が上限を超えます[%I64dKiB/上限%I64dKiB]",
                           static_cast<int64_t>(CeilKiB(kept + added)), static_cast<int64_t>(CeilKiB(kGxBoundKeptDataBytes)));
@@ -276,13 +278,13 @@ void GxUserDataPerman::RemovePassedReplayLabel(std::u16string_view label)
     auto it = m_PassedReplayLabels.find(label);
     if (it == m_PassedReplayLabels.end()) return;
     m_PassedReplayLabels.erase(it);
-    m_KeptBytes = kept - StoredName(label.size());
+    m_KeptBytes = Less(kept, StoredName(label.size()));
     m_CountedSizes[2] = m_PassedReplayLabels.size();
 }
 
 void GxUserDataPerman::ClearPassedReplayLabels()
 {
-    const uint64_t kept = GetKeptBytes() - ContainerBytes(Kind::Label);
+    const uint64_t kept = Less(GetKeptBytes(), ContainerBytes(Kind::Label));
     m_PassedReplayLabels.clear();
     m_KeptBytes = kept;
     m_CountedSizes[2] = 0;
@@ -342,7 +344,7 @@ std::u16string GxUserDataPerman::SetShowedCGAll()
 
 void GxUserDataPerman::ClearShowedCG()
 {
-    const uint64_t kept = GetKeptBytes() - ContainerBytes(Kind::Picture);
+    const uint64_t kept = Less(GetKeptBytes(), ContainerBytes(Kind::Picture));
     m_ShowedCGFlags.clear();
     m_KeptBytes = kept;
     m_CountedSizes[3] = 0;
