@@ -983,13 +983,17 @@ TEST_F(SaveGameTest, ASaveOfAGameNearTheValueTotalLoadsIntoItAgain)
     const std::u16string path = Slot(21);
     ASSERT_TRUE(data->SaveGameData(path));
 
-    setSaved(u"later");
+    // The game goes on with texts as large: the load replaces them by the saved ones.
+    setSaved(std::u16string(kGxBoundScriptTextUnits, u'y'));
     {
         gametest::LogCapture log;
         ASSERT_TRUE(data->LoadGameData(path, true)) << ::testing::PrintToString(log.lines);
     }
-    for (const char16_t* name : {u"score", u"flag"})
-        EXPECT_EQ(g_MoaWorkerEx->FindVariable(name)->m_Value.GetStringLength(), kGxBoundScriptTextUnits);
+    for (const char16_t* name : {u"score", u"flag"}) {
+        const GxMoaVariable& value = g_MoaWorkerEx->FindVariable(name)->m_Value;
+        EXPECT_EQ(value.GetStringLength(), kGxBoundScriptTextUnits);
+        EXPECT_EQ(value.GetString()[0], u'x');
+    }
     EXPECT_LE(GxMoaGetValueBytes(), held);
 
     // Seven unsaved texts (224 MiB): the 64 MiB saved no longer fit beside them.
