@@ -99,6 +99,19 @@ constexpr int32_t kGxBoundScriptExprNesting = 128;
 // in the next frame instead of freezing the window.
 constexpr int32_t kGxBoundStatementsPerFrame = 10000;
 
+// --- Data kept across plays ("permanent.dat") ---
+// A name the kept data records from a script or a table (a gallery picture, a replay label, a
+// choice's key): a file title or a label, far beyond the longest path a system takes.
+constexpr int32_t kGxBoundKeptNameUnits = 4096;
+// The recorded names and flags together, counted as stored (3 bytes a unit, the counts and flag
+// words 5 bytes each): a quarter of the file's bound, so that what is kept always saves beside
+// the permanent script values. A real game's gallery, replay and read flags take some hundred KiB.
+constexpr uint64_t kGxBoundKeptDataBytes = 16u << 20;
+// While the game runs, the kept data is looked at and written at most once a second and at most
+// once per this many microseconds for each MiB it stores (a game changing it every second does
+// not rewrite a large file each second); the quit always writes it.
+constexpr int64_t kGxBoundKeptWriteMicrosPerMiB = 1000000;
+
 // --- Text on the screen ---
 // What one page of the message window keeps: characters laid out, and units of ruby above them.
 // A page that fills the screen holds some 1,500 characters.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "task/GxTaskControl.h"
+#include "core/GxLog.h"
 #include "core/GxString.h"
 #include "game/DBCGMode.h"
 #include "game/GxCommandsScreen.h"
@@ -34,8 +35,11 @@ void MarkGalleryPictureSeen(GxGameCommandCall& call, const std::u16string& file)
     int32_t row = 0;
     int32_t entry = 0;
     if (!GxFindCGByFileTitle(file, &row, &entry)) return;
-    if (GxUserDataPerman* perman = GxCommandUserDataPerman(call))
-        perman->SetShowedCG(GxGetDBCGMode().GetRow(row)->FileName[entry]);
+    GxUserDataPerman* perman = GxCommandUserDataPerman(call);
+    if (!perman) return;
+    // The picture is shown all the same: only the gallery does not learn of it.
+    const std::u16string refusal = perman->SetShowedCG(GxGetDBCGMode().GetRow(row)->FileName[entry]);
+    if (!refusal.empty()) GxPrintErrorLog(u"Error/GxUserDataPerman SetShowedCG: %s\n", refusal);
 }
 
 // The companion of an event picture: argument 7, or the picture's title with "_w", in the

@@ -7,6 +7,7 @@
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxMainScreen.h"
 #include "game/GxUserData.h"
+#include "game/GxUserDataPerman.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaVariable.h"
 
@@ -80,7 +81,14 @@ bool GxCmdSelHash(GxGameCommandCall& call)
 {
     GxUserData* data = Data(call);
     if (!data) return false;
-    data->m_SelectHash = call.ArgPresent(0) ? call.ArgString(0) : std::u16string();
+    std::u16string key = call.ArgPresent(0) ? call.ArgString(0) : std::u16string();
+    // The key is recorded in the data kept across plays when a choice is picked.
+    const std::u16string refusal = GxUserDataPerman::RefuseName(key);
+    if (!refusal.empty()) {
+        call.Error(u"%s", refusal);
+        return false;
+    }
+    data->m_SelectHash = std::move(key);
     return true;
 }
 

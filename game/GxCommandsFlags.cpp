@@ -42,7 +42,11 @@ bool GxCmdRpSet(GxGameCommandCall& call)
         call.Error(u"ラベル名[%s]はリプレイモード定義と一致しません", label);
         return false;
     }
-    perman->m_PassedReplayLabels.insert(label);
+    const std::u16string refusal = perman->AddPassedReplayLabel(label);
+    if (!refusal.empty()) {
+        call.Error(u"%s", refusal);
+        return false;
+    }
     return true;
 }
 
@@ -52,7 +56,7 @@ bool GxCmdRpUnset(GxGameCommandCall& call)
     GxUserDataPerman* perman = Perman(call);
     if (!perman) return false;
     // No table check: a label the table no longer has can still be taken back.
-    perman->m_PassedReplayLabels.erase(call.ArgString(0));
+    perman->RemovePassedReplayLabel(call.ArgString(0));
     return true;
 }
 
@@ -60,7 +64,7 @@ bool GxCmdRpUnsetAll(GxGameCommandCall& call)
 {
     GxUserDataPerman* perman = Perman(call);
     if (!perman) return false;
-    perman->m_PassedReplayLabels.clear();
+    perman->ClearPassedReplayLabels();
     return true;
 }
 
@@ -69,8 +73,13 @@ bool GxCmdCgSet(GxGameCommandCall& call)
     if (!RequirePictureName(call)) return false;
     GxUserDataPerman* perman = Perman(call);
     if (!perman) return false;
-    // The table is not consulted: a name may be recorded before the gallery lists it.
-    perman->SetShowedCG(call.ArgString(0));
+    // The table is not consulted: a name may be recorded before the gallery lists it. What the
+    // script names is bounded instead, before the kept data follows it.
+    const std::u16string refusal = perman->SetShowedCG(call.ArgString(0));
+    if (!refusal.empty()) {
+        call.Error(u"%s", refusal);
+        return false;
+    }
     return true;
 }
 
@@ -81,8 +90,10 @@ bool GxCmdCgSetGroup(GxGameCommandCall& call)
     if (!perman) return false;
     int32_t row = 0;
     int32_t entry = 0;
-    if (!GxFindCGByFileTitle(call.ArgString(0), &row, &entry) || !perman->SetShowedCGGroup(row)) {
-        call.Error(u"定義されていない画像名です");
+    std::u16string refusal;
+    if (!GxFindCGByFileTitle(call.ArgString(0), &row, &entry) || !perman->SetShowedCGGroup(row, &refusal)) {
+        if (refusal.empty()) call.Error(u"定義されていない画像名です");
+        else call.Error(u"%s", refusal);
         return false;
     }
     return true;
@@ -92,6 +103,6 @@ bool GxCmdCgUnsetAll(GxGameCommandCall& call)
 {
     GxUserDataPerman* perman = Perman(call);
     if (!perman) return false;
-    perman->m_ShowedCGFlags.clear();
+    perman->ClearShowedCG();
     return true;
 }

@@ -301,7 +301,12 @@ bool GxCmdMsgHide(GxGameCommandCall& call)
 
 bool GxCmdRpSetAll(GxGameCommandCall& call)
 {
-    if (GxUserDataPerman* perman = Perman(call)) perman->SetAllPassedReplayLabels();
+    GxUserDataPerman* perman = Perman(call);
+    const std::u16string refusal = perman ? perman->SetAllPassedReplayLabels() : std::u16string();
+    if (!refusal.empty()) {
+        call.Error(u"%s", refusal);
+        return false;
+    }
     return true;
 }
 
@@ -314,7 +319,12 @@ bool GxCmdRpEnd(GxGameCommandCall& call)
 
 bool GxCmdCgSetAll(GxGameCommandCall& call)
 {
-    if (GxUserDataPerman* perman = Perman(call)) perman->SetShowedCGAll();
+    GxUserDataPerman* perman = Perman(call);
+    const std::u16string refusal = perman ? perman->SetShowedCGAll() : std::u16string();
+    if (!refusal.empty()) {
+        call.Error(u"%s", refusal);
+        return false;
+    }
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include "game/GxKeptData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "task/GxCoreServices.h"
 #include "task/GxCoreTrace.h"
+#include "core/GxBounds.h"
 #include "core/GxContentWriter.h"
 #include "core/GxLog.h"
 #include "game/GxUserConfig.h"
@@ -63,6 +65,14 @@ GxKeptDataWriter& GxGetKeptDataWriter()
     return writer;
 }
 
+int64_t GxKeptDataWriter::PermanentInterval(uint64_t storedBytes)
+{
+    // Each look serialises the whole data and each write syncs it: the larger it is, the rarer.
+    const uint64_t mib = (storedBytes + (1u << 20) - 1) >> 20;
+    const uint64_t paced = mib * static_cast<uint64_t>(kGxBoundKeptWriteMicrosPerMiB);
+    return static_cast<int64_t>(std::max<uint64_t>(static_cast<uint64_t>(kIntervalMicros), paced));
+}
+
 void GxKeptDataWriter::Reset() { *this = GxKeptDataWriter(); }
 
 void GxKeptDataWriter::Bind(GxCoreServices* core)
@@ -106,9 +116,12 @@ void GxKeptDataWriter::OnFrameEnd(GxCoreServices* core, int64_t elapsedMicros)
         m_SinceOptions = 0;
         if (GxUserConfig* uc = core->GetUserConfig()) Track(true, uc->SaveIfChanged(core));
     }
-    if (m_SincePermanent >= kIntervalMicros) {
+    if (m_SincePermanent >= m_PermanentInterval) {
         m_SincePermanent = 0;
-        if (GxUserDataPerman* perman = core->GetUserDataPerman()) Track(false, perman->SaveIfChanged(PermanentPath(core)));
+        if (GxUserDataPerman* perman = core->GetUserDataPerman()) {
+            Track(false, perman->SaveIfChanged(PermanentPath(core)));
+            m_PermanentInterval = PermanentInterval(perman->GetLastStoredBytes());
+        }
     }
 
     if (!m_OptionsShowPending && !m_PermanentShowPending) return;

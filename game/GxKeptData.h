@@ -2,8 +2,9 @@
 // ("userconf.dat") when the settings screen closes with a change, and the data kept across plays
 // ("permanent.dat") when something new was recorded, so that a crash, a kill or a power cut loses
 // at most the last second of them. The writes run at a frame's end, after its picture is shown,
-// at most once a second; each goes through the atomic writer, so the file on disk is always a
-// whole one.
+// at most once a second, and the kept data at most once per second for each MiB it stores (a
+// large one is not rewritten and synced each second); each goes through the atomic writer, so
+// the file on disk is always a whole one. The quit writes both whatever the pace.
 //
 // A failed write is logged with the system's reason and shown to the player once until a write
 // of that file succeeds again (a full disk does not raise a message a second). In play the
@@ -49,9 +50,10 @@ public:
     // The settings screen closed: the options are written at the next frame's end when they
     // differ from the file.
     void RequestOptionsWrite(GxCoreServices* core);
-    // At a frame's end, with the frame's length: at most once a second, the options (when asked
-    // for) and the kept data are written when they differ from their files; a failure not yet
-    // shown is offered to the report hook.
+    // At a frame's end, with the frame's length (the game's clock: a test gives its own): at
+    // most once a second the options (when asked for), and at most once per PermanentInterval
+    // of the kept data's last stored size the kept data, are written when they differ from their
+    // files; a failure not yet shown is offered to the report hook.
     void OnFrameEnd(GxCoreServices* core, int64_t elapsedMicros);
     // Shutdown: both files written whatever changed. A failure is shown in a message box.
     // False when either write failed.
@@ -61,6 +63,9 @@ public:
     void NoteWritten(GxCoreServices* core, bool optionsOk, bool permanentOk);
 
     bool IsOptionsWritePending() const { return m_OptionsRequested; }
+    // The time between two looks at the kept data of that stored size: a second, and a second
+    // for each MiB (kGxBoundKeptWriteMicrosPerMiB).
+    static int64_t PermanentInterval(uint64_t storedBytes);
     // Forgets everything (a new core).
     void Reset();
 
@@ -72,6 +77,7 @@ private:
     // Game time since each file was last looked at; the options are due at once the first time.
     int64_t m_SinceOptions = kIntervalMicros;
     int64_t m_SincePermanent = 0;
+    int64_t m_PermanentInterval = kIntervalMicros;
     bool m_OptionsRequested = false;
     bool m_OptionsFailing = false;  // a failure shown (or to show) and no write of the file since
     bool m_PermanentFailing = false;

@@ -13,6 +13,7 @@
 #include "task/GxTaskManage.h"
 #include "core/GxAtomicFile.h"
 #include "core/GxBinBuffer.h"
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
 #include "core/GxContentWriter.h"
@@ -31,6 +32,7 @@
 #include "media/GxSound.h"
 #include "moa/GxMoaExec.h"
 #include "moa/GxMoaScriptHost.h"
+#include "moa/GxMoaVariable.h"
 #include "moa/GxMoaWorker.h"
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
@@ -54,6 +56,31 @@ constexpr const char16_t* kSelectButton = u"btn_select";
 constexpr uint32_t kRestoreFadeIn = 1000;
 
 GxTaskManage* TaskManage(GxCoreServices* core) { return core ? core->GetTaskManage() : nullptr; }
+
+// What a worker holds of the script values' total in the save class, with its run state when
+// asked: the blocks' locals and opcode lists, the value stack and the result.
+int64_t WorkerHeldBytes(const GxMoaWorker& worker, int32_t saveClass, bool runState)
+{
+    int64_t bytes = worker.GetVariableTable().GetHeldBytes(saveClass);
+    for (const auto& entry : worker.GetScriptEntities()) bytes += entry.second->GetVariableTable().GetHeldBytes(saveClass);
+    if (!runState) return bytes;
+    for (const GxMoaExecStackElement& e : worker.GetExecStack()) {
+        bytes += e.m_Variables.GetHeldBytes(MOASAVE_ALL);
+        for (const GxMoaVariable& v : e.m_OpcodeList) bytes += v.GetHeldBytes();
+    }
+    for (const GxMoaVariable& v : worker.GetValueStack()) bytes += v.GetHeldBytes();
+    return bytes + worker.GetResult().GetHeldBytes();
+}
+
+// What a load replaces of the running game's values: the in-game ones and the main worker's
+// run state. The values that are never saved and those kept across plays stay.
+int64_t ReplacedValueBytes()
+{
+    int64_t bytes = 0;
+    if (g_MoaEx) bytes += static_cast<const GxMoa*>(g_MoaEx)->GetVariableTable().GetHeldBytes(MOASAVE_INGAME);
+    if (g_MoaWorkerEx) bytes += WorkerHeldBytes(*g_MoaWorkerEx, MOASAVE_INGAME, true);
+    return bytes;
+}
 
 // A task of the main play screen; a missing one is logged when a task tree exists at all, and
 // then clears found: a save without the task's record would be a file short of a part.
@@ -717,6 +744,16 @@ GxLoadRefusal GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll,
                 return GxLoadRefusal::Damaged;
             }
         }
+        // The statics of each script were read and dropped one script at a time; the load
+        // keeps them all, beside everything else read here.
+        if (r.GetErrorCount() == 0) {
+            const int64_t after = GxMoaGetValueBytes() + worker.GetDroppedReadBytes();
+            if (after > kGxBoundScriptTotalBytes) {
+                GxPrintErrorLog(u"Error/GxUserData LoadGameData: %s\n",
+                                GxMoaDescribeValueRefusal({GxMoaValueBound::Total, after, kGxBoundScriptTotalBytes}));
+                return GxLoadRefusal::Damaged;
+            }
+        }
         GxSoundChannelRecord rec;
         for (int i = 0; i < 2 + kSECount + kVoiceCount && r.GetErrorCount() == 0; ++i) ReadSoundChannelRecord(r, rec);
         // What the screen's tasks wrote of themselves is theirs to read: here it is walked,
@@ -778,6 +815,9 @@ GxLoadRefusal GxUserData::CheckSave(std::u16string_view path, const GxBinBuffer&
 {
     SaveReader check = OpenSaveReader(path, buffer);
     if (!check.reader) return GxLoadRefusal::Damaged;
+    // The values a load replaces are released before it reads its own: the check counts them
+    // so, or a save of a game near the total would not load into that same game.
+    const GxMoaValueCredit replaced(restoreAll ? ReplacedValueBytes() : 0);
     // The saved positions are offsets into the scripts the save was made with.
     if (restoreAll && !SaveFitsStory(check, true)) return GxLoadRefusal::StoryChanged;
     const bool scripts = check.version >= kFirstScriptsVersion;

@@ -2,6 +2,7 @@
 
 #include "core/GxAtomicFile.h"
 #include "core/GxBinBuffer.h"
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
 #include "core/GxContentWriter.h"
@@ -82,6 +83,23 @@ void ReadContents(GxContentReaderBase& r, Contents& c)
     if (r.GetErrorCount() == errors) r.ReadGxBit32("m_ExtraOption", c.extra);
 }
 
+// What the binary form stores, as an upper bound: a name is its record (code, length,
+// terminator) and at most 3 bytes a unit; a count, a flag word or a value 5 bytes.
+constexpr uint64_t kStoredNumber = 5;
+uint64_t StoredName(size_t units) { return 6 + 3 * static_cast<uint64_t>(units); }
+uint64_t StoredFlags(size_t units, size_t words) { return StoredName(units) + kStoredNumber * (1 + words); }
+
+uint64_t FlagMapBytes(const GxUserDataPerman::FlagMap& map)
+{
+    uint64_t bytes = 0;
+    for (const auto& [key, bits] : map) bytes += StoredFlags(key.size(), bits.size());
+    return bytes;
+}
+
+uint64_t CeilKiB(uint64_t bytes) { return (bytes + 1023) >> 10; }
+// A count taken back, never below 0 (a container changed directly is counted again anyway).
+uint64_t Less(uint64_t total, uint64_t part) { return total > part ? total - part : 0; }
+
 std::unique_ptr<GxContentReaderBase> MakeReader(const GxBinBuffer& buffer, const char*& tag)
 {
     if (buffer.GetFirstByte() == 'T') {
@@ -109,11 +127,99 @@ bool GxTestFlagBit(const GxFlagBits& bits, int32_t bit)
     return word < bits.size() && (bits[word] >> (bit % 32) & 1u) != 0;
 }
 
+// ---- what is recorded, and the one check before it ----
+
+std::u16string GxUserDataPerman::RefuseName(std::u16string_view name)
+{
+    if (name.size() <= static_cast<size_t>(kGxBoundKeptNameUnits)) return std::u16string();
+    return GxFormatString(u"記録する名前が長すぎます[%I64d文字/上限%I64d文字]", static_cast<int64_t>(name.size()),
+                          static_cast<int64_t>(kGxBoundKeptNameUnits));
+}
+
+bool GxUserDataPerman::Holds(Kind kind, std::u16string_view name) const
+{
+    switch (kind) {
+    case Kind::ReadFlags: return m_ReadedMessageFlags.find(name) != m_ReadedMessageFlags.end();
+    case Kind::MenuFlags: return m_SelectedMenuFlags.find(name) != m_SelectedMenuFlags.end();
+    case Kind::Label: return m_PassedReplayLabels.find(name) != m_PassedReplayLabels.end();
+    case Kind::Picture: return m_ShowedCGFlags.find(name) != m_ShowedCGFlags.end();
+    }
+    return false;
+}
+
+uint64_t GxUserDataPerman::ContainerBytes(Kind kind) const
+{
+    uint64_t bytes = 0;
+    switch (kind) {
+    case Kind::ReadFlags: return FlagMapBytes(m_ReadedMessageFlags);
+    case Kind::MenuFlags: return FlagMapBytes(m_SelectedMenuFlags);
+    case Kind::Label:
+        for (const std::u16string& label : m_PassedReplayLabels) bytes += StoredName(label.size());
+        return bytes;
+    case Kind::Picture:
+        for (const auto& entry : m_ShowedCGFlags) bytes += StoredName(entry.first.size()) + kStoredNumber;
+        return bytes;
+    }
+    return 0;
+}
+
+void GxUserDataPerman::Recount() const
+{
+    m_KeptBytes = ContainerBytes(Kind::ReadFlags) + ContainerBytes(Kind::MenuFlags) + ContainerBytes(Kind::Label) +
+                  ContainerBytes(Kind::Picture);
+    m_CountedSizes[0] = m_ReadedMessageFlags.size();
+    m_CountedSizes[1] = m_SelectedMenuFlags.size();
+    m_CountedSizes[2] = m_PassedReplayLabels.size();
+    m_CountedSizes[3] = m_ShowedCGFlags.size();
+}
+
+uint64_t GxUserDataPerman::GetKeptBytes() const
+{
+    if (m_CountedSizes[0] != m_ReadedMessageFlags.size() || m_CountedSizes[1] != m_SelectedMenuFlags.size() ||
+        m_CountedSizes[2] != m_PassedReplayLabels.size() || m_CountedSizes[3] != m_ShowedCGFlags.size())
+        Recount();
+    return m_KeptBytes;
+}
+
+std::u16string GxUserDataPerman::RefuseRecord(Kind kind, const std::vector<std::u16string_view>& names,
+                                              bool replacesAll) const
+{
+    uint64_t added = 0;
+    for (std::u16string_view name : names) {
+        if (!replacesAll && Holds(kind, name)) continue;
+        std::u16string tooLong = RefuseName(name);
+        if (!tooLong.empty()) return tooLong;
+        added += kind == Kind::Label ? StoredName(name.size()) : StoredFlags(name.size(), 1);
+    }
+    const uint64_t kept = Less(GetKeptBytes(), replacesAll ? ContainerBytes(kind) : 0);
+    if (kept + added <= kGxBoundKeptDataBytes) return std::u16string();
+    return GxFormatString(u"システムデータの記録が上限を超えます[%I64dKiB/上限%I64dKiB]",
+                          static_cast<int64_t>(CeilKiB(kept + added)), static_cast<int64_t>(CeilKiB(kGxBoundKeptDataBytes)));
+}
+
+namespace {
+
+// Sets the bit and says what the flags' stored form grew by.
+uint64_t SetCountedFlag(GxUserDataPerman::FlagMap& map, std::u16string_view key, int32_t bit)
+{
+    uint64_t grown = 0;
+    auto it = map.find(key);
+    if (it == map.end()) {
+        it = map.emplace(std::u16string(key), GxFlagBits()).first;
+        grown = StoredFlags(key.size(), 0);
+    }
+    const size_t words = it->second.size();
+    GxSetFlagBit(it->second, bit);
+    return grown + kStoredNumber * (it->second.size() - words);
+}
+
+}  // namespace
+
 void GxUserDataPerman::SetReadedMessageFlag(std::u16string_view scriptName, int32_t bit)
 {
-    auto it = m_ReadedMessageFlags.find(scriptName);
-    if (it == m_ReadedMessageFlags.end()) it = m_ReadedMessageFlags.emplace(std::u16string(scriptName), GxFlagBits()).first;
-    GxSetFlagBit(it->second, bit);
+    const uint64_t kept = GetKeptBytes();
+    m_KeptBytes = kept + SetCountedFlag(m_ReadedMessageFlags, scriptName, bit);
+    m_CountedSizes[0] = m_ReadedMessageFlags.size();
 }
 
 bool GxUserDataPerman::GetReadedMessageFlag(std::u16string_view scriptName, int32_t bit) const
@@ -122,11 +228,14 @@ bool GxUserDataPerman::GetReadedMessageFlag(std::u16string_view scriptName, int3
     return it != m_ReadedMessageFlags.end() && GxTestFlagBit(it->second, bit);
 }
 
-void GxUserDataPerman::SetSelectedMenuFlag(std::u16string_view key, int32_t index)
+std::u16string GxUserDataPerman::SetSelectedMenuFlag(std::u16string_view key, int32_t index)
 {
-    auto it = m_SelectedMenuFlags.find(key);
-    if (it == m_SelectedMenuFlags.end()) it = m_SelectedMenuFlags.emplace(std::u16string(key), GxFlagBits()).first;
-    GxSetFlagBit(it->second, index);
+    std::u16string refusal = RefuseRecord(Kind::MenuFlags, {key}, false);
+    if (!refusal.empty()) return refusal;
+    const uint64_t kept = GetKeptBytes();
+    m_KeptBytes = kept + SetCountedFlag(m_SelectedMenuFlags, key, index);
+    m_CountedSizes[1] = m_SelectedMenuFlags.size();
+    return refusal;
 }
 
 bool GxUserDataPerman::GetSelectedMenuFlag(std::u16string_view key, int32_t index) const
@@ -135,40 +244,110 @@ bool GxUserDataPerman::GetSelectedMenuFlag(std::u16string_view key, int32_t inde
     return it != m_SelectedMenuFlags.end() && GxTestFlagBit(it->second, index);
 }
 
-void GxUserDataPerman::SetAllPassedReplayLabels()
+std::u16string GxUserDataPerman::SetAllPassedReplayLabels()
 {
-    m_PassedReplayLabels.clear();
     const DBRPMode& table = GxGetDBRPMode();
+    std::vector<std::u16string_view> labels;
     for (int32_t i = 0; i < DBRPMode::kRowCapacity; ++i) {
         const std::u16string& label = table.GetRow(i)->Label;
-        if (!label.empty()) m_PassedReplayLabels.insert(label);
+        if (!label.empty()) labels.push_back(label);
     }
+    std::u16string refusal = RefuseRecord(Kind::Label, labels, true);
+    if (!refusal.empty()) return refusal;
+    ClearPassedReplayLabels();
+    const uint64_t kept = GetKeptBytes();
+    for (std::u16string_view label : labels) m_PassedReplayLabels.emplace(label);
+    m_KeptBytes = kept + ContainerBytes(Kind::Label);
+    m_CountedSizes[2] = m_PassedReplayLabels.size();
+    return refusal;
 }
 
-void GxUserDataPerman::SetShowedCG(std::u16string_view fileName)
+std::u16string GxUserDataPerman::AddPassedReplayLabel(std::u16string_view label)
 {
-    m_ShowedCGFlags.emplace(GxGetFileTitle(fileName), 1);
+    std::u16string refusal = RefuseRecord(Kind::Label, {label}, false);
+    if (!refusal.empty()) return refusal;
+    const uint64_t kept = GetKeptBytes();
+    if (m_PassedReplayLabels.emplace(label).second) m_KeptBytes = kept + StoredName(label.size());
+    m_CountedSizes[2] = m_PassedReplayLabels.size();
+    return refusal;
 }
 
-bool GxUserDataPerman::SetShowedCGGroup(int32_t rowID)
+void GxUserDataPerman::RemovePassedReplayLabel(std::u16string_view label)
 {
+    const uint64_t kept = GetKeptBytes();
+    auto it = m_PassedReplayLabels.find(label);
+    if (it == m_PassedReplayLabels.end()) return;
+    m_PassedReplayLabels.erase(it);
+    m_KeptBytes = Less(kept, StoredName(label.size()));
+    m_CountedSizes[2] = m_PassedReplayLabels.size();
+}
+
+void GxUserDataPerman::ClearPassedReplayLabels()
+{
+    const uint64_t kept = Less(GetKeptBytes(), ContainerBytes(Kind::Label));
+    m_PassedReplayLabels.clear();
+    m_KeptBytes = kept;
+    m_CountedSizes[2] = 0;
+}
+
+std::u16string GxUserDataPerman::SetShowedCG(std::u16string_view fileName)
+{
+    const std::u16string title = GxGetFileTitle(fileName);
+    std::u16string refusal = RefuseRecord(Kind::Picture, {title}, false);
+    if (!refusal.empty()) return refusal;
+    const uint64_t kept = GetKeptBytes();
+    if (m_ShowedCGFlags.emplace(title, 1).second) m_KeptBytes = kept + StoredName(title.size()) + kStoredNumber;
+    m_CountedSizes[3] = m_ShowedCGFlags.size();
+    return refusal;
+}
+
+bool GxUserDataPerman::SetShowedCGGroup(int32_t rowID, std::u16string* refusal)
+{
+    if (refusal) refusal->clear();
     if (rowID < 0 || rowID >= DBCGMode::kRowCapacity) return false;
     const DBCGModeData* row = static_cast<const DBCGMode&>(GxGetDBCGMode()).GetRow(rowID);
     if (row->FileName[0].empty()) return false;
+    std::vector<std::u16string_view> names;
     for (int k = 0; k < kCGCells; ++k)
-        if (!row->FileName[k].empty()) m_ShowedCGFlags.emplace(row->FileName[k], 1);
+        if (!row->FileName[k].empty()) names.push_back(row->FileName[k]);
+    std::u16string refused = RefuseRecord(Kind::Picture, names, false);
+    if (!refused.empty()) {
+        if (refusal) *refusal = std::move(refused);
+        return false;
+    }
+    uint64_t kept = GetKeptBytes();
+    for (std::u16string_view name : names)
+        if (m_ShowedCGFlags.emplace(name, 1).second) kept += StoredName(name.size()) + kStoredNumber;
+    m_KeptBytes = kept;
+    m_CountedSizes[3] = m_ShowedCGFlags.size();
     return true;
 }
 
-void GxUserDataPerman::SetShowedCGAll()
+std::u16string GxUserDataPerman::SetShowedCGAll()
 {
-    m_ShowedCGFlags.clear();
     const DBCGMode& table = GxGetDBCGMode();
+    std::vector<std::u16string_view> names;
     for (int32_t i = 0; i < DBCGMode::kRowCapacity; ++i) {
         const DBCGModeData* row = table.GetRow(i);
         for (int k = 0; k < kCGCells; ++k)
-            if (!row->FileName[k].empty()) m_ShowedCGFlags.insert_or_assign(row->FileName[k], 1);
+            if (!row->FileName[k].empty()) names.push_back(row->FileName[k]);
     }
+    std::u16string refusal = RefuseRecord(Kind::Picture, names, true);
+    if (!refusal.empty()) return refusal;
+    ClearShowedCG();
+    const uint64_t kept = GetKeptBytes();
+    for (std::u16string_view name : names) m_ShowedCGFlags.insert_or_assign(std::u16string(name), 1);
+    m_KeptBytes = kept + ContainerBytes(Kind::Picture);
+    m_CountedSizes[3] = m_ShowedCGFlags.size();
+    return refusal;
+}
+
+void GxUserDataPerman::ClearShowedCG()
+{
+    const uint64_t kept = Less(GetKeptBytes(), ContainerBytes(Kind::Picture));
+    m_ShowedCGFlags.clear();
+    m_KeptBytes = kept;
+    m_CountedSizes[3] = 0;
 }
 
 void GxUserDataPerman::WriteContents(GxContentWriterBase& w, bool binary) const
@@ -250,6 +429,7 @@ bool GxUserDataPerman::Save(std::u16string_view path, bool binary)
         GxPrintErrorLog(u"Error/GxUserDataPerman Save Failed(%s)\n", std::u16string(path));
         return false;
     }
+    m_LastStoredBytes = bytes.size();
     return WriteBytes(path, bytes, binary);
 }
 
@@ -260,6 +440,7 @@ GxKeptWrite GxUserDataPerman::SaveIfChanged(std::u16string_view path)
         GxPrintErrorLog(u"Error/GxUserDataPerman Save Failed(%s)\n", std::u16string(path));
         return GxKeptWrite::Failed;
     }
+    m_LastStoredBytes = bytes.size();
     if (path == m_FilePath && (bytes == m_FileBytes || bytes == m_FailedBytes)) return GxKeptWrite::Unchanged;
     return WriteBytes(path, bytes, true) ? GxKeptWrite::Written : GxKeptWrite::Failed;
 }
@@ -303,6 +484,7 @@ bool GxUserDataPerman::Load(std::u16string_view path)
     m_ShowedCGFlags = std::move(read.cg);
     m_ExtraOption = read.extra;
     m_KeepBeforeSave.clear();
+    Recount();
 
     // The file is known sound: read it again for the script's permanent variables.
     if (g_MoaEx || g_MoaWorkerEx) {

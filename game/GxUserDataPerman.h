@@ -39,22 +39,41 @@ public:
 
     GxCoreServices* GetCore() const { return m_Core; }
 
-    // Read messages: key the script name, bit its line number + 1.
+    // Every name a script or a table adds is recorded only when it passes one check: the name
+    // within kGxBoundKeptNameUnits and the data with it within kGxBoundKeptDataBytes (counted as
+    // stored). The adding operations return the refusal, a script error's text, with nothing
+    // changed; an empty text when the names are recorded (or were held already).
+
+    // Read messages: key the script name, bit its line number + 1. The package bounds both, so
+    // they are counted but never refused.
     void SetReadedMessageFlag(std::u16string_view scriptName, int32_t bit);
     bool GetReadedMessageFlag(std::u16string_view scriptName, int32_t bit) const;
     // Picked choices: key the menu's m_SelectHash, bit the choice index.
-    void SetSelectedMenuFlag(std::u16string_view key, int32_t index);
+    std::u16string SetSelectedMenuFlag(std::u16string_view key, int32_t index);
     bool GetSelectedMenuFlag(std::u16string_view key, int32_t index) const;
     // Empties the labels, then adds the non-empty Label of every row of the replay table.
-    void SetAllPassedReplayLabels();
+    std::u16string SetAllPassedReplayLabels();
+    std::u16string AddPassedReplayLabel(std::u16string_view label);
+    void RemovePassedReplayLabel(std::u16string_view label);
+    void ClearPassedReplayLabels();
     // Adds the file title of the name (no folders, nothing from its first ".") with value 1;
     // an existing key keeps its value.
-    void SetShowedCG(std::u16string_view fileName);
+    std::u16string SetShowedCG(std::u16string_view fileName);
     // Adds every non-empty picture cell of the gallery row, as written, with value 1. False for
-    // a row outside the table or one whose first picture cell is empty.
-    bool SetShowedCGGroup(int32_t rowID);
+    // a row outside the table or one whose first picture cell is empty, and for a refusal (its
+    // text in *refusal when given).
+    bool SetShowedCGGroup(int32_t rowID, std::u16string* refusal = nullptr);
     // Empties the shown pictures, then adds every non-empty picture cell of the gallery table.
-    void SetShowedCGAll();
+    std::u16string SetShowedCGAll();
+    void ClearShowedCG();
+    // The name check alone, for a name a script sets now and the data records later (a choice's
+    // key): empty when the name may be recorded.
+    static std::u16string RefuseName(std::u16string_view name);
+    // The recorded names and flags as stored in the file's binary form (the permanent script
+    // values are the script values' own budget).
+    uint64_t GetKeptBytes() const;
+    // What the last look at the data (SaveIfChanged, Save) made of it, in bytes: its stored size.
+    uint64_t GetLastStoredBytes() const { return m_LastStoredBytes; }
 
     // Writes the file, binary ("BPD") or text ("TPD"). The old file is replaced only by a whole
     // new one; false (logged with the system's reason) otherwise. After a failed load of an
@@ -74,6 +93,14 @@ public:
     GxBit32 m_ExtraOption = 0;
 
 private:
+    enum class Kind { ReadFlags, MenuFlags, Label, Picture };
+    // The one check: the names not yet held in the kind's container (all of them when
+    // replacesAll, which empties it first) must pass the name bound and fit the total.
+    std::u16string RefuseRecord(Kind kind, const std::vector<std::u16string_view>& names, bool replacesAll) const;
+    bool Holds(Kind kind, std::u16string_view name) const;
+    uint64_t ContainerBytes(Kind kind) const;
+    void Recount() const;
+
     bool Serialize(bool binary, std::string& out) const;
     void WriteContents(GxContentWriterBase& w, bool binary) const;
     bool WriteBytes(std::u16string_view path, const std::string& bytes, bool binary);
@@ -88,4 +115,9 @@ private:
     std::u16string m_FilePath;
     std::string m_FileBytes;
     std::string m_FailedBytes;
+    uint64_t m_LastStoredBytes = 0;
+    // The kept bytes, kept up by the operations above; the containers' sizes when it was last
+    // right, so that a change made to the public containers directly is counted again.
+    mutable uint64_t m_KeptBytes = 0;
+    mutable size_t m_CountedSizes[4] = {};
 };

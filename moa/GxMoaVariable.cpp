@@ -249,6 +249,18 @@ std::atomic<uint32_t> gxmoa_detail::g_ValueRefusals{0};
 const GxMoaValueRefusal& GxMoaGetLastValueRefusal() { return g_LastRefusal; }
 int64_t GxMoaGetValueBytes() { return g_ValueBytes.load(std::memory_order_relaxed); }
 
+GxMoaValueCredit::GxMoaValueCredit(int64_t bytes) : m_Bytes(std::max<int64_t>(0, bytes)) { Charge(-m_Bytes); }
+GxMoaValueCredit::~GxMoaValueCredit() { Charge(m_Bytes); }
+
+int64_t GxMoaVariable::GetHeldBytes() const
+{
+    if (m_Type == GxMoaValueType::Str || m_Type == GxMoaValueType::RefVar) return TextCharge(*m_Str);
+    if (m_Type != GxMoaValueType::Array) return 0;
+    int64_t bytes = ArrayCharge(*m_Array);
+    for (const GxMoaVariable& e : m_Array->m_Elements) bytes += e.GetHeldBytes();
+    return bytes;
+}
+
 std::u16string GxMoaDescribeValueRefusal(const GxMoaValueRefusal& r)
 {
     switch (r.bound) {

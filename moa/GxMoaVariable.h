@@ -128,6 +128,8 @@ public:
     // False (a refusal recorded) when this value, placed levelsAbove arrays down, would nest
     // arrays deeper than kGxBoundScriptArrayDepth.
     bool FitsArrayDepth(int32_t levelsAbove) const;
+    // What this value holds of the script values' total, nested texts and arrays included.
+    int64_t GetHeldBytes() const;
     // The payload read as it is, for callers that have checked the type (Int / Float).
     int64_t GetIntFast() const noexcept { return m_Int; }
     double GetFloatFast() const noexcept { return m_Float; }
@@ -231,6 +233,20 @@ const GxMoaValueRefusal& GxMoaGetLastValueRefusal();
 std::u16string GxMoaDescribeValueRefusal(const GxMoaValueRefusal& refusal);
 // The bytes all values hold now, as the total bound counts them.
 int64_t GxMoaGetValueBytes();
+
+// While it lives, the total counts the given bytes as released: a load checks what it reads
+// against the total without the values that the load is to replace.
+class GxMoaValueCredit
+{
+public:
+    explicit GxMoaValueCredit(int64_t bytes);
+    ~GxMoaValueCredit();
+    GxMoaValueCredit(const GxMoaValueCredit&) = delete;
+    GxMoaValueCredit& operator=(const GxMoaValueCredit&) = delete;
+
+private:
+    int64_t m_Bytes;
+};
 
 // The element storage of an Array.
 class GxMoaValueArray

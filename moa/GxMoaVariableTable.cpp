@@ -172,6 +172,14 @@ bool GxMoaVariableTable::Read(GxContentReaderBase& reader, int32_t saveClass)
     return reader.GetErrorCount() == 0;
 }
 
+int64_t GxMoaVariableTable::GetHeldBytes(int32_t saveClass) const
+{
+    int64_t bytes = 0;
+    for (const auto& s : m_Sets)
+        if (GxMoaScopeInSaveClass(s->m_Scope, saveClass)) bytes += s->m_Value.GetHeldBytes();
+    return bytes;
+}
+
 // ---------------------------------------------------------------- GxMoaScriptEntity
 
 GxMoaScriptEntity::GxMoaScriptEntity(GxMoa* program, GxMoaWorker* worker, GxMoaVariableTable* globals,

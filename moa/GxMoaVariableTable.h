@@ -127,6 +127,8 @@ public:
 
     // The first set of the name, or null.
     GxMoaVariableSet* FindVariable(std::u16string_view name) const;
+    // What the values of the save class hold of the script values' total.
+    int64_t GetHeldBytes(int32_t saveClass) const;
 
     // Appends a LOCAL set with a copy of the value unless the name exists (then nothing changes).
     void AddLocalVariable(std::u16string_view name, const GxMoaVariable& value);

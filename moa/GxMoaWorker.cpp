@@ -176,6 +176,7 @@ bool GxMoaWorker::WriteScriptVariables(GxContentWriterBase& writer, int32_t save
 bool GxMoaWorker::ReadEntityVariables(GxContentReaderBase& reader, int32_t saveClass, bool reload)
 {
     const int errors = reader.GetErrorCount();
+    m_DroppedReadBytes = 0;
     m_Variables.Read(reader, saveClass);
     const int32_t n = reader.GetErrorCount() == errors ? reader.ReadGxS32AltValue("m_pScriptEntitySize") : 0;
     for (int32_t i = 0; i < n && reader.GetErrorCount() == errors; ++i) {
@@ -188,6 +189,7 @@ bool GxMoaWorker::ReadEntityVariables(GxContentReaderBase& reader, int32_t saveC
             // A script the program no longer has: read its values to stay in step, then drop them.
             GxMoaScriptEntity scratch(m_pOwner, this, &m_Variables, nullptr);
             scratch.ReadVariables(reader, saveClass);
+            m_DroppedReadBytes += scratch.GetVariableTable().GetHeldBytes(saveClass);
         }
     }
     return reader.GetErrorCount() == 0;

@@ -50,6 +50,9 @@ public:
     virtual bool WriteScriptVariables(GxContentWriterBase& writer, int32_t saveClass) const;
     // The same order. Statics of a script that the program no longer has are read and dropped.
     virtual bool ReadScriptVariables(GxContentReaderBase& reader, int32_t saveClass);
+    // What the statics dropped by the last read held of the script values' total: a check that
+    // reads a save into a worker of no scripts counts them as a load would keep them.
+    int64_t GetDroppedReadBytes() const { return m_DroppedReadBytes; }
     // ResetVariables (class), the read as above with the entities' ReloadVariables, then
     // CreateGlobalVariables.
     virtual bool ReloadScriptVariables(GxContentReaderBase& reader, int32_t saveClass);
@@ -163,4 +166,5 @@ private:
     GxMoaExecStack m_ExecStack;
     GxMoaValueStack m_ValueStack;
     GxMoaVariable m_Result;
+    int64_t m_DroppedReadBytes = 0;
 };

@@ -278,7 +278,8 @@ void SeqRukoMain::SelectChoice(int32_t index)
     data->m_LastSelectNum = index;
     data->m_IsSelecting = false;
     if (GxUserDataPerman* perman = Core() ? Core()->GetUserDataPerman() : nullptr) {
-        perman->SetSelectedMenuFlag(data->m_SelectHash, index);
+        const std::u16string refusal = perman->SetSelectedMenuFlag(data->m_SelectHash, index);
+        if (!refusal.empty()) GxPrintErrorLog(u"Error/GxUserDataPerman SetSelectedMenuFlag: %s\n", refusal);
     }
 
     const bool known = index >= 1 && index < static_cast<int32_t>(data->m_SelectItems.size());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/GxFrameTimer.h"
+#include "core/GxString.h"
 #include "game/GxGameFrame.h"
 #include "game/GxKeptData.h"
 #include "game/GxUserConfig.h"
@@ -149,6 +150,62 @@ TEST_F(KeptData, TheQuitTellsOfBothFilesInOneMessage)
     EXPECT_EQ(OnDisk().m_ShowedCGFlags.count(u"ev09"), 0u);
     GxUserConfig options;
     EXPECT_FALSE(options.Load(app.core.get())) << "no options file was ever written";
+}
+
+TEST(KeptDataPace, TheTimeBetweenLooksIsASecondAndASecondForEachMiB)
+{
+    const struct
+    {
+        uint64_t bytes;
+        int64_t micros;
+    } cases[] = {
+        {0, 1000000},
+        {1u << 20, 1000000},
+        {(1u << 20) + 1, 2000000},
+        {34000000, 33000000},  // the 34 MB of a game that records a name every second
+        {64u << 20, 64000000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GxKeptDataWriter::PermanentInterval(c.bytes), c.micros) << c.bytes << " bytes";
+}
+
+TEST_F(KeptData, ALargeKeptDataChangingEveryFrameIsWrittenAtItsPaceAndAlwaysAtQuit)
+{
+    // Some 3.4 MiB stored: 300 names of 4000 three-byte characters.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(Perman().SetShowedCG(std::u16string(4000, u'あ') + GxUtf8ToWide(std::to_string(i))).empty());
+    FailingDisk disk;
+    std::vector<int> writtenAt;
+    int frame = 0;
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i, ++frame) {
+            Perman().SetReadedMessageFlag(u"MAIN", frame);
+            const int before = disk.Writes("permanent.dat");
+            GxRunGameFrame(app.core.get());
+            if (disk.Writes("permanent.dat") != before) writtenAt.push_back(frame);
+        }
+    };
+    run(kFramesASecond);
+    ASSERT_EQ(writtenAt.size(), 1u) << "the change is on disk within a second";
+    const uint64_t stored = Perman().GetLastStoredBytes();
+    ASSERT_GT(stored, 3u << 20);
+    const int64_t interval = GxKeptDataWriter::PermanentInterval(stored);
+    EXPECT_EQ(interval, 4000000);
+    const int paceFrames = static_cast<int>(interval / (1000000 / 60));
+
+    // Twenty seconds of a change every frame: a write each interval, never closer.
+    run(20 * kFramesASecond);
+    EXPECT_GE(writtenAt.size(), 5u);
+    EXPECT_LE(writtenAt.size(), 6u) << "not once a second";
+    for (size_t k = 1; k < writtenAt.size(); ++k) EXPECT_GE(writtenAt[k] - writtenAt[k - 1], paceFrames);
+    EXPECT_TRUE(OnDisk().GetReadedMessageFlag(u"MAIN", writtenAt.back()));
+
+    // The quit writes what changed since, whatever the pace.
+    run(1);
+    const int before = disk.Writes("permanent.dat");
+    EXPECT_TRUE(GxGetKeptDataWriter().WriteAtQuit(app.core.get()));
+    EXPECT_EQ(disk.Writes("permanent.dat"), before + 1);
+    EXPECT_TRUE(OnDisk().GetReadedMessageFlag(u"MAIN", frame - 1));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "task/GxTaskFolder.h"
 #include "task/GxTaskManage.h"
 #include "core/GxAtomicFile.h"
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxFile.h"
@@ -31,6 +32,7 @@
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
 #include "moa/GxMoaScriptHost.h"
+#include "moa/GxMoaVariable.h"
 #include "screen/GxSeqBase.h"
 #include "platform/os/GxPosixSafeWrite.h"
 #include "tests/game/game_core_fixture.h"
@@ -1043,6 +1045,59 @@ TEST_F(SaveGameTest, ASaveLargerThanItsBoundIsNotWrittenAndTheOldOneStays)
     EXPECT_EQ(files, 1u) << "something was left beside the save";
     for (const char16_t* name : {u"score", u"flag"}) g_MoaWorkerEx->FindVariable(name)->m_Value.SetInt64(7);
     EXPECT_TRUE(data->SaveGameData(path));
+}
+
+// A load releases the in-game values it replaces before it reads the saved ones: a game near
+// the values' total loads its own save. Values that are never saved count as staying (the new
+// game's reset may make them no smaller), so one whose unsaved values leave no room is refused.
+TEST_F(SaveGameTest, ASaveOfAGameNearTheValueTotalLoadsIntoItAgain)
+{
+    FillGame();
+    const std::u16string full(kGxBoundScriptTextUnits, u'x');  // 32 MiB as the total counts it
+    auto noSave = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            GxMoaVariableSet* set = g_MoaWorkerEx->GetVariableTable().SetVariable(W("nosave" + std::to_string(i)), nullptr);
+            set->m_Scope = MOASCOPE_GLOBAL_NOSAVE;
+            set->m_Value.SetString(full);
+            ASSERT_EQ(set->m_Value.GetStringLength(), kGxBoundScriptTextUnits);
+        }
+    };
+    auto setSaved = [&](const std::u16string& text) {
+        for (const char16_t* name : {u"score", u"flag"}) g_MoaWorkerEx->FindVariable(name)->m_Value.SetString(text);
+    };
+    noSave(0, 5);
+    setSaved(full);
+    const int64_t held = GxMoaGetValueBytes();
+    ASSERT_GT(held, int64_t(224) << 20);
+    const std::u16string path = Slot(21);
+    ASSERT_TRUE(data->SaveGameData(path));
+
+    // The game goes on with texts as large: the load replaces them by the saved ones.
+    setSaved(std::u16string(kGxBoundScriptTextUnits, u'y'));
+    {
+        gametest::LogCapture log;
+        ASSERT_TRUE(data->LoadGameData(path, true)) << ::testing::PrintToString(log.lines);
+    }
+    for (const char16_t* name : {u"score", u"flag"}) {
+        const GxMoaVariable& value = g_MoaWorkerEx->FindVariable(name)->m_Value;
+        EXPECT_EQ(value.GetStringLength(), kGxBoundScriptTextUnits);
+        EXPECT_EQ(value.GetString()[0], u'x');
+    }
+    EXPECT_LE(GxMoaGetValueBytes(), held);
+
+    // Seven unsaved texts (224 MiB): the 64 MiB saved no longer fit beside them.
+    setSaved(u"later");
+    noSave(0, 7);
+    data->m_GameDataTitle = u"untouched";
+    {
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->LoadGameData(path, true));
+        EXPECT_EQ(log.Count("スクリプトの値の合計が上限を超えます["), 1u) << ::testing::PrintToString(log.lines);
+    }
+    EXPECT_EQ(data->m_GameDataTitle, u"untouched") << "nothing was loaded";
+    EXPECT_EQ(g_MoaWorkerEx->FindVariable(u"score")->m_Value.GetString(), u"later");
+    EXPECT_EQ(g_MoaWorkerEx->FindVariable(u"nosave6")->m_Value.GetStringLength(), kGxBoundScriptTextUnits);
+    EXPECT_LE(GxMoaGetValueBytes(), kGxBoundScriptTotalBytes);
 }
 
 // ---- a save killed at varied moments ----

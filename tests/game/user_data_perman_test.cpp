@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "core/GxAtomicFile.h"
 #include "core/GxContentWriter.h"
@@ -122,6 +123,59 @@ void ExpectSame(const GxUserDataPerman& a, const GxUserDataPerman& b)
     EXPECT_EQ(a.m_PassedReplayLabels, b.m_PassedReplayLabels);
     EXPECT_EQ(a.m_ShowedCGFlags, b.m_ShowedCGFlags);
     EXPECT_EQ(a.m_ExtraOption, b.m_ExtraOption);
+}
+
+// The kept count follows every operation that changes the data, as a recount of the same data
+// finds it, and lies above what the binary form stores of it.
+TEST_F(PermanTablesTest, TheKeptCountFollowsEveryChangeAndBoundsTheStoredForm)
+{
+    DBCGModeData* row = GxGetDBCGMode().GetRow(3);
+    row->FileName[0] = u"EV03a";
+    row->FileName[2] = u"イベント03c";
+    GxGetDBCGMode().GetRow(5)->FileName[0] = u"EV05";
+    GxGetDBRPMode().GetRow(1)->Label = u"scene_one";
+    GxGetDBRPMode().GetRow(4)->Label = u"シーン四";
+    GxUserDataPerman p(nullptr);
+    auto recounted = [](const GxUserDataPerman& from) {
+        GxUserDataPerman fresh(nullptr);
+        fresh.m_ReadedMessageFlags = from.m_ReadedMessageFlags;
+        fresh.m_SelectedMenuFlags = from.m_SelectedMenuFlags;
+        fresh.m_PassedReplayLabels = from.m_PassedReplayLabels;
+        fresh.m_ShowedCGFlags = from.m_ShowedCGFlags;
+        return fresh.GetKeptBytes();
+    };
+    const std::function<void()> steps[] = {
+        [&] { p.SetReadedMessageFlag(u"MAIN", 3); },
+        [&] { p.SetReadedMessageFlag(u"MAIN", 700); },  // grows the words of a held key
+        [&] { p.SetReadedMessageFlag(u"第二章", 1); },
+        [&] { EXPECT_TRUE(p.SetSelectedMenuFlag(u"menu:12", 2).empty()); },
+        [&] { EXPECT_TRUE(p.AddPassedReplayLabel(u"scene_one").empty()); },
+        [&] { EXPECT_TRUE(p.SetAllPassedReplayLabels().empty()); },
+        [&] { p.RemovePassedReplayLabel(u"scene_one"); },
+        [&] { p.RemovePassedReplayLabel(u"absent"); },
+        [&] { EXPECT_TRUE(p.SetShowedCG(u"cg/ev/名前.png").empty()); },
+        [&] { EXPECT_TRUE(p.SetShowedCGGroup(3)); },
+        [&] { EXPECT_TRUE(p.SetShowedCGAll().empty()); },
+        [&] { p.m_ShowedCGFlags[u"direct"] = 1; },  // a change made to the container itself
+        [&] { p.ClearPassedReplayLabels(); },
+        [&] { p.ClearShowedCG(); },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE(step++);
+        change();
+        EXPECT_EQ(p.GetKeptBytes(), recounted(p));
+        std::string stored;
+        ASSERT_TRUE(GxWriteContentBytes(true, [&](GxContentWriterBase& w) {
+            w.WriteGxU32("m_PassedReplayLabels", static_cast<uint32_t>(p.m_PassedReplayLabels.size()));
+            for (const std::u16string& label : p.m_PassedReplayLabels) w.WriteGxStringStdW("Key", label);
+            for (const auto& [key, value] : p.m_ShowedCGFlags) {
+                w.WriteGxStringStdW("Key", key);
+                w.WriteGxS32("Value", value);
+            }
+        }, stored));
+        EXPECT_LE(stored.size(), p.GetKeptBytes() + 5);
+    }
 }
 
 class PermanFileTest : public GameFolderTest
