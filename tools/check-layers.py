@@ -181,7 +181,9 @@ def door_bypasses(root):
                     used.update(excused)
                     continue
                 found.append((path, number, line.strip()))
-    stale = [k for k in DOOR_EXCEPTIONS if k[1] and k not in used]
+    # An exception whose file is there but whose call is gone is stale (a tree of other files, as
+    # the check's own tests make, has none of them).
+    stale = [k for k in DOOR_EXCEPTIONS if k not in used and os.path.isfile(os.path.join(root, k[0]))]
     return found, stale
 
 
@@ -301,14 +303,12 @@ def main():
     for path, header in stale:
         print(f"check-layers: exception no longer needed: {path} includes {header}", file=sys.stderr)
 
-    if bypasses or stale_door:
-        return 1
     if unexcused:
         if not args.count:
             print(f"check-layers: {len(unexcused)} upward includes; a lower folder declares what it "
                   "needs and the higher one fills it at start-up", file=sys.stderr)
         return 1
-    return 0
+    return 1 if bypasses or stale_door else 0
 
 
 if __name__ == "__main__":
