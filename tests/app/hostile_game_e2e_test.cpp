@@ -406,6 +406,8 @@ const HostileFolder kHostileFolders[] = {
      "Error/GxMoaWriteScriptDump refused: the save folder holds 16 files a script named already("},
 };
 
+void PrintTo(const HostileFolder& c, std::ostream* os) { *os << c.name; }
+
 class HostileFolderRun : public ::testing::TestWithParam<HostileFolder>
 {
 };
@@ -445,7 +447,10 @@ TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
 
     EXPECT_EQ(Contents(outside), before) << "a file of the player's was written, moved or added";
     // Wherever the saves went, the script named few files there, none large.
-    for (const fs::path& save : {demo.SaveFolder(), demo.game / "SAVE"}) {
+    // The saves' folder: the demo's in the documents, the game's own "SAVE", or the documents'
+    // "SAVE" that takes its place when it is refused.
+    const std::vector<fs::path> saveFolders = {demo.SaveFolder(), demo.game / "SAVE", demo.docs / "SAVE"};
+    for (const fs::path& save : saveFolders) {
         if (!fs::is_directory(save) || fs::is_symlink(save)) continue;
         size_t named = 0;
         for (const auto& e : fs::directory_iterator(save)) {
@@ -457,9 +462,11 @@ TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
         EXPECT_LE(named, kGxBoundScriptNamedFiles) << save;
     }
     if (*c.expectedLine) {
-        std::vector<std::string> errors = demo.ErrorLog();
-        const std::vector<std::string> inGame = LogLines(demo.game / "SAVE" / "error.log");
-        errors.insert(errors.end(), inGame.begin(), inGame.end());
+        std::vector<std::string> errors;
+        for (const fs::path& save : saveFolders) {
+            const std::vector<std::string> lines = LogLines(save / "error.log");
+            errors.insert(errors.end(), lines.begin(), lines.end());
+        }
         EXPECT_TRUE(HasLineWith(errors, c.expectedLine)) << Join(errors) << r.err;
     }
 }

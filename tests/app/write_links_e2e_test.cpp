@@ -207,7 +207,7 @@ TEST_P(SaveFolderLinkE2E, IsFollowedOnlyWhenThePlayerMadeIt)
     if (mode == Mode::Documents) {
         // The player's link: the saves, the options and the logs are in the folder it leads to.
         EXPECT_EQ(Snapshot(outside).at("mine.txt"), "the player's own");
-        for (const char* name : {"gamedata001.gd", "thumb001.png", "userconf.dat", "permanent.dat", "error.log"})
+        for (const char* name : {"gamedata001.gd", "thumb001.png", "userconf.dat", "permanent.dat", "device.log"})
             EXPECT_TRUE(fs::is_regular_file(outside / name)) << name;
         EXPECT_TRUE(fs::is_symlink(outside / "gamedata002.gd"));
         EXPECT_EQ(r.err.find("リンクか"), std::string::npos) << r.err;
