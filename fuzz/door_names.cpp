@@ -106,7 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     struct stat sa{}, sb{};
     if (a >= 0) fstat(a, &sa);
     if (b >= 0) fstat(b, &sb);
-    if ((a >= 0) != (b >= 0) || errA != errB || sa.st_ino != sb.st_ino) abort();
+    // A refusal for a link is one answer whether it is called a loop or a way out: the kernel
+    // counts the links of a path walked again after an RCU miss twice, and may say ELOOP where
+    // the walk, which counts each once, reaches the ".." above the root first.
+    auto kind = [](int e) { return e == ELOOP ? EXDEV : e; };
+    if ((a >= 0) != (b >= 0) || kind(errA) != kind(errB) || sa.st_ino != sb.st_ino) abort();
     if ((a >= 0 && Outside(t, a)) || (b >= 0 && Outside(t, b))) abort();
     if (a >= 0) close(a);
     if (b >= 0) close(b);
