@@ -20,6 +20,7 @@ namespace {
 
 // As the kernel bounds the links one resolution follows.
 constexpr int kMaxLinks = 40;
+constexpr int kOpenat2Retries = 8;
 
 std::atomic<bool> g_ForceWalk{false};
 std::atomic<bool> g_NoOpenat2{false};
@@ -347,12 +348,15 @@ int GxDoorOpenAt(int rootFd, std::string_view rel, int flags, mode_t mode, bool 
         how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (write ? RESOLVE_NO_SYMLINKS : 0);
         long r;
+        // EAGAIN: a rename or mount anywhere on the system while a ".." was resolved leaves the
+        // kernel unsure it stayed beneath; it is asked again, and the walk answers at last.
+        int again = 0;
         do {
             r = syscall(SYS_openat2, rootFd, name.c_str(), &how, sizeof how);
-        } while (r < 0 && errno == EINTR);
+        } while (r < 0 && (errno == EINTR || (errno == EAGAIN && ++again < kOpenat2Retries)));
         if (r >= 0) return static_cast<int>(r);
         // A sandbox may refuse the call itself (EPERM); the walk then gives the real answer.
-        if (errno != ENOSYS && errno != EPERM) return -1;
+        if (errno != ENOSYS && errno != EPERM && errno != EAGAIN) return -1;
         if (errno == ENOSYS) g_NoOpenat2 = true;
     }
     return Walk(rootFd, name, flags, mode, write);
