@@ -72,8 +72,11 @@ EXCEPTIONS = {
 # The files that are the door: the only engine code that names a path to the file system.
 DOOR_FILES = {
     "platform/os/GxPosixDoor.cpp",
+    "platform/os/GxPosixDoor.h",
     "platform/os/GxPosixFile.cpp",
+    "platform/os/GxPosixFile.h",
     "platform/os/GxPosixSafeWrite.cpp",
+    "platform/os/GxPosixSafeWrite.h",
 }
 
 # Calls that open, make, rename or remove a file by a path, or read a folder by one.
@@ -82,7 +85,7 @@ DOOR_CALL_RE = re.compile(
     r"rename|renameat|renameat2|unlink|unlinkat|rmdir|mkdir|mkdirat|mkfifo|link|linkat|symlink|symlinkat|truncate|"
     r"remove)\s*\("
     r"|\bstd::(?:i|o)?fstream\b|std::filesystem|#\s*include\s*<filesystem>"
-    r"|\bSYS_openat2?\b|\bFT_New_Face\b|\bSDL_RWFromFile\b|\bIMG_Load\b|\bFcConfigAppFontAdd"
+    r"|\bGxPosixOpenSystemFile\s*\(|\bSYS_openat2?\b|\bFT_New_Face\b|\bSDL_RWFromFile\b|\bIMG_Load\b|\bFcConfigAppFontAdd"
     r"|\bavformat_open_input\s*\([^,]*,(?!\s*nullptr)")
 # Algorithm calls that share a name with a file call (std::remove over iterators), and members.
 DOOR_NOT_A_CALL_RE = re.compile(r"std::remove\s*\([^)]*\bbegin\(|\.\s*(?:open|remove)\s*\(|->\s*open\s*\(")
@@ -109,6 +112,8 @@ DOOR_EXCEPTIONS = {
     ("platform/os/GxProcess.cpp", "std::ifstream in(path, std::ios::binary)"):
         "the desktop's editor settings (~/.config/mimeapps.list and its .desktop files) for the "
         "developer's editor, the person's own configuration",
+    ("platform/font/GxGlyphRasterizer.cpp", "GxPosixOpenSystemFile(path)"):
+        "the system's font files that fontconfig found (the game names a family, never a file)",
     ("game/GxCommandsSystem.cpp", "if (auto open = GxGetSystemDialogHooks().openUserDialog) open("):
         "a dialog hook named open, not a file",
     ("seq/SeqScreenCommon.cpp", "plate->SetEnabled(open(row))"):
