@@ -22,8 +22,6 @@
 #include "moa/GxMoaScriptHost.h"
 #include "platform/window/GxSdlWindow.h"
 #include "platform/window/GxWindowPlacement.h"
-#include "platform/os/GxPosixFile.h"
-#include "platform/os/GxPosixSafeWrite.h"
 #include "platform/os/GxTermination.h"
 
 #include <cerrno>
@@ -178,71 +176,82 @@ bool GxCore::Initialize(uintptr_t instance)
 
 namespace {
 
-// Why the save folder may not be used, or null: a link (a game folder may ship its save folder
-// as one, to an outside folder), or a folder that resolves outside the folder it is joined to.
-// Each file written there is then safe from links by its own open.
-const char16_t* RefusedSaveFolder(const std::u16string& base, const std::u16string& folder)
+// Why a save folder could not be taken, for the log line and the message.
+const char16_t* WhyRefused(int error)
 {
-    std::string native, baseNative;
-    if (!GxPosixResolvePath(folder, native)) native = GxPathToNative(folder);
-    if (GxPosixIsLink(native)) return u"a link";
-    if (!GxPosixResolvePath(base, baseNative)) return nullptr;  // nothing there to lead out of
-    const int why = GxPosixCheckFolderInside(baseNative, native);
-    if (why == ELOOP) return u"a link";
-    if (why == EXDEV) return u"outside its folder";
-    return nullptr;
+    if (error == ELOOP || error == EXDEV) return u"a link";
+    return nullptr;  // not there, and it could not be made
 }
 
 }  // namespace
 
-void GxCore::ChooseSaveFolder(const std::u16string& currentDirectory)
+// Makes the save folder below its base when it is missing and opens it as the file layer's save
+// root. Inside the game folder every folder is made and opened beneath it, never through a link
+// (the game may have shipped one); in the documents folder the path is the player's, a link they
+// made included. 0 or the errno of the failure; made tells whether the folder was new.
+int GxCore::OpenSaveFolder(const std::u16string& base, bool inDocuments, std::u16string& folder, bool& made)
 {
-    std::u16string base;
-    const char16_t* notice;
-    if (m_SystemConfig->m_SaveToMyDocuments) {
-        base = m_WindowServices->GetDocumentsFolder();
-        notice = u"マイドキュメントにセーブフォルダ[%s]を作成しました。";
-    } else {
-        base = GxRemovePathSeparator(currentDirectory);
-        notice = u"インストールフォルダにセーブフォルダ[%s]を作成しました。";
-    }
-    std::u16string folder = GxCombinePath(base, m_SystemConfig->m_AppSaveDir);
-    folder = GxRemovePathSeparator(GxReplaceChar(folder, u'\\', u'/'));
-    base = GxRemovePathSeparator(GxReplaceChar(base, u'\\', u'/'));
-    // Refused before anything is made there, and again once it is there (made by another
-    // program meanwhile): everything would be written wherever it leads.
-    const char16_t* refused = RefusedSaveFolder(base, folder);
-    if (!refused && !GxIsDirectory(folder)) {
+    made = false;
+    if (base.empty()) return ENOENT;
+    folder = GxRemovePathSeparator(GxReplaceChar(GxCombinePath(base, m_SystemConfig->m_AppSaveDir), u'\\', u'/'));
+    if (inDocuments) {
         // The documents folder itself may be missing on a fresh system: make the parents too.
-        bool made = false;
         for (size_t at = 1; at <= folder.size(); ++at) {
             if (at != folder.size() && folder[at] != u'/') continue;
-            std::u16string part = folder.substr(0, at);
-            if (GxIsDirectory(part)) continue;
-            made = m_WindowServices->CreateDirectory(part);
-            if (!made) break;
+            made = m_WindowServices->CreateDirectory(folder.substr(0, at));
         }
-        if (made && !(refused = RefusedSaveFolder(base, folder))) {
-            GxShowMessageBox(m_Title, notice, folder);
-        } else if (!made) {
-            GxPrintErrorLog(u"Error/GxCore ChooseSaveFolder cannot make the save folder(%s)\n", folder);
-            GxShowMessageBox(m_Title, u"セーブフォルダの作成に失敗しました。");
-            folder.clear();
-        }
-    } else if (!refused) {
-        refused = RefusedSaveFolder(base, folder);
+    } else {
+        made = GxCreateDirectory(folder);
     }
-    if (refused) {
-        GxPrintErrorLog(u"Error/GxCore ChooseSaveFolder refused the save folder: it is %s(%s)\n", refused, folder);
+    return GxFileAddOwnFolder(folder);
+}
+
+void GxCore::ChooseSaveFolder(const std::u16string& currentDirectory)
+{
+    const std::u16string game = GxRemovePathSeparator(GxReplaceChar(currentDirectory, u'\\', u'/'));
+    const std::u16string documents =
+        GxRemovePathSeparator(GxReplaceChar(m_WindowServices->GetDocumentsFolder(), u'\\', u'/'));
+    const bool inDocuments = m_SystemConfig->m_SaveToMyDocuments;
+    std::u16string folder;
+    bool made = false;
+    const int error = OpenSaveFolder(inDocuments ? documents : game, inDocuments, folder, made);
+    if (!error) {
+        if (made) {
+            GxShowMessageBox(m_Title,
+                             inDocuments ? u"マイドキュメントにセーブフォルダ[%s]を作成しました。"
+                                         : u"インストールフォルダにセーブフォルダ[%s]を作成しました。",
+                             folder);
+        }
+        m_SaveFolder = folder + u"/";
+        return;
+    }
+    // Refused or not made: the saves go to the player's documents when the game folder's own one
+    // was refused, else beside the game. Wherever it is, the message says so.
+    const std::u16string refusedFolder = folder;
+    const char16_t* why = WhyRefused(error);
+    if (why) {
+        GxPrintErrorLog(u"Error/GxCore ChooseSaveFolder refused the save folder: it is %s(%s)\n", why, refusedFolder);
+    } else {
+        GxPrintErrorLog(u"Error/GxCore ChooseSaveFolder cannot make the save folder(%s)\n", refusedFolder);
+    }
+    std::u16string instead;
+    if (!inDocuments && !OpenSaveFolder(documents, true, folder, made)) {
+        instead = folder;
+    } else {
+        // The game folder's top level is a root already: this cannot fail.
+        GxFileAddOwnFolder(game);
+        instead = game;
+    }
+    GxPrintErrorLog(u"Warning/GxCore ChooseSaveFolder the saves go to(%s)\n", instead);
+    if (why) {
         GxShowMessageBox(m_Title,
-                         u"セーブフォルダの作成に失敗しました。\n[%s]はリンクか、フォルダの外を指しているため使用できません。",
-                         folder);
-        folder.clear();
+                         u"セーブフォルダの作成に失敗しました。\n[%s]はリンクか、フォルダの外を指しているため使用できません。"
+                         u"\nセーブデータは[%s]に保存します。",
+                         refusedFolder, instead);
+    } else {
+        GxShowMessageBox(m_Title, u"セーブフォルダの作成に失敗しました。\nセーブデータは[%s]に保存します。", instead);
     }
-    // The engine's own absolute paths (saves, options, thumbnails) lie here: the file layer lets
-    // them through where it refuses names of the game that lead out of its folder.
-    if (!folder.empty()) GxFileAddOwnFolder(folder);
-    m_SaveFolder = folder.empty() ? folder : folder + u"/";
+    m_SaveFolder = instead + u"/";
 }
 
 bool GxCore::CreateMainWindow()

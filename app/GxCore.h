@@ -65,6 +65,7 @@ public:
 
 private:
     void ChooseSaveFolder(const std::u16string& currentDirectory);
+    int OpenSaveFolder(const std::u16string& base, bool inDocuments, std::u16string& folder, bool& made);
     void ToggleScreenMode();
     GxMousePoint ScalePoint(GxLParam lParam);
     // Whether a client point of a mouse message lies in a bar beside the picture.

@@ -146,4 +146,6 @@ FILE* GxOpenFileForWriting(std::u16string_view path, std::u16string_view operati
     return f;
 }
 
+bool GxRemoveFile(std::u16string_view path) { return GxPosixRemove(GxPosixWriteTarget(path)); }
+
 const std::u16string& GxGetAtomicWriteFailure() { return t_Failure; }

@@ -66,6 +66,9 @@ bool GxMoveFileAside(std::u16string_view path, std::u16string_view aside);
 // followed: refused with "Error/<operation> refused to write through a link(<path>)". Null on any
 // failure, with errno set; only the link's refusal is logged here.
 FILE* GxOpenFileForWriting(std::u16string_view path, std::u16string_view operation);
+// Removes the file (a link there goes, not what it leads to), through the door as every write.
+// False with errno set.
+bool GxRemoveFile(std::u16string_view path);
 
 // The system's reason of the last write on this thread that failed ("No space left on device",
 // "Read-only file system"), for the callers' own failure lines; empty while none has failed

@@ -142,3 +142,11 @@ constexpr uint32_t kGxBoundMotionStages = 65536;
 // --- Settings ---
 // "APP_SAVEDIR": the longest name of one folder that file systems take, in the native encoding.
 constexpr size_t kGxBoundSaveDirNameBytes = 255;
+
+// --- What a script writes ---
+// One variable dump ("dump", the debug keys' dumps): a story's variables dump to kilobytes; a
+// dump cut here ends with a line saying so.
+constexpr uint64_t kGxBoundDumpFileBytes = 16u << 20;
+// Files a script names itself in the save folder, besides the engine's own names: a debugging
+// script needs a few; a loop of new names stops here instead of filling the disk.
+constexpr size_t kGxBoundScriptNamedFiles = 16;

@@ -1,6 +1,7 @@
 #include "core/GxFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -13,7 +14,9 @@
 #include "core/GxMutex.h"
 #include "core/GxPackFile.h"
 #include "core/GxString.h"
+#include "platform/os/GxPosixDoor.h"
 #include "platform/os/GxPosixFile.h"
+#include "platform/os/GxPosixSafeWrite.h"
 
 GxMutex& GxFileGetLock()
 {
@@ -30,6 +33,7 @@ struct Confinement
     std::mutex lock;
     bool armed = false;
     std::vector<std::vector<std::u16string>> roots;  // each an absolute path's components
+    std::u16string saveFolder;
 };
 
 Confinement& GetConfinement()
@@ -93,13 +97,54 @@ void GxFileConfine(std::u16string_view gameFolder)
     c.armed = true;
     c.roots.clear();
     if (!gameFolder.empty()) c.roots.push_back(SplitComponents(gameFolder));
+    // The door holds the game folder open from here on: every name is resolved beneath it.
+    GxDoorConfine(GxPathToNative(GxReplaceChar(gameFolder, u'\\', u'/')));
 }
 
-void GxFileAddOwnFolder(std::u16string_view folder)
+int GxFileAddOwnFolder(std::u16string_view folder)
+{
+    if (folder.empty()) return ENOENT;
+    std::u16string spelled = GxReplaceChar(folder, u'\\', u'/');
+    while (spelled.size() > 1 && spelled.back() == u'/') spelled.pop_back();
+    const int error = GxDoorAddRoot(GxPathToNative(spelled));
+    if (error) return error;
+    Confinement& c = GetConfinement();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.roots.push_back(SplitComponents(folder));
+    c.saveFolder = std::move(spelled);
+    return 0;
+}
+
+std::u16string GxFileGetSaveFolder()
 {
     Confinement& c = GetConfinement();
     std::lock_guard<std::mutex> g(c.lock);
-    if (!folder.empty()) c.roots.push_back(SplitComponents(folder));
+    return c.saveFolder;
+}
+
+bool GxFileIsEngineSaveName(std::u16string_view name)
+{
+    const std::string folded = GxWideToUtf8(GxToLower(name));
+    std::string_view n = folded;
+    std::string_view target;
+    // A writer's temporary file is named after its target.
+    if (GxPosixIsTempBesideName(n, target)) n = target;
+    for (std::string_view own : {"userconf.dat", "permanent.dat", "permanent.dat.bak", "error.log", "debug.log",
+                                 "device.log", "vardump.txt", "vardump_extern.txt"}) {
+        if (n == own) return true;
+    }
+    auto endsWith = [&](std::string_view tail) { return n.size() >= tail.size() && n.substr(n.size() - tail.size()) == tail; };
+    return endsWith(".gd") || (n.substr(0, 5) == "thumb" && (endsWith(".png") || endsWith(".png.part")));
+}
+
+bool GxListFolderFiles(std::u16string_view folder, std::vector<std::u16string>& names)
+{
+    names.clear();
+    std::string native;
+    std::vector<std::string> found;
+    if (!GxPosixListFiles(folder, native, found)) return false;
+    for (const std::string& name : found) names.push_back(GxUtf8ToWide(name));
+    return true;
 }
 
 void GxFileEndConfinement()
@@ -108,6 +153,8 @@ void GxFileEndConfinement()
     std::lock_guard<std::mutex> g(c.lock);
     c.armed = false;
     c.roots.clear();
+    c.saveFolder.clear();
+    GxDoorEndConfinement();
 }
 
 GxFileHandle::~GxFileHandle()

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/GxBounds.h"
 
@@ -81,12 +82,26 @@ GxMutex& GxFileGetLock();
 bool GxFileIsAllowedName(std::u16string_view path);
 // The same, logging "Error/<operation> refused a name outside the game folder(<path>)" when not.
 bool GxFileCheckName(std::u16string_view path, std::u16string_view operation);
-// The program confines the layer at its start to its game folder (an absolute path); the
-// absolute paths the engine builds itself lie in folders it adds (the save folder, before it is
-// made). Without confinement (tools, tests) absolute names are taken as they are.
+// The program confines the layer at its start to its game folder (an absolute path, the current
+// folder), which the file system's one door then holds open; the absolute paths the engine builds
+// itself lie in folders it adds (the save folder, once it is there). Such a folder inside the
+// game folder is opened beneath it without following any link; one elsewhere (the player's
+// documents) is opened as the player left it, a link they made followed this once. Returns 0, or
+// the errno of the refusal (ELOOP, EXDEV: a link on the way inside the game folder). Without
+// confinement (tools, tests) absolute names are the caller's own.
 void GxFileConfine(std::u16string_view gameFolder);
-void GxFileAddOwnFolder(std::u16string_view folder);
+int GxFileAddOwnFolder(std::u16string_view folder);
 void GxFileEndConfinement();
+// The folder last added by GxFileAddOwnFolder (the save folder), "/" separators, no trailing "/";
+// empty while there is none.
+std::u16string GxFileGetSaveFolder();
+// True for a name the engine writes itself in the save folder: saves and the quick save (".gd"),
+// thumbnails, "userconf.dat", "permanent.dat" and its ".bak", the logs, the debug keys' dumps,
+// and the temporary names of their writers. ASCII case does not count, as in every lookup.
+bool GxFileIsEngineSaveName(std::u16string_view name);
+// The names of the regular files in the folder (links are not followed). False when it cannot be
+// read.
+bool GxListFolderFiles(std::u16string_view folder, std::vector<std::u16string>& names);
 
 // 1 when a loose file or folder exists at the path, else 2 when an open pack holds it, else 0.
 int GxFileExists(std::u16string_view path);

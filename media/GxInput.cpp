@@ -1,7 +1,5 @@
 #include "media/GxInput.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "core/GxFile.h"
@@ -211,16 +209,14 @@ uint32_t GxInput::LoadKeyConfig(GxWindowHandle window)
 {
     InputState& s = State();
     std::string text;
-    // A key map far larger than any real one is refused whole, as the other text files are.
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size("key.ini", error);
-    const bool tooLarge = !error && !GxFileCheckSize(GxFileKind::Text, u"key.ini", size);
-    FILE* f = tooLarge ? nullptr : std::fopen("key.ini", "rb");
-    if (f) {
+    // Through the file layer as every file of the game: a FIFO or a device there is refused with
+    // one line, never waited on. A key map far larger than any real one is refused whole, as the
+    // other text files are.
+    GxFileHandle file;
+    if (GxFileOpen(file, u"key.ini") && GxFileCheckSize(GxFileKind::Text, u"key.ini", file.GetFullSize())) {
         // Nothing past the two sections' worth of line reads can matter.
         char buffer[2 * kLinesPerSection * kLineChars];
-        text.assign(buffer, std::fread(buffer, 1, sizeof(buffer), f));
-        std::fclose(f);
+        text.assign(buffer, GxFileRead(buffer, sizeof(buffer), file));
         ApplyKeyConfig(text);
     } else {
         ResetKeyConfig();

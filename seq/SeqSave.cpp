@@ -33,7 +33,7 @@ bool WriteThumbnail(const std::u16string& path)
         ok = GxFileLoadToBinBuffer(bytes, part, false, false, GxFileKind::Picture) &&
              GxAtomicWriteFile(path, bytes.GetBuffer(), bytes.GetSize());
     }
-    std::remove(GxPathToNative(part).c_str());
+    GxRemoveFile(part);
     return ok;
 }
 
@@ -75,13 +75,13 @@ bool SeqSave::SaveToSlot(int32_t slot)
     if (!data->SaveGameData(path, true)) {
         GxPrintErrorLog(u"SeqSave::SaveToSlot/セーブに失敗しました(%s: %s)\n", path, GxGetAtomicWriteFailure());
         if (thumbWritten && !(hadThumb && GxAtomicWriteFile(thumb, oldThumb.GetBuffer(), oldThumb.GetSize())))
-            std::remove(GxPathToNative(thumb).c_str());
+            GxRemoveFile(thumb);
         SeqShowFailure(this, u"SAVEERROR", u"セーブに失敗しました");
         return false;
     }
     // The game is saved: a missing picture only leaves the plate without one, not with the
     // slot's old one.
-    if (!thumbWritten) std::remove(GxPathToNative(thumb).c_str());
+    if (!thumbWritten) GxRemoveFile(thumb);
     GxUserConfig* uc = core->GetUserConfig();
     if (uc) uc->m_LastGameDataFileNum = slot;
     RefreshPlates();

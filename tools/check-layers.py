@@ -20,6 +20,15 @@ reported as
 
     libgx_<lib>.a(<object>): uses <symbol> of libgx_<lib>.a (<from level> -> <to level>)
 
+It also checks the one door to the file system: outside the door's own files
+(platform/os/GxPosixDoor.cpp, GxPosixFile.cpp, GxPosixSafeWrite.cpp), no engine file opens,
+makes, renames or removes a file by itself (open, fopen, a file stream, std::filesystem, opendir,
+rename, unlink, mkdir, a library's own file opening...). Each call that does is reported as
+
+    file:line: opens a file outside the door: <the line>
+
+and makes the check exit 1, unless it is in DOOR_EXCEPTIONS below with its reason.
+
 Usage: tools/check-layers.py [--count | --levels | --symbols BUILD_DIR] [--root DIR]
 """
 
@@ -58,6 +67,57 @@ SOURCE_SUFFIXES = (".cpp", ".h")
 # Upward includes that are allowed, as (including file, included header) -> reason. An entry is
 # allowed only where a Part forces the include; each one says why. Aim for none.
 EXCEPTIONS = {
+}
+
+# The files that are the door: the only engine code that names a path to the file system.
+DOOR_FILES = {
+    "platform/os/GxPosixDoor.cpp",
+    "platform/os/GxPosixDoor.h",
+    "platform/os/GxPosixFile.cpp",
+    "platform/os/GxPosixFile.h",
+    "platform/os/GxPosixSafeWrite.cpp",
+    "platform/os/GxPosixSafeWrite.h",
+}
+
+# Calls that open, make, rename or remove a file by a path, or read a folder by one.
+DOOR_CALL_RE = re.compile(
+    r"(?<![\w.>:])(?:std::)?(?:fopen|fopen64|freopen|open|open64|openat|openat2|creat|opendir|fdopendir|scandir|"
+    r"rename|renameat|renameat2|unlink|unlinkat|rmdir|mkdir|mkdirat|mkfifo|link|linkat|symlink|symlinkat|truncate|"
+    r"remove)\s*\("
+    r"|\bstd::(?:i|o)?fstream\b|std::filesystem|#\s*include\s*<filesystem>"
+    r"|\bGxPosixOpenSystemFile\s*\(|\bSYS_openat2?\b|\bFT_New_Face\b|\bSDL_RWFromFile\b|\bIMG_Load\b|\bFcConfigAppFontAdd"
+    r"|\bavformat_open_input\s*\([^,]*,(?!\s*nullptr)")
+# Algorithm calls that share a name with a file call (std::remove over iterators), and members.
+DOOR_NOT_A_CALL_RE = re.compile(r"std::remove\s*\([^)]*\bbegin\(|\.\s*(?:open|remove)\s*\(|->\s*open\s*\(")
+
+# The person's own paths, which the game names none of, opened outside the door: (file, a
+# fragment of the line) -> reason. Each one is a path given by the person who starts the engine,
+# or the system's, never a name a game chose.
+DOOR_EXCEPTIONS = {
+    ("platform/harness/GxHeadless.cpp", "std::ifstream f(m_Options.inputScriptPath"):
+        "GX_INPUT_SCRIPT: the input script the person starting the engine names",
+    ("platform/harness/GxHeadless.cpp", 'fopen(path.c_str(), "wb")'):
+        "GX_SCREENSHOT: the picture file the person starting the engine names",
+    ("platform/audio/GxMixer.cpp", "std::ofstream file(m_Path"):
+        "GX_AUDIO_CAPTURE: the sound capture file the person starting the engine names",
+    ("platform/window/GxSdlWindow.cpp", "open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)"):
+        "the one-instance lock file in the runtime folder ($XDG_RUNTIME_DIR or /tmp), named by the title",
+    ("platform/window/GxSdlWindow.cpp", "mkdir(native.c_str(), 0777)"):
+        "the documents folder's path to the save folder, made at start-up before the door holds it; "
+        "the save folder in the game folder is made through the door",
+    ("platform/os/GxTermination.cpp", 'opendir("/proc")'):
+        "/proc: the processes that hold the lock, not a file of the game",
+    ("platform/os/GxTermination.cpp", 'fopen(path.c_str(), "re")'):
+        "/proc/<pid>/status, not a file of the game",
+    ("platform/os/GxProcess.cpp", "std::ifstream in(path, std::ios::binary)"):
+        "the desktop's editor settings (~/.config/mimeapps.list and its .desktop files) for the "
+        "developer's editor, the person's own configuration",
+    ("platform/font/GxGlyphRasterizer.cpp", "GxPosixOpenSystemFile(path)"):
+        "the system's font files that fontconfig found (the game names a family, never a file)",
+    ("game/GxCommandsSystem.cpp", "if (auto open = GxGetSystemDialogHooks().openUserDialog) open("):
+        "a dialog hook named open, not a file",
+    ("seq/SeqScreenCommon.cpp", "plate->SetEnabled(open(row))"):
+        "a lambda named open (whether a plate opens), not a file",
 }
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -105,6 +165,31 @@ def upward_includes(root):
                     continue
                 found.append((path, number, m.group(1), from_level, to_level))
     return found
+
+
+def door_bypasses(root):
+    """(path, line number, line) of every call outside the door that opens a file by itself, and
+    the exceptions that matched none."""
+    found, used = [], set()
+    for path in engine_files(root):
+        if path in DOOR_FILES:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                # What a string or a comment says is not a call.
+                code = re.sub(r'"(?:\\.|[^"\\])*"', '""', line).split("//", 1)[0]
+                if not DOOR_CALL_RE.search(code) or DOOR_NOT_A_CALL_RE.search(code) and not re.search(
+                        r"(?<![\w.>:])(?:fopen|open|opendir|rename|unlink|mkdir)\s*\(", code):
+                    continue
+                excused = [k for k in DOOR_EXCEPTIONS if k[0] == path and k[1] and k[1] in line]
+                if excused:
+                    used.update(excused)
+                    continue
+                found.append((path, number, line.strip()))
+    # An exception whose file is there but whose call is gone is stale (a tree of other files, as
+    # the check's own tests make, has none of them).
+    stale = [k for k in DOOR_EXCEPTIONS if k not in used and os.path.isfile(os.path.join(root, k[0]))]
+    return found, stale
 
 
 def library_symbols(path):
@@ -190,6 +275,16 @@ def main():
             print(f"{level_of(path) or '?':>10}  {path}")
         return 0
 
+    bypasses, stale_door = door_bypasses(root)
+    for path, number, line in bypasses:
+        print(f"{path}:{number}: opens a file outside the door: {line}")
+    for path, fragment in stale_door:
+        print(f"check-layers: door exception no longer needed: {path}: {fragment}", file=sys.stderr)
+    if bypasses:
+        print(f"check-layers: {len(bypasses)} calls open a file outside the door; every file of a game is "
+              "opened through platform/os/GxPosixDoor.h (or listed in DOOR_EXCEPTIONS with its reason)",
+              file=sys.stderr)
+
     found = upward_includes(root)
     unexcused = [u for u in found if (u[0], u[2]) not in EXCEPTIONS]
     stale = [k for k in EXCEPTIONS if k not in {(u[0], u[2]) for u in found}]
@@ -218,7 +313,7 @@ def main():
             print(f"check-layers: {len(unexcused)} upward includes; a lower folder declares what it "
                   "needs and the higher one fills it at start-up", file=sys.stderr)
         return 1
-    return 0
+    return 1 if bypasses or stale_door else 0
 
 
 if __name__ == "__main__":

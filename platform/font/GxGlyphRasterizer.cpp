@@ -359,7 +359,8 @@ void CloseFontFile(FT_Stream stream)
 // opening fails).
 FT_Error OpenFace(FT_Library library, const std::string& path, int index, FT_Face* face)
 {
-    const int fd = GxPosixOpenNative(path);
+    // A font of the system (fontconfig's), never a name of the game.
+    const int fd = GxPosixOpenSystemFile(path);
     GxPosixFileInfo st;
     if (fd < 0 || !GxPosixFileInfoOf(fd, st) || !st.isRegular || st.size == 0 || st.size > 0xFFFFFFFFull) {
         GxPosixClose(fd);

@@ -1,5 +1,7 @@
 // POSIX file services for the file layer: case-insensitive lookup of loose files, opening,
-// positioned reads, file times, folders, the current directory and the documents folder.
+// positioned reads, file times, folders, the current directory and the documents folder. Every
+// path is resolved through the one door (platform/os/GxPosixDoor.h): beneath the game folder or
+// the save folder, a link that leads out reading as missing.
 //
 // Engine paths use "/" or "\" as separators and are matched without regard to the case of
 // ASCII letters: where the exact spelling of a path component is absent, the folder is searched
@@ -30,9 +32,13 @@ bool GxPosixStatPath(std::u16string_view path, GxPosixFileInfo& info);
 // be opened. exists (optional) reports whether an entry was found at all, info (optional)
 // receives its size, time and kind (also for an entry that is not a regular file).
 int GxPosixOpenRead(std::u16string_view path, GxPosixFileInfo* info, bool* exists);
-// Opens a native path exactly as given for reading (pack files, whose path was resolved and
-// checked at registration); -1 when it is no longer a regular file.
+// Opens a native path as spelled for reading (pack files, whose path was resolved at
+// registration), through the door as every name of the game; -1 when it is no longer a regular
+// file beneath its root.
 int GxPosixOpenNative(const std::string& native);
+// Opens a file of the system (a font fontconfig found), never a name of the game: outside the
+// door, regular files only.
+int GxPosixOpenSystemFile(const std::string& native);
 void GxPosixClose(int fd);
 // Reads up to count bytes at offset, retrying short reads; returns the bytes read (0 at the end
 // of the file or on an error).

@@ -14,22 +14,21 @@
 #include <ctime>
 
 #include "core/GxString.h"
+#include "platform/os/GxPosixDoor.h"
 #include "platform/os/GxPosixFile.h"
 
 std::string GxPosixWriteTarget(std::u16string_view path)
 {
-    std::string native;
-    if (GxPosixResolvePath(path, native)) return native;
-    const size_t slash = path.find_last_of(u"/\\");
-    if (slash != std::u16string_view::npos && slash > 0) {
-        std::string folder;
-        if (GxPosixResolvePath(path.substr(0, slash), folder))
-            return folder + "/" + GxPathToNative(path.substr(slash + 1));
-    }
     std::string p = GxPathToNative(path);
     for (char& c : p)
         if (c == '\\') c = '/';
-    return p;
+    GxDoorTarget target;
+    std::string spelled;
+    // A name under no root is given back as it is: its open refuses it.
+    if (!GxDoorSplit(p, target) || !GxDoorSpell(target, target.rel, true, spelled)) return p;
+    std::string native = target.rootPath + spelled;
+    if (native.size() > 1 && native.back() == '/') native.pop_back();
+    return native;
 }
 
 namespace {
@@ -48,17 +47,6 @@ bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 
 namespace {
 
-// The folder part of a relative path resolves inside the current directory (links within it are
-// the game's own business; one that leads out is not).
-bool FolderStaysInside(const std::string& native)
-{
-    if (native.empty() || native[0] == '/') return true;
-    const size_t slash = native.find_last_of('/');
-    if (slash == std::string::npos) return true;
-    // A folder that is missing is left to the open, which fails as for any missing folder.
-    return !GxPosixIsLinkRefusal(GxPosixCheckFolderInside(".", native.substr(0, slash)));
-}
-
 std::string RealPath(const std::string& native)
 {
     char* real = realpath(native.c_str(), nullptr);
@@ -72,10 +60,8 @@ std::string RealPath(const std::string& native)
 
 int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode)
 {
-    if (!FolderStaysInside(native)) {
-        errno = EXDEV;
-        return -1;
-    }
+    GxDoorTarget target;
+    if (!GxDoorSplit(native, target)) return -1;
     // O_NONBLOCK: a FIFO shipped under a log's name must not hold the engine at its open.
     int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_CREAT;
     switch (mode) {
@@ -83,7 +69,7 @@ int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode)
     case GxPosixWriteMode::Replace: flags |= O_TRUNC; break;
     case GxPosixWriteMode::CreateNew: flags |= O_EXCL; break;
     }
-    const int fd = open(native.c_str(), flags, 0644);
+    const int fd = GxDoorOpen(target, target.rel, flags, 0644, true);
     if (fd < 0) return -1;
     struct stat st;
     int error = 0;
@@ -102,8 +88,15 @@ bool GxPosixIsLinkRefusal(int error) { return error == ELOOP || error == EXDEV; 
 
 bool GxPosixIsLink(const std::string& native)
 {
+    GxDoorTarget target;
+    std::string leaf;
+    if (!GxDoorSplit(native, target)) return false;
+    const int dir = GxDoorOpenParent(target, target.rel, leaf, O_PATH);
+    if (dir < 0) return false;
     struct stat st;
-    return lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    const bool link = fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    close(dir);
+    return link;
 }
 
 int GxPosixCheckFolderInside(const std::string& base, const std::string& folder)
@@ -164,7 +157,10 @@ int GxPosixCreateTempBeside(const std::string& target, std::string& tempPath)
 bool GxPosixKeepFileTail(const std::string& native, std::string_view header, std::string_view lineEnd, size_t unit,
                          uint64_t overBytes, uint64_t keepBytes)
 {
-    const int in = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    GxDoorTarget target;
+    if (!GxDoorSplit(native, target)) return false;
+    // Read as it is written: no link on the way.
+    const int in = GxDoorOpen(target, target.rel, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, true);
     if (in < 0) return errno == ENOENT;
     GxPosixFileInfo info;
     if (!GxPosixFileInfoOf(in, info) || !info.isRegular) {
@@ -249,13 +245,34 @@ bool GxPosixSyncFd(int fd)
     return r == 0;
 }
 
-bool GxPosixRename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool GxPosixRename(const std::string& from, const std::string& to)
+{
+    GxDoorTarget fromTarget, toTarget;
+    if (!GxDoorSplit(from, fromTarget) || !GxDoorSplit(to, toTarget)) return false;
+    std::string fromLeaf, toLeaf;
+    const int fromDir = GxDoorOpenParent(fromTarget, fromTarget.rel, fromLeaf, O_PATH);
+    if (fromDir < 0) return false;
+    const int toDir = GxDoorOpenParent(toTarget, toTarget.rel, toLeaf, O_PATH);
+    if (toDir < 0) {
+        const int saved = errno;
+        close(fromDir);
+        errno = saved;
+        return false;
+    }
+    const bool ok = renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str()) == 0;
+    const int saved = errno;
+    close(fromDir);
+    close(toDir);
+    errno = saved;
+    return ok;
+}
 
 bool GxPosixSyncParentFolder(const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    GxDoorTarget target;
+    std::string leaf;
+    if (!GxDoorSplit(path, target)) return false;
+    const int fd = GxDoorOpenParent(target, target.rel, leaf, O_RDONLY);
     if (fd < 0) return false;
     bool ok = GxPosixSyncFd(fd) || errno == EINVAL;
     const int saved = errno;
@@ -266,30 +283,59 @@ bool GxPosixSyncParentFolder(const std::string& path)
 
 bool GxPosixCreateParentFolders(const std::string& target)
 {
-    const size_t slash = target.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return false;
-    bool made = false;
-    // Each folder on the way, from the top: those that exist are passed by.
-    for (size_t at = target.find('/', 1); at != std::string::npos && at <= slash; at = target.find('/', at + 1)) {
-        const std::string folder = target.substr(0, at);
-        if (mkdir(folder.c_str(), 0777) == 0) {
+    GxDoorTarget at;
+    if (!GxDoorSplit(target, at)) return false;
+    // The root itself went away (the player removed the save folder): it is made and opened again.
+    bool made = GxDoorRemakeRoot(at);
+    if (made && !GxDoorSplit(target, at)) return false;
+    const size_t slash = at.rel.find_last_of('/');
+    if (slash == std::string::npos) return made;
+    // Each folder on the way, from the top: those that exist are passed by, none through a link.
+    for (size_t end = at.rel.find('/'); end != std::string::npos && end <= slash; end = at.rel.find('/', end + 1)) {
+        std::string leaf;
+        const int dir = GxDoorOpenParent(at, std::string_view(at.rel).substr(0, end), leaf, O_PATH);
+        if (dir < 0) return false;
+        const int r = mkdirat(dir, leaf.c_str(), 0777);
+        const int saved = errno;
+        close(dir);
+        if (r == 0) {
             made = true;
-        } else if (errno != EEXIST) {
+        } else if (saved != EEXIST) {
+            errno = saved;
             return false;
         }
     }
     return made;
 }
 
-bool GxPosixRemove(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool GxPosixRemove(const std::string& path)
+{
+    GxDoorTarget target;
+    std::string leaf;
+    if (!GxDoorSplit(path, target)) return false;
+    const int dir = GxDoorOpenParent(target, target.rel, leaf, O_PATH);
+    if (dir < 0) return false;
+    const bool ok = unlinkat(dir, leaf.c_str(), 0) == 0;
+    const int saved = errno;
+    close(dir);
+    errno = saved;
+    return ok;
+}
 
 bool GxPosixListFiles(std::u16string_view folder, std::string& nativeFolder, std::vector<std::string>& names)
 {
     names.clear();
     while (folder.size() > 1 && (folder.back() == u'/' || folder.back() == u'\\')) folder.remove_suffix(1);
     if (!GxPosixResolvePath(folder, nativeFolder)) return false;
-    DIR* d = opendir(nativeFolder.c_str());
-    if (!d) return false;
+    GxDoorTarget target;
+    if (!GxDoorSplit(nativeFolder, target)) return false;
+    const int fd = GxDoorOpen(target, target.rel, O_RDONLY | O_DIRECTORY, 0, true);
+    if (fd < 0) return false;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return false;
+    }
     while (dirent* e = readdir(d)) {
         struct stat st;
         if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);

@@ -12,7 +12,8 @@
 #include <vector>
 
 // Native spelling to write the engine path to: the existing file of that name (found without
-// regard to ASCII case), else the path in an existing folder of that name, else the path as given.
+// regard to ASCII case, never a link), else the path in an existing folder of that name, else the
+// path as given. Every function below resolves its native paths through the door.
 std::string GxPosixWriteTarget(std::u16string_view path);
 enum class GxPosixWriteMode
 {
@@ -20,11 +21,11 @@ enum class GxPosixWriteMode
     Replace,    // the file emptied, or a new one
     CreateNew,  // a new file only: an existing name of any kind (a link too) fails with EEXIST
 };
-// Opens a native path for writing, never through a link at its last component (ELOOP) and only
-// a regular file (a folder, a FIFO, a device fail with EISDIR or ENXIO, without blocking). A
-// relative path whose folder part leads out of the current directory through a link fails with
-// EXDEV. The descriptor is close-on-exec; new files get mode 0644 under the umask. Returns -1 with
-// errno set.
+// Opens a native path for writing through the door (platform/os/GxPosixDoor.h): beneath its root,
+// never through a link anywhere on the path (ELOOP; EXDEV for a name under no root or leading out
+// of it), and only a regular file (a folder, a FIFO, a device fail with EISDIR or ENXIO, without
+// blocking). The descriptor is close-on-exec; new files get mode 0644 under the umask. Returns -1
+// with errno set.
 int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode);
 // True for the errno values by which GxPosixOpenWrite refuses a link (ELOOP, EXDEV).
 bool GxPosixIsLinkRefusal(int error);

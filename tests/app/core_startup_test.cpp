@@ -239,7 +239,7 @@ TEST(CoreStartup, SaveFolderChoice)
         bool makeExisting;    // the save folder exists beforehand
         bool docsIsFile;      // the documents folder cannot hold folders
         bool docsMissing;     // the documents folder does not exist yet
-        const char* where;    // "docs", "game" or "" (none: the current directory)
+        const char* where;    // "docs", "game" or "" (the game folder's top level)
         const char* notice;   // the expected message box, "" for none
     };
     const std::string base = "APP_TITLE=CoreTest\nAPP_SAVEDIR=Saves\n";
@@ -251,7 +251,8 @@ TEST(CoreStartup, SaveFolderChoice)
          "インストールフォルダにセーブフォルダ[%]を作成しました。"},
         {"setting.ini overrides", base + "SAVE_TO_MYDOCUMENTS=1\n", "SaveToMyDocuments=0\n", true, false, false, "game",
          ""},
-        {"cannot create", base, "", false, true, false, "", "セーブフォルダの作成に失敗しました。"},
+        // Said, with where the saves go instead: beside the game.
+        {"cannot create", base, "", false, true, false, "", "セーブフォルダの作成に失敗しました。\nセーブデータは[%]に保存します。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,12 +266,12 @@ TEST(CoreStartup, SaveFolderChoice)
         }
         const std::filesystem::path expected = std::string(c.where) == "docs" ? docs / "Saves"
                                                : std::string(c.where) == "game" ? g.game / "Saves"
-                                                                                 : std::filesystem::path();
+                                                                                 : g.game;
         if (c.makeExisting) std::filesystem::create_directories(expected);
 
         Started r = StartOnce(g, g.game, docs.string());
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(Utf8(r.saveFolder), expected.empty() ? "" : expected.string() + "/");
+        EXPECT_EQ(Utf8(r.saveFolder), expected.string() + "/");
         std::string notice = c.notice;
         if (size_t at = notice.find('%'); at != std::string::npos) notice.replace(at, 1, expected.string());
         if (notice.empty()) {
@@ -280,7 +281,7 @@ TEST(CoreStartup, SaveFolderChoice)
             EXPECT_EQ(r.boxes[0], "CoreTest|" + notice);
         }
         // The logs are placed there: the game start-up logs the missing first screen.
-        const std::filesystem::path log = (expected.empty() ? g.game : expected) / "error.log";
+        const std::filesystem::path log = expected / "error.log";
         std::string bytes;
         EXPECT_TRUE(ReadFile(log, bytes)) << log;
         EXPECT_FALSE(bytes.empty());

@@ -3,18 +3,29 @@
 // whose index claims more than the file holds, a settings file that is not one, and a save
 // folder removed while the game runs.
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
+#include "core/GxFile.h"
+#include "core/GxString.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxDemoGame.h"
+#include "tests/support/GxGamePackage.h"
 #include "tests/support/GxPackWriter.h"
 
 using namespace coretest;
@@ -234,6 +245,253 @@ TEST(HostileGameE2E, ASaveFolderRemovedWhileTheGameRunsIsMadeAgain)
     EXPECT_TRUE(HasLineWith(errors, "Warning/GxAtomicFileWriter Open made the missing folder again(" +
                                         demo.SaveFolder().string() + "/"))
         << Join(errors);
+}
+
+// --- Game folders aimed at the player's files ---
+
+// Every entry below the folder (links not followed) with its bytes or its link target.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(e.path(), folder).string();
+        if (e.is_symlink()) {
+            files[name] = "-> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            std::string bytes;
+            ReadFile(e.path(), bytes);
+            files[name] = bytes;
+        } else {
+            files[name] = "<other>";
+        }
+    }
+    return files;
+}
+
+// Lines put into the story's script before its first statement (variables first), then the
+// package built again.
+void AddToStory(const DemoCopy& demo, const std::string& globals, const std::string& lines)
+{
+    const fs::path script = demo.game / "scripts" / "main.txt";
+    std::string text;
+    ASSERT_TRUE(ReadFile(script, text));
+    const size_t main = text.find("*MAIN\n");
+    ASSERT_NE(main, std::string::npos);
+    text.insert(main + 6, lines);
+    text.insert(main, globals);
+    WriteFile(script, text);
+    std::string report;
+    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+}
+
+enum class Plant { Fifo, Socket, DevZero };
+
+// A FIFO, a listening socket or a link to /dev/zero at the path (its folder made).
+void PlantSpecial(const fs::path& at, Plant kind)
+{
+    fs::create_directories(at.parent_path());
+    fs::remove(at);
+    if (kind == Plant::Fifo) {
+        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0) << at;
+    } else if (kind == Plant::DevZero) {
+        fs::create_symlink("/dev/zero", at);
+    } else {
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(at.string().size(), sizeof addr.sun_path) << at;
+        std::strcpy(addr.sun_path, at.c_str());
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << at;
+        listen(s, 1);
+        close(s);  // the socket file stays, with no one behind it
+    }
+}
+
+struct HostileFolder
+{
+    const char* name;
+    // Plants the case in the game (outside: the player's folder beside it, already filled).
+    void (*plant)(const DemoCopy& demo, const fs::path& outside);
+    // A line of the error log the run must write ("" for none).
+    const char* expectedLine;
+};
+
+// The outside files every case aims at, and the names the engine writes that a link could steal.
+void FillOutside(const fs::path& outside)
+{
+    fs::create_directories(outside / "sub");
+    for (const char* name : {"victim.txt", "userconf.dat", "permanent.dat", "gamedata001.gd", "thumb001.png",
+                             "gamedata_quick.gd", "error.log", "sub/deep.txt"})
+        WriteFile(outside / name, std::string("the player's own ") + name);
+}
+
+// A script that dumps, through the link, to an outside file that exists and to one that does not.
+std::string DumpBoth(const std::string& prefix)
+{
+    return "dump(" + prefix + "victim.txt\")\ndump(" + prefix + "made.txt\")\n";
+}
+
+const HostileFolder kHostileFolders[] = {
+    {"RootLinkAbsoluteDump",
+     [](const DemoCopy& demo, const fs::path& outside) {
+         fs::create_symlink("/", demo.game / "root");
+         AddToStory(demo, "", DumpBoth("currentdir() : \"root" + outside.string() + "/"));
+     },
+     "Error/GxMoaWriteScriptDump refused: a dump is written only into the save folder("},
+    {"FolderLinkRelativeDump",
+     [](const DemoCopy& demo, const fs::path& outside) {
+         fs::create_symlink(outside, demo.game / "outdir");
+         AddToStory(demo, "", DumpBoth("\"outdir/") + DumpBoth("getsavedir() : \"../../outside/"));
+     },
+     "Error/GxMoaWriteScriptDump refused: a dump is written only into the save folder(outdir/victim.txt)"},
+    {"SaveFolderBesideItsLinkedCaseVariant",
+     [](const DemoCopy& demo, const fs::path& outside) {
+         SetSysconf(demo, "SAVE_TO_MYDOCUMENTS", "0");
+         SetSysconf(demo, "APP_SAVEDIR", "SAVE");
+         fs::create_directories(demo.game / "SAVE");
+         fs::create_symlink(outside, demo.game / "Save");
+     },
+     ""},
+    {"SaveFolderPathThroughALink",
+     [](const DemoCopy& demo, const fs::path& outside) {
+         SetSysconf(demo, "SAVE_TO_MYDOCUMENTS", "0");
+         SetSysconf(demo, "APP_SAVEDIR", "SAVE");
+         fs::create_symlink(outside, demo.game / "away");
+         fs::create_symlink("away/sub", demo.game / "SAVE");
+     },
+     "Error/GxCore ChooseSaveFolder refused the save folder: it is a link("},
+    {"Fifos", [](const DemoCopy& demo, const fs::path&) {
+         for (const fs::path& p : {demo.game / "key.ini", demo.game / "data" / "db_bgmmode.txt",
+                                   demo.game / "cg" / "ui" / "bg_title.png", demo.SaveFolder() / "gamedata001.gd",
+                                   demo.SaveFolder() / "permanent.dat"})
+             PlantSpecial(p, Plant::Fifo);
+     },
+     "refused what is not a regular file(key.ini)"},
+    {"Sockets", [](const DemoCopy& demo, const fs::path&) {
+         for (const fs::path& p : {demo.game / "key.ini", demo.game / "data" / "db_bgmmode.txt",
+                                   demo.game / "cg" / "ui" / "bg_title.png", demo.SaveFolder() / "gamedata001.gd",
+                                   demo.SaveFolder() / "permanent.dat"})
+             PlantSpecial(p, Plant::Socket);
+     },
+     "refused what is not a regular file(key.ini)"},
+    {"LinksToDevZero", [](const DemoCopy& demo, const fs::path&) {
+         for (const fs::path& p : {demo.game / "key.ini", demo.game / "data" / "db_bgmmode.txt",
+                                   demo.game / "cg" / "ui" / "bg_title.png", demo.SaveFolder() / "gamedata001.gd",
+                                   demo.SaveFolder() / "permanent.dat"})
+             PlantSpecial(p, Plant::DevZero);
+     },
+     ""},
+    {"ExistsAndSizeThroughALinkOut",
+     [](const DemoCopy& demo, const fs::path& outside) {
+         fs::create_symlink(outside, demo.game / "outdir");
+         fs::create_symlink(outside / "victim.txt", demo.game / "victim.txt");
+         fs::create_symlink("/", demo.game / "root");
+         const std::string abs = "currentdir() : \"root" + outside.string() + "/victim.txt\"";
+         AddToStory(demo, "",
+                    "errorlog(\"probe \" : fileexists(\"outdir/victim.txt\") : filesize(\"outdir/victim.txt\") : "
+                    "fileexists(\"victim.txt\") : filesize(\"victim.txt\") : fileexists(" + abs + ") : filesize(" + abs +
+                    ") : fileexists(\"data/db_bgmmode.txt\"))\n");
+     },
+     "probe 0000001"},
+    {"DumpsUnderNewNamesAndOnePastItsBound",
+     [](const DemoCopy& demo, const fs::path&) {
+         // 16 characters doubled 19 times: 8 Mi units, 16 MiB of UTF-16 and more once dumped.
+         AddToStory(demo, "GLOBAL big = \"xxxxxxxxxxxxxxxx\"\nGLOBAL n = 0\n",
+                    "*@grow\nbig = big : big\nn += 1\njumpif(n < 19, \"@grow\", \"\")\n"
+                    "dump(getsavedir() : \"big.txt\")\nbig = \"\"\nn = 0\n"
+                    "*@fill\ndump(getsavedir() : \"fill\" : n : \".txt\")\nn += 1\njumpif(n < 40, \"@fill\", \"\")\n"
+                    "dump(getsavedir() : \"fill0.txt\")\ndump(getsavedir() : \"userconf.dat\")\n");
+     },
+     "Error/GxMoaWriteScriptDump refused: the save folder holds 16 files a script named already("},
+};
+
+void PrintTo(const HostileFolder& c, std::ostream* os) { *os << c.name; }
+
+class HostileFolderRun : public ::testing::TestWithParam<HostileFolder>
+{
+};
+
+// Each folder under a play that starts the story, saves to slot 1, quick saves and is ended by
+// SIGTERM: the player's files outside are as they were and none is added, the title comes within
+// seconds, SIGTERM ends the run, and the save folder holds at most the bound of script-named
+// files, none over the dump's bound.
+TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
+{
+    const HostileFolder& c = GetParam();
+    DemoCopy demo;
+    const fs::path outside = demo.root / "outside";
+    FillOutside(outside);
+    c.plant(demo, outside);
+    const std::map<std::string, std::string> before = Contents(outside);
+
+    const fs::path title = demo.root / "title.png", end = demo.root / "end.png";
+    Input in;
+    in.Shot(20, title);
+    const int at = SaveToSlot1AndQuickSave(in, PlayToTheFifthLine(in));
+    in.Shot(at + 20, end);
+    const fs::path script = demo.root / "input.txt";
+    WriteFile(script, in.text);
+    const pid_t pid = demo.Start({"GX_INPUT_SCRIPT=" + script.string(), "GX_EXIT_AFTER_FRAMES=1000000"});
+    ASSERT_GT(pid, 0);
+    const auto started = std::chrono::steady_clock::now();
+    const bool titled = WaitForFile(title, 30 * 1000);
+    const auto toTitle = std::chrono::steady_clock::now() - started;
+    const bool played = titled && WaitForFile(end, kGuardMs);
+    kill(pid, SIGTERM);
+    const RunResult r = demo.Wait(pid);
+    ASSERT_TRUE(titled) << r.err;
+    EXPECT_LT(toTitle, std::chrono::seconds(30));
+    EXPECT_TRUE(played) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    EXPECT_EQ(Contents(outside), before) << "a file of the player's was written, moved or added";
+    // Wherever the saves went, the script named few files there, none large.
+    // The saves' folder: the demo's in the documents, the game's own "SAVE", or the documents'
+    // "SAVE" that takes its place when it is refused.
+    const std::vector<fs::path> saveFolders = {demo.SaveFolder(), demo.game / "SAVE", demo.docs / "SAVE"};
+    for (const fs::path& save : saveFolders) {
+        if (!fs::is_directory(save) || fs::is_symlink(save)) continue;
+        size_t named = 0;
+        for (const auto& e : fs::directory_iterator(save)) {
+            if (!e.is_regular_file() || e.is_symlink()) continue;
+            if (!GxFileIsEngineSaveName(GxUtf8ToWide(e.path().filename().string()))) ++named;
+            EXPECT_LE(fs::file_size(e.path()), std::max<uint64_t>(kGxBoundDumpFileBytes, kGxBoundLogFileBytes))
+                << e.path();
+        }
+        EXPECT_LE(named, kGxBoundScriptNamedFiles) << save;
+    }
+    if (*c.expectedLine) {
+        std::vector<std::string> errors;
+        for (const fs::path& save : saveFolders) {
+            const std::vector<std::string> lines = LogLines(save / "error.log");
+            errors.insert(errors.end(), lines.begin(), lines.end());
+        }
+        EXPECT_TRUE(HasLineWith(errors, c.expectedLine)) << Join(errors) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, HostileFolderRun, ::testing::ValuesIn(kHostileFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The dump past its bound ends with the line that says it was cut, and a name written again is
+// taken while new names are not.
+TEST(HostileGameE2E, ADumpPastItsBoundIsCutAndSaysSo)
+{
+    DemoCopy demo;
+    AddToStory(demo, "GLOBAL big = \"xxxxxxxxxxxxxxxx\"\nGLOBAL n = 0\n",
+               "*@grow\nbig = big : big\nn += 1\njumpif(n < 19, \"@grow\", \"\")\ndump(getsavedir() : \"big.txt\")\n");
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    const RunResult r = demo.Play(in, 120);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path big = demo.SaveFolder() / "big.txt";
+    ASSERT_TRUE(fs::is_regular_file(big));
+    EXPECT_LE(fs::file_size(big), kGxBoundDumpFileBytes);
+    EXPECT_GT(fs::file_size(big), kGxBoundDumpFileBytes - 256);
+    const std::vector<std::string> lines = LogLines(big);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "--Dump cut here: it passed its bound of 16777216 bytes");
 }
 
 }  // namespace

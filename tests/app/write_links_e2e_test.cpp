@@ -156,15 +156,16 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
 
 INSTANTIATE_TEST_SUITE_P(Modes, WriteLinksE2E, ::testing::Values(Mode::Documents, Mode::GameFolder), ModeName);
 
-// The save folder is itself a link to an outside folder (or, beside the game, a link under
-// another case of its name): refused at the start with the message that says so, and nothing
-// is written there; the game runs with its files beside the game, as when the folder cannot
-// be made.
+// The save folder is itself a link. In the player's documents it is one the player made (the
+// saves moved to another disk): followed once at the start, and the play's files go there, none
+// beside the game. Beside the game it is one the game shipped: refused at the start with the message that says so and where the saves go instead
+// (the documents folder), and nothing is written through it; a link under another case of its
+// name is passed by, the folder made under its own spelling.
 class SaveFolderLinkE2E : public ::testing::TestWithParam<std::tuple<Mode, bool>>
 {
 };
 
-TEST_P(SaveFolderLinkE2E, IsRefusedAndNothingIsWrittenThere)
+TEST_P(SaveFolderLinkE2E, IsFollowedOnlyWhenThePlayerMadeIt)
 {
     const auto [mode, otherCase] = GetParam();
     DemoCopy demo;
@@ -176,25 +177,58 @@ TEST_P(SaveFolderLinkE2E, IsRefusedAndNothingIsWrittenThere)
     if (otherCase) link = link.parent_path() / "GXENGINE_DEMO_SAVE";
     fs::create_directories(link.parent_path());
     fs::create_symlink(outside, link);
+    // A link the game could not have made, inside the folder the player's link leads to.
+    fs::create_directories(demo.root / "elsewhere");
+    fs::create_symlink(demo.root / "elsewhere", outside / "gamedata002.gd");
     const std::map<std::string, std::string> before = Snapshot(outside);
+    const std::set<std::string> gameBefore = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(demo.game)) names.insert(e.path().filename().string());
+        return names;
+    }();
 
     const RunResult r = demo.Play(SaveAndDump(), 330);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Snapshot(outside), before);
     EXPECT_TRUE(fs::is_symlink(link));
-    // The message names the folder as the settings spell it.
+    EXPECT_TRUE(fs::is_empty(demo.root / "elsewhere"));
+    if (otherCase) {
+        // The lookup never picks a link to write through: the folder is made under the settings'
+        // own spelling, beside the link, and takes everything.
+        EXPECT_EQ(Snapshot(outside), before);
+        const fs::path made = SaveFolderOf(demo, mode);
+        EXPECT_TRUE(fs::is_directory(made) && !fs::is_symlink(made));
+        EXPECT_TRUE(fs::is_regular_file(made / "gamedata001.gd"));
+        EXPECT_TRUE(fs::is_regular_file(made / "userconf.dat"));
+        return;
+    }
+    // Nothing new beside the game.
+    for (const auto& e : fs::directory_iterator(demo.game))
+        EXPECT_TRUE(gameBefore.count(e.path().filename().string())) << e.path();
+    if (mode == Mode::Documents) {
+        // The player's link: the saves, the options and the logs are in the folder it leads to.
+        EXPECT_EQ(Snapshot(outside).at("mine.txt"), "the player's own");
+        for (const char* name : {"gamedata001.gd", "thumb001.png", "userconf.dat", "permanent.dat", "device.log"})
+            EXPECT_TRUE(fs::is_regular_file(outside / name)) << name;
+        EXPECT_TRUE(fs::is_symlink(outside / "gamedata002.gd"));
+        EXPECT_EQ(r.err.find("リンクか"), std::string::npos) << r.err;
+        return;
+    }
+    EXPECT_EQ(Snapshot(outside), before);
+    // The message names the folder as the settings spell it, and where the saves go instead.
     const std::string shown = SaveFolderOf(demo, mode).string();
-    EXPECT_NE(r.err.find("セーブフォルダの作成に失敗しました。\n[" + shown + "]はリンクか、フォルダの外を指しているため使用できません。"),
+    const fs::path instead = demo.SaveFolder();
+    EXPECT_NE(r.err.find("セーブフォルダの作成に失敗しました。\n[" + shown + "]はリンクか、フォルダの外を指しているため使用できません。"
+                         "\nセーブデータは[" + instead.string() + "]に保存します。"),
               std::string::npos)
         << r.err;
-    // The files beside the game, its log saying why.
-    const std::vector<std::string> errors = LogLines(demo.game / "error.log");
+    // The files in the documents folder, its log saying why.
+    const std::vector<std::string> errors = LogLines(instead / "error.log");
     size_t refused = 0;
     for (const std::string& line : errors)
         refused += line == "Error/GxCore ChooseSaveFolder refused the save folder: it is a link(" + shown + ")";
     EXPECT_EQ(refused, 1u) << r.err;
-    EXPECT_TRUE(fs::is_regular_file(demo.game / "gamedata001.gd"));
-    EXPECT_TRUE(fs::is_regular_file(demo.game / "userconf.dat"));
+    EXPECT_TRUE(fs::is_regular_file(instead / "gamedata001.gd"));
+    EXPECT_TRUE(fs::is_regular_file(instead / "userconf.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SaveFolderLinkE2E,

@@ -243,8 +243,12 @@ TEST_F(BuiltinTest, JumpsCallsReturnsAndExit)
 
 TEST_F(BuiltinTest, DumpWritesUtf16WithBomAndCrLf)
 {
-    const std::string path = ::testing::TempDir() + "moa_builtin_dump.txt";
-    std::filesystem::remove(path);
+    // A script's dump goes into the save folder only.
+    char tmpl[] = "/tmp/gx_builtin_save_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string folder = tmpl;
+    ASSERT_EQ(GxFileAddOwnFolder(GxUtf8ToWide(folder)), 0);
+    const std::string path = folder + "/moa_builtin_dump.txt";
     ASSERT_TRUE(worker.StartAtLabel(u"MAIN", nullptr));
     Call(17, {S(GxUtf8ToWide(path).c_str())});
     std::ifstream in(path, std::ios::binary);
@@ -263,6 +267,8 @@ TEST_F(BuiltinTest, DumpWritesUtf16WithBomAndCrLf)
     bool ok = false;
     Call(17, {S(u"/nonexistent-folder/x/dump.txt")}, &ok);
     EXPECT_TRUE(ok);
+    GxFileEndConfinement();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(BuiltinTest, TraceAndLogTextIsNeverAFormat)

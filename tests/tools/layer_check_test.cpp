@@ -96,6 +96,28 @@ TEST(LayerCheck, IncludesDownOrLevelPass)
     EXPECT_EQ(r.output, "") << r.output;
 }
 
+// The one door: outside it, a call that opens, renames or removes a file by itself fails the check
+// and is named; the door's own files, calls on descriptors, what strings and comments say, and the
+// algorithm std::remove pass.
+TEST(LayerCheck, AFileOpenedOutsideTheDoorFailsAndIsNamed)
+{
+    const CheckResult r = RunCheck({
+        {"platform/os/GxPosixDoor.cpp", "int f() { return open(\"x\", 0); }\n"},
+        {"media/GxInput.cpp", "void k() {\n  FILE* f = std::fopen(\"key.ini\", \"rb\");\n}\n"},
+        {"game/GxSave.cpp", "#include <filesystem>\nvoid s() { std::ofstream o(\"x\"); }\nvoid r() { rename(\"a\", \"b\"); }\n"},
+        {"seq/SeqFine.cpp", "// fopen(\"x\") is not called\nvoid f() { log(\"open(x)\"); v.erase(std::remove(v.begin(), "
+                            "v.end(), 1), v.end()); m.open(1); FILE* g = fdopen(fd, \"wb\"); }\n"},
+    });
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("media/GxInput.cpp:2: opens a file outside the door"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("game/GxSave.cpp:1: opens a file outside the door"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("game/GxSave.cpp:2: opens a file outside the door"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("game/GxSave.cpp:3: opens a file outside the door"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("platform/os/GxPosixDoor.cpp"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("seq/SeqFine.cpp"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("4 calls open a file outside the door"), std::string::npos) << r.output;
+}
+
 // Builds a folder library for every engine folder from the given sources (folder, C++ text; an
 // empty library for the others) and runs the symbol check over them.
 CheckResult RunSymbolCheck(const std::vector<std::pair<std::string, std::string>>& sources)

@@ -1,0 +1,556 @@
+#include "platform/os/GxPosixDoor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// As the kernel bounds the links one resolution follows.
+constexpr int kMaxLinks = 40;
+constexpr int kOpenat2Retries = 8;
+
+std::atomic<bool> g_ForceWalk{false};
+std::atomic<bool> g_NoOpenat2{false};
+
+std::vector<std::string> SplitNative(std::string_view path)
+{
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        if (j > i && path.substr(i, j - i) != ".") parts.emplace_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+std::string Join(const std::vector<std::string>& parts, size_t from)
+{
+    std::string out;
+    for (size_t i = from; i < parts.size(); ++i) {
+        if (!out.empty()) out.push_back('/');
+        out += parts[i];
+    }
+    return out;
+}
+
+struct Root
+{
+    std::string path;                 // "/"-ended
+    std::vector<std::string> parts;   // its components
+    int fd = -1;
+    int parent = -1;                  // the root it was opened beneath, or -1 (followed as it is)
+    std::string rel;                  // beneath that parent
+};
+
+struct Roots
+{
+    std::mutex lock;
+    bool confined = false;
+    std::vector<Root> list;  // [0] is the game root
+};
+
+Roots& GetRoots()
+{
+    static Roots r;
+    return r;
+}
+
+int SlashFd()
+{
+    static const int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+void CloseFd(int fd)
+{
+    if (fd >= 0) close(fd);
+}
+
+// The walk that stands for openat2 where it is missing: each component is looked at without
+// following it; a link is refused for a write and resolved by hand for a read (a relative target
+// continues from the link's folder, an absolute one or a ".." above the root leads out: EXDEV).
+int Walk(int rootFd, std::string_view rel, int flags, mode_t mode, bool write)
+{
+    if (!rel.empty() && rel[0] == '/') {
+        errno = EXDEV;
+        return -1;
+    }
+    std::deque<std::string> rest;
+    for (std::string& p : SplitNative(rel)) rest.push_back(std::move(p));
+    std::vector<int> stack;  // folders entered below the root, owned
+    auto cur = [&] { return stack.empty() ? rootFd : stack.back(); };
+    auto fail = [&](int error) {
+        for (int fd : stack) close(fd);
+        errno = error;
+        return -1;
+    };
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string comp = std::move(rest.front());
+        rest.pop_front();
+        if (comp == "..") {
+            if (stack.empty()) return fail(EXDEV);
+            close(stack.back());
+            stack.pop_back();
+            continue;
+        }
+        struct stat st;
+        if (fstatat(cur(), comp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            if (write || ++links > kMaxLinks) return fail(ELOOP);
+            char target[PATH_MAX];
+            const ssize_t n = readlinkat(cur(), comp.c_str(), target, sizeof target);
+            if (n < 0) return fail(errno);
+            if (n == 0) return fail(ENOENT);
+            if (static_cast<size_t>(n) >= sizeof target) return fail(ENAMETOOLONG);
+            if (target[0] == '/') return fail(EXDEV);
+            std::vector<std::string> parts = SplitNative(std::string_view(target, static_cast<size_t>(n)));
+            rest.insert(rest.begin(), parts.begin(), parts.end());
+            continue;
+        }
+        if (!rest.empty()) {
+            const int fd = openat(cur(), comp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return fail(errno);
+            stack.push_back(fd);
+            continue;
+        }
+        int fd;
+        do {
+            fd = openat(cur(), comp.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return fail(errno);
+        for (int f : stack) close(f);
+        return fd;
+    }
+    // Nothing named, or the name ended at a folder by "..".
+    const int fd = openat(cur(), ".", (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    for (int f : stack) close(f);
+    return fd;
+}
+
+// Folder listings searched for case variants, reused while the folder's identity and change
+// times are unchanged. A folder changed within the last few seconds before it was listed is not
+// kept: file-system time stamps are coarse, so a later change in the same tick could leave the
+// times equal.
+struct DirEntryName
+{
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+struct DirListing
+{
+    timespec mtime{};
+    timespec ctime{};
+    std::unordered_map<std::string, std::vector<DirEntryName>> byFolded;  // sorted byte-wise
+};
+
+struct DirListingCache
+{
+    std::mutex mutex;
+    std::unordered_map<std::string, DirListing> listings;  // by device and inode
+};
+
+DirListingCache& GetListingCache()
+{
+    static DirListingCache cache;
+    return cache;
+}
+
+constexpr size_t kMaxCachedListings = 256;
+constexpr int64_t kRacySeconds = 3;
+// Bounds the search through case variants of folders (only a folder holding several names that
+// differ in case alone makes it branch).
+constexpr int kMaxVariantTries = 64;
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+std::string FoldAscii(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r) c = FoldAscii(c);
+    return r;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The folder is read through its own descriptor, never by a path.
+bool ReadListing(int dirFd, DirListing& out)
+{
+    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return false;
+    }
+    while (dirent* e = readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        out.byFolded[FoldAscii(name)].push_back(DirEntryName{std::string(name), e->d_type});
+    }
+    closedir(d);
+    for (auto& [folded, names] : out.byFolded) {
+        if (names.size() > 1) {
+            std::sort(names.begin(), names.end(),
+                      [](const DirEntryName& a, const DirEntryName& b) { return a.name < b.name; });
+        }
+    }
+    return true;
+}
+
+// Entries of the folder whose names equal component without regard to ASCII case: the exact
+// spelling first, then the others byte-wise.
+bool FindCaseVariants(int dirFd, std::string_view component, std::vector<DirEntryName>& found)
+{
+    found.clear();
+    struct stat st;
+    if (fstat(dirFd, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const std::string folded = FoldAscii(component);
+    auto take = [&](const DirListing& l) {
+        auto hit = l.byFolded.find(folded);
+        if (hit == l.byFolded.end()) return;
+        for (const DirEntryName& e : hit->second) {
+            if (e.name == component) found.insert(found.begin(), e);
+            else found.push_back(e);
+        }
+    };
+    const std::string key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    DirListingCache& cache = GetListingCache();
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        auto it = cache.listings.find(key);
+        if (it != cache.listings.end()) {
+            const DirListing& l = it->second;
+            if (SameTime(l.mtime, st.st_mtim) && SameTime(l.ctime, st.st_ctim)) {
+                take(l);
+                return true;
+            }
+            cache.listings.erase(it);
+        }
+    }
+    DirListing listing;
+    listing.mtime = st.st_mtim;
+    listing.ctime = st.st_ctim;
+    if (!ReadListing(dirFd, listing)) return false;
+    take(listing);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool racy = st.st_mtim.tv_sec + kRacySeconds >= now.tv_sec || st.st_ctim.tv_sec + kRacySeconds >= now.tv_sec;
+    if (!racy) {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
+        cache.listings[key] = std::move(listing);
+    }
+    return true;
+}
+
+bool IsLinkEntry(int dirFd, const DirEntryName& e)
+{
+    if (e.type == DT_LNK) return true;
+    if (e.type != DT_UNKNOWN) return false;
+    struct stat st;
+    return fstatat(dirFd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool Opens(const GxDoorTarget& target, const std::string& rel, int flags, bool write)
+{
+    const int fd = GxDoorOpen(target, rel, flags, 0, write);
+    CloseFd(fd);
+    return fd >= 0;
+}
+
+std::string Append(const std::string& cur, const std::string& name) { return cur.empty() ? name : cur + "/" + name; }
+
+bool ResolveFrom(const GxDoorTarget& target, const std::vector<std::string>& parts, size_t index, const std::string& cur,
+                 bool write, std::string& out, int& tries)
+{
+    if (index == parts.size()) {
+        out = cur;
+        return true;
+    }
+    if (++tries > kMaxVariantTries) return false;
+    const bool last = index + 1 == parts.size();
+    const int dirFd = GxDoorOpen(target, cur, O_PATH | O_DIRECTORY, 0, write);
+    if (dirFd < 0) return false;
+    std::vector<DirEntryName> variants;
+    const bool listed = FindCaseVariants(dirFd, parts[index], variants);
+    std::vector<bool> links;
+    for (const DirEntryName& v : variants) links.push_back(IsLinkEntry(dirFd, v));
+    close(dirFd);
+    if (!listed) return false;
+    for (size_t i = 0; i < variants.size(); ++i) {
+        // A write never goes through a link, so it never picks one.
+        if (write && links[i]) continue;
+        const std::string next = Append(cur, variants[i].name);
+        if (last) {
+            if (write || Opens(target, next, O_PATH, false)) {
+                out = next;
+                return true;
+            }
+            continue;
+        }
+        if (Opens(target, next, O_PATH | O_DIRECTORY, write) &&
+            ResolveFrom(target, parts, index + 1, next, write, out, tries))
+            return true;
+        if (++tries > kMaxVariantTries) return false;
+    }
+    if (last && write) {
+        out = Append(cur, parts[index]);
+        return true;
+    }
+    return false;
+}
+
+// The root that holds the absolute path's components (the longest), or -1.
+int FindRoot(const std::vector<Root>& roots, const std::vector<std::string>& parts)
+{
+    int best = -1;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const Root& r = roots[i];
+        if (r.parts.size() > parts.size() || !std::equal(r.parts.begin(), r.parts.end(), parts.begin())) continue;
+        if (best < 0 || r.parts.size() > roots[best].parts.size()) best = static_cast<int>(i);
+    }
+    return best;
+}
+
+int OpenFolderFollowed(const std::string& folder) { return open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+}  // namespace
+
+void GxDoorForceWalk(bool walk) { g_ForceWalk = walk; }
+
+int GxDoorOpenAt(int rootFd, std::string_view rel, int flags, mode_t mode, bool write)
+{
+    if (rel.find('\0') != std::string_view::npos) {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string name = rel.empty() ? std::string(".") : std::string(rel);
+    if (!g_ForceWalk && !g_NoOpenat2) {
+        open_how how{};
+        how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+        how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (write ? RESOLVE_NO_SYMLINKS : 0);
+        long r;
+        // EAGAIN: a rename or mount anywhere on the system while a ".." was resolved leaves the
+        // kernel unsure it stayed beneath; it is asked again, and the walk answers at last.
+        int again = 0;
+        do {
+            r = syscall(SYS_openat2, rootFd, name.c_str(), &how, sizeof how);
+        } while (r < 0 && (errno == EINTR || (errno == EAGAIN && ++again < kOpenat2Retries)));
+        if (r >= 0) return static_cast<int>(r);
+        // A sandbox may refuse the call itself (EPERM); the walk then gives the real answer.
+        if (errno != ENOSYS && errno != EPERM && errno != EAGAIN) return -1;
+        if (errno == ENOSYS) g_NoOpenat2 = true;
+    }
+    return Walk(rootFd, name, flags, mode, write);
+}
+
+int GxDoorOpen(const GxDoorTarget& target, std::string_view rel, int flags, mode_t mode, bool write)
+{
+    if (!target.confined && !write) {
+        // The caller's own absolute path, read as given.
+        const std::string name = rel.empty() ? std::string(".") : std::string(rel);
+        int fd;
+        do {
+            fd = openat(target.rootFd, name.c_str(), flags | O_CLOEXEC, mode);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    return GxDoorOpenAt(target.rootFd, rel, flags, mode, write);
+}
+
+bool GxDoorSplit(std::string_view native, GxDoorTarget& target)
+{
+    target = GxDoorTarget{};
+    if (native.find('\0') != std::string_view::npos) {
+        errno = EINVAL;
+        return false;
+    }
+    Roots& roots = GetRoots();
+    std::lock_guard<std::mutex> g(roots.lock);
+    const bool absolute = !native.empty() && native[0] == '/';
+    if (!absolute) {
+        target.rootFd = roots.confined && !roots.list.empty() ? roots.list[0].fd : AT_FDCWD;
+        target.rel = Join(SplitNative(native), 0);
+        return true;
+    }
+    const std::vector<std::string> parts = SplitNative(native);
+    if (!roots.confined) {
+        target.rootFd = SlashFd();
+        target.confined = false;
+        target.rootPath = "/";
+        target.rel = Join(parts, 0);
+        return target.rootFd >= 0;
+    }
+    const int at = FindRoot(roots.list, parts);
+    if (at < 0) {
+        errno = EXDEV;
+        return false;
+    }
+    const Root& r = roots.list[at];
+    target.rootFd = r.fd;
+    target.rootPath = r.path;
+    target.rel = Join(parts, r.parts.size());
+    return true;
+}
+
+bool GxDoorSpell(const GxDoorTarget& target, const std::string& rel, bool write, std::string& spelled)
+{
+    const int fd = GxDoorOpen(target, rel, O_PATH, 0, write);
+    if (fd >= 0) {
+        close(fd);
+        spelled = rel;
+        return true;
+    }
+    const int error = errno;
+    const std::vector<std::string> parts = SplitNative(rel);
+    const bool parentStep = std::find(parts.begin(), parts.end(), "..") != parts.end();
+    if (write) {
+        // A link on the way, or a name that climbs: the open says so itself.
+        if ((error != ENOENT && error != ENOTDIR) || parentStep || parts.empty()) {
+            spelled = rel;
+            return true;
+        }
+    } else {
+        // Something the reader may not open is there: the open says so. A link that leads out
+        // is as missing as no entry: a case variant may still stand beneath the root.
+        if (error != ENOENT && error != ENOTDIR && error != EXDEV && error != ELOOP) {
+            spelled = rel;
+            return true;
+        }
+        if (parentStep || parts.empty()) return false;
+    }
+    int tries = 0;
+    return ResolveFrom(target, parts, 0, std::string(), write, spelled, tries);
+}
+
+int GxDoorOpenParent(const GxDoorTarget& target, std::string_view rel, std::string& leaf, int flags)
+{
+    const size_t slash = rel.find_last_of('/');
+    leaf = std::string(slash == std::string_view::npos ? rel : rel.substr(slash + 1));
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string_view folder = slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash);
+    return GxDoorOpen(target, folder, flags | O_DIRECTORY, 0, true);
+}
+
+void GxDoorConfine(const std::string& gameFolder)
+{
+    Roots& roots = GetRoots();
+    std::lock_guard<std::mutex> g(roots.lock);
+    for (Root& r : roots.list) CloseFd(r.fd);
+    roots.list.clear();
+    Root game;
+    game.parts = SplitNative(gameFolder);
+    game.path = "/" + Join(game.parts, 0);
+    if (game.path.back() != '/') game.path.push_back('/');
+    // The program's current folder; held open, so that a name never depends on it again.
+    game.fd = open(gameFolder.empty() ? "." : gameFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    roots.list.push_back(std::move(game));
+    roots.confined = true;
+}
+
+int GxDoorAddRoot(const std::string& folder)
+{
+    Roots& roots = GetRoots();
+    std::lock_guard<std::mutex> g(roots.lock);
+    Root r;
+    r.parts = SplitNative(folder);
+    if (std::find(r.parts.begin(), r.parts.end(), "..") != r.parts.end() || folder.empty() || folder[0] != '/')
+        return EXDEV;
+    r.path = "/" + Join(r.parts, 0);
+    if (r.path.back() != '/') r.path.push_back('/');
+    r.parent = roots.confined ? FindRoot(roots.list, r.parts) : -1;
+    if (r.parent >= 0) {
+        // A folder the game could have shipped: beneath its root, no link on the way.
+        r.rel = Join(r.parts, roots.list[r.parent].parts.size());
+        r.fd = GxDoorOpenAt(roots.list[r.parent].fd, r.rel, O_PATH | O_DIRECTORY, 0, true);
+    } else {
+        // The player's own folder, a link they made included: followed now and never again below.
+        r.fd = OpenFolderFollowed(folder);
+    }
+    if (r.fd < 0) return errno ? errno : ENOENT;
+    for (Root& old : roots.list) {
+        if (old.path == r.path && &old != &roots.list[0]) {
+            CloseFd(old.fd);
+            old = std::move(r);
+            return 0;
+        }
+    }
+    roots.list.push_back(std::move(r));
+    return 0;
+}
+
+void GxDoorEndConfinement()
+{
+    Roots& roots = GetRoots();
+    std::lock_guard<std::mutex> g(roots.lock);
+    for (Root& r : roots.list) CloseFd(r.fd);
+    roots.list.clear();
+    roots.confined = false;
+}
+
+bool GxDoorIsConfined()
+{
+    Roots& roots = GetRoots();
+    std::lock_guard<std::mutex> g(roots.lock);
+    return roots.confined;
+}
+
+bool GxDoorRemakeRoot(const GxDoorTarget& target)
+{
+    Roots& roots = GetRoots();
+    std::lock_guard<std::mutex> g(roots.lock);
+    for (size_t i = 1; i < roots.list.size(); ++i) {
+        Root& r = roots.list[i];
+        if (r.fd != target.rootFd) continue;
+        struct stat st;
+        if (fstat(r.fd, &st) != 0 || st.st_nlink != 0) return false;
+        int fd;
+        if (r.parent >= 0) {
+            const int parentFd = roots.list[r.parent].fd;
+            std::string made;
+            for (const std::string& part : SplitNative(r.rel)) {
+                made = Append(made, part);
+                std::string leaf;
+                GxDoorTarget t;
+                t.rootFd = parentFd;
+                const int dir = GxDoorOpenParent(t, made, leaf, O_PATH);
+                if (dir < 0) return false;
+                const bool ok = mkdirat(dir, leaf.c_str(), 0777) == 0 || errno == EEXIST;
+                close(dir);
+                if (!ok) return false;
+            }
+            fd = GxDoorOpenAt(parentFd, r.rel, O_PATH | O_DIRECTORY, 0, true);
+        } else {
+            // The player's folder: its parent is theirs too; the folder itself is made anew and
+            // opened without following a link.
+            if (mkdir(r.path.c_str(), 0777) != 0 && errno != EEXIST) return false;
+            fd = open(r.path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) return false;
+        close(r.fd);
+        r.fd = fd;
+        return true;
+    }
+    return false;
+}
