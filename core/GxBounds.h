@@ -88,6 +88,17 @@ constexpr int32_t kGxBoundScriptExprNesting = 128;
 // Statements the main play screen runs in one frame: a script that loops without waiting goes on
 // in the next frame instead of freezing the window.
 constexpr int32_t kGxBoundStatementsPerFrame = 10000;
+// A frame's script work: what its statements' values copy, compare, join or search, in UTF-16
+// units, an array element counting as kGxScriptWorkPerElement (its 16 bytes). Each statement
+// counts at least kGxBoundScriptWorkPerStatement, so that kGxBoundStatementsPerFrame cheap ones
+// spend the frame's budget; a statement of costly copies spends it alone. The budget is some
+// 3 ms of copying, and a cheap statement costs about as much as 512 units copied.
+constexpr uint64_t kGxScriptWorkPerElement = 8;
+constexpr uint64_t kGxBoundScriptWorkPerStatement = 512;
+constexpr uint64_t kGxBoundScriptWorkPerFrame = uint64_t(kGxBoundStatementsPerFrame) * kGxBoundScriptWorkPerStatement;
+// How much work a long value operation does between looks at a quit request (about a
+// millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
+constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
 
 // --- Text on the screen ---
 // What one page of the message window keeps: characters laid out, and units of ruby above them.
