@@ -2,7 +2,8 @@
 // each statement is charged what its values touch, at least the statement floor, and the frame
 // ends when the budget is spent or the script waits or ends.
 //
-// - BM_DemoStoryFrames: the demo's own story (demo/scripts/main.txt, compiled with the game's
+// - BM_DemoStoryFrames: the demo's own story (demo/scripts/main.txt of the source folder that
+//   holds the build folder, compiled with the game's
 //   command names) from "MAIN" to its end, frame by frame; the game's commands are stand-ins
 //   that do nothing, so the cost is the script runtime's alone. "statements" is the rate of
 //   statements run, "frames" how many frames the whole story took.
@@ -17,6 +18,7 @@
 //   build/bench_script_work_bench --benchmark_filter=DemoStory
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +65,14 @@ bool Load(Loaded& l, const std::string& source, bool gameNames)
     return true;
 }
 
+// Every statement the measured loop ran, over every run the benchmark library made, printed at
+// the end: the instruction count of the loop divided by it is the cost of a statement.
+struct TotalStatements
+{
+    int64_t n = 0;
+    ~TotalStatements() { std::fprintf(stderr, "statements run in RunFramesToEnd: %lld\n", static_cast<long long>(n)); }
+} g_Total;
+
 // Runs the worker from MAIN to the end of its script, frame by frame; adds to the counts.
 [[gnu::noinline]] bool RunFramesToEnd(Loaded& l, int64_t& statements, int64_t& frames)
 {
@@ -72,6 +82,7 @@ bool Load(Loaded& l, const std::string& source, bool gameNames)
         GxMoaFrameBudget budget;
         while (going && budget.Open()) going = budget.Step([&] { return l.worker.Run(&l.builtins); });
         statements += budget.Statements();
+        g_Total.n += budget.Statements();
         ++frames;
     }
     return !l.program.IsErrorStop();
@@ -122,11 +133,15 @@ void RunToEnd(benchmark::State& state, const std::string& source, bool gameNames
     state.counters["ns_per_statement"] = benchmark::Counter(
         static_cast<double>(statements), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["frames_per_run"] = static_cast<double>(frames) / static_cast<double>(runs ? runs : 1);
+    state.counters["statements_per_run"] = static_cast<double>(statements) / static_cast<double>(runs ? runs : 1);
 }
 
 void BM_DemoStoryFrames(benchmark::State& state)
 {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "demo" / "scripts" / "main.txt";
+    // The source folder holds the build folder the program lies in.
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto path = exe.parent_path().parent_path() / "demo" / "scripts" / "main.txt";
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();

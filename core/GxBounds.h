@@ -91,8 +91,9 @@ constexpr int32_t kGxBoundStatementsPerFrame = 10000;
 // A frame's script work: what its statements' values copy, compare, join or search, in UTF-16
 // units, an array element counting as kGxScriptWorkPerElement (its 16 bytes). Each statement
 // counts at least kGxBoundScriptWorkPerStatement, so that kGxBoundStatementsPerFrame cheap ones
-// spend the frame's budget; a statement of costly copies spends it alone. The budget is some
-// 3 ms of copying, and a cheap statement costs about as much as 512 units copied.
+// spend the frame's budget; a statement of costly copies spends it alone. Measured: a cheap
+// statement takes some 250-350 ns and a unit copied into new memory 0.6-1.1 ns, so the budget is
+// 3-5 ms of either.
 constexpr uint64_t kGxScriptWorkPerElement = 8;
 constexpr uint64_t kGxBoundScriptWorkPerStatement = 512;
 constexpr uint64_t kGxBoundScriptWorkPerFrame = uint64_t(kGxBoundStatementsPerFrame) * kGxBoundScriptWorkPerStatement;
