@@ -44,17 +44,19 @@ void ReplaceStory(const DemoCopy& demo, const std::string& source)
 struct FrameReport
 {
     int frames = -1;
-    int longestMs = -1;
+    int longestMs = -1;     // on the wall clock
+    int longestCpuMs = -1;  // in the main thread's processor time
 };
 
-// "frames: <n> run, <m> repeated, longest <ms> ms (frame <k>)"
+// "frames: <n> run, <m> repeated, longest <ms> ms (frame <k>), <ms> ms of the main thread (frame <j>)"
 FrameReport ReadFrameReport(const std::string& err)
 {
     FrameReport f;
     const size_t at = err.find("frames: ");
-    int repeated = 0;
+    int repeated = 0, frame = 0;
     if (at != std::string::npos)
-        std::sscanf(err.c_str() + at, "frames: %d run, %d repeated, longest %d ms", &f.frames, &repeated, &f.longestMs);
+        std::sscanf(err.c_str() + at, "frames: %d run, %d repeated, longest %d ms (frame %d), %d ms", &f.frames, &repeated,
+                    &f.longestMs, &frame, &f.longestCpuMs);
     return f;
 }
 
@@ -117,8 +119,10 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
     const Quit untouched = PlayAndSignal(plain, SIGTERM);
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
     const FrameReport plainFrames = ReadFrameReport(untouched.run.err);
-    printf("untouched demo: peak rss %ld KiB, longest frame from %d: %d ms, ended %.3f s after SIGTERM\n",
-           untouched.run.peakRssKb, kTimedFrom, plainFrames.longestMs, untouched.secondsAfterSignal);
+    printf("untouched demo: peak rss %ld KiB, longest frame from %d: %d ms (%d ms of the main thread), ended %.3f s "
+           "after SIGTERM\n",
+           untouched.run.peakRssKb, kTimedFrom, plainFrames.longestMs, plainFrames.longestCpuMs,
+           untouched.secondsAfterSignal);
 
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
@@ -127,18 +131,21 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
         const Quit q = PlayAndSignal(demo, sig);
         const FrameReport f = ReadFrameReport(q.run.err);
         printf("copying loop, %s: peak rss %ld KiB (%+ld KiB against the untouched demo), %d frames, longest from "
-               "%d: %d ms, ended %.3f s after the signal\n",
+               "%d: %d ms (%d ms of the main thread), ended %.3f s after the signal\n",
                strsignal(sig), q.run.peakRssKb, q.run.peakRssKb - untouched.run.peakRssKb, f.frames, kTimedFrom,
-               f.longestMs, q.secondsAfterSignal);
+               f.longestMs, f.longestCpuMs, q.secondsAfterSignal);
         EXPECT_EQ(q.run.status, 0) << q.run.err;
         EXPECT_LT(q.secondsAfterSignal, 1.0);
         // The quit saved as every quit does.
         EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat"));
         EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat"));
         ASSERT_GT(f.frames, kLoopShot) << q.run.err;
-        // One statement of the loop copies 32 Mi units; a frame runs it and no more.
-        EXPECT_GE(f.longestMs, 0) << q.run.err;
-        EXPECT_LE(f.longestMs, 100) << "untouched demo: " << plainFrames.longestMs << " ms";
+        // One statement of the loop copies 32 Mi units; a frame runs it and no more. Timed in the
+        // main thread's own processor time: the wall clock of a loaded machine (tests run side by
+        // side) says more about the machine than about the frame.
+        EXPECT_GE(f.longestCpuMs, 0) << q.run.err;
+        EXPECT_LE(f.longestCpuMs, 100) << "the wall clock said " << f.longestMs << " ms; the untouched demo's "
+                                       << plainFrames.longestCpuMs << " ms";
         ExpectOnlyTheBudgetNotice(demo);
         // The values: the text, its copy and the copy on its way (96 MiB), far below the total.
         EXPECT_LT(q.run.peakRssKb, untouched.run.peakRssKb + 384 * 1024);
