@@ -85,8 +85,8 @@ constexpr size_t kGxBoundScriptCallDepth = 10000;
 // operators), each a few calls deep: a damaged package with thousands of "(" in one line is
 // refused instead of exhausting the stack.
 constexpr int32_t kGxBoundScriptExprNesting = 128;
-// Statements the main play screen runs in one frame: a script that loops without waiting goes on
-// in the next frame instead of freezing the window.
+// Cheap statements the main play screen runs in one frame (costly ones fewer, by the work below):
+// a script that loops without waiting goes on in the next frame instead of freezing the window.
 constexpr int32_t kGxBoundStatementsPerFrame = 10000;
 // A frame's script work: what its statements' values copy, compare, join or search, in UTF-16
 // units, an array element counting as kGxScriptWorkPerElement (its 16 bytes). Each statement
