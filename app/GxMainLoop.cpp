@@ -14,6 +14,7 @@
 #include "media/GxSound.h"
 #include "media/GxSoundHarness.h"
 #include "platform/harness/GxHeadless.h"
+#include "platform/os/GxClock.h"
 #include "platform/os/GxTermination.h"
 
 namespace {
@@ -33,7 +34,14 @@ bool GxCore::Run()
     GxWindowServices* ws = m_WindowServices;
     if (m_Harness && m_Harness->ShouldRequestQuit(0)) RequestQuit();
     if (m_Harness && m_Harness->GetOptions().checkFrames) SetFrameCheck(true);
+    // The longest pass of the loop for the frame report, on the wall clock and in the main
+    // thread's own processor time (what the frame itself did, however busy the machine is).
+    const uint32_t timedFrom = m_Harness ? m_Harness->GetOptions().reportFramesFrom : 1;
+    uint64_t longest = 0, longestCpu = 0;
+    uint32_t longestFrame = 0, longestCpuFrame = 0;
     while (!m_Quit) {
+        const uint64_t passStart = GxMonotonicMicros();
+        const uint64_t passCpuStart = GxThreadCpuMicros();
         // SIGTERM or SIGINT: the program's own quit, asked once, so the frame ends as any other.
         if (!m_TerminationSeen && GxIsTerminationRequested()) {
             m_TerminationSeen = true;
@@ -66,6 +74,16 @@ bool GxCore::Run()
         GxRunGameFrame(this);
         GxSoundHarness::Frame();
         ++m_FramesRun;
+        const uint64_t pass = GxMonotonicMicros() - passStart;
+        const uint64_t passCpu = GxThreadCpuMicros() - passCpuStart;
+        if (m_FramesRun >= timedFrom && pass > longest) {
+            longest = pass;
+            longestFrame = m_FramesRun;
+        }
+        if (m_FramesRun >= timedFrom && passCpu > longestCpu) {
+            longestCpu = passCpu;
+            longestCpuFrame = m_FramesRun;
+        }
         if (m_Harness) {
             for (const std::string& path : m_Harness->ScreenshotsAfter(m_FramesRun)) WriteScreenshot(path);
             if (m_Harness->ShouldRequestQuit(m_FramesRun)) RequestQuit();
@@ -77,7 +95,9 @@ bool GxCore::Run()
 
     if (m_Harness && m_Harness->WantsScreenshot()) WriteScreenshot(m_Harness->GetOptions().screenshotPath);
     if (m_Harness && m_Harness->GetOptions().reportFrames)
-        std::fprintf(stderr, "frames: %u run, %u repeated\n", m_FramesRun, m_FramesRepeated);
+        std::fprintf(stderr, "frames: %u run, %u repeated, longest %llu ms (frame %u), %llu ms of the main thread (frame %u)\n",
+                     m_FramesRun, m_FramesRepeated, static_cast<unsigned long long>((longest + 999) / 1000), longestFrame,
+                     static_cast<unsigned long long>((longestCpu + 999) / 1000), longestCpuFrame);
     if (GetFrameCheckFailures() != 0)
         std::fprintf(stderr, "gxplay: frame check: %u undrawn frames would have shown a stale picture\n",
                      GetFrameCheckFailures());

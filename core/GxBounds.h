@@ -95,9 +95,21 @@ constexpr size_t kGxBoundScriptCallDepth = 10000;
 // operators), each a few calls deep: a damaged package with thousands of "(" in one line is
 // refused instead of exhausting the stack.
 constexpr int32_t kGxBoundScriptExprNesting = 128;
-// Statements the main play screen runs in one frame: a script that loops without waiting goes on
-// in the next frame instead of freezing the window.
+// Cheap statements the main play screen runs in one frame (costly ones fewer, by the work below):
+// a script that loops without waiting goes on in the next frame instead of freezing the window.
 constexpr int32_t kGxBoundStatementsPerFrame = 10000;
+// A frame's script work: what its statements' values copy, compare, join or search, in UTF-16
+// units, an array element counting as kGxScriptWorkPerElement (its 16 bytes). Each statement
+// counts at least kGxBoundScriptWorkPerStatement, so that kGxBoundStatementsPerFrame cheap ones
+// spend the frame's budget; a statement of costly copies spends it alone. Measured: a cheap
+// statement takes some 250-350 ns and a unit copied into new memory 0.6-1.1 ns, so the budget is
+// 3-5 ms of either.
+constexpr uint64_t kGxScriptWorkPerElement = 8;
+constexpr uint64_t kGxBoundScriptWorkPerStatement = 512;
+constexpr uint64_t kGxBoundScriptWorkPerFrame = uint64_t(kGxBoundStatementsPerFrame) * kGxBoundScriptWorkPerStatement;
+// How much work a long value operation does between looks at a quit request (about a
+// millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
+constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
 
 // --- Data kept across plays ("permanent.dat") ---
 // A name the kept data records from a script or a table (a gallery picture, a replay label, a

@@ -215,6 +215,8 @@ private:
     [[gnu::noinline]] void ReportRefusal(int32_t pc)
     {
         m_Refusals = GxMoaGetValueRefusalCount();
+        // A quit abandoned the statement: it stops, and nothing went wrong with it.
+        if (GxMoaGetLastValueRefusal().bound == GxMoaValueBound::Abandoned) return;
         Error(GxMoaDescribeValueRefusal(GxMoaGetLastValueRefusal()), pc);
     }
     void Warning(std::u16string_view message, int32_t pc)
@@ -310,6 +312,7 @@ private:
 
 bool Execution::Run()
 {
+    const GxMoaRunningStatement running;
     if (m_Stack.empty()) return true;
     m_Index = m_Stack.size() - 1;
     m_Serial = E().GetSerial();

@@ -4,6 +4,7 @@
 // around (done on unsigned words, so no overflow is ever undefined). Division or remainder by
 // zero gives Null. Operands are read completely before the result is stored, so the in-place
 // forms may take the same value on both sides.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -121,6 +122,7 @@ Order CompareText(const GxMoaVariable& a, const GxMoaVariable& b)
     else va = ta = a.GetString();
     if (hasText(b.GetValueType())) vb = b.GetStringView();
     else vb = tb = b.GetString();
+    GxMoaChargeWork(std::min(va.size(), vb.size()));
     int c = va.compare(vb);  // char16_t compares as unsigned: ordinal by code unit
     return c < 0 ? Order::Less : c > 0 ? Order::Greater : Order::Equal;
 }
@@ -253,7 +255,11 @@ bool GxMoaVariable::operator==(const GxMoaVariable& b) const
         if (ta == tb) return true;
         return ta == VT::Null ? NullEquals(b) : NullEquals(*this);
     }
-    if (ta == VT::Str && tb == VT::Str) return *m_Str == *b.m_Str;
+    if (ta == VT::Str && tb == VT::Str) {
+        // Texts of different lengths differ without a look at their units.
+        if (m_Str->size() == b.m_Str->size()) GxMoaChargeWork(m_Str->size());
+        return *m_Str == *b.m_Str;
+    }
     if (IsNumber(ta) && IsNumber(tb)) {
         // Int against Float: equal within epsilon.
         const double x = AsDouble(*this, ta);

@@ -63,7 +63,8 @@ private:
     {
         const GxMoaRunPos start = n;
         if (GxMoaExec::Eval_Token(m_Owner, &r, m_Builtins, &m_Worker, start, n, true)) return true;
-        if (!m_Stack.empty()) {
+        // A condition abandoned for a quit is no fault of its own.
+        if (!m_Stack.empty() && !GxMoaIsStatementAbandoned()) {
             m_Owner.OutputError(std::u16string(m_Stack.back().m_Pos.m_ScriptName), n.m_Line, u"条件式が評価できません");
         }
         m_Owner.SetErrorStop();

@@ -11,7 +11,11 @@
 // handler for them, and each such line then is one statement.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+#include "core/GxBounds.h"
+#include "moa/GxMoaVariable.h"
 
 class GxMoaBuiltin;
 class GxMoaToken;
@@ -33,3 +37,30 @@ public:
 // Without a line handler text lines go to the trace and unknown words are skipped with a
 // warning, and neither counts as a statement.
 bool GxMoaRunStatement(GxMoaWorker& worker, GxMoaBuiltin* builtins, GxMoaLineHandler* lines = nullptr);
+
+// One frame's share of a script run. Each statement is charged the work its values touched
+// (GxMoaGetWork), at least kGxBoundScriptWorkPerStatement, and the frame runs statements while
+// the budget is open: a loop of cheap statements runs kGxBoundStatementsPerFrame of them, one of
+// costly copies as many as fit in the same time, and at least one.
+class GxMoaFrameBudget
+{
+public:
+    bool Open() const { return m_Spent < kGxBoundScriptWorkPerFrame; }
+    // Runs one statement (run() returns whether the script goes on) and charges it.
+    template <typename RunOne>
+    bool Step(RunOne&& run)
+    {
+        const uint64_t before = GxMoaGetWork();
+        const bool going = run();
+        const uint64_t used = GxMoaGetWork() - before;
+        m_Spent += used > kGxBoundScriptWorkPerStatement ? used : kGxBoundScriptWorkPerStatement;
+        ++m_Statements;
+        return going;
+    }
+    int32_t Statements() const { return m_Statements; }
+    uint64_t Spent() const { return m_Spent; }
+
+private:
+    uint64_t m_Spent = 0;
+    int32_t m_Statements = 0;
+};

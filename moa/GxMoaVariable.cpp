@@ -11,6 +11,7 @@
 #include "core/GxContentWriter.h"
 #include "core/GxLog.h"
 #include "core/GxMath.h"
+#include "platform/os/GxTermination.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int64_t ParseDecimal(std::u16string_view s, int64_t lo, int64_t hi)
         if (mag > (limit - digit) / 10) over = true;
         else mag = mag * 10 + digit;
     }
+    GxMoaChargeWork(i);
     if (over) return neg ? lo : hi;
     return neg ? static_cast<int64_t>(uint64_t(0) - mag) : static_cast<int64_t>(mag);
 }
@@ -80,6 +82,7 @@ double ParseFloat(std::u16string_view s)
             i = j;
         }
     }
+    GxMoaChargeWork(i);
     if (!anyDigit) return 0.0;
     int64_t exponent = 0;
     if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
@@ -201,7 +204,7 @@ bool AdmitText(int64_t length)
 // A new charged text, or null (refused).
 std::u16string* NewText(std::u16string_view text)
 {
-    if (!AdmitText(static_cast<int64_t>(text.size()))) return nullptr;
+    if (!AdmitText(static_cast<int64_t>(text.size())) || !GxMoaChargeWork(text.size())) return nullptr;
     auto* s = new std::u16string(text);
     Charge(TextCharge(*s));
     return s;
@@ -235,6 +238,7 @@ bool Reserve(GxMoaValueArray& a, size_t need)
     const auto target = static_cast<size_t>(GrowTarget(static_cast<int64_t>(cap), static_cast<int64_t>(need),
                                                        kGxBoundScriptArrayElements, size));
     if (!Admit(size * static_cast<int64_t>(target - cap))) return false;
+    if (!GxMoaChargeWork(kGxScriptWorkPerElement * target)) return false;
     const int64_t before = ArrayCharge(a);
     el.reserve(target);
     Charge(ArrayCharge(a) - before);
@@ -246,6 +250,45 @@ int64_t CeilMiB(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; 
 }  // namespace
 
 std::atomic<uint32_t> gxmoa_detail::g_ValueRefusals{0};
+std::atomic<uint64_t> gxmoa_detail::g_Work{0};
+std::atomic<uint64_t> gxmoa_detail::g_WorkMark{kGxBoundScriptWorkQuitCheck};
+
+namespace {
+
+int32_t g_RunningStatements = 0;
+// Sticky until the next statement starts, so that the callers of the abandoned one can tell.
+bool g_Abandoned = false;
+
+}  // namespace
+
+bool gxmoa_detail::PassWorkMark(uint64_t work)
+{
+    if (g_RunningStatements > 0) {
+        if (!g_Abandoned && GxIsTerminationRequested()) {
+            g_Abandoned = true;
+            Refuse(GxMoaValueBound::Abandoned, 0, 0);
+        }
+        if (g_Abandoned) {
+            // Every later charge of the statement comes here and is refused too.
+            g_WorkMark.store(0, std::memory_order_relaxed);
+            return false;
+        }
+    }
+    g_WorkMark.store(work + kGxBoundScriptWorkQuitCheck, std::memory_order_relaxed);
+    return true;
+}
+
+GxMoaRunningStatement::GxMoaRunningStatement()
+{
+    if (g_RunningStatements++ == 0 && g_Abandoned) {
+        g_Abandoned = false;
+        gxmoa_detail::g_WorkMark.store(GxMoaGetWork() + kGxBoundScriptWorkQuitCheck, std::memory_order_relaxed);
+    }
+}
+
+GxMoaRunningStatement::~GxMoaRunningStatement() { --g_RunningStatements; }
+
+bool GxMoaIsStatementAbandoned() { return g_Abandoned; }
 const GxMoaValueRefusal& GxMoaGetLastValueRefusal() { return g_LastRefusal; }
 int64_t GxMoaGetValueBytes() { return g_ValueBytes.load(std::memory_order_relaxed); }
 
@@ -273,6 +316,7 @@ std::u16string GxMoaDescribeValueRefusal(const GxMoaValueRefusal& r)
     case GxMoaValueBound::Total:
         return GxFormatString(u"スクリプトの値の合計が上限を超えます[%I64dMiB/上限%I64dMiB]", CeilMiB(r.asked),
                               CeilMiB(r.limit));
+    case GxMoaValueBound::Abandoned: return u"終了が求められたため文の実行を中断しました";
     default: return std::u16string();
     }
 }
@@ -295,6 +339,7 @@ GxMoaVariable& GxMoaVariable::operator=(GxMoaVariable&& other) noexcept
 void GxMoaVariable::ReleaseHeap() noexcept
 {
     if (m_Type == GxMoaValueType::Array) {
+        GxMoaChargeWork(kGxScriptWorkPerElement * m_Array->m_Elements.size());
         Charge(-ArrayCharge(*m_Array));
         delete m_Array;
     } else {
@@ -325,7 +370,7 @@ bool GxMoaVariable::AdmitArraySize(int64_t count) { return CheckArraySize(count)
 bool GxMoaVariable::SetJoined(std::u16string_view a, std::u16string_view b)
 {
     const int64_t length = static_cast<int64_t>(a.size()) + static_cast<int64_t>(b.size());
-    if (!AdmitText(length)) return false;
+    if (!AdmitText(length) || !GxMoaChargeWork(static_cast<uint64_t>(length))) return false;
     auto* s = new std::u16string;
     s->reserve(static_cast<size_t>(length));
     s->append(a).append(b);
@@ -341,7 +386,9 @@ bool GxMoaVariable::AppendText(std::u16string_view b)
     std::u16string& s = *m_Str;
     const size_t n = s.size();
     const int64_t length = static_cast<int64_t>(n) + static_cast<int64_t>(b.size());
-    if (!AdmitTextLength(length)) return false;
+    // A growth copies what is there besides what is appended.
+    const uint64_t work = b.size() + (static_cast<size_t>(length) > s.capacity() ? n : 0);
+    if (!AdmitTextLength(length) || !GxMoaChargeWork(work)) return false;
     // A view into this text itself would not survive the reserve: it is taken again after it.
     const bool self = b.data() >= s.data() && b.data() < s.data() + n;
     const size_t offset = self ? static_cast<size_t>(b.data() - s.data()) : 0;
@@ -367,6 +414,7 @@ bool GxMoaVariable::MakeArray(int32_t count)
 {
     if (!CheckArraySize(count)) return false;
     if (!Admit(kHeapOverhead + static_cast<int64_t>(sizeof(GxMoaVariable)) * count)) return false;
+    if (!GxMoaChargeWork(kGxScriptWorkPerElement * static_cast<uint64_t>(count))) return false;
     auto* a = new GxMoaValueArray;
     a->m_Elements.resize(static_cast<size_t>(count));  // from empty: exactly count
     Charge(ArrayCharge(*a));
@@ -380,6 +428,8 @@ bool GxMoaVariable::SetArraySize(int32_t count)
 {
     if (m_Type != GxMoaValueType::Array) return MakeArray(count);
     if (!CheckArraySize(count) || !Reserve(*m_Array, static_cast<size_t>(count))) return false;
+    const size_t size = m_Array->m_Elements.size();
+    if (static_cast<size_t>(count) > size && !GxMoaChargeWork(kGxScriptWorkPerElement * (count - size))) return false;
     m_Array->m_Elements.resize(static_cast<size_t>(count));
     return true;
 }
@@ -404,7 +454,7 @@ void GxMoaVariable::Assign(const GxMoaVariable& other)
         // which any part was refused is dropped whole.
         const int64_t storage =
             kHeapOverhead + static_cast<int64_t>(sizeof(GxMoaVariable)) * static_cast<int64_t>(other.m_Array->m_Elements.size());
-        if (!Admit(storage)) return;
+        if (!Admit(storage) || !GxMoaChargeWork(kGxScriptWorkPerElement * other.m_Array->m_Elements.size())) return;
         Charge(storage);
         const uint32_t refusals = GxMoaGetValueRefusalCount();
         GxMoaVariable made;
@@ -465,7 +515,7 @@ std::u16string GxMoaVariable::GetString() const
     case GxMoaValueType::Int: return IntToText(m_Int);
     case GxMoaValueType::Float: return FloatToText(m_Float);
     case GxMoaValueType::Str:
-    case GxMoaValueType::RefVar: return *m_Str;
+    case GxMoaValueType::RefVar: GxMoaChargeWork(m_Str->size()); return *m_Str;
     case GxMoaValueType::Array: return IntToText(static_cast<int64_t>(m_Array->m_Elements.size()));
     default: return std::u16string();
     }
@@ -492,6 +542,7 @@ int32_t GxMoaVariable::GetArraySize() const noexcept
 int32_t GxMoaVariable::GetArrayDepth() const
 {
     if (m_Type != GxMoaValueType::Array) return 0;
+    GxMoaChargeWork(m_Array->m_Elements.size());
     int32_t inner = 0;
     for (const GxMoaVariable& e : m_Array->m_Elements) {
         if (e.m_Type == GxMoaValueType::Array) inner = std::max(inner, e.GetArrayDepth());

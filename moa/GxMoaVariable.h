@@ -42,6 +42,7 @@ enum class GxMoaValueBound : int32_t
     ArraySize,     // one array, in elements
     ArrayDepth,    // arrays inside arrays, in levels
     Total,         // every value that exists at once, in bytes
+    Abandoned,     // a quit was asked while a statement ran: the statement stops, unreported
 };
 
 // The last refusal: the bound, what was asked and the bound's value.
@@ -246,6 +247,41 @@ public:
 
 private:
     int64_t m_Bytes;
+};
+
+// Script work: the units and elements that value operations copy, compare, join or search,
+// counted where they already copy or loop (kGxScriptWorkPerElement units an element). The main
+// play screen bounds a frame's run by it. Every kGxBoundScriptWorkQuitCheck of work a running
+// statement looks at the quit request; once one is asked, the statement is abandoned: a
+// refusal of kind Abandoned is recorded (so the operation's value is dropped as any refused one
+// is, and the executor stops the statement) and GxMoaChargeWork answers false, so that a long
+// loop stops at once.
+namespace gxmoa_detail {
+extern std::atomic<uint64_t> g_Work;
+extern std::atomic<uint64_t> g_WorkMark;
+bool PassWorkMark(uint64_t work);
+}  // namespace gxmoa_detail
+inline bool GxMoaChargeWork(uint64_t units)
+{
+    const uint64_t work = gxmoa_detail::g_Work.load(std::memory_order_relaxed) + units;
+    gxmoa_detail::g_Work.store(work, std::memory_order_relaxed);
+    if (work < gxmoa_detail::g_WorkMark.load(std::memory_order_relaxed)) [[likely]]
+        return true;
+    return gxmoa_detail::PassWorkMark(work);
+}
+inline uint64_t GxMoaGetWork() { return gxmoa_detail::g_Work.load(std::memory_order_relaxed); }
+
+// True from a statement's abandonment until the next statement starts.
+bool GxMoaIsStatementAbandoned();
+// Marks a statement as running while it lives (the executor holds one): only then does a quit
+// abandon work, so that what the program does at its quit (saving) is never cut short.
+class GxMoaRunningStatement
+{
+public:
+    GxMoaRunningStatement();
+    ~GxMoaRunningStatement();
+    GxMoaRunningStatement(const GxMoaRunningStatement&) = delete;
+    GxMoaRunningStatement& operator=(const GxMoaRunningStatement&) = delete;
 };
 
 // The element storage of an Array.

@@ -22,7 +22,9 @@
 #include "layer/GxLayerContent.h"
 #include "layer/GxTaskLayer.h"
 #include "media/GxSound.h"
+#include "moa/GxMoaRun.h"
 #include "moa/GxMoaScriptHost.h"
+#include "platform/os/GxTermination.h"
 #include "platform/window/GxSdlKeyCodes.h"
 #include "seq/SeqScreenCommon.h"
 #include "seq/SeqSystem.h"
@@ -306,20 +308,20 @@ void SeqRukoMain::RunScript()
 {
     GxMoaWorkerEx* worker = g_MoaWorkerEx;
     if (!worker) return;
-    int32_t statements = 0;
+    GxMoaFrameBudget budget;
     while (IsIdle()) {
-        if (statements == kGxBoundStatementsPerFrame) {
+        // A quit asked by a signal: the main loop ends the program after this frame.
+        if (GxIsTerminationRequested()) return;
+        if (!budget.Open()) {
             if (!m_BudgetWarned) {
-                GxPrintErrorLog(u"SeqRukoMain::Update/スクリプトが待機せずに%d文を実行したため、次のフレームで続行します"
-                                u"[Script=\"%s\"/line=%d]\n",
-                                kGxBoundStatementsPerFrame, worker->GetScriptName(nullptr),
-                                worker->GetLine(nullptr) + 1);
+                GxPrintErrorLog(u"SeqRukoMain::Update/スクリプトが待機せずに1フレームの実行量を使い切ったため、次のフレームで続行します"
+                                u"[%d文/Script=\"%s\"/line=%d]\n",
+                                budget.Statements(), worker->GetScriptName(nullptr), worker->GetLine(nullptr) + 1);
                 m_BudgetWarned = true;
             }
             return;
         }
-        ++statements;
-        if (!worker->Run(g_MoaBuiltinEx)) break;
+        if (!budget.Step([worker] { return worker->Run(g_MoaBuiltinEx); })) break;
     }
     // The script waits, ends or stopped: a later loop is a new one.
     m_BudgetWarned = false;

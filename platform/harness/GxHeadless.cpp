@@ -84,6 +84,8 @@ bool GxReadHarnessOptions(GxHarnessOptions& options, std::string& error)
     options.unpaced = options.headless && EnvSet("GX_UNPACED");
     options.holdMessageBoxes = options.headless && EnvSet("GX_HOLD_MESSAGE_BOXES");
     options.reportFrames = EnvSet("GX_FRAME_REPORT");
+    if (const char* n = getenv("GX_FRAME_REPORT"); options.reportFrames && !ParseUInt(n, options.reportFramesFrom))
+        options.reportFramesFrom = 1;
     options.checkFrames = EnvSet("GX_FRAME_CHECK");
     if (const char* n = getenv("GX_EXIT_AFTER_FRAMES"); n && *n) {
         if (!ParseUInt(n, options.exitAfterFrames) || options.exitAfterFrames == 0) {

@@ -58,6 +58,7 @@ struct GxHarnessOptions
     bool unpaced = false;
     bool holdMessageBoxes = false;
     bool reportFrames = false;  // GX_FRAME_REPORT: the frames run and repeated, at the end
+    uint32_t reportFramesFrom = 1;  // a number given to GX_FRAME_REPORT: the longest frame from it on
     bool checkFrames = false;   // GX_FRAME_CHECK: undrawn frames drawn and compared
     uint32_t exitAfterFrames = 0;  // 0: run until the program quits by itself
     std::string screenshotPath;

@@ -12,6 +12,13 @@ uint64_t GxMonotonicMicros()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u + 1u;
 }
 
+uint64_t GxThreadCpuMicros()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
 void GxSleepUntilMonotonicMicros(uint64_t wakeAt)
 {
     if (wakeAt <= GxMonotonicMicros()) {

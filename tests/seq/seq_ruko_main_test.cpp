@@ -26,6 +26,7 @@
 #include "layer/GxTaskLayer.h"
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaVariableTable.h"
+#include "platform/os/GxTermination.h"
 #include "seq/SeqRukoMain.h"
 #include "seq/SeqSystem.h"
 #include "tests/support/GxDrawKeyOf.h"
@@ -862,6 +863,67 @@ TEST(SeqRukoMainScript, StatementsRunInOneFrameUpToTheWaitAndALoopGetsABudget)
     app.core->GetUserData()->m_Hold_WaitClick = 0;
     frame();
     EXPECT_EQ(logs.Count("SeqRukoMain::Update"), 2u);
+    g_MainScreenFlags = GxMainScreenFlags();
+}
+
+// Each statement of this loop copies a text of 1 Mi units twice: a frame's budget holds two or
+// three of them, not ten thousand. A signal's quit ends the frame's run before any statement.
+const char* const kCostlyLoop = R"(
+GLOBAL INGAME s = "xxxxxxxxxxxxxxxx"
+GLOBAL INGAME t = ""
+GLOBAL INGAME n = 0
+*MAIN
+*G
+s := s
+IF (strlen(s) < 1048576) {
+jump("G")
+}
+*L
+t = s
+n = n + 1
+jump("L")
+)";
+
+TEST(SeqRukoMainScript, CostlyStatementsEndTheFrameByTheirWorkAndASignalEndsTheRun)
+{
+    g_MainScreenFlags = GxMainScreenFlags();
+    gametest::StartedCore app([](const std::filesystem::path& game) {
+        FillTables();
+        WritePackage(game, kCostlyLoop);
+    });
+    ASSERT_TRUE(app.initialized);
+    GxTaskManage* tm = app.core->GetTaskManage();
+    auto* screen = dynamic_cast<SeqRukoMain*>(tm->FindTaskByName(u"SeqRukoMain"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(tm->ChangeSequence(screen, 0));
+    tm->ExecuteChangeSequence();
+    ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
+    auto n = [] { return g_MoaWorkerEx->GetVariableTable().FindVariable(u"n")->m_Value.GetInt(); };
+    auto frame = [&] {
+        GxTaskBase* current = tm->GetCurrentSequence();
+        if (!tm->IsMainStarted()) tm->UpdatePreMainTasks(current, 0, kFrame);
+        tm->UpdateTasks(current, 0, kFrame);
+    };
+    AllLogs logs;
+    // The doubling takes a few frames of its own; then every frame adds a few to n.
+    for (int i = 0; i < 10; ++i) frame();
+    for (int i = 0; i < 5; ++i) {
+        const int before = n();
+        frame();
+        EXPECT_GE(n() - before, 1);
+        EXPECT_LE(n() - before, 3);
+    }
+    EXPECT_EQ(g_MoaWorkerEx->GetVariableTable().FindVariable(u"t")->m_Value.GetStringLength(), 1 << 20);
+    EXPECT_EQ(logs.Count("SeqRukoMain::Update"), 1u) << "warned once";
+
+    GxRequestTermination();
+    const int held = n();
+    frame();
+    frame();
+    GxClearTerminationRequest();
+    EXPECT_EQ(n(), held);
+    frame();
+    EXPECT_GT(n(), held);
     g_MainScreenFlags = GxMainScreenFlags();
 }
 

@@ -32,6 +32,18 @@ TEST(CoreHarness, OptionsFromTheEnvironment)
         EXPECT_FALSE(GxReadHarnessOptions(o, error)) << bad;
         EXPECT_NE(error.find(bad), std::string::npos);
     }
+    // The frame report: on or off, and a number names the frame the longest frame is timed from.
+    const struct { const char* value; bool on; uint32_t from; } reports[] = {
+        {"1", true, 1}, {"0", false, 1}, {"100", true, 100}, {"yes", true, 1},
+    };
+    for (const auto& r : reports) {
+        ScopedEnv f("GX_FRAME_REPORT", r.value);
+        GxHarnessOptions o;
+        std::string error;
+        ASSERT_TRUE(GxReadHarnessOptions(o, error)) << r.value;
+        EXPECT_EQ(o.reportFrames, r.on) << r.value;
+        EXPECT_EQ(o.reportFramesFrom, r.from) << r.value;
+    }
     {
         // A display is named and headless is not asked for: a window, paced by the clock.
         ScopedEnv h("GX_HEADLESS", "0"), d("DISPLAY", ":0"), u("GX_UNPACED", "1");

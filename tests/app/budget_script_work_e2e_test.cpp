@@ -1,0 +1,174 @@
+// A hostile game folder whose story copies a text of 16 Mi units without end (`t = s` in a jump
+// loop), run by the program itself: each frame runs only as much of the loop as its work budget
+// holds, so every frame of the loop stays near its time; SIGTERM and SIGINT end the program
+// within a second, saving as any quit does, and the window's close opens the quit dialog at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/support/GxDemoGame.h"
+#include "tests/support/GxMoaPackageBuilder.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+// A namespace of its own: the unity build batches this file with others.
+namespace budget_script_work_e2e {
+
+namespace fs = std::filesystem;
+
+// The text doubles to 16 Mi units (one frame's budget and more for each of the last doublings),
+// then every statement of the loop copies it twice (onto the value stack and into t).
+const char* const kCopyingLoop = "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\nGLOBAL t = \"\"\n*MAIN\n*G\ns := s\n"
+                                 "IF (strlen(s) < 16777216) {\njump(\"G\")\n}\n*L\nt = s\njump(\"L\")\n";
+
+// The story starts at frame 75; from frame 100 the loop has run for a while.
+constexpr int kStartClick = 50, kTimedFrom = 100, kLoopShot = 150, kFrameLimit = 600;
+
+void ReplaceStory(const DemoCopy& demo, const std::string& source)
+{
+    WriteFile(demo.game / "scripts" / "main.txt", source);
+    GxMoaPackageBuilder b;
+    ASSERT_TRUE(b.AddScript(u"main.txt", source)) << b.GetErrors();
+    ASSERT_TRUE(b.WriteFile((demo.game / "bincode" / "moacode.mwb").string()));
+}
+
+struct FrameReport
+{
+    int frames = -1;
+    int longestMs = -1;     // on the wall clock
+    int longestCpuMs = -1;  // in the main thread's processor time
+};
+
+// "frames: <n> run, <m> repeated, longest <ms> ms (frame <k>), <ms> ms of the main thread (frame <j>)"
+FrameReport ReadFrameReport(const std::string& err)
+{
+    FrameReport f;
+    const size_t at = err.find("frames: ");
+    int repeated = 0, frame = 0;
+    if (at != std::string::npos)
+        std::sscanf(err.c_str() + at, "frames: %d run, %d repeated, longest %d ms (frame %d), %d ms", &f.frames, &repeated,
+                    &f.longestMs, &frame, &f.longestCpuMs);
+    return f;
+}
+
+std::vector<std::string> Env(const std::vector<std::string>& more)
+{
+    std::vector<std::string> env = {"GX_FRAME_REPORT=" + std::to_string(kTimedFrom)};
+    // The freed memory a sanitizer build holds back would otherwise count as the program's.
+    std::string asan = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16";
+    if (const char* own = getenv("ASAN_OPTIONS")) asan = std::string("ASAN_OPTIONS=") + own + ":detect_leaks=0:quarantine_size_mb=16";
+    env.push_back(asan);
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+Input ToTheStory()
+{
+    Input in;
+    in.SkipOpening().Click(kStartClick, TitleButtonX(kStart), TitleButtonY(kStart));
+    return in;
+}
+
+struct Quit
+{
+    RunResult run;
+    double secondsAfterSignal = -1;
+};
+
+// Plays into the story, waits for the shot of a frame well inside it, sends the signal and
+// waits for the end.
+Quit PlayAndSignal(const DemoCopy& demo, int sig)
+{
+    const fs::path shot = demo.root / "loop.png";
+    WriteFile(demo.root / "input.txt", ToTheStory().Shot(kLoopShot, shot).text);
+    Quit q;
+    const pid_t pid = demo.Start(Env({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string()}));
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return q;
+    const bool inLoop = WaitForFile(shot, DemoCopy::kRunTimeoutMs);
+    EXPECT_TRUE(inLoop) << demo.Err();
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, sig);
+    q.run = demo.Wait(pid);
+    q.secondsAfterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    return q;
+}
+
+// The loop's one line in the error log: the budget's notice, once, and no script error.
+void ExpectOnlyTheBudgetNotice(const DemoCopy& demo)
+{
+    const std::vector<std::string> errors = demo.ErrorLog();
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
+    EXPECT_NE(errors[0].find("SeqRukoMain::Update/"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Script=\"main.txt\""), std::string::npos) << errors[0];
+}
+
+TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond)
+{
+    // The untouched demo, measured in the same run over the same frames.
+    DemoCopy plain;
+    const Quit untouched = PlayAndSignal(plain, SIGTERM);
+    ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
+    const FrameReport plainFrames = ReadFrameReport(untouched.run.err);
+    printf("untouched demo: peak rss %ld KiB, longest frame from %d: %d ms (%d ms of the main thread), ended %.3f s "
+           "after SIGTERM\n",
+           untouched.run.peakRssKb, kTimedFrom, plainFrames.longestMs, plainFrames.longestCpuMs,
+           untouched.secondsAfterSignal);
+
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        DemoCopy demo;
+        ReplaceStory(demo, kCopyingLoop);
+        const Quit q = PlayAndSignal(demo, sig);
+        const FrameReport f = ReadFrameReport(q.run.err);
+        printf("copying loop, %s: peak rss %ld KiB (%+ld KiB against the untouched demo), %d frames, longest from "
+               "%d: %d ms (%d ms of the main thread), ended %.3f s after the signal\n",
+               strsignal(sig), q.run.peakRssKb, q.run.peakRssKb - untouched.run.peakRssKb, f.frames, kTimedFrom,
+               f.longestMs, f.longestCpuMs, q.secondsAfterSignal);
+        EXPECT_EQ(q.run.status, 0) << q.run.err;
+        EXPECT_LT(q.secondsAfterSignal, 1.0);
+        // The quit saved as every quit does.
+        EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat"));
+        EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat"));
+        ASSERT_GT(f.frames, kLoopShot) << q.run.err;
+        // One statement of the loop copies 32 Mi units; a frame runs it and no more. Timed in the
+        // main thread's own processor time: the wall clock of a loaded machine (tests run side by
+        // side) says more about the machine than about the frame.
+        EXPECT_GE(f.longestCpuMs, 0) << q.run.err;
+        EXPECT_LE(f.longestCpuMs, 100) << "the wall clock said " << f.longestMs << " ms; the untouched demo's "
+                                       << plainFrames.longestCpuMs << " ms";
+        ExpectOnlyTheBudgetNotice(demo);
+        // The values: the text, its copy and the copy on its way (96 MiB), far below the total.
+        EXPECT_LT(q.run.peakRssKb, untouched.run.peakRssKb + 384 * 1024);
+    }
+}
+
+// The window's close button while the loop runs: the quit dialog opens in the next frames and
+// its yes ends the program, long before the frame limit.
+TEST(ScriptWorkE2E, TheWindowsCloseDuringACopyingLoopOpensTheQuitDialogAtOnce)
+{
+    DemoCopy demo;
+    ReplaceStory(demo, kCopyingLoop);
+    constexpr int kClose = 160, kYes = 200;
+    Input in = ToTheStory();
+    in.At(kClose, "close").Click(kYes, kDialogYesX, kDialogButtonY);
+    const RunResult r = demo.Play(in, kFrameLimit, Env({}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const FrameReport f = ReadFrameReport(r.err);
+    printf("copying loop closed: %s\n", r.err.substr(r.err.find("frames: ")).c_str());
+    EXPECT_GT(f.frames, kYes) << r.err;
+    EXPECT_LT(f.frames, kFrameLimit) << "the quit dialog did not end the program";
+    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat"));
+    ExpectOnlyTheBudgetNotice(demo);
+}
+
+}  // namespace budget_script_work_e2e
