@@ -94,6 +94,14 @@ constexpr int32_t kGxBoundStatementsPerFrame = 10000;
 // A page that fills the screen holds some 1,500 characters.
 constexpr size_t kGxBoundMessagePageChars = 8192;
 constexpr size_t kGxBoundMessagePageRubyUnits = 4096;
+// Every widget's text is laid out to one page as well (graphics/GxTextLayout.h): at most
+// kGxBoundMessagePageChars characters placed, of at most this many units read (the page's
+// characters and as many line breaks or characters off the screen).
+constexpr size_t kGxBoundLaidOutTextUnits = 2 * kGxBoundMessagePageChars;
+// What the texts of one drawn frame read together, and the windows' kept pages draw: a table of
+// many long labels, each cut to its page, costs a frame four pages. A screen filled with the
+// smallest text holds some 13,000 characters.
+constexpr size_t kGxBoundFrameTextUnits = 4 * kGxBoundLaidOutTextUnits;
 // What the back log keeps of one page, in units (commands included), besides the page's
 // kGxBoundMessagePageChars characters.
 constexpr size_t kGxBoundBackLogPageUnits = 32768;
