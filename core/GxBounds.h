@@ -99,9 +99,10 @@ constexpr size_t kGxBoundMessagePageRubyUnits = 4096;
 // characters and as many line breaks or characters off the screen).
 constexpr size_t kGxBoundLaidOutTextUnits = 2 * kGxBoundMessagePageChars;
 // What the texts of one drawn frame read together, and the windows' kept pages draw: a table of
-// many long labels, each cut to its page, costs a frame four pages. A screen filled with the
-// smallest text holds some 13,000 characters.
-constexpr size_t kGxBoundFrameTextUnits = 4 * kGxBoundLaidOutTextUnits;
+// many long labels, each cut to its page, costs a frame no more than one such label. A screen
+// filled with the smallest text holds some 13,000 characters; the widgets of a real screen, a
+// few hundred.
+constexpr size_t kGxBoundFrameTextUnits = kGxBoundLaidOutTextUnits;
 // What the back log keeps of one page, in units (commands included), besides the page's
 // kGxBoundMessagePageChars characters.
 constexpr size_t kGxBoundBackLogPageUnits = 32768;

@@ -151,10 +151,10 @@ TEST(TextPageLayout, WhatLiesOffTheScreenIsNotPlaced)
 TEST(TextPageLayout, AFramesTextsKeepToOneTotalSaidOnce)
 {
     ErrorLines log;
-    // Each reads all the units a text may take.
-    const std::u16string full(kGxBoundLaidOutTextUnits, u'|');
-    const size_t perFrame = kGxBoundFrameTextUnits / kGxBoundLaidOutTextUnits;
-    ASSERT_GE(perFrame, 2u);
+    // Four of them fill the total.
+    const size_t perFrame = 4;
+    const std::u16string full(kGxBoundFrameTextUnits / perFrame, u'|');
+    ASSERT_LE(full.size(), kGxBoundLaidOutTextUnits);
     std::vector<GxTextPlace> places;
     // Full texts, then a label and a window's page of 100: what the label and the page get.
     auto frame = [&](size_t fullTexts) {
@@ -188,8 +188,7 @@ TEST(TextPageLayout, AFramesTextsKeepToOneTotalSaidOnce)
         EXPECT_EQ(GxTextFrameAllow(1), 0u);
     }
     EXPECT_EQ(GxTextFrameAllow(10 * kGxBoundFrameTextUnits), 10 * kGxBoundFrameTextUnits);
-    const GxTextLayoutEnd end = GxLayoutText(places, full, Walk(0));
-    EXPECT_EQ(end.read, full.size());
+    for (int i = 0; i < 2 * int(perFrame); ++i) EXPECT_EQ(GxLayoutText(places, full, Walk(0)).read, full.size());
 }
 
 }  // namespace
