@@ -129,6 +129,15 @@ constexpr int64_t kGxBoundKeptWriteMicrosPerMiB = 1000000;
 // A page that fills the screen holds some 1,500 characters.
 constexpr size_t kGxBoundMessagePageChars = 8192;
 constexpr size_t kGxBoundMessagePageRubyUnits = 4096;
+// Every widget's text is laid out to one page as well (graphics/GxTextLayout.h): at most
+// kGxBoundMessagePageChars characters placed, of at most this many units read (the page's
+// characters and as many line breaks or characters off the screen).
+constexpr size_t kGxBoundLaidOutTextUnits = 2 * kGxBoundMessagePageChars;
+// What the texts of one drawn frame read together, and the windows' kept pages draw: a table of
+// many long labels, each cut to its page, costs a frame no more than one such label. A screen
+// filled with the smallest text holds some 13,000 characters; the widgets of a real screen, a
+// few hundred.
+constexpr size_t kGxBoundFrameTextUnits = kGxBoundLaidOutTextUnits;
 // What the back log keeps of one page, in units (commands included), besides the page's
 // kGxBoundMessagePageChars characters.
 constexpr size_t kGxBoundBackLogPageUnits = 32768;

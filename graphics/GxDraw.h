@@ -4,15 +4,18 @@
 //
 // Bitmap font: GetStringWidth (text), GetHeight (), GetGlyphWidth (code), GetGlyphUV (float[4],
 // code) and GetD3DTexture (). Glyph atlas: GetGlyph (code) giving a record with texture (a
-// GxTexture*), left, top, width and height, and GetFontSize ().
+// GxTexture*), left, top, width and height, and GetFontSize (). Both lay their text out through
+// GxLayoutText, so a string of any length draws what can show.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/GxCharClass.h"
 #include "core/GxMath.h"
 #include "graphics/GxGraphics.h"
+#include "graphics/GxTextLayout.h"
 
 // The matrix of a w x h block drawn at (x, y): scaled and rotated about its pivot (fractions of
 // the block), the pivot placed on (x, y), then the global draw matrix and the half-pixel shift.
@@ -65,23 +68,27 @@ void GxDrawTextFontDataOf(Font& font, std::u16string_view text, float x, float y
                           int32_t blend)
 {
     if (text.empty()) return;
-    const float w = static_cast<float>(font.GetStringWidth(text));
+    static std::vector<GxTextPlace> places;
+    GxTextWalk walk;
+    walk.advance = [](void* f, char16_t c) -> int64_t { return static_cast<Font*>(f)->GetGlyphWidth(c); };
+    walk.font = &font;
+    const GxTextLayoutEnd laid = GxLayoutText(places, text, walk);
+    const float w = static_cast<float>(font.GetStringWidth(text.substr(0, laid.read)));
     const float h = static_cast<float>(font.GetHeight());
     const GxMatrix m = GxMakeDrawMatrix(x, y, w, h, scale, rotation, pivot);
     GxDeviceTexture* texture = font.GetD3DTexture();
     float tw = 0.0f, th = 0.0f;
     GxDeviceTextureSize(texture, &tw, &th);
     const GxGlyphSampling sampling(GxIsOwnSize(m));
-    float pen = 0.0f;
-    for (char16_t c : text) {
-        const float gw = static_cast<float>(font.GetGlyphWidth(c));
+    for (const GxTextPlace& p : places) {
+        const float pen = static_cast<float>(p.x);
+        const float gw = static_cast<float>(font.GetGlyphWidth(p.c));
         float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        const bool known = font.GetGlyphUV(uv, c);
+        const bool known = font.GetGlyphUV(uv, p.c);
         if (!known) uv[0] = uv[1] = uv[2] = uv[3] = 0.0f;
         const GxFRect cell(uv[0], uv[1], uv[2], uv[3]);
         GxDrawLocalQuad(m, GxFRect(pen, 0.0f, pen + gw, h), known ? sampling.Cell(cell, tw, th) : cell, texture,
                         diffuse, specular, blend);
-        pen += gw;
     }
 }
 
@@ -119,20 +126,17 @@ template <class FontMap>
 void GxDrawTextGDIFontMapOf(FontMap& fontMap, std::u16string_view text, float x, float y, const GxVector2& scale,
                             GxColor diffuse, GxColor specular, int32_t blend)
 {
-    const int32_t size = fontMap.GetFontSize();
+    static std::vector<GxTextPlace> places;
+    GxTextWalk walk;
+    walk.fontSize = fontMap.GetFontSize();
+    walk.lineBreak = u'\n';
+    GxLayoutText(places, text, walk);
     // One sampling for the whole string: its glyphs share the scale.
     const GxGlyphSampling sampling(GxIsOwnSize(GxMakeDrawMatrix(x, y, 1.0f, 1.0f, scale, GxVector3(), GxVector2())));
-    int32_t penX = 0, penY = 0;
-    for (char16_t c : text) {
-        if (c == u'\n') {
-            penX = 0;
-            penY += size;
-            continue;
-        }
-        const auto glyph = fontMap.GetGlyph(c);
+    for (const GxTextPlace& p : places) {
+        const auto glyph = fontMap.GetGlyph(p.c);
         if (glyph.texture)
-            GxDrawGlyphOf(glyph, x + static_cast<float>(penX) * scale.x, y + static_cast<float>(penY) * scale.y, scale,
+            GxDrawGlyphOf(glyph, x + static_cast<float>(p.x) * scale.x, y + static_cast<float>(p.y) * scale.y, scale,
                           diffuse, specular, blend);
-        penX += GxGetCharWidth(c) * size / 2;
     }
 }

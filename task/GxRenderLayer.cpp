@@ -1,5 +1,6 @@
 #include "task/GxRenderLayer.h"
 
+#include "graphics/GxTextLayout.h"
 #include "task/GxTaskBase.h"
 
 bool GxTaskRenderManage::RegisterTask(GxTaskBase* task, int32_t mode, float orderKey, int32_t param)
@@ -65,6 +66,8 @@ void GxRenderLayerBanks::ClearRenderLayers()
 
 void GxRenderLayerBanks::DrawRenderLayers(bool mainStarted)
 {
+    // Every walk of the lists draws a frame: its texts together keep to one total.
+    const GxTextFramePass textPass;
     for (int32_t layer = 0; layer < GxRenderLayer::Count; ++layer) m_Lists[m_BankIndex][layer].DrawTasks(layer, mainStarted);
 }
 

@@ -9,6 +9,7 @@
 #include "core/GxNumber.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
+#include "graphics/GxTextLayout.h"
 #include "ui/GxUISettings.h"
 
 namespace {
@@ -343,6 +344,8 @@ void GxMessageDrawRubies(const GxMessageLayout& l, int32_t wrapPitch, const GxVe
     if (!atlas) return;
     const int64_t r = l.m_RubyFontSize, w = l.m_TextRegionWidth;
     for (const GxMessageRubyElement& ruby : l.m_Rubies) {
+        // The frame's text total: a reading it cannot take whole is not drawn, nor any after it.
+        if (GxTextFrameAllow(ruby.m_Text.size()) < ruby.m_Text.size()) break;
         int64_t rx = PixelOf(ruby.m_OffsetPos.x) +
                      (int64_t{ruby.m_RubyUnderCharWidth} - int64_t{ruby.m_RubyCharWidth}) / 2;
         int64_t ry = PixelOf(ruby.m_OffsetPos.y);

@@ -10,6 +10,7 @@
 #include "core/GxContentWriter.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
+#include "graphics/GxTextLayout.h"
 #include "graphics/GxRenderState.h"
 #include "ui/GxUISettings.h"
 
@@ -192,7 +193,10 @@ void GxTaskUIMessageWindowFx::DrawCharsAtlas(const GxVector3& abs, const GxVecto
     const float top = static_cast<float>(m_Layout.m_TextRegionTop) + static_cast<float>(m_Layout.m_RubyMarginHeight);
     auto sx = [&](float x) { return x * scale.x + abs.x; };
     auto sy = [&](float y) { return y * scale.y + abs.y; };
-    for (const GxMessageCharElement& e : m_Layout.m_ShowChars) {
+    // The page is the window's own; what the frame draws of it counts with every other text.
+    const size_t shown = GxTextFrameAllow(m_Layout.m_ShowChars.size());
+    for (size_t i = 0; i < shown; ++i) {
+        const GxMessageCharElement& e = m_Layout.m_ShowChars[i];
         const GxGlyphRecord glyph = atlas->GetGlyph(e.m_Char);
         if (!glyph.texture) continue;
         const float x = left + e.m_OffsetPos.x, y = top + e.m_OffsetPos.y;

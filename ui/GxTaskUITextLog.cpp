@@ -11,6 +11,7 @@
 #include "core/GxMath.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
+#include "graphics/GxTextLayout.h"
 #include "graphics/GxTextureFlex.h"
 #include "ui/GxUISettings.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 // Point sampling: text and pictures are drawn pixel for pixel.
 constexpr uint32_t kPointFilter = 1;
-constexpr int64_t kShowLimitX = kGxBoundTextLogLineUnits;
 
 // A line's text as far as it can be drawn: each character moves the pen on by a pixel at least,
 // so none past the first kGxBoundTextLogLineUnits is ever drawn.
@@ -189,6 +189,15 @@ int GxTaskUITextLogFx::Draw(int32_t param, int32_t layer)
     auto screenX = [&](int64_t localX) { return pos.x + static_cast<float>(localX) * scale.x; };
     auto screenY = [&](int64_t localY) { return pos.y + static_cast<float>(localY) * scale.y; };
 
+    // One pixel between characters; a stored size below 0 moves the pen no less.
+    int32_t advanceSize = size;
+    GxTextWalk walk;
+    walk.letterSpacing = 1;
+    walk.advance = [](void* s, char16_t c) -> int64_t {
+        return std::max<int64_t>(0, static_cast<int64_t>(GxGetCharWidth(c)) * *static_cast<int32_t*>(s) / 2);
+    };
+    walk.font = &advanceSize;
+    static std::vector<GxTextPlace> places;
     // A negative top line compares as a huge index and shows nothing.
     const size_t first = static_cast<uint32_t>(GetValueInt());
     int64_t rowTop = 0;
@@ -200,16 +209,12 @@ int GxTaskUITextLogFx::Draw(int32_t param, int32_t layer)
                                          screenY(m_ClientTop + rowTop + (static_cast<int64_t>(size) - iconHeight) / 2), scale, GxVector3(),
                                          GxVector2(), 0xFFFFFFFFu, 0, v.m_BlendMode);
         if (!textFont) continue;
-        int64_t x = static_cast<int64_t>(line.m_Icon.size()) * spaceWidth;
-        for (char16_t ch : line.m_Text) {
-            // Every character moves the pen on by a pixel at least: the rest of a line of any
-            // length lies past what the screen can show.
-            if (x >= kShowLimitX) break;
-            const GxGlyphRecord glyph = textFont->GetGlyph(ch);
-            const float gx = screenX(m_ClientLeft + x), gy = screenY(m_ClientTop + rowTop);
-            // A stored size below 0 moves the pen no less: what a line keeps is all it can show.
-            x += std::max<int64_t>(0, static_cast<int64_t>(GxGetCharWidth(ch)) * size / 2) + 1;
+        const int64_t x = static_cast<int64_t>(line.m_Icon.size()) * spaceWidth;
+        GxLayoutText(places, line.m_Text, walk);
+        for (const GxTextPlace& p : places) {
+            const GxGlyphRecord glyph = textFont->GetGlyph(p.c);
             if (!glyph.texture) continue;
+            const float gx = screenX(m_ClientLeft + x + p.x), gy = screenY(m_ClientTop + rowTop);
             // A log saved without outline still shows its text, only plain.
             if (m_UseEdge) GxGraphics::DrawGlyphEdge(glyph, gx, gy, 1.0f, scale, edgeColor, 0, v.m_BlendMode);
             GxGraphics::DrawGlyph(glyph, gx, gy, scale, textColor, 0, v.m_BlendMode);

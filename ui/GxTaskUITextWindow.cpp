@@ -3,6 +3,7 @@
 #include "ui/DBUIModuleData.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
+#include "graphics/GxTextLayout.h"
 #include "graphics/GxRenderState.h"
 #include "ui/GxUISettings.h"
 
@@ -114,7 +115,10 @@ int GxTaskUITextWindowFx::Draw(int32_t param, int32_t layer)
         const float left = static_cast<float>(m_Layout.m_TextRegionLeft);
         const float top = static_cast<float>(m_Layout.m_TextRegionTop) +
                           static_cast<float>(m_RubyOn ? m_Layout.m_RubyMarginHeight : 0);
-        for (const GxMessageCharElement& e : m_Layout.m_ShowChars) {
+        // The page is the window's own; what the frame draws of it counts with every other text.
+        const size_t shown = GxTextFrameAllow(m_Layout.m_ShowChars.size());
+        for (size_t i = 0; i < shown; ++i) {
+            const GxMessageCharElement& e = m_Layout.m_ShowChars[i];
             const GxGlyphRecord glyph = atlas->GetGlyph(e.m_Char);
             if (!glyph.texture) continue;
             const float x = left + e.m_OffsetPos.x, y = top + e.m_OffsetPos.y;

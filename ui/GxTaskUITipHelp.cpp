@@ -114,26 +114,22 @@ void GxTaskUITipHelpIs::SetTextFontIndex(int32_t index)
 
 int64_t GxTaskUITipHelpIs::WalkText(std::vector<GxUITextPlace>* places, int64_t* widest) const
 {
-    const char16_t lineBreak = GxUILineBreakChar();
-    const int64_t size = m_TextFontSize;
-    int64_t x = 0, line = 0, wide = 0;
-    for (char16_t c : m_Text) {
-        if (c == lineBreak || c == u'\n') {
-            ++line;
-            x = 0;
-            continue;
-        }
-        if (places) places->push_back({c, m_Padding + x, m_Padding + line * size});
-        x += GxGetCharWidth(c) * size / 2;
-        if (size + x >= m_NewLineWidth) {
-            ++line;
-            x = 0;
-        }
-        wide = std::max(wide, x + size);
+    std::vector<GxUITextPlace> measured;
+    std::vector<GxUITextPlace>& out = places ? *places : measured;
+    GxTextWalk walk;
+    walk.fontSize = m_TextFontSize;
+    walk.wrap = true;
+    walk.wrapWidth = m_NewLineWidth;
+    walk.lineBreak = GxUILineBreakChar();
+    walk.lineBreak2 = u'\n';
+    const GxTextLayoutEnd laid = GxLayoutText(out, m_Text, walk);
+    for (GxUITextPlace& p : out) {
+        p.x += m_Padding;
+        p.y += m_Padding;
     }
-    if (widest) *widest = wide;
+    if (widest) *widest = laid.chars > 0 ? std::max<int64_t>(0, laid.widest + m_TextFontSize) : 0;
     // A text that ends with a break or a wrap has no last line of its own.
-    return x == 0 && line > 0 ? line - 1 : line;
+    return laid.x == 0 && laid.line > 0 ? laid.line - 1 : laid.line;
 }
 
 int32_t GxTaskUITipHelpIs::MeasureText(int32_t* widest)

@@ -76,8 +76,8 @@ public:
     bool GetAutoHide() const { return m_AutoHide; }
 
 private:
-    // The text walk: the placed characters (when places is given), the last line index and the
-    // widest extent.
+    // The text walk, through GxLayoutText (one page of what can show): the placed characters
+    // (when places is given), the last line index and the widest extent.
     int64_t WalkText(std::vector<GxUITextPlace>* places, int64_t* widest) const;
     void DrawFrame(const GxVector3& origin);
 

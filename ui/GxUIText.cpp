@@ -19,8 +19,6 @@ const GxUISettings& Config()
     return sc ? *sc : defaults;
 }
 
-int64_t Advance(char16_t c, int64_t fontSize) { return GxGetCharWidth(c) * fontSize / 2; }
-
 }  // namespace
 
 bool GxUIIsFontIndex(int32_t index) { return index >= 0 && index < GxUISettings::kFontSizeCount; }
@@ -44,33 +42,20 @@ void GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view
                          int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
                          char16_t lineBreak)
 {
-    const int64_t size = fontSize;
+    GxTextWalk walk;
+    walk.fontSize = fontSize;
+    walk.wrap = true;
+    walk.wrapWidth = clientWidth;
+    walk.lineBreak = lineBreak;
+    const GxTextLayoutEnd laid = GxLayoutText(places, text, walk);
     const int64_t cw = clientWidth;
     int64_t w = cw;
-    if (autoAlign != 0 && !text.empty()) {
-        if (text.find(lineBreak) == std::u16string_view::npos) {
-            w = 0;
-            for (char16_t c : text) w += Advance(c, size);
-        }
-        w = std::min(w, cw);
-    }
+    // A text laid out only in part is longer than the client width: it starts at the left.
+    if (autoAlign != 0 && !text.empty() && laid.breaks == 0 && !laid.cut) w = std::min(laid.advanced, cw);
     const int64_t left = clientLeft + (cw - w) / 2;
-
-    places.clear();
-    places.reserve(text.size());
-    int64_t x = 0, y = 0;
-    for (char16_t c : text) {
-        if (c == lineBreak) {
-            y += size;
-            x = 0;
-            continue;
-        }
-        places.push_back({c, left + x, clientTop + y});
-        x += Advance(c, size);
-        if (size + x >= cw) {
-            x = 0;
-            y += size;
-        }
+    for (GxUITextPlace& p : places) {
+        p.x += left;
+        p.y += clientTop;
     }
 }
 

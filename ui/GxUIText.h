@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GxMath.h"
+#include "graphics/GxTextLayout.h"
 
 // The six system fonts have the indices 0..5.
 bool GxUIIsFontIndex(int32_t index);
@@ -19,19 +20,13 @@ uint32_t GxUISystemEdgeColor();
 char16_t GxUILineBreakChar();
 
 // One character placed by a layout, widget-local pixels.
-struct GxUITextPlace
-{
-    char16_t c = 0;
-    int64_t x = 0;
-    int64_t y = 0;
+using GxUITextPlace = GxTextPlace;
 
-    bool operator==(const GxUITextPlace&) const = default;
-};
-
-// The block of a text button or text panel: every character but the line breaks, in order.
-// Advance (width class x size) / 2; a line breaks at the line-break character and once one
-// more full cell would reach the client width. With autoAlign a text without line breaks is
-// centred on its width (at most the client width); otherwise it starts at the client left.
+// The block of a text button or text panel: the characters but the line breaks, in order, as
+// far as GxLayoutText lays them out (one page of what can show). Advance (width class x size) /
+// 2; a line breaks at the line-break character and once one more full cell would reach the
+// client width. With autoAlign a text without line breaks is centred on its width (at most the
+// client width); otherwise, and for a text longer than its page, it starts at the client left.
 std::vector<GxUITextPlace> GxUILayoutTextBlock(std::u16string_view text, int32_t fontSize, int32_t clientLeft,
                                               int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
                                               char16_t lineBreak);

@@ -90,6 +90,21 @@ TEST(TextBlockLayout, AlignmentBreaksAndWraps)
     }
 }
 
+// A caption of a million characters lays out what the same caption cut to a few thousand does:
+// its start, left-aligned, down to the lines no screen shows.
+TEST(TextBlockLayout, AMillionCharactersLayOutAsTheirShownStart)
+{
+    std::u16string text;
+    for (int i = 0; i < 1000000; ++i) text.push_back(i % 3 ? u'あ' : u'b');
+    const auto cut = GxUILayoutTextBlock(std::u16string_view(text).substr(0, 4000), 24, 10, 5, 200, 1, u'|');
+    const auto whole = GxUILayoutTextBlock(text, 24, 10, 5, 200, 1, u'|');
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole, cut);
+    EXPECT_EQ(whole.front(), (GxUITextPlace{u'b', 10, 5}));
+    EXPECT_LT(whole.back().y, 5 + kGxTextShowLimitY);
+    EXPECT_LE(whole.size(), kGxBoundMessagePageChars);
+}
+
 class TextWidgetTest : public ::testing::Test
 {
 protected:

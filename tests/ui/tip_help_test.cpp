@@ -10,6 +10,7 @@
 
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
+#include "graphics/GxTextLayout.h"
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
 #include "seq/SeqSystem.h"
@@ -135,6 +136,14 @@ TEST_F(TipHelpTest, SizeFollowsTheText)
         EXPECT_EQ(tip->IsVisible(), !c.text.empty()) << c.what;  // an empty text hides
     }
     EXPECT_EQ(tip->MeasureText(nullptr), 0);
+
+    // A text of a million characters is sized as far as it can show, as the same text cut.
+    tip->SetText(Repeat(u'あ', 4000).c_str());
+    const int32_t cutWidth = tip->GetWidth(), cutHeight = tip->GetHeight();
+    tip->SetText(Repeat(u'あ', 1000000).c_str());
+    EXPECT_EQ(tip->GetWidth(), cutWidth);
+    EXPECT_EQ(tip->GetHeight(), cutHeight);
+    EXPECT_LE(cutHeight, kGxTextShowLimitY + 64);
 
     // Font, wrap width and padding take effect at the next SetText.
     tip->SetText(u"あいう");
