@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "core/GxString.h"
@@ -216,6 +219,47 @@ std::u16string GxPosixGetCurrentDirectory()
     return GxReplaceChar(GxUtf8ToWide(buf.data()), u'\\', u'/');
 }
 
+namespace {
+
+// The player's folder as the kernel reaches it: the save root is named by this spelling, and a
+// name with "." or ".." (a documents folder given as "$HOME/x/../Documents") would be refused
+// there. The part that exists is resolved with its links, which are the player's; the part still
+// to be made holds no link, so its dots are resolved by name.
+std::string SpellPlayersFolder(const std::string& path)
+{
+    if (path.empty() || path[0] != '/') return path;
+    std::vector<std::string> parts;
+    for (size_t at = 1; at <= path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        if (end > at) parts.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    for (size_t known = parts.size() + 1; known-- > 0;) {
+        std::string prefix = "/";
+        for (size_t i = 0; i < known; ++i) prefix += (i ? "/" : "") + parts[i];
+        char* real = realpath(prefix.c_str(), nullptr);
+        if (!real) continue;
+        std::vector<std::string> spelled;
+        for (size_t at = 1, len = std::strlen(real); at <= len;) {
+            const size_t end = std::min(std::string_view(real).find('/', at), len);
+            if (end > at) spelled.emplace_back(real + at, end - at);
+            at = end + 1;
+        }
+        std::free(real);
+        for (size_t i = known; i < parts.size(); ++i) {
+            if (parts[i] == ".") continue;
+            if (parts[i] != "..") spelled.push_back(parts[i]);
+            else if (!spelled.empty()) spelled.pop_back();
+        }
+        std::string out;
+        for (const std::string& s : spelled) out += "/" + s;
+        return out.empty() ? "/" : out;
+    }
+    return path;
+}
+
+}  // namespace
+
 std::u16string GxPosixGetDocumentsPath()
 {
     std::u16string path;
@@ -231,5 +275,5 @@ std::u16string GxPosixGetDocumentsPath()
     }
     path = GxReplaceChar(path, u'\\', u'/');
     while (path.size() > 1 && path.back() == u'/') path.pop_back();
-    return path;
+    return GxUtf8ToWide(SpellPlayersFolder(GxWideToUtf8(path)));
 }

@@ -18,6 +18,7 @@
 
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "platform/os/GxPosixFile.h"
 #include "platform/os/GxTermination.h"
 
 namespace {
@@ -621,14 +622,7 @@ std::u16string GxSdlWindowServices::GetCurrentDirectory()
     return GxUtf8ToWide(buf);
 }
 
-std::u16string GxSdlWindowServices::GetDocumentsFolder()
-{
-    std::string path;
-    if (const char* xdg = getenv("XDG_DOCUMENTS_DIR"); xdg && *xdg) path = xdg;
-    else if (const char* home = getenv("HOME"); home && *home) path = std::string(home) + "/Documents";
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return GxUtf8ToWide(path);
-}
+std::u16string GxSdlWindowServices::GetDocumentsFolder() { return GxPosixGetDocumentsPath(); }
 
 bool GxSdlWindowServices::CreateDirectory(const std::u16string& path)
 {

@@ -239,20 +239,23 @@ TEST(CoreStartup, SaveFolderChoice)
         bool makeExisting;    // the save folder exists beforehand
         bool docsIsFile;      // the documents folder cannot hold folders
         bool docsMissing;     // the documents folder does not exist yet
+        bool docsRoundabout;  // named through a link and a "..": the player's own spelling
         const char* where;    // "docs", "game" or "" (the game folder's top level)
         const char* notice;   // the expected message box, "" for none
     };
     const std::string base = "APP_TITLE=CoreTest\nAPP_SAVEDIR=Saves\n";
     const Case cases[] = {
-        {"documents, new", base, "", false, false, false, "docs", "マイドキュメントにセーブフォルダ[%]を作成しました。"},
-        {"documents, existing", base, "", true, false, false, "docs", ""},
-        {"documents missing", base, "", false, false, true, "docs", "マイドキュメントにセーブフォルダ[%]を作成しました。"},
-        {"install folder", base + "SAVE_TO_MYDOCUMENTS=0\n", "", false, false, false, "game",
+        {"documents, new", base, "", false, false, false, false, "docs", "マイドキュメントにセーブフォルダ[%]を作成しました。"},
+        {"documents, existing", base, "", true, false, false, false, "docs", ""},
+        {"documents named roundabout", base, "", false, false, false, true, "docs",
+         "マイドキュメントにセーブフォルダ[%]を作成しました。"},
+        {"documents missing", base, "", false, false, true, false, "docs", "マイドキュメントにセーブフォルダ[%]を作成しました。"},
+        {"install folder", base + "SAVE_TO_MYDOCUMENTS=0\n", "", false, false, false, false, "game",
          "インストールフォルダにセーブフォルダ[%]を作成しました。"},
-        {"setting.ini overrides", base + "SAVE_TO_MYDOCUMENTS=1\n", "SaveToMyDocuments=0\n", true, false, false, "game",
+        {"setting.ini overrides", base + "SAVE_TO_MYDOCUMENTS=1\n", "SaveToMyDocuments=0\n", true, false, false, false, "game",
          ""},
         // Said, with where the saves go instead: beside the game.
-        {"cannot create", base, "", false, true, false, "", "セーブフォルダの作成に失敗しました。\nセーブデータは[%]に保存します。"},
+        {"cannot create", base, "", false, true, false, false, "", "セーブフォルダの作成に失敗しました。\nセーブデータは[%]に保存します。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,12 +267,20 @@ TEST(CoreStartup, SaveFolderChoice)
             docs = g.root / "plainfile";
             WriteFile(docs, "x");
         }
+        std::string docsSpelled = docs.string();
+        if (c.docsRoundabout) {
+            // The saves go to the folder the kernel reaches, spelled plainly.
+            std::filesystem::create_directories(docs.parent_path() / "sub");
+            std::filesystem::create_directory_symlink(docs.parent_path(), g.root / "link");
+            docsSpelled = (g.root / "link" / "sub" / ".." / docs.filename()).string();
+            docs = std::filesystem::canonical(docs);
+        }
         const std::filesystem::path expected = std::string(c.where) == "docs" ? docs / "Saves"
                                                : std::string(c.where) == "game" ? g.game / "Saves"
                                                                                  : g.game;
         if (c.makeExisting) std::filesystem::create_directories(expected);
 
-        Started r = StartOnce(g, g.game, docs.string());
+        Started r = StartOnce(g, g.game, docsSpelled);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(Utf8(r.saveFolder), expected.string() + "/");
         std::string notice = c.notice;
