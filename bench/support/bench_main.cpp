@@ -14,6 +14,12 @@
 
 namespace {
 
+std::string Trim(std::string line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
 // The first error line since the last benchmark ended; the count comes from the log.
 class FirstErrorLine : public GxDebugListenerBase
 {
@@ -27,9 +33,8 @@ public:
     std::string Take()
     {
         std::lock_guard<std::mutex> g(m_Lock);
-        std::string line = GxWideToUtf8(m_Line);
+        std::string line = Trim(GxWideToUtf8(m_Line));
         m_Line.clear();
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         return line;
     }
 
@@ -50,11 +55,15 @@ public:
         m_Errors = now;
         const std::string first = m_First.Take();
         std::vector<Run> checked = runs;
+        std::string said = "the engine logged " + std::to_string(logged) + " error lines while it ran";
+        // A benchmark's harness may listen for itself; the log still has the last line it could not write.
+        const std::string unwritten = Trim(GxWideToUtf8(GxGetUnwrittenErrorLine()));
+        if (!first.empty()) said += ", the first: " + first;
+        else if (!unwritten.empty()) said += ", the last one not written: " + unwritten;
         for (Run& run : checked) {
-            if (logged && !run.error_occurred) {
+            if (logged) {
+                run.error_message = run.error_occurred ? run.error_message + "; " + said : said;
                 run.error_occurred = true;
-                run.error_message = "the engine logged " + std::to_string(logged) + " error lines while it ran, the first: " +
-                                    (first.empty() ? std::string("(not seen)") : first);
             }
             m_Failed = m_Failed || run.error_occurred;
         }
