@@ -31,8 +31,7 @@ constexpr uint64_t kGxBoundOptionsBytes = 1u << 20;
 constexpr uint64_t kGxBoundPackIndexBytes = 64u << 20;
 
 // --- Log files ---
-// Each log file, and stderr for the error lines the error log does not take: a script that
-// logs in a loop does not fill the disk.
+// Each log file: a script that logs in a loop does not fill the disk.
 constexpr uint64_t kGxBoundLogFileBytes = 16u * 1024 * 1024;
 // A log with less room left than this at the start is cut back to its newest whole lines, at
 // most kGxBoundLogKeptBytes, so that every run has room for its own lines.
