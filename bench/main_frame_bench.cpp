@@ -234,11 +234,6 @@ bool WriteAssets(gxtest::UIHarness& h)
     for (const char16_t* look : {u"_off.png", u"_on.png", u"_over.png", u"_na.png"})
         buttons.push_back({std::u16string(u"btn_select") + look, {{600, 40, 0xE0183060u}}});
     if (!h.WriteImageSet("uigis/ui_rukomain.gis", buttons)) return false;
-    // The grid fonts the start-up loads, at their grids' sizes.
-    if (!h.WritePicture("fonts/FONT16SYS.png", gxtest::TestPicture(128, 96, 0xFFFFFFFFu)) ||
-        !h.WritePicture("fonts/FONT8NUM.png", gxtest::TestPicture(56, 64, 0xFFFFFFFFu)) ||
-        !h.WritePicture("fonts/FONT22NUM.png", gxtest::TestPicture(110, 64, 0xFFFFFFFFu)))
-        return false;
     if (!h.WriteImageSet("gnc/sprites.gis", images)) return false;
 
     for (int i = 0; i <= 8; ++i) {
@@ -275,8 +270,7 @@ public:
         // The program's start-up makes the render targets the layers draw through.
         if (!std::getenv("GX_BENCH_BROKEN_TARGET")) GxGetGameStartupServices().createRenderTargets();
         FillTables();
-        if (!WriteAssets(h)) return Fail(error, "could not write the game files");
-        h.LoadFonts();
+        if (!WriteAssets(h) || !benchtext::LoadFonts(h)) return Fail(error, "could not write the game files");
         GxTaskManage& tm = h.Manager();
         screen = new SeqRukoMain(tm.GetRootTask());
         tm.ChangeSequence(screen, 0);
