@@ -115,9 +115,9 @@ void TellLinkRefused(LogState& s, int which, const std::string& path)
 }
 
 // The open file of a log, opened on demand (lock held). A log whose open was refused stays
-// refused: opening it again at every line would cost each line an open (and a refusal line
-// each time the thing at its name is looked at). At its first opening for a path (the program's start) a log that is
-// near its bound is cut back to its newest lines, so that every run has room for its own.
+// refused: trying again at every line would cost each line an open. At its first opening for a
+// path (the program's start) a log that is near its bound is cut back to its newest lines, so
+// that every run has room for its own.
 FILE* OpenLog(LogState& s, int which)
 {
     if (s.files[which]) return s.files[which];
