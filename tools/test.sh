@@ -10,11 +10,12 @@ export LP_NUM_THREADS=2
 # Prints how long each step took (wall, and the CPU of its processes), so a slow CI run shows
 # which step grew.
 step() {
-  local name=$1 t0=$SECONDS c0 c1
+  # The shell running the step (a background step runs in a subshell of its own).
+  local name=$1 t0=$SECONDS c0 c1 pid=$BASHPID
   shift
-  c0=$(awk '{print $14 + $15 + $16 + $17}' /proc/$BASHPID/stat)
+  c0=$(awk '{print $14 + $15 + $16 + $17}' /proc/$pid/stat)
   "$@"
-  c1=$(awk '{print $14 + $15 + $16 + $17}' /proc/$BASHPID/stat)
+  c1=$(awk '{print $14 + $15 + $16 + $17}' /proc/$pid/stat)
   echo "step: $name $((SECONDS - t0)) s wall, $(((c1 - c0) / $(getconf CLK_TCK))) s CPU" >&2
 }
 
