@@ -49,7 +49,7 @@ step symbols python3 tools/check-layers.py --symbols build
 # In a batch, a test file that misses an include one of its batch-mates brings still compiles:
 # each test file is compiled alone as well, for its syntax only (no code is made, so it costs a
 # fraction of a build), beside the normal build's tests, which leave cores idle while they wait
-# on the program. Half the jobs, so that the tests keep their pace.
+# on the program. At a low priority, so that the tests keep their pace.
 step configure-plain cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_BENCH=OFF -DGX_UNITY=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 plain_check() {
@@ -57,7 +57,7 @@ plain_check() {
 for e in json.load(open(sys.argv[1])):
     if e["file"].endswith("_test.cpp"):
         print(e["command"] + " -fsyntax-only")' build-plain/compile_commands.json |
-    tr '\n' '\0' | xargs -0 -P "$(((jobs + 1) / 2))" -I{} sh -c '{}'
+    tr '\n' '\0' | nice -n 10 xargs -0 -P "$jobs" -I{} sh -c '{}'
 }
 plain_log=$(mktemp)
 step compile-plain plain_check >"$plain_log" 2>&1 &
