@@ -2,7 +2,7 @@
 // draws the very same quads. The screen (SeqRukoMain with its tree) runs headless on GL: a
 // full-screen background, 10 full-screen stand layers (8 pictures, one key-frame motion, one
 // solid colour at half alpha), 200 sprites from image-set patterns at mixed alpha and scale,
-// and the message window revealing a full page of 17 lines of 29 full-width characters with
+// the name window, the choice buttons (hidden), and the message window revealing a full page of 17 lines of 29 full-width characters with
 // rubies (16 lines out, the last one revealing at the window's own pace, then the page again;
 // every glyph already in the atlas, as the page before left it). Each measured frame is split as the main loop splits it: update (the update and
 // render walks), draw (the render layers, their calls recorded for the frame's key as the
@@ -18,6 +18,10 @@
 // glFlush and glFinish. The two alternate frame by frame so that a loaded machine slows both
 // alike.
 //
+// The motion is drawn as the program draws it, through the scratch render target that the
+// program's start-up creates (GX_BENCH_BROKEN_TARGET=1 leaves it out: every frame then fails to
+// set it, and the run must fail). The bare loop changes target where the engine did.
+//
 // Printed: median and 99th percentile of each phase over the measured frames, the bare loop's,
 // the ratios (targets: median <= 1.1, p99 <= 1.25) and the files opened during the measured
 // frames (target: 0). Run: build/bench_main_frame_bench
@@ -30,6 +34,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -43,6 +48,9 @@
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
 #include "core/GxDrawKey.h"
+#include "core/GxLog.h"
+#include "game/GxGameStartup.h"
+#include "graphics/GxGlobalRenderTarget.h"
 #include "graphics/GxDrawRecording.h"
 #include "graphics/GxGraphics.h"
 #include "layer/GxTaskLayer.h"
@@ -140,6 +148,13 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 using benchtext::PageText;
 
 // ---- The engine's scene -----------------------------------------------------------------------
+// The scratch render target's device texture and surface, as the engine's layers draw through it.
+struct ScratchTarget
+{
+    const void* texture = nullptr;
+    const void* surface = nullptr;
+};
+
 
 void FillTables()
 {
@@ -163,6 +178,42 @@ void FillTables()
     l.Left = 60.0f;
     l.Top = 50.0f;
     l.OrderZ = 100.0f;
+    // The name window and the choice button, as the demo's main play screen has them.
+    DBUIModuleData& name = *GxGetDBUIModule().GetRow(1);
+    name.ID = 1;
+    name.ModuleName = u"tip_namewindow";
+    name.UIType = GxUIModuleType::TextPanelFx;
+    name.FontIndex = 2;
+    name.Width = 240;
+    name.Height = 48;
+    name.ClientLeft = 16;
+    name.ClientTop = 8;
+    name.ClientWidth = 208;
+    name.ClientHeight = 32;
+    DBUILayoutData& nl = *GxGetDBUILayout().GetRow(1);
+    nl.ParentName = u"$UI:SeqRukoMain";
+    nl.ModuleName = u"tip_namewindow";
+    nl.TaskName = u"$NAMEWIN:SeqRukoMain";
+    nl.TaskIndex = -1;
+    nl.Create = 1;
+    nl.Visible = 1;
+    nl.Enabled = 1;
+    nl.Left = 48.0f;
+    nl.Top = 496.0f;
+    nl.OrderZ = 101.0f;
+    DBUIModuleData& select = *GxGetDBUIModule().GetRow(2);
+    select.ID = 2;
+    select.ModuleName = u"btn_select0";
+    select.UIType = GxUIModuleType::TextButtonIs;
+    select.ImageSetName = u"ui_rukomain";
+    select.ImageName = u"btn_select";
+    select.FontIndex = 2;
+    select.Width = 600;
+    select.Height = 40;
+    select.ClientLeft = 16;
+    select.ClientTop = 8;
+    select.ClientWidth = 568;
+    select.ClientHeight = 24;
     DBRukoChar& chars = GxGetDBRukoChar();
     for (int i = 0; i < kFullLayers; ++i) chars.GetRow(i)->CharName = u"full" + std::u16string(1, char16_t(u'0' + i));
 }
@@ -179,6 +230,10 @@ bool WriteAssets(gxtest::UIHarness& h)
                           {{size, size, colours[i]}, {size / 2 + 8, size, colours[(i + 1) % 4]}}});
     }
     images.push_back({u"full.png", {{kScreenW, kScreenH, 0x80404080u}}});
+    std::vector<gxtest::UIImageSpec> buttons;
+    for (const char16_t* look : {u"_off.png", u"_on.png", u"_over.png", u"_na.png"})
+        buttons.push_back({std::u16string(u"btn_select") + look, {{600, 40, 0xE0183060u}}});
+    if (!h.WriteImageSet("uigis/ui_rukomain.gis", buttons)) return false;
     if (!h.WriteImageSet("gnc/sprites.gis", images)) return false;
 
     for (int i = 0; i <= 8; ++i) {
@@ -212,9 +267,10 @@ public:
     bool Make(std::string* error)
     {
         if (!h.IsReady()) return Fail(error, "no GL device");
-        h.LoadFonts();
+        // The program's start-up makes the render targets the layers draw through.
+        if (!std::getenv("GX_BENCH_BROKEN_TARGET")) GxGetGameStartupServices().createRenderTargets();
         FillTables();
-        if (!WriteAssets(h)) return Fail(error, "could not write the game files");
+        if (!WriteAssets(h) || !benchtext::LoadFonts(h)) return Fail(error, "could not write the game files");
         GxTaskManage& tm = h.Manager();
         screen = new SeqRukoMain(tm.GetRootTask());
         tm.ChangeSequence(screen, 0);
@@ -307,6 +363,20 @@ public:
         if (window->IsClickWaiting() || window->GetRestCharCount() == 0) StartPage();
     }
 
+    ScratchTarget Scratch()
+    {
+        ScratchTarget t;
+        GxDeviceTexture* texture = GxGetGlobalRenderTargets().renderTextures[1].GetD3DTexture();
+        if (!texture) return t;
+        t.texture = texture;
+        GxDeviceSurface* surface = nullptr;
+        if (GxSucceeded(texture->GetSurfaceLevel(0, &surface)) && surface) {
+            t.surface = surface;
+            surface->Release();  // the texture keeps it: only its identity is wanted
+        }
+        return t;
+    }
+
     GxGLContext* Context()
     {
         auto* d3d = dynamic_cast<GxGLDirect3D*>(GxGraphics::GetDirect3D());
@@ -330,10 +400,13 @@ private:
 
 using benchgl::BareVertex;
 
-// One recorded draw: its vertices, its texture (index into the bare textures, -1 none) and
-// the blend functions it ran with.
+// One recorded draw: its vertices, its texture (index into the bare textures, -1 none, -2 the
+// scratch target's picture) and the blend functions it ran with; or a clear of its target.
 struct BareDraw
 {
+    bool scratch = false;  // drawn into the scratch target, not the frame's
+    bool clear = false;    // a clear of the target to clearColour, not a draw
+    uint32_t clearColour = 0;
     GLenum mode = GL_TRIANGLE_FAN;
     std::vector<BareVertex> vertices;
     int texture = -1;
@@ -349,7 +422,9 @@ struct RecordedFrame
     std::vector<BareDraw> draws;
     std::vector<std::pair<uint32_t, uint32_t>> textureSizes;
     int targetChanges = 0;
+    int clears = 0;
 };
+
 
 // The device's render states and filter as the frame begins; the record holds only changes.
 struct DeviceStates
@@ -367,8 +442,9 @@ struct DeviceStates
     }
 };
 
-RecordedFrame ReadRecord(const std::vector<GxDeviceCall>& calls, const DeviceStates& start)
+RecordedFrame ReadRecord(const std::vector<GxDeviceCall>& calls, const DeviceStates& start, const ScratchTarget& scratch)
 {
+    bool intoScratch = false;
     RecordedFrame f;
     std::map<const void*, int> textures;
     uint32_t rs[GX_RENDERSTATE_COUNT];
@@ -380,7 +456,21 @@ RecordedFrame ReadRecord(const std::vector<GxDeviceCall>& calls, const DeviceSta
         case GxDeviceOp::SetRenderState:
             if (c.args[0] < GX_RENDERSTATE_COUNT) rs[c.args[0]] = c.args[1];
             break;
-        case GxDeviceOp::SetRenderTarget: ++f.targetChanges; break;
+        case GxDeviceOp::SetRenderTarget:
+            if (c.args[0] != 0) break;
+            ++f.targetChanges;
+            intoScratch = c.object && c.object == scratch.surface;
+            break;
+        case GxDeviceOp::Clear: {
+            if (!(c.args[1] & GXCLEAR_TARGET)) break;
+            BareDraw d;
+            d.scratch = intoScratch;
+            d.clear = true;
+            d.clearColour = c.args[2];
+            f.draws.push_back(std::move(d));
+            ++f.clears;
+            break;
+        }
         case GxDeviceOp::SetSamplerState:
             if (c.args[0] == 0 && c.args[1] == GXSAMP_MAGFILTER) linear = c.args[2] == GXTEXF_LINEAR;
             break;
@@ -389,6 +479,10 @@ RecordedFrame ReadRecord(const std::vector<GxDeviceCall>& calls, const DeviceSta
             texture = -1;
             auto* t = static_cast<GxDeviceTexture*>(const_cast<void*>(c.object));
             if (!t) break;
+            if (c.object == scratch.texture) {
+                texture = -2;
+                break;
+            }
             auto [it, fresh] = textures.emplace(c.object, static_cast<int>(f.textureSizes.size()));
             if (fresh) {
                 GxSurfaceDesc desc{};
@@ -404,6 +498,7 @@ RecordedFrame ReadRecord(const std::vector<GxDeviceCall>& calls, const DeviceSta
                      : c.args[0] == GXPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP
                                                         : GL_TRIANGLE_FAN;
             for (const GxScreenVertex& v : c.vertices) d.vertices.push_back({v.x, v.y, v.u, v.v, v.diffuse});
+            d.scratch = intoScratch;
             d.texture = texture;
             d.linear = linear;
             d.blend = rs[GXRS_ALPHABLENDENABLE] != 0;
@@ -445,6 +540,14 @@ public:
         gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
         gl.glViewport(0, 0, kScreenW, kScreenH);
+        gl.glGenTextures(1, &scratchTexture);
+        gl.glBindTexture(GL_TEXTURE_2D, scratchTexture);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kScreenW, kScreenH, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl.glGenFramebuffers(1, &scratchFramebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, scratchFramebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratchTexture, 0);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 
         for (auto [w, h] : frame.textureSizes) {
             std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
@@ -486,6 +589,8 @@ public:
         gl.glDeleteTextures(1, &whiteTexture);
         gl.glDeleteFramebuffers(1, &framebuffer);
         gl.glDeleteTextures(1, &target);
+        gl.glDeleteFramebuffers(1, &scratchFramebuffer);
+        gl.glDeleteTextures(1, &scratchTexture);
         d.glDeleteProgram(program);
     }
 
@@ -493,13 +598,27 @@ public:
     {
         const GxGLFunctions& gl = context->GL();
         const auto t0 = Clock::now();
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl.glClearColor(0, 0, 0, 1);
         gl.glClear(GL_COLOR_BUFFER_BIT);
-        int bound = -2;
+        int bound = -3;
         int sampler = -1;
         bool blend = false;
+        bool intoScratch = false;
         gl.glDisable(GL_BLEND);
         for (const BareDraw& x : m_Frame.draws) {
+            if (x.scratch != intoScratch) {
+                gl.glBindFramebuffer(GL_FRAMEBUFFER, x.scratch ? scratchFramebuffer : framebuffer);
+                intoScratch = x.scratch;
+            }
+            if (x.clear) {
+                gl.glClearColor(static_cast<float>(x.clearColour >> 16 & 0xFF) / 255.0f,
+                                static_cast<float>(x.clearColour >> 8 & 0xFF) / 255.0f,
+                                static_cast<float>(x.clearColour & 0xFF) / 255.0f,
+                                static_cast<float>(x.clearColour >> 24) / 255.0f);
+                gl.glClear(GL_COLOR_BUFFER_BIT);
+                continue;
+            }
             if (x.blend != blend) {
                 if (x.blend) gl.glEnable(GL_BLEND);
                 else gl.glDisable(GL_BLEND);
@@ -514,7 +633,9 @@ public:
                 d.glBindSampler(0, samplers[sampler]);
             }
             if (x.texture != bound) {
-                gl.glBindTexture(GL_TEXTURE_2D, x.texture < 0 ? whiteTexture : textures[static_cast<size_t>(x.texture)]);
+                gl.glBindTexture(GL_TEXTURE_2D, x.texture == -2  ? scratchTexture
+                                                : x.texture < 0 ? whiteTexture
+                                                                : textures[static_cast<size_t>(x.texture)]);
                 bound = x.texture;
             }
             const uint32_t bytes = static_cast<uint32_t>(x.vertices.size() * sizeof(BareVertex));
@@ -546,6 +667,7 @@ private:
     RecordedFrame m_Frame;
     GxGLDrawFunctions d;
     GLuint program = 0, target = 0, framebuffer = 0, vao = 0, buffer = 0, whiteTexture = 0;
+    GLuint scratchTexture = 0, scratchFramebuffer = 0;
     GLuint samplers[2] = {};
     std::vector<GLuint> textures;
     uint32_t used = 0;
@@ -557,6 +679,7 @@ using benchstats::Series;
 
 void BM_MainFrameVsBareGL(benchmark::State& state)
 {
+    const uint32_t errorsBefore = GxGetErrorCount();
     EngineScene engine;
     std::string error;
     // Counted during the set-up too, which loads every picture: proof that the counter sees
@@ -575,6 +698,12 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
     for (int i = 0; i < kWarmFrames; ++i) engine.Frame(&u, &dr, &pr);
     engine.StartPage();
     for (int i = 0; i < kWarmFrames; ++i) engine.Frame(&u, &dr, &pr);
+    // A frame that fails a step is not the frame this measures: stop before a minute of it.
+    if (const uint32_t errors = GxGetErrorCount() - errorsBefore) {
+        state.SkipWithError(("the engine logged " + std::to_string(errors) + " error lines in the set-up and warm-up frames")
+                                .c_str());
+        return;
+    }
 
     // The bare loop draws what a steady frame of the engine draws.
     GxDevice* device = GxGraphics::GetDevice();
@@ -584,7 +713,7 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
     device->Recorder().enabled = true;
     engine.Frame(&u, &dr, &pr);
     device->Recorder().enabled = false;
-    const RecordedFrame recorded = ReadRecord(device->Recorder().calls, start);
+    const RecordedFrame recorded = ReadRecord(device->Recorder().calls, start, engine.Scratch());
     device->Recorder().Clear();
 
     BareScene bare;
@@ -597,6 +726,7 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
     for (int i = 0; i < kWarmFrames; ++i) bare.Frame(&bd, &bp);
 
     Series update, draw, present, whole, bareDraw, barePresent, bareWhole;
+    const uint32_t errorsMeasuring = GxGetErrorCount();
     for (auto _ : state) {
         g_Opens = 0;
         for (int i = 0; i < kMeasuredFrames; ++i) {
@@ -615,11 +745,14 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
             bareWhole.v.push_back(bd + bp);
         }
     }
+    const uint32_t measuredErrors = GxGetErrorCount() - errorsMeasuring;
     const double ratioMedian = whole.Quantile(0.5) / std::max(bareWhole.Quantile(0.5), 1e-9);
     const double ratioP99 = whole.Quantile(0.99) / std::max(bareWhole.Quantile(0.99), 1e-9);
     std::printf("\nGL renderer: %s\n", renderer.c_str());
-    std::printf("frames measured: %d (after %d warm-up), draws per frame: %zu, textures: %zu, render-target changes: %d\n",
-                kMeasuredFrames, kWarmFrames, recorded.draws.size(), recorded.textureSizes.size(), recorded.targetChanges);
+    std::printf("frames measured: %d (after %d warm-up), draws per frame: %zu, textures: %zu, render-target changes: %d, "
+                "clears: %d\n",
+                kMeasuredFrames, kWarmFrames, recorded.draws.size() - static_cast<size_t>(recorded.clears),
+                recorded.textureSizes.size(), recorded.targetChanges, recorded.clears);
     std::printf("%-16s %10s %10s\n", "ms", "median", "p99");
     auto row = [](const char* name, const Series& s) { std::printf("%-16s %10.3f %10.3f\n", name, s.Quantile(0.5), s.Quantile(0.99)); };
     row("engine update", update);
@@ -632,8 +765,10 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
     std::printf("ratio engine/bare: median %.3f (target <= %.2f: %s), p99 %.3f (target <= %.2f: %s)\n", ratioMedian,
                 kMedianTarget, ratioMedian <= kMedianTarget ? "met" : "MISSED", ratioP99, kP99Target,
                 ratioP99 <= kP99Target ? "met" : "MISSED");
-    std::printf("files opened during measured engine frames: %d (target 0: %s; during the set-up: %d)\n\n",
+    std::printf("files opened during measured engine frames: %d (target 0: %s; during the set-up: %d)\n",
                 g_Opens.load(), g_Opens.load() == 0 ? "met" : "MISSED", setupOpens);
+    std::printf("error lines during measured engine frames: %u (target 0: %s)\n\n", measuredErrors,
+                measuredErrors == 0 ? "met" : "MISSED");
     state.counters["engine_median_ms"] = whole.Quantile(0.5);
     state.counters["engine_p99_ms"] = whole.Quantile(0.99);
     state.counters["bare_median_ms"] = bareWhole.Quantile(0.5);
@@ -641,7 +776,7 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
     state.counters["ratio_median"] = ratioMedian;
     state.counters["ratio_p99"] = ratioP99;
     state.counters["file_opens"] = g_Opens.load();
-    state.counters["draws"] = static_cast<double>(recorded.draws.size());
+    state.counters["draws"] = static_cast<double>(recorded.draws.size() - static_cast<size_t>(recorded.clears));
 }
 BENCHMARK(BM_MainFrameVsBareGL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -72,7 +72,10 @@ void Draw(benchmark::State& state, gxtest::UIDevice device)
         state.SkipWithError("no device");
         return;
     }
-    h.LoadFonts();
+    if (!benchtext::LoadFonts(h)) {
+        state.SkipWithError("could not write the fonts");
+        return;
+    }
     GxTaskUIMessageWindowFx* w = MakeWindow(h);
     w->SetMessage(PageText(), false, false, false, false);
     w->FlushMessage(true, false);
@@ -86,7 +89,10 @@ void Draw(benchmark::State& state, gxtest::UIDevice device)
 void LongMessage(benchmark::State& state)
 {
     gxtest::UIHarness h;
-    h.LoadFonts();
+    if (!benchtext::LoadFonts(h)) {
+        state.SkipWithError("could not write the fonts");
+        return;
+    }
     GxTaskUIMessageWindowFx* w = MakeWindow(h);
     if (!h.IsReady() || !w) {
         state.SkipWithError("no stage");

@@ -23,6 +23,12 @@ struct LogState
     bool full[3] = {};        // the file took its last line (the one saying the rest is dropped)
     bool trimmed[3] = {};     // the file was cut back at its first opening since its path was set
     bool linkTold[3] = {};    // the refusal of a link at the log's name was logged
+    // The open was refused (a link, a folder, a device at the name): not tried again until the
+    // path changes, its folder is made anew or a deletion frees the name.
+    bool refused[3] = {};
+    // What stderr took for each log, under the log's own bound: it stands for the file.
+    uint64_t stderrBytes[3] = {};
+    bool stderrFull[3] = {};
     std::atomic<uint32_t> errorCount{0};
     std::atomic<GxDebugListenerBase*> listener{nullptr};
     std::atomic<bool> skipSlight{false};
@@ -61,16 +67,34 @@ std::string Encode(std::u16string_view text, bool textMode)
     return bytes;
 }
 
+std::u16string FullLine(int which)
+{
+    return GxFormatString(u"Warning/GxLog The log reached its bound of %u bytes: further lines were dropped(%s)\n",
+                          static_cast<uint32_t>(kGxBoundLogFileBytes), kLogNames[which]);
+}
+
 // The last line of a log that reached its bound, in the file's form.
 const std::string& FullLineBytes(int which)
 {
-    const auto make = [](int i) {
-        return Encode(GxFormatString(u"Warning/GxLog The log reached its bound of %u bytes: further lines were dropped(%s)\n",
-                                     static_cast<uint32_t>(kGxBoundLogFileBytes), kLogNames[i]),
-                      true);
-    };
-    static const std::string lines[3] = {make(0), make(1), make(2)};
+    static const std::string lines[3] = {Encode(FullLine(0), true), Encode(FullLine(1), true), Encode(FullLine(2), true)};
     return lines[which];
+}
+
+// A log's line on stderr in place of its file (lock held): counted under the file's bound, and
+// past it dropped after the same last line, so that a log that cannot be written does not pour
+// into wherever stderr goes (a launcher often sends it to a file in the player's home).
+void ToStderr(LogState& s, int which, std::u16string_view text)
+{
+    if (s.stderrFull[which]) return;
+    static const std::string fullLines[3] = {GxWideToUtf8(FullLine(0)), GxWideToUtf8(FullLine(1)), GxWideToUtf8(FullLine(2))};
+    const std::string& fullLine = fullLines[which];
+    std::string utf8 = GxWideToUtf8(text);
+    if (utf8.empty() || utf8.back() != '\n') utf8.push_back('\n');
+    if (s.stderrBytes[which] + utf8.size() + fullLine.size() > kGxBoundLogFileBytes) {
+        s.stderrFull[which] = true;
+        utf8 = fullLine;
+    }
+    if (fwrite(utf8.data(), 1, utf8.size(), stderr) == utf8.size()) s.stderrBytes[which] += utf8.size();
 }
 
 bool WriteText(LogState& s, int which, std::u16string_view text, bool textMode);
@@ -87,15 +111,17 @@ void TellLinkRefused(LogState& s, int which, const std::string& path)
         ++s.errorCount;
         if (WriteText(s, 0, line, true)) return;
     }
-    fprintf(stderr, "%s", GxWideToUtf8(line).c_str());
+    ToStderr(s, 0, line);
 }
 
-// The open file of a log, opened on demand (lock held). A log that cannot be opened is tried
-// again at its next line. At its first opening for a path (the program's start) a log that is
-// near its bound is cut back to its newest lines, so that every run has room for its own.
+// The open file of a log, opened on demand (lock held). A log whose open was refused stays
+// refused: trying again at every line would cost each line an open. At its first opening for a
+// path (the program's start) a log that is near its bound is cut back to its newest lines, so
+// that every run has room for its own.
 FILE* OpenLog(LogState& s, int which)
 {
     if (s.files[which]) return s.files[which];
+    if (s.refused[which]) return nullptr;
     std::string path = GxPathToNative(s.paths[which]);
     if (!s.trimmed[which]) {
         s.trimmed[which] = true;
@@ -105,12 +131,14 @@ FILE* OpenLog(LogState& s, int which)
     // Never through a link; close-on-exec, so no program the engine starts inherits it.
     const int fd = GxPosixOpenWrite(path, GxPosixWriteMode::Append);
     if (fd < 0) {
+        s.refused[which] = true;
         if (GxPosixIsLinkRefusal(errno) || GxPosixIsLink(path)) TellLinkRefused(s, which, path);
         return nullptr;
     }
     FILE* f = fdopen(fd, "ab");
     if (!f) {
         GxPosixClose(fd);
+        s.refused[which] = true;
         return nullptr;
     }
     GxPosixFileInfo info;
@@ -156,6 +184,7 @@ void ForgetFile(LogState& s, int which)
     s.full[which] = false;
     s.trimmed[which] = false;
     s.linkTold[which] = false;
+    s.refused[which] = false;
 }
 
 // Keeps a line of a log whose path is not set yet (lock held). Copied as it would be written:
@@ -208,14 +237,15 @@ bool AppendWide(int which, std::u16string_view text, bool textMode = true)
 // An error line the file did not take goes to stderr, and the debug overlay names it.
 void AppendError(std::u16string_view text, bool textMode = true)
 {
-    if (AppendWide(0, text, textMode)) return;
-    {
-        LogState& s = State();
-        std::lock_guard<std::mutex> g(s.lock);
-        s.unwrittenError.assign(text);
+    LogState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.placed[0]) {
+        Hold(s, 0, text);
+        return;
     }
-    const std::string utf8 = GxWideToUtf8(text);
-    fprintf(stderr, "%s%s", utf8.c_str(), !utf8.empty() && utf8.back() == '\n' ? "" : "\n");
+    if (WriteText(s, 0, text, textMode)) return;
+    s.unwrittenError.assign(text);
+    ToStderr(s, 0, text);
 }
 
 void Notify(std::u16string_view text, int level)
@@ -265,11 +295,8 @@ void GxCloseLogs()
     // A start-up that ended before the save folder was chosen never placed its logs: its error
     // lines go to stderr rather than beside the game (the rest is dropped).
     if (!s.placed[0]) {
-        for (const std::u16string& line : s.held[0]) {
-            const std::string utf8 = GxWideToUtf8(line);
-            fprintf(stderr, "%s%s", utf8.c_str(), !utf8.empty() && utf8.back() == '\n' ? "" : "\n");
-        }
-        if (s.heldDropped[0]) fprintf(stderr, "%s", GxWideToUtf8(DroppedLine(0, s.heldDropped[0])).c_str());
+        for (const std::u16string& line : s.held[0]) ToStderr(s, 0, line);
+        if (s.heldDropped[0]) ToStderr(s, 0, DroppedLine(0, s.heldDropped[0]));
     }
     for (int i = 0; i < 3; ++i) DropHeld(s, i);
 }
@@ -283,6 +310,8 @@ void GxForgetLogPlacement()
         ForgetFile(s, i);
         s.placed[i] = false;
         DropHeld(s, i);
+        s.stderrBytes[i] = 0;
+        s.stderrFull[i] = false;
     }
 }
 
@@ -290,10 +319,12 @@ void GxReopenLogs()
 {
     LogState& s = State();
     std::lock_guard g(s.lock);
-    // The files may be new ones: whether a log is full is told again by its size at the opening.
+    // The files may be new ones: whether a log is full is told again by its size at the opening,
+    // and one refused in the old folder is tried in the new one.
     for (int i = 0; i < 3; ++i) {
         CloseLog(s, i);
         s.full[i] = false;
+        s.refused[i] = false;
     }
 }
 
@@ -311,8 +342,8 @@ static void DeleteLog(int which)
     // Before its path is set a log has no file of its own: the name would be the bare one
     // beside the game.
     if (!s.placed[which]) return;
-    // A link there goes, not what it leads to.
-    GxPosixRemove(GxPathToNative(s.paths[which]));
+    // A link there goes, not what it leads to; a name freed so is tried again.
+    if (GxPosixRemove(GxPathToNative(s.paths[which]))) s.refused[which] = false;
     s.full[which] = false;
     // The deletion clears earlier runs' lines: this run's first ones are written again.
     WriteHeld(s, which);

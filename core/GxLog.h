@@ -2,8 +2,12 @@
 // the message box and the profiler clock.
 //
 // Each message is one append to a UTF-16LE file, flushed at once; "\n" is written as CR LF and
-// nothing is added to the message. An error line the file does not take goes to stderr. A log file is opened at its first line and kept open until
-// its path changes, it is deleted or GxCloseLogs closes them all.
+// nothing is added to the message. An error line the file does not take goes to stderr, which
+// takes at most kGxBoundLogFileBytes of them, as the file would, and then the same last line. A
+// log file is opened at its first line and kept open until its path changes, it is deleted or
+// GxCloseLogs closes them all. A log whose open is refused (a link, a folder, a device at its
+// name) is not tried again until its path changes, its folder is made anew (GxReopenLogs) or a
+// deletion frees its name: its lines cost no open each.
 //
 // A log is never written through a link at its name (the save folder may be the game's own,
 // shipped with links): the refusal is one line, in the error log or on stderr, and the log's

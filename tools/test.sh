@@ -10,11 +10,12 @@ export LP_NUM_THREADS=2
 # Prints how long each step took (wall, and the CPU of its processes), so a slow CI run shows
 # which step grew.
 step() {
-  local name=$1 t0=$SECONDS c0 c1
+  # The shell running the step (a background step runs in a subshell of its own).
+  local name=$1 t0=$SECONDS c0 c1 pid=$BASHPID
   shift
-  c0=$(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat)
+  c0=$(awk '{print $14 + $15 + $16 + $17}' /proc/$pid/stat)
   "$@"
-  c1=$(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat)
+  c1=$(awk '{print $14 + $15 + $16 + $17}' /proc/$pid/stat)
   echo "step: $name $((SECONDS - t0)) s wall, $(((c1 - c0) / $(getconf CLK_TCK))) s CPU" >&2
 }
 
@@ -44,10 +45,37 @@ step build cmake --build build -j "$jobs"
 # vtable (the symbols of the
 # built folder libraries).
 step symbols python3 tools/check-layers.py --symbols build
+
+# In a batch, a test file that misses an include one of its batch-mates brings still compiles:
+# each test file is compiled alone as well, for its syntax only (no code is made, so it costs a
+# fraction of a build), beside the normal build's tests, which leave cores idle while they wait
+# on the program. At a low priority, so that the tests keep their pace.
+step configure-plain cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_BENCH=OFF -DGX_UNITY=OFF \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+plain_check() {
+  python3 -c 'import json, sys
+for e in json.load(open(sys.argv[1])):
+    if e["file"].endswith("_test.cpp"):
+        print(e["command"] + " -fsyntax-only")' build-plain/compile_commands.json |
+    tr '\n' '\0' | nice -n 10 xargs -0 -P "$jobs" -I{} sh -c '{}'
+}
+plain_log=$(mktemp)
+step compile-plain plain_check >"$plain_log" 2>&1 &
+plain_pid=$!
+trap 'kill "$plain_pid" 2>/dev/null || true' EXIT
 step test ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
 # The tests of a real window skip themselves without a display: once more under Xvfb.
 step test-window xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --timeout 300 \
   -R 'WindowReceivesOnlyChangedOrSpoiltFrames|AnExposedOrResizedWindowGetsItsFrameDrawn'
+plain_ok=0
+wait "$plain_pid" || plain_ok=$?
+trap - EXIT
+cat "$plain_log" >&2
+rm -f "$plain_log"
+if [ "$plain_ok" -ne 0 ]; then
+  echo "compile-plain: a test file does not compile on its own (see above)" >&2
+  exit 1
+fi
 
 step configure-asan cmake -S . -B build-asan "${ci_opts[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DGX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="$san_flags" -DCMAKE_C_FLAGS_DEBUG="$san_flags" >/dev/null

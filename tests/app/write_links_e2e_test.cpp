@@ -263,23 +263,29 @@ TEST_P(WriteLinksE2E, AnOverLongSaveFolderNameTakesTheDefault)
     EXPECT_FALSE(fs::exists(demo.game / "userconf.dat"));
 }
 
-// A script that logs a 1 MiB string again and again: the error log stops at its bound with the
-// line that says the rest was dropped, and the run ends as asked.
-TEST(LogBoundE2E, AnErrorlogLoopLeavesTheLogAtItsBound)
+// The demo's story, first logging a 1 MiB string 40 times (80 MiB in UTF-16).
+void AddErrorlogLoop(const DemoCopy& demo)
 {
-    DemoCopy demo;
     const fs::path script = demo.game / "scripts" / "main.txt";
     std::string text;
     ASSERT_TRUE(ReadFile(script, text));
     const size_t main = text.find("*MAIN\n");
     ASSERT_NE(main, std::string::npos);
-    // 16 characters doubled 16 times: 1 MiB; then 40 lines of it (80 MiB in UTF-16).
+    // 16 characters doubled 16 times: 1 MiB; then 40 lines of it.
     text.insert(main + 6, "*@grow\nlogtext = logtext : logtext\nlogn += 1\njumpif(logn < 16, \"@grow\", \"\")\nlogn = 0\n"
                           "*@flood\nerrorlog(logtext)\nlogn += 1\njumpif(logn < 40, \"@flood\", \"\")\n");
     text.insert(main, "GLOBAL logtext = \"xxxxxxxxxxxxxxxx\"\nGLOBAL logn = 0\n");
     WriteFile(script, text);
     std::string report;
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+}
+
+// A script that logs a 1 MiB string again and again: the error log stops at its bound with the
+// line that says the rest was dropped, and the run ends as asked.
+TEST(LogBoundE2E, AnErrorlogLoopLeavesTheLogAtItsBound)
+{
+    DemoCopy demo;
+    ASSERT_NO_FATAL_FAILURE(AddErrorlogLoop(demo));
 
     Input in;
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
@@ -298,6 +304,33 @@ TEST(LogBoundE2E, AnErrorlogLoopLeavesTheLogAtItsBound)
     std::string bytes;
     ASSERT_TRUE(ReadFile(log, bytes));
     EXPECT_EQ(bytes.compare(bytes.size() - 4, 4, std::string("\r\0\n\0", 4)), 0);
+}
+
+// The same loop with "error.log" a folder in the save folder: the log is refused once, and
+// stderr, which takes its lines instead, takes no more than the file would have, ending with
+// the same last line; the run ends as asked.
+TEST(LogBoundE2E, AnErrorlogLoopWithTheErrorLogAFolderKeepsStderrWithinTheBound)
+{
+    DemoCopy demo;
+    ASSERT_NO_FATAL_FAILURE(AddErrorlogLoop(demo));
+    fs::create_directories(demo.SaveFolder() / "error.log");
+
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    const RunResult r = demo.Play(in, 120);
+    ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    EXPECT_TRUE(fs::is_directory(demo.SaveFolder() / "error.log"));
+    EXPECT_LE(r.err.size(), kGxBoundLogFileBytes);
+    EXPECT_GT(r.err.size(), kGxBoundLogFileBytes - 2 * (1u << 20)) << "fewer lines than fit were written";
+    size_t flood = 0, start = 0;
+    std::string last;
+    for (size_t end = r.err.find('\n'); end != std::string::npos; start = end + 1, end = r.err.find('\n', start)) {
+        last = r.err.substr(start, end - start);
+        flood += last.size() == (1u << 20);
+    }
+    EXPECT_EQ(flood, 15u);
+    EXPECT_EQ(last, "Warning/GxLog The log reached its bound of 16777216 bytes: further lines were dropped(error.log)");
+    std::printf("stderr: %zu bytes\n", r.err.size());
 }
 
 }  // namespace write_links_e2e

@@ -3,6 +3,7 @@
 // lines, and a log at a link is never written through.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -194,6 +195,66 @@ TEST_F(LogBoundTest, ALogAtALinkIsNeverWrittenThrough)
     EXPECT_EQ(ReadBytes(target), "outside");
     EXPECT_EQ(GxGetErrorCount(), 1u);
     EXPECT_EQ(GxGetUnwrittenErrorLine(), u"Error/Test refused\n");
+}
+
+// A log whose open was refused (a folder, a FIFO standing for a device, a link at its name) is
+// not opened again for the rest of the run: freeing the name afterwards creates no file, since
+// an open would make one. The error log's lines go to stderr instead, under the same bound as
+// the file with the same last line; the debug log's are dropped. A new path is tried afresh.
+TEST_F(LogBoundTest, ARefusedLogOpensNothingMoreAndStderrTakesItsLinesWithinTheBound)
+{
+    struct Case
+    {
+        const char* name;
+        void (*make)(const fs::path& at, const fs::path& outside);
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+        {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a link", [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "target.txt", at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GxForgetLogPlacement();  // the run's start: stderr has taken nothing yet
+        for (const char* name : {"error.log", "debug.log"}) c.make(m_Dir / name, m_Dir / "outside");
+        Place();
+        GxResetErrorCount();
+        ::testing::internal::CaptureStderr();
+        GxPrintErrorLog(u"Error/Test refused at the open\n");
+        GxPrintDebugLog(u"debug refused at the open\n");
+        for (const char* name : {"error.log", "debug.log"}) fs::remove(m_Dir / name);
+        const std::u16string big(1024 * 1024, u'e');
+        for (int i = 0; i < 20; ++i) GxPrintErrorLog(u"Error/Script %s\n", big);
+        GxPrintDebugLog(u"debug after the name was freed\n");
+        GxPrintErrorLog(u"Error/Test after the bound\n");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fs::exists(m_Dir / "error.log")) << "the refused log was opened again";
+        EXPECT_FALSE(fs::exists(m_Dir / "debug.log")) << "the refused log was opened again";
+        EXPECT_FALSE(fs::exists(m_Dir / "outside" / "target.txt"));
+        EXPECT_EQ(GxGetErrorCount(), 22u + (std::string(c.name) == "a link" ? 1u : 0u)) << "every line is counted";
+
+        EXPECT_LE(err.size(), kGxBoundLogFileBytes);
+        EXPECT_GT(err.size(), kGxBoundLogFileBytes - 2 * (big.size() + 64)) << "fewer lines than fit were given";
+        const std::string dropped =
+            "Warning/GxLog The log reached its bound of 16777216 bytes: further lines were dropped(error.log)\n";
+        ASSERT_GE(err.size(), dropped.size());
+        EXPECT_EQ(err.substr(err.size() - dropped.size()), dropped);
+        EXPECT_EQ(err.find(dropped), err.size() - dropped.size()) << "said once";
+        EXPECT_NE(err.find("Error/Test refused at the open\n"), std::string::npos);
+        EXPECT_EQ(err.find("Error/Test after the bound"), std::string::npos);
+        EXPECT_EQ(err.find("debug refused"), std::string::npos) << "debug lines are not errors";
+        EXPECT_EQ(err.find("debug after"), std::string::npos) << "debug lines are not errors";
+        size_t whole = 0;
+        for (size_t at = err.find("Error/Script "); at != std::string::npos; at = err.find("Error/Script ", at + 1))
+            whole += err.compare(at + 13 + big.size(), 1, "\n") == 0;
+        EXPECT_EQ(whole, 15u) << "whole lines only";
+
+        // A new path is a new file: it is opened.
+        GxSetErrorLogPath(GxUtf8ToWide((m_Dir / "other.log").string()));
+        GxPrintErrorLog(u"Error/Test a new path\n");
+        EXPECT_EQ(Count(Text(m_Dir / "other.log"), u"Error/Test a new path"), 1u);
+        fs::remove(m_Dir / "other.log");
+    }
 }
 
 }  // namespace log_bound_test
