@@ -532,6 +532,41 @@ std::string Describe(const gxtest::WindowArea& a)
            std::to_string(a.height);
 }
 
+// Waits until the screen shows `want` rather than `other` and holds still: a screen fades in
+// from the one before and takes no clicks until the fade is over, and the fade's last frames
+// already look like `want` within the tolerance. Two grabs over 120 ms apart that agree at every
+// point compared cannot both lie inside a fade of that length, unless the later is its end.
+bool ShowsSettled(const gxtest::TestXServer& x, gxtest::ScreenGrab& g, const OnScreen& at, const Shot& want,
+                  const Shot& other, std::string* why)
+{
+    gxtest::ScreenGrab earlier;
+    int polls = -1;  // since `earlier`, each at least 20 ms
+    return WaitFor([&] {
+        if (!x.Grab(g) || !ShowsRatherThan(g, at, want, other, why)) {
+            polls = -1;
+            return false;
+        }
+        if (polls < 0 || ++polls < 6) {
+            if (polls < 0) {
+                earlier = g;
+                polls = 0;
+            }
+            return false;
+        }
+        for (uint32_t y = 4; y < 768; y += 8)
+            for (uint32_t x0 = 4; x0 < 1024; x0 += 8) {
+                const int32_t sx = at.X(x0 + 0.5), sy = at.Y(y + 0.5);
+                if (!Near(g.At(sx, sy), earlier.At(sx, sy), 1)) {
+                    *why = "still changing at logical " + std::to_string(x0) + "," + std::to_string(y);
+                    earlier = g;
+                    polls = 0;
+                    return false;
+                }
+            }
+        return true;
+    }, 10000);
+}
+
 bool Inside(const gxtest::WindowArea& inner, const gxtest::WindowArea& outer)
 {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
@@ -582,17 +617,17 @@ TEST(ScreenModeE2E, AWindowThatStartedFullScreenComesBackInsideTheUsableArea)
         const OnScreen full{GxFitPresentRect(1024, 768, 1366, 768)};
         ASSERT_TRUE(WaitFor([&] {
             return x.WindowStateOf(program.pid, state) && Has(state, "_NET_WM_STATE_FULLSCREEN") &&
-                   x.WindowOf(program.pid, area) && area.width == 1366 && area.height == 768 && x.Grab(g) &&
-                   ShowsRatherThan(g, full, title, settings, &why);
-        }, 10000)) << "full screen: " << Describe(area, state) << " " << why;
+                   x.WindowOf(program.pid, area) && area.width == 1366 && area.height == 768;
+        }, 10000)) << "full screen: " << Describe(area, state);
+        // The title past its fade in from the opening: a click before that is not taken.
+        ASSERT_TRUE(ShowsSettled(x, g, full, title, settings, &why)) << "full screen: " << why;
 
         if (back == kByF4) {
             if (!x.Key("F4")) GTEST_SKIP() << "no XTEST to press keys with";
         } else {
             if (!x.Click(full.X(TitleButtonX(kConfig)), full.Y(TitleButtonY(kConfig))))
                 GTEST_SKIP() << "no XTEST to click with";
-            ASSERT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, full, settings, title, &why); }, 10000))
-                << why;
+            ASSERT_TRUE(ShowsSettled(x, g, full, settings, title, &why)) << why;
             // The screen switch's ウィンドウ button (80 x 32 at 300, 120 of the system page).
             ASSERT_TRUE(x.Click(full.X(340), full.Y(136)));
         }
