@@ -1,6 +1,5 @@
 #include "platform/os/GxPosixSafeWrite.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -305,15 +304,9 @@ bool GxPosixListFiles(std::u16string_view folder, std::string& nativeFolder, std
     if (!GxDoorSplit(nativeFolder, target)) return false;
     const int fd = GxDoorOpen(target, target.rel, O_RDONLY | O_DIRECTORY, 0, true);
     if (fd < 0) return false;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        close(fd);
-        return false;
-    }
-    while (dirent* e = readdir(d)) {
+    return GxDoorReadFolder(fd, [&](int dirFd, std::string_view name, unsigned char) {
         struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
-    }
-    closedir(d);
-    return true;
+        if (fstatat(dirFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            names.emplace_back(name);
+    });
 }
