@@ -47,13 +47,7 @@ Measured Play(const DemoCopy& demo, const Input& in, int frames)
 
 Measured PlayAndQuit(const DemoCopy& demo, const fs::path& shot)
 {
-    Input in;
-    in.SkipOpening()
-        .Click(50, TitleButtonX(kStart), TitleButtonY(kStart))
-        .Shot(kShotFrame, shot)
-        .Key(kQuitKeyFrame, "Escape")
-        .Click(kQuitYesFrame, kDialogYesX, kDialogButtonY);
-    return Play(demo, in, kFrameLimit);
+    return PlayStartShotAndQuit(demo, shot, kShotFrame, kQuitKeyFrame, kQuitYesFrame, kFrameLimit);
 }
 
 // Replaces the demo's story by source (in the package builder's syntax) and packs it again.

@@ -38,13 +38,7 @@ using Measured = MeasuredRun;
 
 Measured PlayAndQuit(const DemoCopy& demo, const fs::path& shot)
 {
-    Input in;
-    in.SkipOpening()
-        .Click(50, TitleButtonX(kStart), TitleButtonY(kStart))
-        .Shot(kShotFrame, shot)
-        .Key(kQuitKeyFrame, "Escape")
-        .Click(kQuitYesFrame, kDialogYesX, kDialogButtonY);
-    return PlayMeasured(demo, in, kFrameLimit);
+    return PlayStartShotAndQuit(demo, shot, kShotFrame, kQuitKeyFrame, kQuitYesFrame, kFrameLimit);
 }
 
 size_t CountStarting(const std::vector<std::string>& lines, const std::string& head)

@@ -300,6 +300,21 @@ inline MeasuredRun PlayMeasured(const DemoCopy& demo, const Input& in, int frame
     return m;
 }
 
+// The title's start, a shot of the story at shotFrame, then the quit dialog (Escape at
+// quitKeyFrame) answered yes at quitYesFrame: measured, ending by itself before frameLimit.
+inline MeasuredRun PlayStartShotAndQuit(const DemoCopy& demo, const std::filesystem::path& shot, int shotFrame,
+                                        int quitKeyFrame, int quitYesFrame, int frameLimit)
+{
+    using namespace gxdemo;
+    Input in;
+    in.SkipOpening()
+        .Click(50, TitleButtonX(kStart), TitleButtonY(kStart))
+        .Shot(shotFrame, shot)
+        .Key(quitKeyFrame, "Escape")
+        .Click(quitYesFrame, kDialogYesX, kDialogButtonY);
+    return PlayMeasured(demo, in, frameLimit);
+}
+
 // Every entry below the folder (links not followed) with its bytes or its link target: what a run
 // must leave as it was.
 inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder)

@@ -33,13 +33,7 @@ using Measured = MeasuredRun;
 
 Measured PlayAndQuit(const DemoCopy& demo, const fs::path& shot)
 {
-    Input in;
-    in.SkipOpening()
-        .Click(50, TitleButtonX(kStart), TitleButtonY(kStart))
-        .Shot(kShotFrame, shot)
-        .Key(kQuitKeyFrame, "Escape")
-        .Click(kQuitYesFrame, kDialogYesX, kDialogButtonY);
-    return PlayMeasured(demo, in, kFrameLimit);
+    return PlayStartShotAndQuit(demo, shot, kShotFrame, kQuitKeyFrame, kQuitYesFrame, kFrameLimit);
 }
 
 // Replaces the demo's story by source (in the package builder's syntax) and packs it again.
