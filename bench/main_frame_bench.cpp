@@ -155,6 +155,21 @@ struct ScratchTarget
     const void* surface = nullptr;
 };
 
+// A layout row of the main play screen's widget: created, shown and enabled at (left, top) and z.
+void SetMainLayoutRow(int row, const char16_t* module, const char16_t* task, float left, float top, float z)
+{
+    DBUILayoutData& l = *GxGetDBUILayout().GetRow(row);
+    l.ParentName = u"$UI:SeqRukoMain";
+    l.ModuleName = module;
+    l.TaskName = task;
+    l.TaskIndex = -1;
+    l.Create = 1;
+    l.Visible = 1;
+    l.Enabled = 1;
+    l.Left = left;
+    l.Top = top;
+    l.OrderZ = z;
+}
 
 void FillTables()
 {
@@ -167,17 +182,7 @@ void FillTables()
     m.Height = 660;
     m.ClientWidth = 800;
     m.ClientHeight = 620;
-    DBUILayoutData& l = *GxGetDBUILayout().GetRow(0);
-    l.ParentName = u"$UI:SeqRukoMain";
-    l.ModuleName = u"tip_msgwindow";
-    l.TaskName = u"$MESWIN:SeqRukoMain";
-    l.TaskIndex = -1;
-    l.Create = 1;
-    l.Visible = 1;
-    l.Enabled = 1;
-    l.Left = 60.0f;
-    l.Top = 50.0f;
-    l.OrderZ = 100.0f;
+    SetMainLayoutRow(0, u"tip_msgwindow", u"$MESWIN:SeqRukoMain", 60.0f, 50.0f, 100.0f);
     // The name window and the choice button, as the demo's main play screen has them.
     DBUIModuleData& name = *GxGetDBUIModule().GetRow(1);
     name.ID = 1;
@@ -190,17 +195,7 @@ void FillTables()
     name.ClientTop = 8;
     name.ClientWidth = 208;
     name.ClientHeight = 32;
-    DBUILayoutData& nl = *GxGetDBUILayout().GetRow(1);
-    nl.ParentName = u"$UI:SeqRukoMain";
-    nl.ModuleName = u"tip_namewindow";
-    nl.TaskName = u"$NAMEWIN:SeqRukoMain";
-    nl.TaskIndex = -1;
-    nl.Create = 1;
-    nl.Visible = 1;
-    nl.Enabled = 1;
-    nl.Left = 48.0f;
-    nl.Top = 496.0f;
-    nl.OrderZ = 101.0f;
+    SetMainLayoutRow(1, u"tip_namewindow", u"$NAMEWIN:SeqRukoMain", 48.0f, 496.0f, 101.0f);
     DBUIModuleData& select = *GxGetDBUIModule().GetRow(2);
     select.ID = 2;
     select.ModuleName = u"btn_select0";

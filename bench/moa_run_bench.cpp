@@ -7,41 +7,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_statement_source.h"
 #include "moa/GxMoaScriptHost.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
 namespace {
 
-std::string MakeSource(int lines)
-{
-    std::string s = "GLOBAL INGAME a = 0\nGLOBAL INGAME b = 0\nGLOBAL INGAME c = 0\nGLOBAL INGAME d = 0\n*MAIN\n";
-    int n = 5;
-    const char* const block[] = {
-        "a = a + 1",
-        "b = a * 2 - 3",
-        "IF (a % 3 == 0) {",
-        "    c = c + b",
-        "} ELSE IF (a % 3 == 1) {",
-        "    c = c - 1",
-        "} ELSE {",
-        "    c = abs(c)",
-        "}",
-        "d = strlen(\"abc\") + sign(b)",
-    };
-    while (n < lines) {
-        for (const char* line : block) {
-            s += line;
-            s += '\n';
-            ++n;
-        }
-    }
-    return s;
-}
-
 void BM_RunScript(benchmark::State& state)
 {
     GxMoaPackageBuilder builder;
-    if (!builder.AddScript(u"MAIN", MakeSource(10000))) {
+    if (!builder.AddScript(u"MAIN", BenchStatementSource(10000))) {
         state.SkipWithError(builder.GetErrors().c_str());
         return;
     }

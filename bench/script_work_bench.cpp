@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_statement_source.h"
 #include "moa/GxMoaRun.h"
 #include "moa/GxMoaScriptHost.h"
 #include "tests/support/GxGamePackage.h"
@@ -88,32 +89,6 @@ struct TotalStatements
     return !l.program.IsErrorStop();
 }
 
-std::string StatementBenchSource(int lines)
-{
-    std::string s = "GLOBAL INGAME a = 0\nGLOBAL INGAME b = 0\nGLOBAL INGAME c = 0\nGLOBAL INGAME d = 0\n*MAIN\n";
-    int n = 5;
-    const char* const block[] = {
-        "a = a + 1",
-        "b = a * 2 - 3",
-        "IF (a % 3 == 0) {",
-        "    c = c + b",
-        "} ELSE IF (a % 3 == 1) {",
-        "    c = c - 1",
-        "} ELSE {",
-        "    c = abs(c)",
-        "}",
-        "d = strlen(\"abc\") + sign(b)",
-    };
-    while (n < lines) {
-        for (const char* line : block) {
-            s += line;
-            s += '\n';
-            ++n;
-        }
-    }
-    return s;
-}
-
 void RunToEnd(benchmark::State& state, const std::string& source, bool gameNames)
 {
     Loaded l;
@@ -152,7 +127,7 @@ void BM_DemoStoryFrames(benchmark::State& state)
     RunToEnd(state, text.str(), true);
 }
 
-void BM_StatementBenchFrames(benchmark::State& state) { RunToEnd(state, StatementBenchSource(10000), false); }
+void BM_StatementBenchFrames(benchmark::State& state) { RunToEnd(state, BenchStatementSource(10000), false); }
 
 void BM_CopyingLoopFrame(benchmark::State& state)
 {

@@ -26,9 +26,10 @@ struct LogState
     // The open was refused (a link, a folder, a device at the name): not tried again until the
     // path changes, its folder is made anew or a deletion frees the name.
     bool refused[3] = {};
-    // What stderr took for each log, under the log's own bound: it stands for the file.
-    uint64_t stderrBytes[3] = {};
-    bool stderrFull[3] = {};
+    // What the process's stderr took for the game's sake (the error log's lines it refused,
+    // headless message boxes), under the log's bound: it stands for the file.
+    uint64_t stderrBytes = 0;
+    bool stderrFull = false;
     std::atomic<uint32_t> errorCount{0};
     std::atomic<GxDebugListenerBase*> listener{nullptr};
     std::atomic<bool> skipSlight{false};
@@ -80,21 +81,22 @@ const std::string& FullLineBytes(int which)
     return lines[which];
 }
 
-// A log's line on stderr in place of its file (lock held): counted under the file's bound, and
-// past it dropped after the same last line, so that a log that cannot be written does not pour
-// into wherever stderr goes (a launcher often sends it to a file in the player's home).
-void ToStderr(LogState& s, int which, std::u16string_view text)
+// A line on stderr in place of the error log (lock held): every such line of the process counts
+// under the file's bound, and past it is dropped after the same last line, so that what cannot be
+// written to the log does not pour into wherever stderr goes (a launcher often sends it to a file
+// in the player's home).
+void ToStderr(LogState& s, std::u16string_view text)
 {
-    if (s.stderrFull[which]) return;
-    static const std::string fullLines[3] = {GxWideToUtf8(FullLine(0)), GxWideToUtf8(FullLine(1)), GxWideToUtf8(FullLine(2))};
-    const std::string& fullLine = fullLines[which];
+    if (s.stderrFull) return;
+    static const std::string fullLine = GxWideToUtf8(FullLine(0));
     std::string utf8 = GxWideToUtf8(text);
     if (utf8.empty() || utf8.back() != '\n') utf8.push_back('\n');
-    if (s.stderrBytes[which] + utf8.size() + fullLine.size() > kGxBoundLogFileBytes) {
-        s.stderrFull[which] = true;
+    if (s.stderrBytes + utf8.size() + fullLine.size() > kGxBoundLogFileBytes) {
+        s.stderrFull = true;
         utf8 = fullLine;
     }
-    if (fwrite(utf8.data(), 1, utf8.size(), stderr) == utf8.size()) s.stderrBytes[which] += utf8.size();
+    if (fwrite(utf8.data(), 1, utf8.size(), stderr) == utf8.size()) s.stderrBytes += utf8.size();
+    fflush(stderr);
 }
 
 bool WriteText(LogState& s, int which, std::u16string_view text, bool textMode);
@@ -111,7 +113,7 @@ void TellLinkRefused(LogState& s, int which, const std::string& path)
         ++s.errorCount;
         if (WriteText(s, 0, line, true)) return;
     }
-    ToStderr(s, 0, line);
+    ToStderr(s, line);
 }
 
 // The open file of a log, opened on demand (lock held). A log whose open was refused stays
@@ -206,11 +208,15 @@ std::u16string DroppedLine(int which, uint32_t dropped)
                           kLogNames[which]);
 }
 
-// The kept lines into the log's file (lock held); they stay kept for a later deletion.
-void WriteHeld(LogState& s, int which)
+// The kept lines into the log's file (lock held); they stay kept for a later deletion. At the
+// placing, error lines the file refused go to stderr, as every later one does.
+void WriteHeld(LogState& s, int which, bool placing)
 {
-    for (const std::u16string& line : s.held[which]) WriteText(s, which, line, true);
-    if (s.heldDropped[which]) WriteText(s, which, DroppedLine(which, s.heldDropped[which]), true);
+    const auto write = [&](std::u16string_view line) {
+        if (!WriteText(s, which, line, true) && which == 0 && placing) ToStderr(s, line);
+    };
+    for (const std::u16string& line : s.held[which]) write(line);
+    if (s.heldDropped[which]) write(DroppedLine(which, s.heldDropped[which]));
 }
 
 // Forgets the kept lines of a log (lock held).
@@ -245,7 +251,7 @@ void AppendError(std::u16string_view text, bool textMode = true)
     }
     if (WriteText(s, 0, text, textMode)) return;
     s.unwrittenError.assign(text);
-    ToStderr(s, 0, text);
+    ToStderr(s, text);
 }
 
 void Notify(std::u16string_view text, int level)
@@ -279,7 +285,7 @@ static void SetLogPath(int which, std::u16string_view path)
     s.paths[which] = path;
     if (!s.placed[which]) {
         s.placed[which] = true;
-        WriteHeld(s, which);
+        WriteHeld(s, which, true);
     }
 }
 
@@ -295,8 +301,8 @@ void GxCloseLogs()
     // A start-up that ended before the save folder was chosen never placed its logs: its error
     // lines go to stderr rather than beside the game (the rest is dropped).
     if (!s.placed[0]) {
-        for (const std::u16string& line : s.held[0]) ToStderr(s, 0, line);
-        if (s.heldDropped[0]) ToStderr(s, 0, DroppedLine(0, s.heldDropped[0]));
+        for (const std::u16string& line : s.held[0]) ToStderr(s, line);
+        if (s.heldDropped[0]) ToStderr(s, DroppedLine(0, s.heldDropped[0]));
     }
     for (int i = 0; i < 3; ++i) DropHeld(s, i);
 }
@@ -310,9 +316,9 @@ void GxForgetLogPlacement()
         ForgetFile(s, i);
         s.placed[i] = false;
         DropHeld(s, i);
-        s.stderrBytes[i] = 0;
-        s.stderrFull[i] = false;
     }
+    s.stderrBytes = 0;
+    s.stderrFull = false;
 }
 
 void GxReopenLogs()
@@ -346,7 +352,7 @@ static void DeleteLog(int which)
     if (GxPosixRemove(GxPathToNative(s.paths[which]))) s.refused[which] = false;
     s.full[which] = false;
     // The deletion clears earlier runs' lines: this run's first ones are written again.
-    WriteHeld(s, which);
+    WriteHeld(s, which, false);
 }
 
 void GxDeleteErrorLog() { DeleteLog(0); }
@@ -427,8 +433,17 @@ void GxShowMessageBoxText(std::u16string_view caption, std::u16string_view text)
         h(std::u16string(caption), cut);
         return;
     }
-    std::string c = GxWideToUtf8(caption), t = GxWideToUtf8(cut);
-    fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
+    GxWriteStderrBox(caption, cut);
+}
+
+void GxWriteStderrBox(std::u16string_view caption, std::u16string_view text)
+{
+    std::u16string line;
+    line.reserve(caption.size() + text.size() + 4);
+    line.append(u"[").append(caption).append(u"] ").append(text);
+    LogState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    ToStderr(s, line);
 }
 
 double GxGetProfilerTime()

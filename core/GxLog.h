@@ -114,6 +114,10 @@ inline void GxPrintDeviceLog(std::u16string_view fmt, const Args&... args)
 using GxMessageBoxHandler = void (*)(const std::u16string& caption, const std::u16string& text);
 void GxSetMessageBoxHandler(GxMessageBoxHandler handler);
 void GxShowMessageBoxText(std::u16string_view caption, std::u16string_view text);
+// A box shown on stderr, as "[caption] text": it counts under the one bound of what the process
+// writes to stderr for the game (with the error log's lines the file refused), kGxBoundLogFileBytes,
+// and past it is dropped after the log's last line.
+void GxWriteStderrBox(std::u16string_view caption, std::u16string_view text);
 
 template <typename... Args>
 inline void GxShowMessageBox(std::u16string_view caption, std::u16string_view fmt, const Args&... args)

@@ -189,22 +189,14 @@ std::string FoldAscii(std::string_view s)
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// The folder is read through its own descriptor, never by a path.
 bool ReadListing(int dirFd, DirListing& out)
 {
     const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        close(fd);
-        return false;
-    }
-    while (dirent* e = readdir(d)) {
-        std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
-        out.byFolded[FoldAscii(name)].push_back(DirEntryName{std::string(name), e->d_type});
-    }
-    closedir(d);
+    const bool read = GxDoorReadFolder(fd, [&](int, std::string_view name, unsigned char type) {
+        out.byFolded[FoldAscii(name)].push_back(DirEntryName{std::string(name), type});
+    });
+    if (!read) return false;
     for (auto& [folded, names] : out.byFolded) {
         if (names.size() > 1) {
             std::sort(names.begin(), names.end(),
@@ -553,4 +545,20 @@ bool GxDoorRemakeRoot(const GxDoorTarget& target)
         return true;
     }
     return false;
+}
+
+bool GxDoorReadFolder(int folderFd, const std::function<void(int dirFd, std::string_view name, unsigned char type)>& each)
+{
+    DIR* d = fdopendir(folderFd);
+    if (!d) {
+        close(folderFd);
+        return false;
+    }
+    while (dirent* e = readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        each(dirfd(d), name, e->d_type);
+    }
+    closedir(d);
+    return true;
 }

@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,11 @@ bool GxDoorSpell(const GxDoorTarget& target, const std::string& rel, bool write,
 // The folder that holds rel (opened for a write: no link on the way) and rel's last name.
 // -1 with errno set; the last name must be a plain name (not "." or "..").
 int GxDoorOpenParent(const GxDoorTarget& target, std::string_view rel, std::string& leaf, int flags);
+
+// Reads the folder open at folderFd (taken: closed here) through its descriptor, never by a path:
+// each entry but "." and ".." with the folder's descriptor and the entry's name and type. False
+// when it cannot be read.
+bool GxDoorReadFolder(int folderFd, const std::function<void(int dirFd, std::string_view name, unsigned char type)>& each);
 
 // Roots. The game root is gameFolder (absolute: the current folder at start-up), opened now.
 // Each further root is a folder the engine writes (the save folder): one under another root is

@@ -1,6 +1,5 @@
 #include "platform/os/GxPosixSafeWrite.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -45,19 +44,6 @@ bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 
 }  // namespace
 
-namespace {
-
-std::string RealPath(const std::string& native)
-{
-    char* real = realpath(native.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string out(real);
-    std::free(real);
-    return out;
-}
-
-}  // namespace
-
 int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode)
 {
     GxDoorTarget target;
@@ -97,19 +83,6 @@ bool GxPosixIsLink(const std::string& native)
     const bool link = fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     close(dir);
     return link;
-}
-
-int GxPosixCheckFolderInside(const std::string& base, const std::string& folder)
-{
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) return errno;
-    if (S_ISLNK(st.st_mode)) return ELOOP;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    const std::string realBase = RealPath(base), realFolder = RealPath(folder);
-    if (realBase.empty() || realFolder.empty()) return errno ? errno : ENOENT;
-    if (realFolder == realBase) return 0;
-    const std::string prefix = realBase == "/" ? realBase : realBase + "/";
-    return realFolder.compare(0, prefix.size(), prefix) == 0 ? 0 : EXDEV;
 }
 
 GxPosixCreateCheckFunc GxPosixSetCreateCheck(GxPosixCreateCheckFunc check)
@@ -331,15 +304,9 @@ bool GxPosixListFiles(std::u16string_view folder, std::string& nativeFolder, std
     if (!GxDoorSplit(nativeFolder, target)) return false;
     const int fd = GxDoorOpen(target, target.rel, O_RDONLY | O_DIRECTORY, 0, true);
     if (fd < 0) return false;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        close(fd);
-        return false;
-    }
-    while (dirent* e = readdir(d)) {
+    return GxDoorReadFolder(fd, [&](int dirFd, std::string_view name, unsigned char) {
         struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
-    }
-    closedir(d);
-    return true;
+        if (fstatat(dirFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            names.emplace_back(name);
+    });
 }

@@ -31,10 +31,6 @@ int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode);
 bool GxPosixIsLinkRefusal(int error);
 // The file at the native path, or the link there, is a symbolic link (not followed).
 bool GxPosixIsLink(const std::string& native);
-// 0 when the native folder is a real folder inside the native base folder: not a link itself
-// and, with every link resolved, still below the base (as the base resolves). Else ELOOP for a
-// link, EXDEV for a folder that resolves elsewhere, or the errno of the failed lookup.
-int GxPosixCheckFolderInside(const std::string& base, const std::string& folder);
 // Cuts a file back to its newest whole lines: what follows the first line end (lineEnd, found at
 // a multiple of unit bytes after the header) within the last keepBytes (at most 4 GiB - 1),
 // after the file's header when it starts with one. The file is read without following a link and replaced through a new

@@ -37,13 +37,6 @@ SDL_SystemCursor SdlCursorOf(GxSystemCursor c)
     }
 }
 
-void PrintToStderr(const std::u16string& caption, const std::u16string& text)
-{
-    std::string c = GxWideToUtf8(caption), t = GxWideToUtf8(text);
-    fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
-    fflush(stderr);
-}
-
 bool g_MessageBoxDisplay = false;
 bool g_HoldHeadlessBoxes = false;
 
@@ -76,7 +69,7 @@ void ShowBox(const std::u16string& caption, const std::u16string& text, bool dis
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), nullptr) == 0 || watch.Ended())
             return;
     }
-    PrintToStderr(caption, text);
+    GxWriteStderrBox(caption, text);
     if (!display && g_HoldHeadlessBoxes && !GxIsTerminationRequested()) HoldHeadlessBox();
 }
 

@@ -38,36 +38,16 @@ namespace fs = std::filesystem;
 // of the stopped story, then the quit dialog answered yes.
 constexpr int kShotFrame = 200, kQuitKeyFrame = 210, kQuitYesFrame = 240, kFrameLimit = 500;
 
-struct Measured
-{
-    RunResult run;
-    double seconds = 0;
-    int frames = -1;  // frames run, from the frame report
-};
+using Measured = MeasuredRun;
 
 Measured Play(const DemoCopy& demo, const Input& in, int frames)
 {
-    // The freed memory a sanitizer build holds back would otherwise count as the program's.
-    std::string asan = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16";
-    if (const char* own = getenv("ASAN_OPTIONS")) asan = std::string("ASAN_OPTIONS=") + own + ":detect_leaks=0:quarantine_size_mb=16";
-    Measured m;
-    const auto start = std::chrono::steady_clock::now();
-    m.run = demo.Play(in, frames, {"GX_FRAME_REPORT=1", asan});
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const size_t at = m.run.err.find("frames: ");
-    if (at != std::string::npos) m.frames = std::atoi(m.run.err.c_str() + at + 8);
-    return m;
+    return PlayMeasured(demo, in, frames);
 }
 
 Measured PlayAndQuit(const DemoCopy& demo, const fs::path& shot)
 {
-    Input in;
-    in.SkipOpening()
-        .Click(50, TitleButtonX(kStart), TitleButtonY(kStart))
-        .Shot(kShotFrame, shot)
-        .Key(kQuitKeyFrame, "Escape")
-        .Click(kQuitYesFrame, kDialogYesX, kDialogButtonY);
-    return Play(demo, in, kFrameLimit);
+    return PlayStartShotAndQuit(demo, shot, kShotFrame, kQuitKeyFrame, kQuitYesFrame, kFrameLimit);
 }
 
 // Replaces the demo's story by source (in the package builder's syntax) and packs it again.

@@ -29,11 +29,8 @@ constexpr int kStartFrame = 50, kShotFrame = 150, kFrameLimit = 160;
 // Far more than any label shows, far less than the hostile ones: the reference cut.
 constexpr size_t kShownUnits = 4000;
 
-struct Measured
+struct Measured : MeasuredRun
 {
-    RunResult run;
-    double seconds = 0;
-    int frames = -1;  // frames run, from the frame report
     Shot shot;
 };
 
@@ -46,15 +43,8 @@ Measured PlayTo(const DemoCopy& demo, bool startStory)
     in.SkipOpening();
     if (startStory) in.Click(kStartFrame, TitleButtonX(kStart), TitleButtonY(kStart));
     in.Shot(kShotFrame, shot);
-    // The freed memory a sanitizer build holds back would otherwise count as the program's.
-    std::string asan = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16";
-    if (const char* own = getenv("ASAN_OPTIONS")) asan = std::string("ASAN_OPTIONS=") + own + ":detect_leaks=0:quarantine_size_mb=16";
     Measured m;
-    const auto start = std::chrono::steady_clock::now();
-    m.run = demo.Play(in, kFrameLimit, {"GX_FRAME_REPORT=1", asan});
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const size_t at = m.run.err.find("frames: ");
-    if (at != std::string::npos) m.frames = std::atoi(m.run.err.c_str() + at + 8);
+    static_cast<MeasuredRun&>(m) = PlayMeasured(demo, in, kFrameLimit);
     if (!ReadShot(shot, m.shot)) ADD_FAILURE() << "no shot\n" << m.run.err;
     return m;
 }

@@ -63,10 +63,7 @@ FrameReport ReadFrameReport(const std::string& err)
 std::vector<std::string> Env(const std::vector<std::string>& more)
 {
     std::vector<std::string> env = {"GX_FRAME_REPORT=" + std::to_string(kTimedFrom)};
-    // The freed memory a sanitizer build holds back would otherwise count as the program's.
-    std::string asan = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16";
-    if (const char* own = getenv("ASAN_OPTIONS")) asan = std::string("ASAN_OPTIONS=") + own + ":detect_leaks=0:quarantine_size_mb=16";
-    env.push_back(asan);
+    env.push_back(MeasuredAsanOptions());
     env.insert(env.end(), more.begin(), more.end());
     return env;
 }

@@ -34,32 +34,11 @@ namespace fs = std::filesystem;
 constexpr int kShotFrame = 110, kQuitKeyFrame = 120, kQuitYesFrame = 150, kFrameLimit = 400;
 constexpr long kMiBInKiB = 1024;
 
-struct Measured
-{
-    RunResult run;
-    double seconds = 0;
-    int frames = -1;  // frames run, from the frame report
-};
+using Measured = MeasuredRun;
 
 Measured PlayAndQuit(const DemoCopy& demo, const fs::path& shot)
 {
-    Input in;
-    in.SkipOpening()
-        .Click(50, TitleButtonX(kStart), TitleButtonY(kStart))
-        .Shot(kShotFrame, shot)
-        .Key(kQuitKeyFrame, "Escape")
-        .Click(kQuitYesFrame, kDialogYesX, kDialogButtonY);
-    // The freed memory a sanitizer build holds back would otherwise count as the program's.
-    std::string asan = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16";
-    if (const char* own = getenv("ASAN_OPTIONS"))
-        asan = std::string("ASAN_OPTIONS=") + own + ":detect_leaks=0:quarantine_size_mb=16";
-    Measured m;
-    const auto start = std::chrono::steady_clock::now();
-    m.run = demo.Play(in, kFrameLimit, {"GX_FRAME_REPORT=1", asan});
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const size_t at = m.run.err.find("frames: ");
-    if (at != std::string::npos) m.frames = std::atoi(m.run.err.c_str() + at + 8);
-    return m;
+    return PlayStartShotAndQuit(demo, shot, kShotFrame, kQuitKeyFrame, kQuitYesFrame, kFrameLimit);
 }
 
 size_t CountStarting(const std::vector<std::string>& lines, const std::string& head)

@@ -12,6 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <map>
+
 #include "tests/app/core_test_util.h"
 #include "tests/support/GxDemoGame.h"
 
@@ -266,6 +270,69 @@ inline bool WaitForFile(const std::filesystem::path& file, int guardMs)
     }
     close(fd);
     return seen;
+}
+
+// The sanitizer's options for a run whose memory is measured: the freed memory a sanitizer build
+// holds back would otherwise count as the program's.
+inline std::string MeasuredAsanOptions()
+{
+    std::string asan = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16";
+    if (const char* own = getenv("ASAN_OPTIONS")) asan = std::string("ASAN_OPTIONS=") + own + ":detect_leaks=0:quarantine_size_mb=16";
+    return asan;
+}
+
+// A run measured against the untouched demo: its result, its time and the frames it ran.
+struct MeasuredRun
+{
+    RunResult run;
+    double seconds = 0;
+    int frames = -1;  // frames run, from the frame report
+};
+
+inline MeasuredRun PlayMeasured(const DemoCopy& demo, const Input& in, int frames)
+{
+    MeasuredRun m;
+    const auto start = std::chrono::steady_clock::now();
+    m.run = demo.Play(in, frames, {"GX_FRAME_REPORT=1", MeasuredAsanOptions()});
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const size_t at = m.run.err.find("frames: ");
+    if (at != std::string::npos) m.frames = std::atoi(m.run.err.c_str() + at + 8);
+    return m;
+}
+
+// The title's start, a shot of the story at shotFrame, then the quit dialog (Escape at
+// quitKeyFrame) answered yes at quitYesFrame: measured, ending by itself before frameLimit.
+inline MeasuredRun PlayStartShotAndQuit(const DemoCopy& demo, const std::filesystem::path& shot, int shotFrame,
+                                        int quitKeyFrame, int quitYesFrame, int frameLimit)
+{
+    using namespace gxdemo;
+    Input in;
+    in.SkipOpening()
+        .Click(50, TitleButtonX(kStart), TitleButtonY(kStart))
+        .Shot(shotFrame, shot)
+        .Key(quitKeyFrame, "Escape")
+        .Click(quitYesFrame, kDialogYesX, kDialogButtonY);
+    return PlayMeasured(demo, in, frameLimit);
+}
+
+// Every entry below the folder (links not followed) with its bytes or its link target: what a run
+// must leave as it was.
+inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(e.path(), folder).string();
+        if (e.is_symlink()) {
+            files[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            std::string bytes;
+            ReadFile(e.path(), bytes);
+            files[name] = bytes;
+        } else {
+            files[name] = "<other>";
+        }
+    }
+    return files;
 }
 
 }  // namespace coretest

@@ -249,25 +249,6 @@ TEST(HostileGameE2E, ASaveFolderRemovedWhileTheGameRunsIsMadeAgain)
 
 // --- Game folders aimed at the player's files ---
 
-// Every entry below the folder (links not followed) with its bytes or its link target.
-std::map<std::string, std::string> Contents(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(e.path(), folder).string();
-        if (e.is_symlink()) {
-            files[name] = "-> " + fs::read_symlink(e.path()).string();
-        } else if (e.is_regular_file()) {
-            std::string bytes;
-            ReadFile(e.path(), bytes);
-            files[name] = bytes;
-        } else {
-            files[name] = "<other>";
-        }
-    }
-    return files;
-}
-
 // Lines put into the story's script before its first statement (variables first), then the
 // package built again.
 void AddToStory(const DemoCopy& demo, const std::string& globals, const std::string& lines)
@@ -423,7 +404,7 @@ TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
     const fs::path outside = demo.root / "outside";
     FillOutside(outside);
     c.plant(demo, outside);
-    const std::map<std::string, std::string> before = Contents(outside);
+    const std::map<std::string, std::string> before = FolderContents(outside);
 
     const fs::path title = demo.root / "title.png", end = demo.root / "end.png";
     Input in;
@@ -445,7 +426,7 @@ TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
     EXPECT_TRUE(played) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
 
-    EXPECT_EQ(Contents(outside), before) << "a file of the player's was written, moved or added";
+    EXPECT_EQ(FolderContents(outside), before) << "a file of the player's was written, moved or added";
     // Wherever the saves went, the script named few files there, none large.
     // The saves' folder: the demo's in the documents, the game's own "SAVE", or the documents'
     // "SAVE" that takes its place when it is refused.

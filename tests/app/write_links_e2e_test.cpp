@@ -21,25 +21,6 @@ namespace write_links_e2e {
 
 namespace fs = std::filesystem;
 
-// Every file below the folder with its bytes (links as "-> target").
-std::map<std::string, std::string> Snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(e.path(), folder).string();
-        if (e.is_symlink()) {
-            files[name] = "-> " + fs::read_symlink(e.path()).string();
-        } else if (e.is_regular_file()) {
-            std::string bytes;
-            ReadFile(e.path(), bytes);
-            files[name] = bytes;
-        } else {
-            files[name] = "<folder>";
-        }
-    }
-    return files;
-}
-
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -115,12 +96,12 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
     fs::create_symlink(outside / "made.png", save / "thumb001.png.part");
     // A leftover of a killed run, whose removal at the start is a line of the debug log.
     WriteFile(save / "userconf.dat.tmpZZZZZZ", "half");
-    const std::map<std::string, std::string> before = Snapshot(outside);
+    const std::map<std::string, std::string> before = FolderContents(outside);
 
     const RunResult r = demo.Play(SaveAndDump(), 330);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    EXPECT_EQ(Snapshot(outside), before) << "an outside file was written";
+    EXPECT_EQ(FolderContents(outside), before) << "an outside file was written";
     for (const Planted& p : planted) {
         SCOPED_TRACE(p.name);
         const fs::path file = save / p.name;
@@ -180,7 +161,7 @@ TEST_P(SaveFolderLinkE2E, IsFollowedOnlyWhenThePlayerMadeIt)
     // A link the game could not have made, inside the folder the player's link leads to.
     fs::create_directories(demo.root / "elsewhere");
     fs::create_symlink(demo.root / "elsewhere", outside / "gamedata002.gd");
-    const std::map<std::string, std::string> before = Snapshot(outside);
+    const std::map<std::string, std::string> before = FolderContents(outside);
     const std::set<std::string> gameBefore = [&] {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(demo.game)) names.insert(e.path().filename().string());
@@ -194,7 +175,7 @@ TEST_P(SaveFolderLinkE2E, IsFollowedOnlyWhenThePlayerMadeIt)
     if (otherCase) {
         // The lookup never picks a link to write through: the folder is made under the settings'
         // own spelling, beside the link, and takes everything.
-        EXPECT_EQ(Snapshot(outside), before);
+        EXPECT_EQ(FolderContents(outside), before);
         const fs::path made = SaveFolderOf(demo, mode);
         EXPECT_TRUE(fs::is_directory(made) && !fs::is_symlink(made));
         EXPECT_TRUE(fs::is_regular_file(made / "gamedata001.gd"));
@@ -206,14 +187,14 @@ TEST_P(SaveFolderLinkE2E, IsFollowedOnlyWhenThePlayerMadeIt)
         EXPECT_TRUE(gameBefore.count(e.path().filename().string())) << e.path();
     if (mode == Mode::Documents) {
         // The player's link: the saves, the options and the logs are in the folder it leads to.
-        EXPECT_EQ(Snapshot(outside).at("mine.txt"), "the player's own");
+        EXPECT_EQ(FolderContents(outside).at("mine.txt"), "the player's own");
         for (const char* name : {"gamedata001.gd", "thumb001.png", "userconf.dat", "permanent.dat", "device.log"})
             EXPECT_TRUE(fs::is_regular_file(outside / name)) << name;
         EXPECT_TRUE(fs::is_symlink(outside / "gamedata002.gd"));
         EXPECT_EQ(r.err.find("リンクか"), std::string::npos) << r.err;
         return;
     }
-    EXPECT_EQ(Snapshot(outside), before);
+    EXPECT_EQ(FolderContents(outside), before);
     // The message names the folder as the settings spell it, and where the saves go instead.
     const std::string shown = SaveFolderOf(demo, mode).string();
     const fs::path instead = demo.SaveFolder();

@@ -13,6 +13,7 @@
 
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "platform/window/GxSdlWindow.h"
 
 namespace log_bound_test {
 
@@ -255,6 +256,42 @@ TEST_F(LogBoundTest, ARefusedLogOpensNothingMoreAndStderrTakesItsLinesWithinTheB
         EXPECT_EQ(Count(Text(m_Dir / "other.log"), u"Error/Test a new path"), 1u);
         fs::remove(m_Dir / "other.log");
     }
+}
+
+// What the process writes to stderr for the game keeps to one bound: the error lines a refused log
+// did not take (those held before the log was placed included) and the boxes a headless run shows
+// count together, and past the bound one last line says the rest was dropped.
+TEST_F(LogBoundTest, StderrTakesBoxesAndRefusedLogLinesUnderOneBound)
+{
+    GxForgetLogPlacement();  // the run's start: nothing placed, stderr has taken nothing
+    GxInstallSdlMessageBoxHandler(false);  // headless: the boxes go to stderr
+    fs::create_directory(m_Dir / "error.log");
+    ::testing::internal::CaptureStderr();
+    GxPrintErrorLog(u"Error/Test held before the placing\n");
+    Place();
+    const std::u16string big(1024 * 1024, u'b');
+    for (int i = 0; i < 20; ++i) {
+        GxShowMessageBox(u"Title", u"box %s", big.substr(0, 500));
+        GxPrintErrorLog(u"Error/Script %s\n", big);
+        GxShowMessageBoxText(u"Title", u"システムデータの保存に失敗しました");
+    }
+    GxShowMessageBoxText(u"Title", u"a box after the bound");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    GxSetMessageBoxHandler(nullptr);
+
+    EXPECT_LE(err.size(), kGxBoundLogFileBytes);
+    EXPECT_GT(err.size(), kGxBoundLogFileBytes - 2 * (big.size() + 1100)) << "fewer lines than fit were given";
+    const std::string dropped =
+        "Warning/GxLog The log reached its bound of 16777216 bytes: further lines were dropped(error.log)\n";
+    ASSERT_GE(err.size(), dropped.size());
+    EXPECT_EQ(err.substr(err.size() - dropped.size()), dropped);
+    EXPECT_EQ(err.find(dropped), err.size() - dropped.size()) << "said once";
+    EXPECT_EQ(err.find("Error/Test held before the placing\n"), 0u) << "the held line goes to stderr first";
+    EXPECT_NE(err.find("[Title] システムデータの保存に失敗しました\n"), std::string::npos);
+    EXPECT_NE(err.find("[Title] box bbb"), std::string::npos);
+    EXPECT_EQ(err.find("a box after the bound"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_Dir / "error.log" / "error.log"));
+    fs::remove(m_Dir / "error.log");
 }
 
 }  // namespace log_bound_test

@@ -169,23 +169,6 @@ TEST_F(SafeWriteTest, TemporaryFilesAreAlwaysNew)
     EXPECT_EQ(Read(m_Dir / "outside" / "target"), "outside bytes");
 }
 
-TEST_F(SafeWriteTest, AFolderInsideItsBaseIsOnlyARealOne)
-{
-    const std::string base = m_Dir.string();
-    fs::create_directories(m_Dir / "Saves");
-    fs::create_symlink(m_Dir / "outside", m_Dir / "Linked");
-    fs::create_symlink(m_Dir / "Saves", m_Dir / "InsideLink");
-    fs::create_symlink(m_Dir / "nowhere", m_Dir / "Dangling");
-    EXPECT_EQ(GxPosixCheckFolderInside(base, (m_Dir / "Saves").string()), 0);
-    EXPECT_EQ(GxPosixCheckFolderInside(base, (m_Dir / "Linked").string()), ELOOP);
-    EXPECT_EQ(GxPosixCheckFolderInside(base, (m_Dir / "InsideLink").string()), ELOOP);
-    EXPECT_EQ(GxPosixCheckFolderInside(base, (m_Dir / "Dangling").string()), ELOOP);
-    EXPECT_EQ(GxPosixCheckFolderInside((m_Dir / "save").string(), (m_Dir / "outside").string()), EXDEV);
-    // The base itself may be reached through a link (a documents folder on another disk).
-    fs::create_symlink(m_Dir, m_Dir / "save" / "home");
-    EXPECT_EQ(GxPosixCheckFolderInside((m_Dir / "save" / "home").string(), (m_Dir / "save" / "home" / "Saves").string()), 0);
-}
-
 std::string Utf16Lines(int first, int count, size_t width)
 {
     std::string bytes;
