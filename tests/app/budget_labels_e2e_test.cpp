@@ -16,6 +16,7 @@
 #include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
+#include "tests/support/GxSanitizedBuild.h"
 
 using namespace coretest;
 using namespace gxdemo;
@@ -178,6 +179,9 @@ TEST(BudgetLabelsE2E, ALongTitleLabelShowsItsStartWithinAFewHundredMiB)
 
 TEST(BudgetLabelsE2E, ATableOfLongLabelsStaysWithinTheFramesTextTotal)
 {
+    // Every frame is drawn in the frame check, some 200 ms each of software rasterising: under a
+    // sanitizer's instrumentation the run passes its time limit. The two single labels run there.
+    if (kGxSanitizedBuild) GTEST_SKIP() << "too slow under a sanitizer; the normal build runs it";
     DemoCopy plain;
     const Measured untouched = PlayTo(plain, false);
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;

@@ -16,6 +16,7 @@
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxSanitizedBuild.h"
 
 using namespace coretest;
 using namespace gxdemo;
@@ -140,8 +141,10 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
         // One statement of the loop copies 32 Mi units; a frame runs it and no more. Timed in the
         // main thread's own processor time: the wall clock of a loaded machine (tests run side by
         // side) says more about the machine than about the frame.
+        // A sanitizer's instrumentation makes that one copy several times slower.
+        const int longestMs = kGxSanitizedBuild ? 400 : 100;
         EXPECT_GE(f.longestCpuMs, 0) << q.run.err;
-        EXPECT_LE(f.longestCpuMs, 100) << "the wall clock said " << f.longestMs << " ms; the untouched demo's "
+        EXPECT_LE(f.longestCpuMs, longestMs) << "the wall clock said " << f.longestMs << " ms; the untouched demo's "
                                        << plainFrames.longestCpuMs << " ms";
         ExpectOnlyTheBudgetNotice(demo);
         // The values: the text, its copy and the copy on its way (96 MiB), far below the total.

@@ -8,18 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/GxHeap.h"
+#include "tests/support/GxSanitizedBuild.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kOwnAllocator = true;
-#else
-constexpr bool kOwnAllocator = false;
-#endif
-#else
-constexpr bool kOwnAllocator = false;
-#endif
+// A sanitizer brings its own allocator.
+constexpr bool kOwnAllocator = kGxSanitizedBuild;
 
 TEST(Heap, LargeBlocksComeFromTheHeapAndAreUsedAgain)
 {
