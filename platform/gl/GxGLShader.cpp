@@ -120,35 +120,34 @@ bool GxGLDrawFunctions::Load(const GxGLContext& context, const char** missing)
 
 std::string GxGLFragmentSource(const GxGLStageKey& key)
 {
-    std::string src =
-        "#version 330 core\n"
-        "in vec4 vDiffuse;\n"
-        "in vec4 vSpecular;\n"
-        "in vec2 vTexCoord;\n"
-        "uniform sampler2D uTexture;\n"
-        "uniform vec4 uFactor;\n"
-        "uniform int uAlphaRef;\n"
-        "out vec4 fragColor;\n"
-        "void main()\n"
-        "{\n";
-    if (key.texture) src += "    vec4 texel = texture(uTexture, vTexCoord);\n";
+    std::string body;
+    if (key.texture) body += "    vec4 texel = texture(uTexture, vTexCoord);\n";
     if (key.colorOp == 1) {
-        src += "    vec4 result = vDiffuse;\n";
+        body += "    vec4 result = vDiffuse;\n";
     } else {
         const std::string color = Operation(key.colorOp, Argument(key.colorArg1, key.texture),
                                             Argument(key.colorArg2, key.texture));
         const std::string alpha = Operation(key.alphaOp, Argument(key.alphaArg1, key.texture),
                                             Argument(key.alphaArg2, key.texture));
-        if (color == alpha) src += "    vec4 result = " + color + ";\n";
-        else src += "    vec4 result = vec4((" + color + ").rgb, (" + alpha + ").a);\n";
+        if (color == alpha) body += "    vec4 result = " + color + ";\n";
+        else body += "    vec4 result = vec4((" + color + ").rgb, (" + alpha + ").a);\n";
     }
-    if (key.specular) src += "    result.rgb = clamp(result.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+    if (key.specular) body += "    result.rgb = clamp(result.rgb + vSpecular.rgb, 0.0, 1.0);\n";
     if (key.alphaFunc == 1) {
-        src += "    discard;\n";
+        body += "    discard;\n";
     } else if (const char* cmp = Comparison(key.alphaFunc)) {
-        src += std::string("    if (!(int(floor(result.a * 255.0 + 0.5)) ") + cmp + " uAlphaRef)) discard;\n";
+        body += std::string("    if (!(int(floor(result.a * 255.0 + 0.5)) ") + cmp + " uAlphaRef)) discard;\n";
     }
-    src += "    fragColor = result;\n}\n";
+    body += "    fragColor = result;\n}\n";
+    // Only what the body reads is declared: the software rasteriser sets up and interpolates
+    // every input a fragment shader declares, for every triangle and pixel.
+    const auto reads = [&](const char* name) { return body.find(name) != std::string::npos; };
+    std::string src = "#version 330 core\nin vec4 vDiffuse;\n";
+    if (reads("vSpecular")) src += "in vec4 vSpecular;\n";
+    if (reads("vTexCoord")) src += "in vec2 vTexCoord;\nuniform sampler2D uTexture;\n";
+    if (reads("uFactor")) src += "uniform vec4 uFactor;\n";
+    if (reads("uAlphaRef")) src += "uniform int uAlphaRef;\n";
+    src += "out vec4 fragColor;\nvoid main()\n{\n" + body;
     return src;
 }
 
@@ -193,7 +192,8 @@ std::unique_ptr<GxGLFixedFunctionProgram> GxGLFixedFunctionProgram::Create(const
     p->factor = gl.glGetUniformLocation(program, "uFactor");
     p->alphaRef = gl.glGetUniformLocation(program, "uAlphaRef");
     gl.glUseProgram(program);
-    gl.glUniform1i(gl.glGetUniformLocation(program, "uTexture"), 0);
+    const GLint texture = gl.glGetUniformLocation(program, "uTexture");
+    if (texture >= 0) gl.glUniform1i(texture, 0);
     return p;
 }
 
