@@ -137,6 +137,15 @@ constexpr int kFullLayers = 10;
 constexpr int kSprites = 200;
 constexpr int kWarmFrames = 60;
 constexpr int kMeasuredFrames = 600;
+
+// GX_BENCH_MEASURED_FRAMES shortens the run for the test that checks the scene works (its
+// figures then mean little).
+int MeasuredFrames()
+{
+    const char* v = std::getenv("GX_BENCH_MEASURED_FRAMES");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? std::min(n, kMeasuredFrames) : kMeasuredFrames;
+}
 constexpr int kFrameMs = 16;
 constexpr uint32_t kPrePlacedChars = 16 * 29;
 constexpr double kMedianTarget = 1.1;
@@ -149,10 +158,20 @@ using benchtext::PageText;
 
 // ---- The engine's scene -----------------------------------------------------------------------
 // The scratch render target's device texture and surface, as the engine's layers draw through it.
+// The surface is held while the frame is recorded: a texture makes its surface anew once nobody
+// holds one, and the engine's would then not be the one compared.
 struct ScratchTarget
 {
     const void* texture = nullptr;
-    const void* surface = nullptr;
+    GxDeviceSurface* surface = nullptr;
+
+    ScratchTarget() = default;
+    ScratchTarget(const ScratchTarget&) = delete;
+    ScratchTarget& operator=(const ScratchTarget&) = delete;
+    ~ScratchTarget()
+    {
+        if (surface) surface->Release();
+    }
 };
 
 // A layout row of the main play screen's widget: created, shown and enabled at (left, top) and z.
@@ -358,18 +377,12 @@ public:
         if (window->IsClickWaiting() || window->GetRestCharCount() == 0) StartPage();
     }
 
-    ScratchTarget Scratch()
+    void Scratch(ScratchTarget& t)
     {
-        ScratchTarget t;
         GxDeviceTexture* texture = GxGetGlobalRenderTargets().renderTextures[1].GetD3DTexture();
-        if (!texture) return t;
+        if (!texture) return;
         t.texture = texture;
-        GxDeviceSurface* surface = nullptr;
-        if (GxSucceeded(texture->GetSurfaceLevel(0, &surface)) && surface) {
-            t.surface = surface;
-            surface->Release();  // the texture keeps it: only its identity is wanted
-        }
-        return t;
+        if (GxFailed(texture->GetSurfaceLevel(0, &t.surface))) t.surface = nullptr;
     }
 
     GxGLContext* Context()
@@ -417,6 +430,7 @@ struct RecordedFrame
     std::vector<BareDraw> draws;
     std::vector<std::pair<uint32_t, uint32_t>> textureSizes;
     int targetChanges = 0;
+    int scratchChanges = 0;  // where the bare loop changes target: into the scratch and back
     int clears = 0;
 };
 
@@ -451,11 +465,14 @@ RecordedFrame ReadRecord(const std::vector<GxDeviceCall>& calls, const DeviceSta
         case GxDeviceOp::SetRenderState:
             if (c.args[0] < GX_RENDERSTATE_COUNT) rs[c.args[0]] = c.args[1];
             break;
-        case GxDeviceOp::SetRenderTarget:
+        case GxDeviceOp::SetRenderTarget: {
             if (c.args[0] != 0) break;
             ++f.targetChanges;
-            intoScratch = c.object && c.object == scratch.surface;
+            const bool into = c.object && c.object == scratch.surface;
+            if (into != intoScratch) ++f.scratchChanges;
+            intoScratch = into;
             break;
+        }
         case GxDeviceOp::Clear: {
             if (!(c.args[1] & GXCLEAR_TARGET)) break;
             BareDraw d;
@@ -704,12 +721,21 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
     GxDevice* device = GxGraphics::GetDevice();
     DeviceStates start;
     start.Read(*device);
+    ScratchTarget scratch;
+    engine.Scratch(scratch);
     device->Recorder().Clear();
     device->Recorder().enabled = true;
     engine.Frame(&u, &dr, &pr);
     device->Recorder().enabled = false;
-    const RecordedFrame recorded = ReadRecord(device->Recorder().calls, start, engine.Scratch());
+    const RecordedFrame recorded = ReadRecord(device->Recorder().calls, start, scratch);
     device->Recorder().Clear();
+    // The replay changes target where the engine did, or it compares a frame that does less.
+    if (recorded.targetChanges != recorded.scratchChanges) {
+        state.SkipWithError(("the engine changed its render target " + std::to_string(recorded.targetChanges) +
+                             " times, the bare loop would " + std::to_string(recorded.scratchChanges))
+                                .c_str());
+        return;
+    }
 
     BareScene bare;
     if (!bare.Make(recorded, &error)) {
@@ -722,9 +748,10 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
 
     Series update, draw, present, whole, bareDraw, barePresent, bareWhole;
     const uint32_t errorsMeasuring = GxGetErrorCount();
+    const int measuredFrames = MeasuredFrames();
     for (auto _ : state) {
         g_Opens = 0;
-        for (int i = 0; i < kMeasuredFrames; ++i) {
+        for (int i = 0; i < measuredFrames; ++i) {
             engineContext->MakeCurrent();
             g_CountOpens = true;
             engine.Frame(&u, &dr, &pr);
@@ -746,7 +773,7 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
     std::printf("\nGL renderer: %s\n", renderer.c_str());
     std::printf("frames measured: %d (after %d warm-up), draws per frame: %zu, textures: %zu, render-target changes: %d, "
                 "clears: %d\n",
-                kMeasuredFrames, kWarmFrames, recorded.draws.size() - static_cast<size_t>(recorded.clears),
+                measuredFrames, kWarmFrames, recorded.draws.size() - static_cast<size_t>(recorded.clears),
                 recorded.textureSizes.size(), recorded.targetChanges, recorded.clears);
     std::printf("%-16s %10s %10s\n", "ms", "median", "p99");
     auto row = [](const char* name, const Series& s) { std::printf("%-16s %10.3f %10.3f\n", name, s.Quantile(0.5), s.Quantile(0.99)); };
@@ -772,6 +799,9 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
     state.counters["ratio_p99"] = ratioP99;
     state.counters["file_opens"] = g_Opens.load();
     state.counters["draws"] = static_cast<double>(recorded.draws.size() - static_cast<size_t>(recorded.clears));
+    // A frame that opens a file waits on the disk: not the frame the program draws.
+    if (g_Opens.load() != 0)
+        state.SkipWithError(("the engine opened " + std::to_string(g_Opens.load()) + " files during the measured frames").c_str());
 }
 BENCHMARK(BM_MainFrameVsBareGL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
