@@ -137,6 +137,10 @@ constexpr int kFullLayers = 10;
 constexpr int kSprites = 200;
 constexpr int kWarmFrames = 60;
 constexpr int kMeasuredFrames = 600;
+constexpr int kFrameMs = 16;
+constexpr uint32_t kPrePlacedChars = 16 * 29;
+constexpr double kMedianTarget = 1.1;
+constexpr double kP99Target = 1.25;
 
 // GX_BENCH_MEASURED_FRAMES shortens the run for the test that checks the scene works (its
 // figures then mean little).
@@ -146,10 +150,6 @@ int MeasuredFrames()
     const int n = v ? std::atoi(v) : 0;
     return n > 0 ? std::min(n, kMeasuredFrames) : kMeasuredFrames;
 }
-constexpr int kFrameMs = 16;
-constexpr uint32_t kPrePlacedChars = 16 * 29;
-constexpr double kMedianTarget = 1.1;
-constexpr double kP99Target = 1.25;
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
