@@ -166,6 +166,7 @@ struct GxFrameStats
     uint64_t framesShown = 0;    // presents that drew and showed their frame
     uint64_t framesElided = 0;   // presents whose frame equalled the last one shown: no GPU work
     uint64_t drawsExecuted = 0;  // draws the backend carried out
+    uint64_t drawCalls = 0;      // the backend's own draws they took: a run of quads of one state takes one
     uint64_t clearsExecuted = 0;
 };
 

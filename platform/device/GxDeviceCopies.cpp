@@ -59,10 +59,11 @@ GxResult GxDeviceCore::GetRenderTargetData(GxDeviceSurface* renderTarget, GxDevi
     if (s->Texture()->Desc().Format != d->Texture()->Desc().Format || from.width != to.width ||
         from.height != to.height || to.locked)
         return result(GXERR_INVALIDCALL);
+    // Before any pixels are looked at (see LockRect).
+    TextureWillChange(*d->Texture());
     GxResult r = SyncFromDevice(*s->Texture(), s->Level());
     if (GxFailed(r)) return result(r);
     if (!s->Texture()->Bits(s->Level()) || !d->Texture()->Bits(d->Level())) return result(GXERR_OUTOFMEMORY);
-    TextureWillChange(*d->Texture());
     std::memcpy(to.bits, from.bits, static_cast<size_t>(to.pitch) * to.height);
     return result(GX_OK);
 }
@@ -93,11 +94,12 @@ GxResult GxDeviceCore::StretchRect(GxDeviceSurface* source, const GxRectL* sourc
     if (dt.Desc().Pool != GXPOOL_DEFAULT || from.locked || to.locked || !RectInside(sr, from.width, from.height) ||
         !RectInside(dr, to.width, to.height))
         return result(GXERR_INVALIDCALL);
+    // Before any pixels are looked at (see LockRect).
+    TextureWillChange(dt);
     GxResult r = SyncFromDevice(st, s->Level());
     if (GxSucceeded(r)) r = SyncFromDevice(dt, d->Level());
     if (GxFailed(r)) return result(r);
     if (!st.Bits(s->Level()) || !dt.Bits(d->Level())) return result(GXERR_OUTOFMEMORY);
-    TextureWillChange(dt);
 
     const GxFormat sf = st.Desc().Format, df = dt.Desc().Format;
     const uint32_t sb = GxFormatBytesPerPixel(sf), db = GxFormatBytesPerPixel(df);

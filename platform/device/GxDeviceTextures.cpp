@@ -147,10 +147,12 @@ GxResult GxCoreTexture::LockRect(uint32_t level, GxLockedRect* locked, const GxR
     if (!lockable || l.locked) return GXERR_INVALIDCALL;
     GxRectL r = rect ? *rect : GxRectL{0, 0, static_cast<int32_t>(l.width), static_cast<int32_t>(l.height)};
     if (!RectInside(r, l.width, l.height)) return GXERR_INVALIDCALL;
+    // Before the pixels are looked at: what still waits to draw with the texture is drawn first,
+    // and that may leave the pixels to the GPU alone.
+    if ((flags & GXLOCK_READONLY) == 0) m_Device->TextureWillChange(*this);
     GxResult sync = m_Device->SyncFromDevice(*this, level);
     if (GxFailed(sync)) return sync;
     if (!Bits(level)) return GXERR_OUTOFMEMORY;
-    if ((flags & GXLOCK_READONLY) == 0) m_Device->TextureWillChange(*this);
     uint32_t bpp = GxFormatBytesPerPixel(m_Desc.Format);
     locked->Pitch = static_cast<int32_t>(l.pitch);
     locked->pBits = l.bits + static_cast<size_t>(r.top) * l.pitch + static_cast<size_t>(r.left) * bpp;

@@ -94,6 +94,8 @@ void GxGLDevice::FreeTargets()
 GxResult GxGLDevice::NativeCreateBackBuffer(const GxPresentParameters& p)
 {
     if (!m_Context.MakeCurrent()) return GXERR_DRIVERINTERNALERROR;
+    // Draws that wait only to join the next ones are carried out: a texture target keeps them.
+    if (!m_Waiting && m_Executed < m_Frame.Size()) Flush();
     while (gl.glGetError() != GL_NO_ERROR) {
     }
     FreeTargets();

@@ -9,6 +9,7 @@
 // so render targets read back and sample without any turning.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/device/GxDeviceCore.h"
@@ -89,18 +90,28 @@ private:
         bool operator==(const PresentArgs&) const = default;
     };
 
-    // The frame's newest command: waits while the frame equals the shown one, else it (and all
-    // that waited) is carried out; the first failure among them, GX_OK when all worked.
+    // The frame's newest command: waits while the frame equals the shown one, or while it may
+    // join the draws that follow in one GL draw; else it (and all that waited) is carried out.
+    // The first failure among those carried out, GX_OK when all worked.
     GxResult Submit();
-    // Carries out every waiting command and ends the waiting for this frame; the first failure
-    // among them (GX_OK when all worked). newestHasCaller: the newest command's caller is given
-    // the result (Submit); every other failure is logged, its caller having long returned.
-    GxResult Flush(bool newestHasCaller = false);
+    // Carries out the waiting commands before end (all by default) and ends the waiting for
+    // this frame; the first failure among them (GX_OK when all worked). newestHasCaller: the
+    // newest command's caller is given the result (Submit); every other failure is logged, its
+    // caller having long returned.
+    GxResult Flush(bool newestHasCaller = false, size_t end = SIZE_MAX);
     GxResult Execute(const GxGLFrameCommand& command);
     GxResult ExecuteClear(const GxGLFrameCommand& command);
-    GxResult ExecuteDraw(const GxGLFrameCommand& command);
+    // The draw; or the run of `commands` draws it begins, of `vertices` in all, as `pieces`
+    // primitives.
+    GxResult ExecuteDraw(const GxGLFrameCommand& command, uint32_t vertices = 0, uint32_t pieces = 1,
+                         size_t commands = 1);
+    // Marks the target and texture of a command that waits.
+    void Hold(const GxGLFrameCommand& command);
     // Whether a waiting command uses the texture.
-    bool Waits(const GxCoreTexture& texture) const { return m_Waiting && texture.pendingEpoch == m_Epoch; }
+    bool Waits(const GxCoreTexture& texture) const
+    {
+        return m_Executed < m_Frame.Size() && texture.pendingEpoch == m_Epoch;
+    }
     // The frame was shown (or found equal to the shown one): it becomes the shown frame.
     void EndFrame(const PresentArgs& args);
     // The frame cannot be compared any more: what waits is carried out and the next frame is

@@ -398,9 +398,11 @@ bool GxGLDrawPipeline::Upload(const GxScreenVertex* vertices, uint32_t count, GL
 }
 
 GxResult GxGLDrawPipeline::Draw(const GxGLDrawTarget& target, const GxGLDrawState& state, GxPrimitiveType type,
-                                const GxScreenVertex* vertices, uint32_t count)
+                                const GxScreenVertex* vertices, uint32_t count, uint32_t pieces)
 {
-    if (!target.framebuffer || target.width == 0 || target.height == 0 || count == 0) return GXERR_INVALIDCALL;
+    if (!target.framebuffer || target.width == 0 || target.height == 0 || count == 0 || pieces == 0 ||
+        count % pieces != 0)
+        return GXERR_INVALIDCALL;
     // The viewport cut to the target; nothing to draw when they do not meet.
     const GxViewport& v = state.viewport;
     uint64_t right = std::min<uint64_t>(uint64_t{v.X} + v.Width, target.width);
@@ -454,8 +456,17 @@ GxResult GxGLDrawPipeline::Draw(const GxGLDrawTarget& target, const GxGLDrawStat
 
     GxResult result = GX_OK;
     GLint first = 0;
-    if (Upload(vertices, count, &first)) m_Draw.glDrawArrays(Mode(type), first, static_cast<GLsizei>(count));
-    else result = GXERR_OUTOFMEMORY;
+    if (!Upload(vertices, count, &first)) {
+        result = GXERR_OUTOFMEMORY;
+    } else if (pieces == 1) {
+        m_Draw.glDrawArrays(Mode(type), first, static_cast<GLsizei>(count));
+    } else {
+        const GLsizei each = static_cast<GLsizei>(count / pieces);
+        m_PieceFirsts.resize(pieces);
+        m_PieceCounts.assign(pieces, each);
+        for (uint32_t i = 0; i < pieces; ++i) m_PieceFirsts[i] = first + static_cast<GLint>(i) * each;
+        m_Draw.glMultiDrawArrays(Mode(type), m_PieceFirsts.data(), m_PieceCounts.data(), static_cast<GLsizei>(pieces));
+    }
 
     // Blits are cut by the scissor: it is given back. The framebuffer stays bound: changing it
     // makes the rasteriser finish what it holds, and every other user binds its own.
@@ -530,7 +541,7 @@ GLuint GxGLDevice::SolidTexture(uint32_t argb)
     return m_SolidTexture;
 }
 
-GxResult GxGLDevice::ExecuteDraw(const GxGLFrameCommand& c)
+GxResult GxGLDevice::ExecuteDraw(const GxGLFrameCommand& c, uint32_t vertices, uint32_t pieces, size_t commands)
 {
     if (!m_DrawPipeline) {
         if (m_DrawPipelineFailed) return GXERR_DRIVERINTERNALERROR;
@@ -572,9 +583,10 @@ GxResult GxGLDevice::ExecuteDraw(const GxGLFrameCommand& c)
         if (c.texture && !Realize(*c.texture)) return GXERR_OUTOFVIDEOMEMORY;
         state.texture = c.texture ? c.texture->nativeTexture : 0;
     }
-    ++m_FrameStats.drawsExecuted;
+    m_FrameStats.drawsExecuted += commands;
+    ++m_FrameStats.drawCalls;
     GxResult r = m_DrawPipeline->Draw(target, state, static_cast<GxPrimitiveType>(c.primitive), m_Frame.Vertices(c),
-                                      c.vertexCount);
+                                      vertices ? vertices : c.vertexCount, pieces);
     if (GxSucceeded(r) && gl.glGetError() != GL_NO_ERROR) r = GXERR_DRIVERINTERNALERROR;
     return r;
 }

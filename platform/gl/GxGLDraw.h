@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/device/GxDeviceTypes.h"
 #include "platform/gl/GxGLShader.h"
@@ -78,9 +79,10 @@ public:
     GxGLDrawPipeline(const GxGLDrawPipeline&) = delete;
     GxGLDrawPipeline& operator=(const GxGLDrawPipeline&) = delete;
 
-    // Draws count vertices as primitives of the given type into the target.
+    // Draws count vertices as primitives of the given type into the target; pieces > 1: as that
+    // many primitives (fans) of count / pieces vertices each, in one GL draw.
     GxResult Draw(const GxGLDrawTarget& target, const GxGLDrawState& state, GxPrimitiveType type,
-                  const GxScreenVertex* vertices, uint32_t count);
+                  const GxScreenVertex* vertices, uint32_t count, uint32_t pieces = 1);
 
 private:
     explicit GxGLDrawPipeline(GxGLContext& context);
@@ -129,4 +131,7 @@ private:
     uint32_t m_BufferUsed = 0;  // bytes of the ring buffer written since it was last renewed
     uint32_t m_RingBytes = 0;   // the ring buffer's current size
     Shadow m_Shadow;
+    // A draw of several pieces: where each begins and how many vertices it takes.
+    std::vector<GLint> m_PieceFirsts;
+    std::vector<GLsizei> m_PieceCounts;
 };

@@ -40,6 +40,24 @@ size_t GxGLFrameList::AddDraw(const GxGLFrameCommand& command, const GxGLStateBl
     return m_Commands.size() - 1;
 }
 
+bool GxGLFrameList::Joinable(const GxGLFrameCommand& c)
+{
+    if (c.kind != GxGLFrameCommand::Kind::Draw || (c.target && c.target == c.texture)) return false;
+    const auto type = static_cast<GxPrimitiveType>(c.primitive);
+    return (type == GXPT_TRIANGLEFAN && c.vertexCount == 4) ||
+           (type == GXPT_TRIANGLELIST && c.vertexCount != 0 && c.vertexCount % 3 == 0);
+}
+
+bool GxGLFrameList::SameRun(size_t i, size_t j) const
+{
+    const GxGLFrameCommand& a = m_Commands[i];
+    const GxGLFrameCommand& b = m_Commands[j];
+    return j == i + 1 && Joinable(a) && Joinable(b) && a.primitive == b.primitive && a.target == b.target &&
+           a.targetSerial == b.targetSerial && a.targetVersion == b.targetVersion && a.texture == b.texture &&
+           a.textureSerial == b.textureSerial && a.textureVersion == b.textureVersion && a.viewport == b.viewport &&
+           (a.stateIndex == b.stateIndex || States(a) == States(b));
+}
+
 bool GxGLFrameList::SameCommand(size_t i, const GxGLFrameList& other, size_t j) const
 {
     const GxGLFrameCommand& a = m_Commands[i];

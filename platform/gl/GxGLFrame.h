@@ -62,6 +62,15 @@ public:
     // Whether command i of this list asks for exactly what command j of the other one asked.
     bool SameCommand(size_t i, const GxGLFrameList& other, size_t j) const;
 
+    // Draws that can be carried out in one GL draw with their like: a quad (a fan of four) or a
+    // list of triangles, that does not sample the target it draws to.
+    static bool Joinable(const GxGLFrameCommand& command);
+    // Whether draw j, following draw i, can join it: both joinable, of one primitive, into the
+    // same target, with the same texture, state block and viewport. A run's vertices follow one
+    // another in the list, and one GL draw of them gives the same pixels: the same primitives in
+    // the same order.
+    bool SameRun(size_t i, size_t j) const;
+
     // Whether the picture depends on the list alone (see above), as far as the commands so far
     // go. writesWhole: the command overwrites its target whole, whatever the target held.
     void NoteCommand(const GxGLFrameCommand& command, bool writesWhole);

@@ -1,5 +1,7 @@
 #include "platform/gl/GxGLDevice.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/GxLog.h"
@@ -7,26 +9,54 @@
 
 // ---- Frames ---------------------------------------------------------------------------------------
 
+namespace {
+// A run of draws carried out as one GL draw takes at most this many vertices: the ring buffer
+// holds a few runs without growing.
+constexpr uint32_t kRunVertices = 2048;
+}  // namespace
+
+void GxGLDevice::Hold(const GxGLFrameCommand& c)
+{
+    if (c.target) c.target->pendingEpoch = m_Epoch;
+    if (c.texture) c.texture->pendingEpoch = m_Epoch;
+}
+
 GxResult GxGLDevice::Submit()
 {
     const size_t i = m_Frame.Size() - 1;
+    GxGLFrameCommand& c = m_Frame.At(i);
     if (m_Waiting && i < m_Shown.Size() && m_Frame.SameCommand(i, m_Shown, i)) {
-        GxGLFrameCommand& c = m_Frame.At(i);
-        if (c.target) c.target->pendingEpoch = m_Epoch;
-        if (c.texture) c.texture->pendingEpoch = m_Epoch;
+        Hold(c);
         return GX_OK;
     }
-    return Flush(true);
+    if (!GxGLFrameList::Joinable(c)) return Flush(true);
+    // A quad or a list of triangles waits for the draws after it that can join it in one GL
+    // draw (a page of glyphs is hundreds of quads of one state); what waited and cannot join
+    // it is carried out now.
+    GxResult r = GX_OK;
+    if (m_Executed < i && !m_Frame.SameRun(i - 1, i)) r = Flush(false, i);
+    m_Waiting = false;
+    Hold(c);
+    return r;
 }
 
-GxResult GxGLDevice::Flush(bool newestHasCaller)
+GxResult GxGLDevice::Flush(bool newestHasCaller, size_t end)
 {
+    end = std::min(end, m_Frame.Size());
     m_Waiting = false;
     ++m_Epoch;
     GxResult first = GX_OK;
-    while (m_Executed < m_Frame.Size()) {
-        const size_t i = m_Executed++;
-        const GxResult r = Execute(m_Frame.At(i));
+    while (m_Executed < end) {
+        const size_t i = m_Executed;
+        size_t j = i + 1;
+        uint32_t vertices = m_Frame.At(i).vertexCount;
+        while (j < end && m_Frame.SameRun(j - 1, j) && vertices + m_Frame.At(j).vertexCount <= kRunVertices)
+            vertices += m_Frame.At(j++).vertexCount;
+        m_Executed = j;
+        const GxGLFrameCommand& c = m_Frame.At(i);
+        // A run of fans is drawn as its fans; lists of triangles join into one list.
+        const bool fans = static_cast<GxPrimitiveType>(c.primitive) == GXPT_TRIANGLEFAN;
+        const GxResult r = j == i + 1 ? Execute(c) : ExecuteDraw(c, vertices, fans ? uint32_t(j - i) : 1u, j - i);
         if (!GxFailed(r)) continue;
         // The first failure is what the caller hears: a later success must not cover a clear
         // or draw that did not happen.
@@ -34,9 +64,11 @@ GxResult GxGLDevice::Flush(bool newestHasCaller)
         // A command that waited has no caller left to hear of its own failure.
         if (!newestHasCaller || m_Executed < m_Frame.Size())
             GxPrintSlightErrorLog(u"Warning/GLDevice Deferred %S Failed(0x%x)\n",
-                                  m_Frame.At(i).kind == GxGLFrameCommand::Kind::Clear ? "Clear" : "DrawPrimitiveUP",
+                                  c.kind == GxGLFrameCommand::Kind::Clear ? "Clear" : "DrawPrimitiveUP",
                                   static_cast<uint32_t>(r));
     }
+    // What still waits keeps its textures marked.
+    for (size_t k = m_Executed; k < m_Frame.Size(); ++k) Hold(m_Frame.At(k));
     return first;
 }
 

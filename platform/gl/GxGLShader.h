@@ -60,6 +60,7 @@
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)           \
     X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                   \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                     \
+    X(PFNGLMULTIDRAWARRAYSPROC, glMultiDrawArrays)                           \
     X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)               \
     X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                       \
     X(PFNGLBLENDCOLORPROC, glBlendColor)                                     \

@@ -61,6 +61,7 @@ protected:
     GxResult NativeDrawScreenVertices(GxPrimitiveType, uint32_t, const GxScreenVertex*, uint32_t) override
     {
         ++m_FrameStats.drawsExecuted;
+        ++m_FrameStats.drawCalls;
         return GX_OK;
     }
 
