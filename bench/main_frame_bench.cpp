@@ -15,16 +15,17 @@
 // device, from the device's render states at the frame's start): the same quads in the same
 // order, the same blend functions and equations, the same point or linear filtering, textures
 // of the same sizes (all 8-bit RGBA), through one plain program and one streamed buffer, then
-// glFlush and glFinish. The two alternate frame by frame so that a loaded machine slows both
-// alike.
+// glFlush and glFinish. Like the engine's device, it draws a run of quads of one state in one GL
+// draw (its runs are at least as long as the engine's: it knows less state to tell apart). The
+// two alternate frame by frame so that a loaded machine slows both alike.
 //
 // The motion is drawn as the program draws it, through the scratch render target that the
 // program's start-up creates (GX_BENCH_BROKEN_TARGET=1 leaves it out: every frame then fails to
 // set it, and the run must fail). The bare loop changes target where the engine did.
 //
-// Printed: median and 99th percentile of each phase over the measured frames, the bare loop's,
-// the ratios (targets: median <= 1.1, p99 <= 1.25) and the files opened during the measured
-// frames (target: 0). Run: build/bench_main_frame_bench
+// Printed: the GL draws per frame each took, median and 99th percentile of each phase over the
+// measured frames, the bare loop's, the ratios (targets: median <= 1.1, p99 <= 1.25) and the
+// files opened during the measured frames (target: 0). Run: build/bench_main_frame_bench
 #undef _FORTIFY_SOURCE
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -424,6 +425,20 @@ struct BareDraw
     GLenum equation = GL_FUNC_ADD, equationAlpha = GL_FUNC_ADD;
 };
 
+// Whether draw b can be drawn in one GL draw with the draw a before it, as the engine's device
+// joins them: quads (fans of four) or lists of triangles, of one primitive, target, texture,
+// filter and blend.
+bool SameBareRun(const BareDraw& a, const BareDraw& b)
+{
+    auto joinable = [](const BareDraw& x) {
+        return !x.clear && ((x.mode == GL_TRIANGLE_FAN && x.vertices.size() == 4) ||
+                            (x.mode == GL_TRIANGLES && !x.vertices.empty() && x.vertices.size() % 3 == 0));
+    };
+    return joinable(a) && joinable(b) && a.mode == b.mode && a.scratch == b.scratch && a.texture == b.texture &&
+           a.linear == b.linear && a.blend == b.blend && a.src == b.src && a.dst == b.dst && a.srcAlpha == b.srcAlpha &&
+           a.dstAlpha == b.dstAlpha && a.equation == b.equation && a.equationAlpha == b.equationAlpha;
+}
+
 // The frame's draws from the device's record of it.
 struct RecordedFrame
 {
@@ -542,6 +557,15 @@ public:
             return false;
         }
         m_Frame = frame;
+        // Runs of draws that one GL draw takes, of at most as many vertices as the engine's.
+        for (size_t i = 0; i < frame.draws.size();) {
+            Run r{i, 1, static_cast<uint32_t>(frame.draws[i].vertices.size())};
+            while (i + r.draws < frame.draws.size() && SameBareRun(frame.draws[i + r.draws - 1], frame.draws[i + r.draws]) &&
+                   r.vertices + frame.draws[i + r.draws].vertices.size() <= kRunVertices)
+                r.vertices += static_cast<uint32_t>(frame.draws[i + r.draws++].vertices.size());
+            m_Runs.push_back(r);
+            i += r.draws;
+        }
         const GxGLFunctions& gl = context->GL();
         program = benchgl::MakeBareProgram(d, kScreenW, kScreenH);
 
@@ -618,7 +642,8 @@ public:
         bool blend = false;
         bool intoScratch = false;
         gl.glDisable(GL_BLEND);
-        for (const BareDraw& x : m_Frame.draws) {
+        for (const Run& run : m_Runs) {
+            const BareDraw& x = m_Frame.draws[run.first];
             if (x.scratch != intoScratch) {
                 gl.glBindFramebuffer(GL_FRAMEBUFFER, x.scratch ? scratchFramebuffer : framebuffer);
                 intoScratch = x.scratch;
@@ -650,16 +675,28 @@ public:
                                                                 : textures[static_cast<size_t>(x.texture)]);
                 bound = x.texture;
             }
-            const uint32_t bytes = static_cast<uint32_t>(x.vertices.size() * sizeof(BareVertex));
+            const uint32_t bytes = run.vertices * static_cast<uint32_t>(sizeof(BareVertex));
             GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
             if (used + bytes > kBufferBytes) {
                 used = 0;
                 access |= GL_MAP_INVALIDATE_BUFFER_BIT;
             }
-            void* p = d.glMapBufferRange(GL_ARRAY_BUFFER, used, bytes, access);
-            std::memcpy(p, x.vertices.data(), bytes);
+            auto* p = static_cast<uint8_t*>(d.glMapBufferRange(GL_ARRAY_BUFFER, used, bytes, access));
+            for (size_t k = 0; k < run.draws; ++k) {
+                const std::vector<BareVertex>& v = m_Frame.draws[run.first + k].vertices;
+                std::memcpy(p, v.data(), v.size() * sizeof(BareVertex));
+                p += v.size() * sizeof(BareVertex);
+            }
             d.glUnmapBuffer(GL_ARRAY_BUFFER);
-            d.glDrawArrays(x.mode, static_cast<GLint>(used / sizeof(BareVertex)), static_cast<GLsizei>(x.vertices.size()));
+            const GLint first = static_cast<GLint>(used / sizeof(BareVertex));
+            if (run.draws > 1 && x.mode == GL_TRIANGLE_FAN) {
+                m_Firsts.resize(run.draws);
+                m_Counts.assign(run.draws, 4);
+                for (size_t k = 0; k < run.draws; ++k) m_Firsts[k] = first + static_cast<GLint>(4 * k);
+                d.glMultiDrawArrays(GL_TRIANGLE_FAN, m_Firsts.data(), m_Counts.data(), static_cast<GLsizei>(run.draws));
+            } else {
+                d.glDrawArrays(x.mode, first, static_cast<GLsizei>(run.vertices));
+            }
             used += bytes;
         }
         const auto t1 = Clock::now();
@@ -670,13 +707,27 @@ public:
         *present = Ms(t1, t2);
     }
 
+    size_t GLDraws() const { return m_Runs.size() - static_cast<size_t>(m_Frame.clears); }
+
     std::unique_ptr<GxGLContext> context;
 
 private:
     static constexpr uint32_t kBufferBytes = 4u << 20;
 
 
+    // Draws [first, first + draws) of the frame, vertices in all.
+    struct Run
+    {
+        size_t first = 0;
+        size_t draws = 1;
+        uint32_t vertices = 0;
+    };
+    static constexpr uint32_t kRunVertices = 2048;
+
     RecordedFrame m_Frame;
+    std::vector<Run> m_Runs;
+    std::vector<GLint> m_Firsts;
+    std::vector<GLsizei> m_Counts;
     GxGLDrawFunctions d;
     GLuint program = 0, target = 0, framebuffer = 0, vao = 0, buffer = 0, whiteTexture = 0;
     GLuint scratchTexture = 0, scratchFramebuffer = 0;
@@ -748,6 +799,7 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
 
     Series update, draw, present, whole, bareDraw, barePresent, bareWhole;
     const uint32_t errorsMeasuring = GxGetErrorCount();
+    const uint64_t callsBefore = device->GetFrameStats().drawCalls;
     const int measuredFrames = MeasuredFrames();
     for (auto _ : state) {
         g_Opens = 0;
@@ -768,6 +820,8 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
         }
     }
     const uint32_t measuredErrors = GxGetErrorCount() - errorsMeasuring;
+    const double engineCalls =
+        static_cast<double>(device->GetFrameStats().drawCalls - callsBefore) / std::max(measuredFrames, 1);
     const double ratioMedian = whole.Quantile(0.5) / std::max(bareWhole.Quantile(0.5), 1e-9);
     const double ratioP99 = whole.Quantile(0.99) / std::max(bareWhole.Quantile(0.99), 1e-9);
     std::printf("\nGL renderer: %s\n", renderer.c_str());
@@ -775,6 +829,8 @@ void BM_MainFrameVsBareGL(benchmark::State& state)
                 "clears: %d\n",
                 measuredFrames, kWarmFrames, recorded.draws.size() - static_cast<size_t>(recorded.clears),
                 recorded.textureSizes.size(), recorded.targetChanges, recorded.clears);
+    std::printf("GL draws per frame (runs of quads of one state joined): engine %.0f, bare %zu\n", engineCalls,
+                bare.GLDraws());
     std::printf("%-16s %10s %10s\n", "ms", "median", "p99");
     auto row = [](const char* name, const Series& s) { std::printf("%-16s %10.3f %10.3f\n", name, s.Quantile(0.5), s.Quantile(0.99)); };
     row("engine update", update);
