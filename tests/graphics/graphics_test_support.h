@@ -14,6 +14,7 @@
 
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "platform/device/GxDevice.h"
 #include "platform/device/GxDeviceTypes.h"
 
 namespace gxtest {
@@ -107,6 +108,29 @@ inline GxPresentParameters WindowedParams(uint32_t w, uint32_t h, GxFormat forma
 }
 constexpr uint32_t kDeviceCreateFlags =
     GXCREATE_MIXED_VERTEXPROCESSING | GXCREATE_MULTITHREADED | GXCREATE_FPU_PRESERVE;
+
+// A GL device of a window-mode back buffer of that size, released with the holder; dev is null
+// when GL or the device could not be made (the test skips itself).
+struct GLDevice
+{
+    GLDevice(uint32_t w, uint32_t h)
+    {
+        d3d = GxCreateGLDirect3D(GxDirect3DCreateParams());
+        if (!d3d) return;
+        GxPresentParameters p = WindowedParams(w, h);
+        if (d3d->CreateDevice(0, GXDEVTYPE_HAL, nullptr, kDeviceCreateFlags, &p, &dev) != GX_OK) dev = nullptr;
+    }
+    ~GLDevice()
+    {
+        GxSafeRelease(dev);
+        GxSafeRelease(d3d);
+    }
+    GLDevice(const GLDevice&) = delete;
+    GLDevice& operator=(const GLDevice&) = delete;
+
+    GxDirect3D* d3d = nullptr;
+    GxDevice* dev = nullptr;
+};
 
 // A real display for GL tests that need a window (run under one, e.g. Xvfb): while it lives
 // GX_HEADLESS is "0" and SDL's video is up. Without a display, or without SDL video, Ready() is

@@ -15,20 +15,9 @@ namespace {
 constexpr uint32_t kW = 32, kH = 24;
 const GxRectL kCorner{0, 0, 8, 8};
 
-struct Device
+struct Device : gxtest::GLDevice
 {
-    Device()
-    {
-        d3d = GxCreateGLDirect3D(GxDirect3DCreateParams());
-        if (!d3d) return;
-        GxPresentParameters p = gxtest::WindowedParams(kW, kH);
-        if (d3d->CreateDevice(0, GXDEVTYPE_HAL, nullptr, gxtest::kDeviceCreateFlags, &p, &dev) != GX_OK) dev = nullptr;
-    }
-    ~Device()
-    {
-        GxSafeRelease(dev);
-        GxSafeRelease(d3d);
-    }
+    Device() : GLDevice(kW, kH) {}
     // Leaves a GL error for the next GL call of the device to find.
     void BreakNextGLCall() const
     {
@@ -43,9 +32,6 @@ struct Device
         const GxResult part = dev->Clear(1, &kCorner, GXCLEAR_TARGET, corner, 1.0f, 0);
         return GxFailed(whole) ? whole : part;
     }
-
-    GxDirect3D* d3d = nullptr;
-    GxDevice* dev = nullptr;
 };
 
 size_t Count(const std::u16string& text, const std::u16string& what)

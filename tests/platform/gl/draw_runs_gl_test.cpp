@@ -15,14 +15,10 @@ namespace {
 
 constexpr uint32_t kW = 64, kH = 48;
 
-struct Device
+struct Device : gxtest::GLDevice
 {
-    Device()
+    Device() : GLDevice(kW, kH)
     {
-        d3d = GxCreateGLDirect3D(GxDirect3DCreateParams());
-        if (!d3d) return;
-        GxPresentParameters p = gxtest::WindowedParams(kW, kH);
-        if (d3d->CreateDevice(0, GXDEVTYPE_HAL, nullptr, gxtest::kDeviceCreateFlags, &p, &dev) != GX_OK) dev = nullptr;
         if (!dev) return;
         // The engine's normal alpha blend: texture times diffuse, source alpha over the target.
         dev->SetFVF(GXFVF_SCREENVERTEX);
@@ -35,12 +31,6 @@ struct Device
         dev->SetTextureStageState(0, GXTSS_ALPHAARG1, GXTA_TEXTURE);
         dev->SetTextureStageState(0, GXTSS_ALPHAARG2, GXTA_DIFFUSE);
     }
-    ~Device()
-    {
-        GxSafeRelease(dev);
-        GxSafeRelease(d3d);
-    }
-
     // A texture of one colour.
     GxDeviceTexture* Solid(uint32_t argb, uint32_t usage = 0) const
     {
@@ -82,9 +72,6 @@ struct Device
         EXPECT_EQ(dev->ReadBackBuffer(&img), GX_OK);
         return img;
     }
-
-    GxDirect3D* d3d = nullptr;
-    GxDevice* dev = nullptr;
 };
 
 // Twelve overlapping half-transparent quads, each blending over the ones before it.
