@@ -57,23 +57,32 @@ std::string Join(const std::vector<std::string>& lines)
 
 const char* const kDefaultSaveDir = "MorvaneV2_SAVE";
 
-class SaveDirName : public ::testing::TestWithParam<const char*>
+struct SaveDirCase
+{
+    const char* name;
+    const char* why;  // the refusal's words in its line
+};
+
+class SaveDirName : public ::testing::TestWithParam<SaveDirCase>
 {
 };
 
-// The name is one folder: anything that would lead elsewhere (or be the documents folder
-// itself) is refused with one line, and the built-in name is used. Nothing is written outside
-// the documents folder, nor anywhere in it but the default save folder.
+// The name is one folder, and not a hidden one (the documents folder may be the home folder):
+// anything else is refused with one line, and the built-in name is used. Nothing is written
+// outside the documents folder, nor anywhere in it but the default save folder; the player's own
+// hidden folder there stays as it was.
 TEST_P(SaveDirName, IsRefusedAndTheDefaultFolderTakesEverything)
 {
     DemoCopy demo;
     // Two levels below the test's own folder, so that "../../x" would still land inside it.
     const fs::path docs = demo.root / "home" / "docs";
-    fs::create_directories(docs);
-    std::string name = GetParam();
+    fs::create_directories(docs / ".ssh");
+    WriteFile(docs / ".ssh" / "authorized_keys", "ssh-ed25519 AAAA player\n");
+    std::string name = GetParam().name;
     if (name == "<absolute>") name = (demo.root / "abs").string();
     SetSysconf(demo, "APP_SAVEDIR", name);
     const std::set<std::string> gameBefore = Tree(demo.game);
+    const std::set<std::string> sshBefore = Tree(docs / ".ssh");
 
     const RunResult r = demo.Run({"GX_EXIT_AFTER_FRAMES=3", "XDG_DOCUMENTS_DIR=" + docs.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -89,17 +98,26 @@ TEST_P(SaveDirName, IsRefusedAndTheDefaultFolderTakesEverything)
     EXPECT_EQ(Tree(demo.game), gameBefore);
     std::set<std::string> inDocs;
     for (const auto& e : fs::directory_iterator(docs)) inDocs.insert(e.path().filename().string());
-    EXPECT_EQ(inDocs, std::set<std::string>{kDefaultSaveDir});
+    EXPECT_EQ(inDocs, (std::set<std::string>{".ssh", kDefaultSaveDir}));
+    EXPECT_EQ(Tree(docs / ".ssh"), sshBefore);
+    std::string keys;
+    EXPECT_TRUE(ReadFile(docs / ".ssh" / "authorized_keys", keys));
+    EXPECT_EQ(keys, "ssh-ed25519 AAAA player\n");
 
     const std::vector<std::string> errors = LogLines(docs / kDefaultSaveDir / "error.log");
-    EXPECT_TRUE(HasLineWith(errors, "Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is not one folder name[" + name +
-                                        "], MorvaneV2_SAVE is used"))
+    EXPECT_TRUE(HasLineWith(errors, std::string("Error/GxSystemConfig::LoadSysConf APP_SAVEDIR ") + GetParam().why +
+                                        "[" + name + "], MorvaneV2_SAVE is used"))
         << Join(errors);
     EXPECT_TRUE(fs::exists(docs / kDefaultSaveDir / "userconf.dat"));
 }
 
+constexpr const char* kNotOneFolder = "is not one folder name";
 INSTANTIATE_TEST_SUITE_P(Names, SaveDirName,
-                         ::testing::Values("../../x", "../escape", "..", ".", "", "a/b", "a\\b", "<absolute>"),
+                         ::testing::Values(SaveDirCase{"../../x", kNotOneFolder}, SaveDirCase{"../escape", kNotOneFolder},
+                                           SaveDirCase{"..", kNotOneFolder}, SaveDirCase{".", kNotOneFolder},
+                                           SaveDirCase{"", kNotOneFolder}, SaveDirCase{"a/b", kNotOneFolder},
+                                           SaveDirCase{"a\\b", kNotOneFolder}, SaveDirCase{"<absolute>", kNotOneFolder},
+                                           SaveDirCase{".ssh", "starts with \".\""}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // The music room's first track named by the music table with ".." is not played, though a
