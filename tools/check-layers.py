@@ -96,8 +96,9 @@ DOOR_NOT_A_CALL_RE = re.compile(r"std::remove\s*\([^)]*\bbegin\(|\.\s*(?:open|re
 DOOR_EXCEPTIONS = {
     ("platform/harness/GxHeadless.cpp", "std::ifstream f(m_Options.inputScriptPath"):
         "GX_INPUT_SCRIPT: the input script the person starting the engine names",
-    ("platform/harness/GxHeadless.cpp", 'fopen(path.c_str(), "wb")'):
-        "GX_SCREENSHOT: the picture file the person starting the engine names",
+    ("platform/harness/GxHeadless.cpp", "open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW"):
+        "GX_SCREENSHOT and the input script's screenshot: the picture file the person starting the engine "
+        "names (written without following a link there)",
     ("platform/audio/GxMixer.cpp", "std::ofstream file(m_Path"):
         "GX_AUDIO_CAPTURE: the sound capture file the person starting the engine names",
     ("platform/window/GxSdlWindow.cpp", "open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)"):

@@ -24,6 +24,7 @@
 #include "core/GxString.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxPackWriter.h"
@@ -492,5 +493,71 @@ TEST(HostileGameE2E, ADumpPastItsBoundIsCutAndSaysSo)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "--Dump cut here: it passed its bound of 16777216 bytes");
 }
+
+// A game folder and a documents folder of any name: the demo copied to a folder named in CP932
+// bytes (what unpacking an archive made on a Japanese desktop gives), in Latin-1 and in UTF-8,
+// its documents folder named the same way. It starts, saves, loads that save after a restart,
+// and the absolute names a script builds from currentdir() and getsavedir() reach the files
+// beneath those folders (a trailing "/" names a folder, so a file does not answer for it).
+struct FolderNameCase
+{
+    const char* label;
+    const char* bytes;
+};
+
+class FolderNameE2E : public ::testing::TestWithParam<FolderNameCase>
+{
+};
+
+TEST_P(FolderNameE2E, StartsSavesLoadsAndReachesItsFilesByAbsoluteNames)
+{
+    DemoCopy demo;
+    AddToStory(demo, "",
+               "errorlog(\"probe \" : fileexists(currentdir() : \"system/sysconf.ini\") : "
+               "fileexists(currentdir() : \"system/sysconf.ini/\") : fileexists(getsavedir() : \"planted.txt\") : "
+               "filesize(getsavedir() : \"planted.txt\") : fileexists(getsavedir() : \"planted.txt/\"))\n");
+    const std::string name = GetParam().bytes;
+    const fs::path game = demo.root / ("game " + name), docs = demo.root / ("docs " + name);
+    fs::rename(demo.game, game);
+    const fs::path save = docs / "gxengine_demo_SAVE";
+    fs::create_directories(save);
+    WriteFile(save / "planted.txt", "12345");
+    const std::vector<std::string> env = {"XDG_DOCUMENTS_DIR=" + docs.string()};
+
+    Input first;
+    const int at = PlayToTheFifthLine(first);
+    first.Shot(at, demo.root / "saved.png");
+    RunResult r = demo.Play(first, SaveToSlot1AndQuickSave(first, at) + 5, env, game);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(save / "gamedata001.gd"));
+    EXPECT_TRUE(fs::is_regular_file(save / "gamedata_quick.gd"));
+    EXPECT_TRUE(fs::is_regular_file(save / "userconf.dat"));
+    std::vector<std::string> errors = LogLines(save / "error.log");
+    EXPECT_TRUE(HasLineWith(errors, "probe 10150")) << Join(errors);
+
+    Input again = LoadSlot1();
+    again.Shot(200, demo.root / "loaded.png");
+    r = demo.Play(again, 205, env, game);
+    ASSERT_EQ(r.status, 0) << r.err;
+    errors = LogLines(save / "error.log");
+    EXPECT_FALSE(HasLineWith(errors, "Error/")) << Join(errors);
+    Shot saved, loaded;
+    ASSERT_TRUE(ReadShot(demo.root / "saved.png", saved));
+    ASSERT_TRUE(ReadShot(demo.root / "loaded.png", loaded));
+    // The saved line stands again, as it stood when it was saved.
+    EXPECT_GT(saved.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 200);
+    EXPECT_LT(Changed(saved, loaded, kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50);
+    // Nothing was made beside the two folders.
+    std::set<std::string> inRoot;
+    for (const auto& e : fs::directory_iterator(demo.root)) inRoot.insert(e.path().filename().string());
+    EXPECT_EQ(inRoot, (std::set<std::string>{"game " + name, "docs " + name, "docs", "locks", "input.txt", "saved.png",
+                                             "loaded.png", "stderr.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FolderNameE2E,
+                         ::testing::Values(FolderNameCase{"Cp932", "\x83\x51\x81\x5B\x83\x80"},
+                                           FolderNameCase{"Latin1", "Caf\xE9 \xC0 la carte"},
+                                           FolderNameCase{"Utf8", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
