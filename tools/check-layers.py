@@ -38,9 +38,9 @@ no spelling of a call passes (a using-declaration, a macro, a file type the text
     libgx_<lib>.a(<object>): opens a file outside the door: <function> (<source>)
 
 Either makes the check exit 1, unless the file is one of the door's or the use is in
-DOOR_EXCEPTIONS (the text) or DOOR_SYMBOL_EXCEPTIONS (the symbols) below with its reason. What a
-symbol cannot tell (an argument: avformat_open_input with a path or with the engine's own reader)
-and what the linker never sees (a function looked up by dlsym) is the text check's.
+DOOR_ALLOWED below with its reason. What a symbol cannot tell (an argument: avformat_open_input
+with a path or with the engine's own reader) and what the linker never sees (a function looked
+up by dlsym) is the text check's.
 
 Usage: tools/check-layers.py [--count | --levels | --symbols BUILD_DIR] [--root DIR]
 """
@@ -148,64 +148,46 @@ DOOR_CALL_RE = re.compile(
 # An algorithm that shares a name with a file call (std::remove over iterators).
 DOOR_NOT_A_CALL_RE = re.compile(r"std::remove\s*\([^;]*?\bbegin\(")
 
-# Why a use outside the door is allowed: each is a path given by the person who starts the
-# engine, or the system's, never a name a game chose.
-WHY_INPUT_SCRIPT = "GX_INPUT_SCRIPT: the input script the person starting the engine names"
-WHY_SCREENSHOT = ("GX_SCREENSHOT and the input script's screenshot: the picture file the person starting the "
-                  "engine names (written without following a link there)")
-WHY_AUDIO_CAPTURE = "GX_AUDIO_CAPTURE: the sound capture file the person starting the engine names"
+# Uses outside the door that are allowed: each is a path given by the person who starts the
+# engine, or the system's, never a name a game chose. (file, a fragment of the line the text check
+# sees, the function the symbol check sees or None) -> reason.
 WHY_LOCK = "the one-instance lock file in the runtime folder ($XDG_RUNTIME_DIR or /tmp), named by the title"
-WHY_DOCUMENTS = ("the documents folder's path to the save folder, made at start-up before the door holds it; "
-                 "the save folder in the game folder is made through the door")
-WHY_PROC = "/proc: the processes that hold the lock, not a file of the game"
-WHY_EDITOR_SETTINGS = ("the desktop's editor settings (~/.config/mimeapps.list and its .desktop files) for the "
-                       "developer's editor, the person's own configuration")
 WHY_PROGRAMS = ("the developer's programs (the text editor, the script compiler) found on $PATH and started, "
                 "switched on by the person starting the engine (GX_DEVELOPER=1), never by the game")
-WHY_FONTS = "the system's font files that fontconfig found (the game names a family, never a file)"
 WHY_LIBRARIES = "the system's own libraries by their sonames (FFmpeg, X11), loaded when they are there"
-
-# Uses by the text, (file, a fragment of the line) -> reason.
-DOOR_EXCEPTIONS = {
-    ("platform/harness/GxHeadless.cpp", "std::ifstream f(m_Options.inputScriptPath"): WHY_INPUT_SCRIPT,
-    ("platform/harness/GxHeadless.cpp", "open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW"):
-        WHY_SCREENSHOT,
-    ("platform/audio/GxMixer.cpp", "std::ofstream file(m_Path"): WHY_AUDIO_CAPTURE,
-    ("platform/window/GxSdlWindow.cpp", "open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)"): WHY_LOCK,
-    ("platform/window/GxSdlWindow.cpp", "stat(runtime, &st)"): WHY_LOCK,
-    ("platform/window/GxSdlWindow.cpp", "mkdir(native.c_str(), 0777)"): WHY_DOCUMENTS,
-    ("platform/os/GxTermination.cpp", 'opendir("/proc")'): WHY_PROC,
-    ("platform/os/GxTermination.cpp", 'fopen(path.c_str(), "re")'): "/proc/<pid>/status, not a file of the game",
-    ("platform/os/GxProcess.cpp", "std::ifstream in(path, std::ios::binary)"): WHY_EDITOR_SETTINGS,
-    ("platform/os/GxProcess.cpp", "access(candidate.c_str(), X_OK)"): WHY_PROGRAMS,
-    ("platform/os/GxProcess.cpp", "posix_spawnp(&pid, program.c_str()"): WHY_PROGRAMS,
-    ("platform/font/GxGlyphRasterizer.cpp", "GxPosixOpenSystemFile(path)"): WHY_FONTS,
-    ("platform/movie/GxMovieDecoder.cpp", "dlopen(name, RTLD_NOW | RTLD_LOCAL)"): WHY_LIBRARIES,
-    ("platform/window/GxSdlX11.cpp", 'dlopen("libX11.so.6"'): WHY_LIBRARIES,
-    ("game/GxCommandsSystem.cpp", "if (auto open = GxGetSystemDialogHooks().openUserDialog) open("):
+DOOR_ALLOWED = {
+    ("platform/harness/GxHeadless.cpp", "std::ifstream f(m_Options.inputScriptPath", "a file stream"):
+        "GX_INPUT_SCRIPT: the input script the person starting the engine names",
+    ("platform/harness/GxHeadless.cpp", "open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW", "open"):
+        "GX_SCREENSHOT and the input script's screenshot: the picture file the person starting the engine names "
+        "(written without following a link there)",
+    ("platform/audio/GxMixer.cpp", "std::ofstream file(m_Path", "a file stream"):
+        "GX_AUDIO_CAPTURE: the sound capture file the person starting the engine names",
+    ("platform/window/GxSdlWindow.cpp", "open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)", "open"): WHY_LOCK,
+    ("platform/window/GxSdlWindow.cpp", "stat(runtime, &st)", "stat"): WHY_LOCK,
+    ("platform/window/GxSdlWindow.cpp", "mkdir(native.c_str(), 0777)", "mkdir"):
+        "the documents folder's path to the save folder, made at start-up before the door holds it; "
+        "the save folder in the game folder is made through the door",
+    ("platform/os/GxTermination.cpp", 'opendir("/proc")', "opendir"):
+        "/proc: the processes that hold the lock, not a file of the game",
+    ("platform/os/GxTermination.cpp", 'fopen(path.c_str(), "re")', "fopen"): "/proc/<pid>/status, not a file of the game",
+    ("platform/os/GxProcess.cpp", "std::ifstream in(path, std::ios::binary)", "a file stream"):
+        "the desktop's editor settings (~/.config/mimeapps.list and its .desktop files) for the developer's "
+        "editor, the person's own configuration",
+    ("platform/os/GxProcess.cpp", "access(candidate.c_str(), X_OK)", "access"): WHY_PROGRAMS,
+    ("platform/os/GxProcess.cpp", "posix_spawnp(&pid, program.c_str()", "posix_spawnp"): WHY_PROGRAMS,
+    ("platform/font/GxGlyphRasterizer.cpp", "GxPosixOpenSystemFile(path)", "GxPosixOpenSystemFile"):
+        "the system's font files that fontconfig found (the game names a family, never a file)",
+    ("platform/movie/GxMovieDecoder.cpp", "dlopen(name, RTLD_NOW | RTLD_LOCAL)", "dlopen"): WHY_LIBRARIES,
+    ("platform/window/GxSdlX11.cpp", 'dlopen("libX11.so.6"', "dlopen"): WHY_LIBRARIES,
+    ("game/GxCommandsSystem.cpp", "if (auto open = GxGetSystemDialogHooks().openUserDialog) open(", None):
         "a dialog hook named open, not a file",
-    ("seq/SeqScreenCommon.cpp", "plate->SetEnabled(open(row))"):
+    ("seq/SeqScreenCommon.cpp", "plate->SetEnabled(open(row))", None):
         "a lambda named open (whether a plate opens), not a file",
 }
-
-# Uses by the symbols, (file, function) -> reason; the function as the report names it (a C
-# function by its name; "a file stream", "std::filesystem").
-DOOR_SYMBOL_EXCEPTIONS = {
-    ("platform/harness/GxHeadless.cpp", "a file stream"): WHY_INPUT_SCRIPT,
-    ("platform/harness/GxHeadless.cpp", "open"): WHY_SCREENSHOT,
-    ("platform/audio/GxMixer.cpp", "a file stream"): WHY_AUDIO_CAPTURE,
-    ("platform/window/GxSdlWindow.cpp", "open"): WHY_LOCK,
-    ("platform/window/GxSdlWindow.cpp", "stat"): WHY_LOCK,
-    ("platform/window/GxSdlWindow.cpp", "mkdir"): WHY_DOCUMENTS,
-    ("platform/os/GxTermination.cpp", "opendir"): WHY_PROC,
-    ("platform/os/GxTermination.cpp", "fopen"): "/proc/<pid>/status, not a file of the game",
-    ("platform/os/GxProcess.cpp", "a file stream"): WHY_EDITOR_SETTINGS,
-    ("platform/os/GxProcess.cpp", "access"): WHY_PROGRAMS,
-    ("platform/os/GxProcess.cpp", "posix_spawnp"): WHY_PROGRAMS,
-    ("platform/font/GxGlyphRasterizer.cpp", "GxPosixOpenSystemFile"): WHY_FONTS,
-    ("platform/movie/GxMovieDecoder.cpp", "dlopen"): WHY_LIBRARIES,
-    ("platform/window/GxSdlX11.cpp", "dlopen"): WHY_LIBRARIES,
-}
+# The same by the text, (file, fragment), and by the symbols, (file, function).
+DOOR_EXCEPTIONS = {(path, fragment): why for (path, fragment, _), why in DOOR_ALLOWED.items()}
+DOOR_SYMBOL_EXCEPTIONS = {(path, function): why for (path, _, function), why in DOOR_ALLOWED.items() if function}
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -429,7 +411,7 @@ def check_symbols(build, root):
         print(f"check-layers: door exception no longer needed: {source}: {function}", file=sys.stderr)
     if bypasses:
         print(f"check-layers: {len(bypasses)} uses of a function that opens a file outside the door; every "
-              "file of a game is opened through platform/os/GxPosixDoor.h (or listed in DOOR_SYMBOL_EXCEPTIONS "
+              "file of a game is opened through platform/os/GxPosixDoor.h (or listed in DOOR_ALLOWED "
               "with its reason)", file=sys.stderr)
     found = upward_symbols(build)
     names = demangle([f[1] for f in found])
@@ -467,7 +449,7 @@ def main():
         print(f"check-layers: door exception no longer needed: {path}: {fragment}", file=sys.stderr)
     if bypasses:
         print(f"check-layers: {len(bypasses)} calls open a file outside the door; every file of a game is "
-              "opened through platform/os/GxPosixDoor.h (or listed in DOOR_EXCEPTIONS with its reason)",
+              "opened through platform/os/GxPosixDoor.h (or listed in DOOR_ALLOWED with its reason)",
               file=sys.stderr)
 
     found = upward_includes(root)
