@@ -51,7 +51,7 @@ int GxEntryMain()
 
     // The game folder is untrusted data: no name from it may lead out of it (the save folder is
     // added when it is chosen).
-    GxFileConfine(GxGetCurrentDirectory());
+    GxFileConfineToCurrentFolder();
     GxFileCacheSetMaxSize(0xB400000);
     GxFileCacheSetMaxFileSize(0x100000);
     if (GxFileExists(u"system.chs")) GxFileOpenPack(u"system.chs");

@@ -101,6 +101,17 @@ void GxFileConfine(std::u16string_view gameFolder)
     GxDoorConfine(GxPathToNative(GxReplaceChar(gameFolder, u'\\', u'/')));
 }
 
+void GxFileConfineToCurrentFolder()
+{
+    Confinement& c = GetConfinement();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.armed = true;
+    c.roots.clear();
+    const std::u16string gameFolder = GxGetCurrentDirectory();
+    if (!gameFolder.empty()) c.roots.push_back(SplitComponents(gameFolder));
+    GxDoorConfineToCurrentFolder();
+}
+
 int GxFileAddOwnFolder(std::u16string_view folder)
 {
     if (folder.empty()) return ENOENT;
@@ -143,7 +154,7 @@ bool GxListFolderFiles(std::u16string_view folder, std::vector<std::u16string>& 
     std::string native;
     std::vector<std::string> found;
     if (!GxPosixListFiles(folder, native, found)) return false;
-    for (const std::string& name : found) names.push_back(GxUtf8ToWide(name));
+    for (const std::string& name : found) names.push_back(GxPathFromNative(name));
     return true;
 }
 

@@ -90,6 +90,9 @@ bool GxFileCheckName(std::u16string_view path, std::u16string_view operation);
 // the errno of the refusal (ELOOP, EXDEV: a link on the way inside the game folder). Without
 // confinement (tools, tests) absolute names are the caller's own.
 void GxFileConfine(std::u16string_view gameFolder);
+// The program's own: the current folder is the game folder, held by its descriptor (its name may
+// hold any bytes).
+void GxFileConfineToCurrentFolder();
 int GxFileAddOwnFolder(std::u16string_view folder);
 void GxFileEndConfinement();
 // The folder last added by GxFileAddOwnFolder (the save folder), "/" separators, no trailing "/";

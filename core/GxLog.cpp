@@ -108,7 +108,7 @@ void TellLinkRefused(LogState& s, int which, const std::string& path)
     if (s.linkTold[which]) return;
     s.linkTold[which] = true;
     const std::u16string line =
-        GxFormatString(u"Error/GxLog Open refused to write through a link(%s)\n", GxUtf8ToWide(path));
+        GxFormatString(u"Error/GxLog Open refused to write through a link(%s)\n", GxPathFromNative(path));
     if (which != 0) {
         ++s.errorCount;
         if (WriteText(s, 0, line, true)) return;

@@ -119,7 +119,7 @@ std::u16string GxGetFullPath(std::u16string_view path)
     if (path[0] != u'/' && path[0] != u'\\') {
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd)) return {};
-        abs = GxUtf8ToWide(cwd);
+        abs = GxPathFromNative(cwd);
         abs.push_back(u'/');
     }
     abs.append(path);
@@ -328,7 +328,14 @@ std::string GxWideToAnsi(std::u16string_view text)
     return out;
 }
 
-void GxAppendUtf8ToWide(std::u16string& out, std::string_view utf8)
+namespace {
+
+// Paths keep their bytes: one that starts no valid sequence travels as U+DC80-U+DCFF (its own
+// value in the low byte) and is written back as that byte, so that a folder of any name is
+// reached again by the name the engine keeps. Text replaces it by U+FFFD.
+constexpr char16_t kByteEscape = 0xDC00;
+
+void AppendUtf8ToWide(std::u16string& out, std::string_view utf8, bool escapeBytes)
 {
     const size_t n = utf8.size();
     const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -352,7 +359,7 @@ void GxAppendUtf8ToWide(std::u16string& out, std::string_view utf8)
         }
         if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
         if (!ok) {
-            out.push_back(0xFFFD);
+            out.push_back(escapeBytes ? static_cast<char16_t>(kByteEscape | b) : char16_t(0xFFFD));
             ++i;
             continue;
         }
@@ -367,7 +374,7 @@ void GxAppendUtf8ToWide(std::u16string& out, std::string_view utf8)
     }
 }
 
-void GxAppendWideToUtf8(std::string& out, std::u16string_view text)
+void AppendWideToUtf8(std::string& out, std::u16string_view text, bool escapeBytes)
 {
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
@@ -379,6 +386,9 @@ void GxAppendWideToUtf8(std::string& out, std::u16string_view text)
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (escapeBytes && c >= (kByteEscape | 0x80) && c <= (kByteEscape | 0xFF)) {
+            out.push_back(static_cast<char>(c & 0xFF));
+            continue;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
@@ -402,6 +412,27 @@ void GxAppendWideToUtf8(std::string& out, std::u16string_view text)
         }
         out.append(b, len);
     }
+}
+
+}  // namespace
+
+void GxAppendUtf8ToWide(std::u16string& out, std::string_view utf8) { AppendUtf8ToWide(out, utf8, false); }
+void GxAppendWideToUtf8(std::string& out, std::u16string_view text) { AppendWideToUtf8(out, text, false); }
+
+std::string GxPathToNative(std::u16string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    AppendWideToUtf8(out, path, true);
+    return out;
+}
+
+std::u16string GxPathFromNative(std::string_view native)
+{
+    std::u16string out;
+    out.reserve(native.size());
+    AppendUtf8ToWide(out, native, true);
+    return out;
 }
 
 std::u16string GxUtf8ToWide(std::string_view text)

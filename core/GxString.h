@@ -78,5 +78,9 @@ using GxTimeNowFunc = int64_t (*)();
 void GxSetTimeNowFunc(GxTimeNowFunc func);
 int64_t GxGetTimeNow();
 
-// Narrow (UTF-8) form of a wide path for the C library.
-inline std::string GxPathToNative(std::u16string_view path) { return GxWideToUtf8(path); }
+// A native path (the bytes the system gives and takes, UTF-8 where it is valid) and its wide
+// form, without loss both ways: a byte that is not part of valid UTF-8 (a folder named in CP932
+// or Latin-1) is kept as U+DC80-U+DCFF, one unit per byte, and given back as that byte. Valid
+// UTF-8 converts as text does; other surrogates become U+FFFD.
+std::string GxPathToNative(std::u16string_view path);
+std::u16string GxPathFromNative(std::string_view native);

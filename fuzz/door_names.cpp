@@ -82,6 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string name(reinterpret_cast<const char*>(data + 1), size - 1);
     for (char& c : name)
         if (c == '\0') c = '/';
+    // Names past what the system takes: the name repeated to about PATH_MAX or beyond it.
+    if ((data[0] & 4) && !name.empty()) {
+        const size_t length = 3968 + static_cast<size_t>(data[0] >> 3) * 16;  // 3968 to 4464 bytes
+        while (name.size() < length) name += name;
+        name.resize(length);
+    }
     // An absolute name under the game folder's spelling is taken beneath it too.
     if (data[0] & 2) name = t.game + "/" + name;
 
@@ -92,6 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int fd = GxDoorOpen(target, spelled, O_PATH, 0, write);
         if (fd >= 0) {
             if (Outside(t, fd)) abort();
+            // A trailing "/" names a folder: nothing else answers for it.
+            struct stat st;
+            if (!target.rel.empty() && target.rel.back() == '/' && (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)))
+                abort();
             close(fd);
         }
     }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A file holding none of the keys read is refused, as start-up refuses it, and changes
     // nothing; one that is taken never leaves a save-folder name that leads elsewhere.
     if (!sc.LoadSysConf() && sc.m_AppTitle != GxSystemConfig().m_AppTitle) abort();
-    if (!GxIsPlainFolderName(sc.m_AppSaveDir)) abort();
+    if (!GxIsPlainFolderName(sc.m_AppSaveDir) || sc.m_AppSaveDir[0] == u'.') abort();
     if (!sc.LoadSetting()) abort();
     GxFileCloseAllPacks();
     for (const std::u16string* text : {&sc.m_AppTitle, &sc.m_AppSaveDir, &sc.m_MeswinTextBuiltinFontName,

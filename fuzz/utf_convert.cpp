@@ -40,6 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (fromAnsi.size() > size || fromUtf8.size() > size) Fail();
     if (GxUtf8ToWide(GxWideToUtf8(fromUtf8)) != fromUtf8) Fail();
     const std::string backToAnsi = GxWideToAnsi(fromAnsi);
+    // A native path keeps every byte through its wide form; valid UTF-8 reads as text does.
+    const std::u16string fromNative = GxPathFromNative(bytes);
+    if (GxPathToNative(fromNative) != bytes || fromNative.size() > size) Fail();
+    for (size_t i = 0; i < fromNative.size(); ++i) {
+        const char16_t c = fromNative[i], t = i < fromUtf8.size() ? fromUtf8[i] : 0;
+        if (c != t && !(c >= 0xDC80 && c <= 0xDCFF && t == 0xFFFD)) Fail();
+    }
 
     // The same bytes read as UTF-16 units (lone surrogates included) through both encoders.
     std::u16string wide;

@@ -80,6 +80,12 @@ bool GxSystemConfig::LoadSysConf()
         m_AppSaveDir = GxSystemConfig().m_AppSaveDir;
         GxPrintErrorLog(u"Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is not one folder name[%s], %s is used\n", saveDir,
                         m_AppSaveDir);
+    } else if (saveDir[0] == u'.') {
+        // A hidden folder holds the player's own settings (".ssh", ".config" where the documents
+        // folder is the home folder): never a place for the game's files.
+        m_AppSaveDir = GxSystemConfig().m_AppSaveDir;
+        GxPrintErrorLog(u"Error/GxSystemConfig::LoadSysConf APP_SAVEDIR starts with \".\"[%s], %s is used\n", saveDir,
+                        m_AppSaveDir);
     } else if (GxPathToNative(saveDir).size() > kGxBoundSaveDirNameBytes) {
         // No file system takes it: the folder could not be made, and the fallback would put
         // everything beside the game.

@@ -27,7 +27,8 @@ public:
     // Reads "system/sysconf.ini" through the file layer (packs included) and mounts the packs
     // named by PACK_FILE_00 .. PACK_FILE_31. False when the file cannot be read, or holds none
     // of the keys read here (not text, empty, cut short: logged). An APP_SAVEDIR that is not one
-    // folder name (GxIsPlainFolderName) is logged and the built-in name kept.
+    // folder name (GxIsPlainFolderName), starts with "." or passes its bound is logged and the
+    // built-in name kept.
     bool LoadSysConf();
     // Reads "setting.ini" when it exists; false (nothing changed) when it does not or cannot be read.
     bool LoadSetting();

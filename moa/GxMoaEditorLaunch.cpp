@@ -141,7 +141,7 @@ std::u16string GxFindTextEditorPath()
         const size_t blank = command.find(u' ');
         path = blank == std::u16string::npos ? command : command.substr(0, blank);
     }
-    return GxUtf8ToWide(GxExpandEnvironmentStrings(GxPathToNative(path)));
+    return GxPathFromNative(GxExpandEnvironmentStrings(GxPathToNative(path)));
 }
 
 bool GxExecuteCommandLine(std::u16string_view commandLine)
@@ -167,7 +167,7 @@ bool GxOpenInTextEditor(std::u16string_view filePath, int32_t line)
     if (!GxPosixResolvePath(filePath, native)) return false;
     const std::u16string editor = GxFindTextEditorPath();
     if (editor.empty()) return false;
-    const std::u16string realPath = GxUtf8ToWide(native);
+    const std::u16string realPath = GxPathFromNative(native);
     std::vector<std::u16string> argv = GxBuildEditorArgumentList(realPath, GxGetFileName(editor), line);
     argv.insert(argv.begin(), editor);
     return Start(argv);

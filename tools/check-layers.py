@@ -22,12 +22,25 @@ reported as
 
 It also checks the one door to the file system: outside the door's own files
 (platform/os/GxPosixDoor.cpp, GxPosixFile.cpp, GxPosixSafeWrite.cpp), no engine file opens,
-makes, renames or removes a file by itself (open, fopen, a file stream, std::filesystem, opendir,
-rename, unlink, mkdir, a library's own file opening...). Each call that does is reported as
+makes, renames, removes, looks at or starts a file by its path itself (open, fopen, a file
+stream, std::filesystem, opendir, stat, access, rename, unlink, mkdir, syscall, dlopen, a
+library's own file opening: SDL_RWFromFile, avio_open, FT_New_Face...). It reads the sources of
+every kind (.cpp, .cc, .c, .h, .hpp, .inc, .ipp...) with comments and strings left out, a call
+split over lines included; each call is reported as
 
     file:line: opens a file outside the door: <the line>
 
-and makes the check exit 1, unless it is in DOOR_EXCEPTIONS below with its reason.
+With --symbols it reads what the linker sees as well: every function that takes a path which an
+object of a folder library uses (its undefined symbols, as nm lists them: libc, the C++ file
+streams and std::filesystem, SDL, FFmpeg, FreeType, fontconfig, libpng, vorbisfile), so that
+no spelling of a call passes (a using-declaration, a macro, a file type the text check misses):
+
+    libgx_<lib>.a(<object>): opens a file outside the door: <function> (<source>)
+
+Either makes the check exit 1, unless the file is one of the door's or the use is in
+DOOR_ALLOWED below with its reason. What a symbol cannot tell (an argument: avformat_open_input
+with a path or with the engine's own reader) and what the linker never sees (a function looked
+up by dlsym) is the text check's.
 
 Usage: tools/check-layers.py [--count | --levels | --symbols BUILD_DIR] [--root DIR]
 """
@@ -62,7 +75,8 @@ LEVELS = [
 FOLDER_LEVELS = {folder: level for level, folders in LEVELS for folder in folders}
 LEVEL_RANK = {level: i for i, (level, _) in enumerate(LEVELS)}
 ENGINE_DIRS = [folder for _, folders in LEVELS for folder in folders]
-SOURCE_SUFFIXES = (".cpp", ".h")
+SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c", ".h", ".hpp", ".hh", ".hxx", ".inc", ".ipp", ".inl", ".tcc", ".ixx",
+                   ".cppm")
 
 # Upward includes that are allowed, as (including file, included header) -> reason. An entry is
 # allowed only where a Part forces the include; each one says why. Aim for none.
@@ -79,46 +93,101 @@ DOOR_FILES = {
     "platform/os/GxPosixSafeWrite.h",
 }
 
-# Calls that open, make, rename or remove a file by a path, or read a folder by one.
-DOOR_CALL_RE = re.compile(
-    r"(?<![\w.>:])(?:std::)?(?:fopen|fopen64|freopen|open|open64|openat|openat2|creat|opendir|fdopendir|scandir|"
-    r"rename|renameat|renameat2|unlink|unlinkat|rmdir|mkdir|mkdirat|mkfifo|link|linkat|symlink|symlinkat|truncate|"
-    r"remove)\s*\("
-    r"|\bstd::(?:i|o)?fstream\b|std::filesystem|#\s*include\s*<filesystem>"
-    r"|\bGxPosixOpenSystemFile\s*\(|\bSYS_openat2?\b|\bFT_New_Face\b|\bSDL_RWFromFile\b|\bIMG_Load\b|\bFcConfigAppFontAdd"
-    r"|\bavformat_open_input\s*\([^,]*,(?!\s*nullptr)")
-# Algorithm calls that share a name with a file call (std::remove over iterators), and members.
-DOOR_NOT_A_CALL_RE = re.compile(r"std::remove\s*\([^)]*\bbegin\(|\.\s*(?:open|remove)\s*\(|->\s*open\s*\(")
+# The C library's functions that take a path (to open, make, rename, remove, look at, list or
+# start a file), under their plain, large-file and fortified names.
+PATH_FUNCTIONS = {
+    "open", "open64", "__open_2", "__open64_2", "openat", "openat64", "__openat_2", "__openat64_2", "creat",
+    "creat64", "fopen", "fopen64", "freopen", "freopen64", "opendir", "scandir", "scandir64", "scandirat", "nftw",
+    "nftw64", "ftw", "ftw64", "glob", "glob64", "rename", "renameat", "renameat2", "unlink", "unlinkat", "remove",
+    "rmdir", "mkdir", "mkdirat", "mkfifo", "mkfifoat", "mknod", "mknodat", "__xmknod", "__xmknodat", "symlink",
+    "symlinkat", "link", "linkat", "truncate", "truncate64", "stat", "stat64", "lstat", "lstat64", "fstatat",
+    "fstatat64", "__xstat", "__xstat64", "__lxstat", "__lxstat64", "__fxstatat", "__fxstatat64", "statx", "statfs",
+    "statfs64", "statvfs", "statvfs64", "pathconf", "access", "faccessat", "euidaccess", "eaccess", "realpath",
+    "__realpath_chk", "canonicalize_file_name", "readlink", "readlinkat", "__readlink_chk", "__readlinkat_chk",
+    "chmod", "fchmodat", "lchmod", "chown", "lchown", "fchownat", "utime", "utimes", "lutimes", "utimensat",
+    "futimesat", "chdir", "chroot", "mkstemp", "mkstemp64", "mkostemp", "mkostemp64", "mkstemps", "mkostemps",
+    "mkdtemp", "tmpnam", "tempnam", "name_to_handle_at", "inotify_add_watch", "setxattr", "lsetxattr", "getxattr",
+    "lgetxattr", "listxattr", "llistxattr", "removexattr", "lremovexattr", "dlopen", "dlmopen", "execv", "execve",
+    "execvp", "execvpe", "execl", "execlp", "execle", "posix_spawn", "posix_spawnp",
+    # Any system call may be one that takes a path (SYS_open, SYS_openat2).
+    "syscall",
+}
+# The outside libraries' functions that open a file by its path themselves.
+LIBRARY_PATH_FUNCTIONS = {
+    "SDL_RWFromFile", "SDL_LoadFile", "SDL_LoadObject",                        # SDL_LoadBMP, SDL_LoadWAV: macros
+    "avio_open", "avio_open2", "avformat_open_input", "avio_open_dir", "avio_check", "av_file_map",  # FFmpeg
+    "FT_New_Face", "FT_Attach_File",                                           # FreeType
+    "FcConfigAppFontAddFile", "FcConfigAppFontAddDir", "FcConfigParseAndLoad", "FcFileScan", "FcDirScan",
+    "FcFreeTypeQuery",                                                         # fontconfig
+    "png_image_begin_read_from_file", "png_image_write_to_file",             # libpng (png_init_io takes a FILE*)
+    "ov_fopen",                                                                # vorbisfile
+    "IMG_Load",
+}
+# C++ names (demangled) that open a file by its path, with the name a report and an exception
+# give them.
+CXX_PATH_SYMBOLS = [
+    (re.compile(r"^std::basic_filebuf<.*>::open\("), "a file stream"),
+    (re.compile(r"^std::(?:__cxx11::)?basic_(?:i|o)?fstream<.*>::(?:open|basic_(?:i|o)?fstream)\("
+                r"(?!\)|std::(?:__cxx11::)?basic_(?:i|o)?fstream<)"), "a file stream"),
+    (re.compile(r"^std::(?:__fs::|__cxx11::)?filesystem::"), "std::filesystem"),
+    (re.compile(r"^GxPosixOpenSystemFile\("), "GxPosixOpenSystemFile"),
+]
 
-# The person's own paths, which the game names none of, opened outside the door: (file, a
-# fragment of the line) -> reason. Each one is a path given by the person who starts the engine,
-# or the system's, never a name a game chose.
-DOOR_EXCEPTIONS = {
-    ("platform/harness/GxHeadless.cpp", "std::ifstream f(m_Options.inputScriptPath"):
+# Calls that open, make, rename, remove, look at or start a file by a path, or read a folder by
+# one; and the libraries' own file opening (also names a table of dlsym'd functions holds).
+_CALLS = sorted((PATH_FUNCTIONS - {"syscall"}) | {"openat2", "fdopendir"}, key=lambda n: (-len(n), n))
+DOOR_CALL_RE = re.compile(
+    r"(?<![\w.>:$])(?:::|std::)?(?:" + "|".join(_CALLS) + r")\s*\("
+    r"|(?<![\w.>:$])(?:::)?syscall\s*\(|\bSYS_\w+"
+    r"|\bstd::(?:__cxx11::)?(?:basic_)?(?:i|o)?fstream\b|\bstd::(?:basic_)?filebuf\b|\bstdio_filebuf\b"
+    r"|\bstd::(?:__fs::)?filesystem\b|#\s*include\s*<filesystem>"
+    r"|\bGxPosixOpenSystemFile\s*\("
+    r"|\b(?:" + "|".join(sorted(LIBRARY_PATH_FUNCTIONS - {"avformat_open_input"})) + r"|SDL_LoadBMP|SDL_LoadWAV|"
+    r"SDL_SaveBMP)\b"
+    r"|\bavformat_open_input\s*\([^,]*,(?!\s*(?:nullptr|NULL|0)\s*,)")
+# An algorithm that shares a name with a file call (std::remove over iterators).
+DOOR_NOT_A_CALL_RE = re.compile(r"std::remove\s*\([^;]*?\bbegin\(")
+
+# Uses outside the door that are allowed: each is a path given by the person who starts the
+# engine, or the system's, never a name a game chose. (file, a fragment of the line the text check
+# sees, the function the symbol check sees or None) -> reason.
+WHY_LOCK = "the one-instance lock file in the runtime folder ($XDG_RUNTIME_DIR or /tmp), named by the title"
+WHY_PROGRAMS = ("the developer's programs (the text editor, the script compiler) found on $PATH and started, "
+                "switched on by the person starting the engine (GX_DEVELOPER=1), never by the game")
+WHY_LIBRARIES = "the system's own libraries by their sonames (FFmpeg, X11), loaded when they are there"
+DOOR_ALLOWED = {
+    ("platform/harness/GxHeadless.cpp", "std::ifstream f(m_Options.inputScriptPath", "a file stream"):
         "GX_INPUT_SCRIPT: the input script the person starting the engine names",
-    ("platform/harness/GxHeadless.cpp", 'fopen(path.c_str(), "wb")'):
-        "GX_SCREENSHOT: the picture file the person starting the engine names",
-    ("platform/audio/GxMixer.cpp", "std::ofstream file(m_Path"):
+    ("platform/harness/GxHeadless.cpp", "open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW", "open"):
+        "GX_SCREENSHOT and the input script's screenshot: the picture file the person starting the engine names "
+        "(written without following a link there)",
+    ("platform/audio/GxMixer.cpp", "std::ofstream file(m_Path", "a file stream"):
         "GX_AUDIO_CAPTURE: the sound capture file the person starting the engine names",
-    ("platform/window/GxSdlWindow.cpp", "open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)"):
-        "the one-instance lock file in the runtime folder ($XDG_RUNTIME_DIR or /tmp), named by the title",
-    ("platform/window/GxSdlWindow.cpp", "mkdir(native.c_str(), 0777)"):
+    ("platform/window/GxSdlWindow.cpp", "open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)", "open"): WHY_LOCK,
+    ("platform/window/GxSdlWindow.cpp", "stat(runtime, &st)", "stat"): WHY_LOCK,
+    ("platform/window/GxSdlWindow.cpp", "mkdir(native.c_str(), 0777)", "mkdir"):
         "the documents folder's path to the save folder, made at start-up before the door holds it; "
         "the save folder in the game folder is made through the door",
-    ("platform/os/GxTermination.cpp", 'opendir("/proc")'):
+    ("platform/os/GxTermination.cpp", 'opendir("/proc")', "opendir"):
         "/proc: the processes that hold the lock, not a file of the game",
-    ("platform/os/GxTermination.cpp", 'fopen(path.c_str(), "re")'):
-        "/proc/<pid>/status, not a file of the game",
-    ("platform/os/GxProcess.cpp", "std::ifstream in(path, std::ios::binary)"):
-        "the desktop's editor settings (~/.config/mimeapps.list and its .desktop files) for the "
-        "developer's editor, the person's own configuration",
-    ("platform/font/GxGlyphRasterizer.cpp", "GxPosixOpenSystemFile(path)"):
+    ("platform/os/GxTermination.cpp", 'fopen(path.c_str(), "re")', "fopen"): "/proc/<pid>/status, not a file of the game",
+    ("platform/os/GxProcess.cpp", "std::ifstream in(path, std::ios::binary)", "a file stream"):
+        "the desktop's editor settings (~/.config/mimeapps.list and its .desktop files) for the developer's "
+        "editor, the person's own configuration",
+    ("platform/os/GxProcess.cpp", "access(candidate.c_str(), X_OK)", "access"): WHY_PROGRAMS,
+    ("platform/os/GxProcess.cpp", "posix_spawnp(&pid, program.c_str()", "posix_spawnp"): WHY_PROGRAMS,
+    ("platform/font/GxGlyphRasterizer.cpp", "GxPosixOpenSystemFile(path)", "GxPosixOpenSystemFile"):
         "the system's font files that fontconfig found (the game names a family, never a file)",
-    ("game/GxCommandsSystem.cpp", "if (auto open = GxGetSystemDialogHooks().openUserDialog) open("):
+    ("platform/movie/GxMovieDecoder.cpp", "dlopen(name, RTLD_NOW | RTLD_LOCAL)", "dlopen"): WHY_LIBRARIES,
+    ("platform/window/GxSdlX11.cpp", 'dlopen("libX11.so.6"', "dlopen"): WHY_LIBRARIES,
+    ("game/GxCommandsSystem.cpp", "if (auto open = GxGetSystemDialogHooks().openUserDialog) open(", None):
         "a dialog hook named open, not a file",
-    ("seq/SeqScreenCommon.cpp", "plate->SetEnabled(open(row))"):
+    ("seq/SeqScreenCommon.cpp", "plate->SetEnabled(open(row))", None):
         "a lambda named open (whether a plate opens), not a file",
 }
+# The same by the text, (file, fragment), and by the symbols, (file, function).
+DOOR_EXCEPTIONS = {(path, fragment): why for (path, fragment, _), why in DOOR_ALLOWED.items()}
+DOOR_SYMBOL_EXCEPTIONS = {(path, function): why for (path, _, function), why in DOOR_ALLOWED.items() if function}
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -167,6 +236,43 @@ def upward_includes(root):
     return found
 
 
+def code_only(text):
+    """The text with comments, string and character literals blanked (line breaks kept, so that
+    line numbers stay), for the door's check: what a string or a comment says is not a call."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append(re.sub(r"[^\n]", " ", text[i:j]))
+            i = j
+        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            m = re.match(r'R"([^()\\\s]{0,16})\(', text[i:])
+            if not m:
+                out.append(c)
+                i += 1
+                continue
+            end = text.find(")" + m.group(1) + '"', i + m.end())
+            j = n if end < 0 else end + len(m.group(1)) + 2
+            out.append('""' + re.sub(r"[^\n]", "", text[i:j]))
+            i = j
+        elif c in "\"'" and not (c == "'" and i > 0 and text[i - 1].isalnum()):
+            # (a digit separator, 1'000, is no character literal)
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
 def door_bypasses(root):
     """(path, line number, line) of every call outside the door that opens a file by itself, and
     the exceptions that matched none."""
@@ -175,16 +281,22 @@ def door_bypasses(root):
         if path in DOOR_FILES:
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-            for number, line in enumerate(f, 1):
-                # What a string or a comment says is not a call.
-                code = re.sub(r'"(?:\\.|[^"\\])*"', '""', line).split("//", 1)[0]
-                if not DOOR_CALL_RE.search(code) or DOOR_NOT_A_CALL_RE.search(code) and not re.search(
-                        r"(?<![\w.>:])(?:fopen|open|opendir|rename|unlink|mkdir)\s*\(", code):
-                    continue
-                excused = [k for k in DOOR_EXCEPTIONS if k[0] == path and k[1] and k[1] in line]
-                if excused:
-                    used.update(excused)
-                    continue
+            text = f.read()
+        lines = text.split("\n")
+        code = code_only(text)
+        algorithms = [m.span() for m in DOOR_NOT_A_CALL_RE.finditer(code)]
+        reported = set()
+        for m in DOOR_CALL_RE.finditer(code):
+            if any(a <= m.start() < b for a, b in algorithms):
+                continue
+            number = code.count("\n", 0, m.start()) + 1
+            line = lines[number - 1]
+            excused = [k for k in DOOR_EXCEPTIONS if k[0] == path and k[1] and k[1] in line]
+            if excused:
+                used.update(excused)
+                continue
+            if number not in reported:
+                reported.add(number)
                 found.append((path, number, line.strip()))
     # An exception whose file is there but whose call is gone is stale (a tree of other files, as
     # the check's own tests make, has none of them).
@@ -245,7 +357,62 @@ def demangle(symbols):
         return list(symbols)
 
 
-def check_symbols(build):
+def path_function(symbol, demangled):
+    """The name of the function that takes a path which the symbol is, or None."""
+    name = symbol.split("@", 1)[0]
+    if name in PATH_FUNCTIONS or name in LIBRARY_PATH_FUNCTIONS:
+        return name
+    for pattern, label in CXX_PATH_SYMBOLS:
+        if pattern.search(demangled):
+            return label
+    return None
+
+
+def source_of(root, folder, member):
+    """The engine file an archive member was compiled from ("GxFile.cpp.o" below the folder), or None."""
+    source = member[:-2] if member.endswith(".o") else member
+    found = []
+    for dirpath, dirnames, filenames in os.walk(os.path.join(root, folder)):
+        if source in filenames:
+            found.append(os.path.relpath(os.path.join(dirpath, source), root).replace(os.sep, "/"))
+    return found[0] if len(found) == 1 else None
+
+
+def door_symbol_bypasses(build, root):
+    """(archive(member), function, source) of every use of a function that takes a path outside
+    the door's objects, and the exceptions whose object no longer uses its function."""
+    found, used, members = [], set(), set()
+    archives = {folder: library_symbols(os.path.join(build, f"libgx_{folder}.a"))[1] for folder in FOLDER_LEVELS}
+    mangled = sorted({sym for uses in archives.values() for symbols in uses.values() for sym in symbols
+                      if sym.startswith("_Z")})
+    readable = dict(zip(mangled, demangle(mangled)))
+    for folder, uses in archives.items():
+        archive = f"libgx_{folder}.a"
+        for member, symbols in sorted(uses.items()):
+            source = source_of(root, folder, member)
+            members.add(source)
+            if source in DOOR_FILES:
+                continue
+            functions = sorted({f for f in (path_function(sym, readable.get(sym, sym)) for sym in symbols) if f})
+            for function in functions:
+                if (source, function) in DOOR_SYMBOL_EXCEPTIONS:
+                    used.add((source, function))
+                    continue
+                found.append((f"{archive}({member})", function, source))
+    stale = [k for k in DOOR_SYMBOL_EXCEPTIONS if k not in used and k[0] in members]
+    return found, stale
+
+
+def check_symbols(build, root):
+    bypasses, stale = door_symbol_bypasses(build, root)
+    for where, function, source in bypasses:
+        print(f"{where}: opens a file outside the door: {function}" + (f" ({source})" if source else ""))
+    for source, function in stale:
+        print(f"check-layers: door exception no longer needed: {source}: {function}", file=sys.stderr)
+    if bypasses:
+        print(f"check-layers: {len(bypasses)} uses of a function that opens a file outside the door; every "
+              "file of a game is opened through platform/os/GxPosixDoor.h (or listed in DOOR_ALLOWED "
+              "with its reason)", file=sys.stderr)
     found = upward_symbols(build)
     names = demangle([f[1] for f in found])
     for (where, _, owner, a, b), name in zip(found, names):
@@ -254,7 +421,7 @@ def check_symbols(build):
         print(f"check-layers: {len(found)} uses of a higher library's symbols; a lower folder declares "
               "what it needs and the higher one fills it at start-up", file=sys.stderr)
         return 1
-    return 0
+    return 1 if bypasses or stale else 0
 
 
 def main():
@@ -268,7 +435,7 @@ def main():
     root = os.path.abspath(args.root)
 
     if args.symbols:
-        return check_symbols(args.symbols)
+        return check_symbols(args.symbols, root)
 
     if args.levels:
         for path in engine_files(root):
@@ -282,7 +449,7 @@ def main():
         print(f"check-layers: door exception no longer needed: {path}: {fragment}", file=sys.stderr)
     if bypasses:
         print(f"check-layers: {len(bypasses)} calls open a file outside the door; every file of a game is "
-              "opened through platform/os/GxPosixDoor.h (or listed in DOOR_EXCEPTIONS with its reason)",
+              "opened through platform/os/GxPosixDoor.h (or listed in DOOR_ALLOWED with its reason)",
               file=sys.stderr)
 
     found = upward_includes(root)

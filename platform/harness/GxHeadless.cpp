@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -370,7 +373,14 @@ bool GxWritePngRgb(const std::string& path, uint32_t width, uint32_t height, con
         GxPrintErrorLog(u"Error/GxHarness WriteScreenshot Failed(bad picture %u x %u)\n", width, height);
         return false;
     }
-    FILE* f = fopen(path.c_str(), "wb");
+    // The person running the harness names the file, but a relative name lands in the game
+    // folder, which may ship a link of that name: the file is written as itself or not at all
+    // (a link, a FIFO or a device there is refused), as every other write.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st;
+    const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    FILE* f = regular ? fdopen(fd, "wb") : nullptr;
+    if (!f && fd >= 0) close(fd);
     if (!f) {
         GxPrintErrorLog(u"Error/GxHarness WriteScreenshot Failed(cannot open %S)\n", path.c_str());
         return false;

@@ -90,6 +90,14 @@ int Walk(int rootFd, std::string_view rel, int flags, mode_t mode, bool write)
         errno = EXDEV;
         return -1;
     }
+    // The kernel takes no name of PATH_MAX bytes or more, whatever its components: the walk,
+    // which could reach further one component at a time, answers the same.
+    if (rel.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    // A trailing "/" names a folder; a file to be made cannot be one.
+    const bool folderOnly = !rel.empty() && rel.back() == '/';
     std::deque<std::string> rest;
     for (std::string& p : SplitNative(rel)) rest.push_back(std::move(p));
     std::vector<int> stack;  // folders entered below the root, owned
@@ -109,6 +117,7 @@ int Walk(int rootFd, std::string_view rel, int flags, mode_t mode, bool write)
             stack.pop_back();
             continue;
         }
+        if (rest.empty() && folderOnly && (flags & O_CREAT)) return fail(EISDIR);
         struct stat st;
         if (fstatat(cur(), comp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
             if (write || ++links > kMaxLinks) return fail(ELOOP);
@@ -130,7 +139,7 @@ int Walk(int rootFd, std::string_view rel, int flags, mode_t mode, bool write)
         }
         int fd;
         do {
-            fd = openat(cur(), comp.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            fd = openat(cur(), comp.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | (folderOnly ? O_DIRECTORY : 0), mode);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return fail(errno);
         for (int f : stack) close(f);
@@ -270,7 +279,7 @@ bool Opens(const GxDoorTarget& target, const std::string& rel, int flags, bool w
 std::string Append(const std::string& cur, const std::string& name) { return cur.empty() ? name : cur + "/" + name; }
 
 bool ResolveFrom(const GxDoorTarget& target, const std::vector<std::string>& parts, size_t index, const std::string& cur,
-                 bool write, std::string& out, int& tries)
+                 bool write, bool folderOnly, std::string& out, int& tries)
 {
     if (index == parts.size()) {
         out = cur;
@@ -291,14 +300,14 @@ bool ResolveFrom(const GxDoorTarget& target, const std::vector<std::string>& par
         if (write && links[i]) continue;
         const std::string next = Append(cur, variants[i].name);
         if (last) {
-            if (write || Opens(target, next, O_PATH, false)) {
+            if (write || Opens(target, next, O_PATH | (folderOnly ? O_DIRECTORY : 0), false)) {
                 out = next;
                 return true;
             }
             continue;
         }
         if (Opens(target, next, O_PATH | O_DIRECTORY, write) &&
-            ResolveFrom(target, parts, index + 1, next, write, out, tries))
+            ResolveFrom(target, parts, index + 1, next, write, folderOnly, out, tries))
             return true;
         if (++tries > kMaxVariantTries) return false;
     }
@@ -378,9 +387,15 @@ bool GxDoorSplit(std::string_view native, GxDoorTarget& target)
     Roots& roots = GetRoots();
     std::lock_guard<std::mutex> g(roots.lock);
     const bool absolute = !native.empty() && native[0] == '/';
+    // A trailing "/" names a folder: it stays on the name, so that a file never answers for it.
+    const bool folderOnly = !native.empty() && native.back() == '/';
+    auto keepSlash = [&] {
+        if (folderOnly && !target.rel.empty()) target.rel.push_back('/');
+    };
     if (!absolute) {
         target.rootFd = roots.confined && !roots.list.empty() ? roots.list[0].fd : AT_FDCWD;
         target.rel = Join(SplitNative(native), 0);
+        keepSlash();
         return true;
     }
     const std::vector<std::string> parts = SplitNative(native);
@@ -389,6 +404,7 @@ bool GxDoorSplit(std::string_view native, GxDoorTarget& target)
         target.confined = false;
         target.rootPath = "/";
         target.rel = Join(parts, 0);
+        keepSlash();
         return target.rootFd >= 0;
     }
     const int at = FindRoot(roots.list, parts);
@@ -400,6 +416,7 @@ bool GxDoorSplit(std::string_view native, GxDoorTarget& target)
     target.rootFd = r.fd;
     target.rootPath = r.path;
     target.rel = Join(parts, r.parts.size());
+    keepSlash();
     return true;
 }
 
@@ -421,16 +438,17 @@ bool GxDoorSpell(const GxDoorTarget& target, const std::string& rel, bool write,
             return true;
         }
     } else {
-        // Something the reader may not open is there: the open says so. A link that leads out
-        // is as missing as no entry: a case variant may still stand beneath the root.
-        if (error != ENOENT && error != ENOTDIR && error != EXDEV && error != ELOOP) {
-            spelled = rel;
-            return true;
-        }
+        // Only a name that opens is there: any other answer (a name too long for the system, a
+        // folder that may not be searched) is as missing as no entry. A link that leads out is
+        // too, and a case variant may still stand beneath the root.
+        if (error != ENOENT && error != ENOTDIR && error != EXDEV && error != ELOOP) return false;
         if (parentStep || parts.empty()) return false;
     }
+    const bool folderOnly = !rel.empty() && rel.back() == '/';
     int tries = 0;
-    return ResolveFrom(target, parts, 0, std::string(), write, spelled, tries);
+    if (!ResolveFrom(target, parts, 0, std::string(), write, folderOnly, spelled, tries)) return false;
+    if (folderOnly) spelled.push_back('/');
+    return true;
 }
 
 int GxDoorOpenParent(const GxDoorTarget& target, std::string_view rel, std::string& leaf, int flags)
@@ -445,7 +463,10 @@ int GxDoorOpenParent(const GxDoorTarget& target, std::string_view rel, std::stri
     return GxDoorOpen(target, folder, flags | O_DIRECTORY, 0, true);
 }
 
-void GxDoorConfine(const std::string& gameFolder)
+namespace {
+
+// The game root, held by the descriptor (taken) of the folder that gameFolder spells.
+void ConfineTo(const std::string& gameFolder, int fd)
 {
     Roots& roots = GetRoots();
     std::lock_guard<std::mutex> g(roots.lock);
@@ -455,10 +476,31 @@ void GxDoorConfine(const std::string& gameFolder)
     game.parts = SplitNative(gameFolder);
     game.path = "/" + Join(game.parts, 0);
     if (game.path.back() != '/') game.path.push_back('/');
-    // The program's current folder; held open, so that a name never depends on it again.
-    game.fd = open(gameFolder.empty() ? "." : gameFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // A folder whose path is not known places no absolute name (no component is empty).
+    if (gameFolder.empty()) game.parts = {std::string()};
+    game.fd = fd;
     roots.list.push_back(std::move(game));
     roots.confined = true;
+}
+
+}  // namespace
+
+void GxDoorConfine(const std::string& gameFolder)
+{
+    ConfineTo(gameFolder, open(gameFolder.empty() ? "." : gameFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+void GxDoorConfineToCurrentFolder()
+{
+    // Held by the current folder itself, never by its path read back: whatever bytes its name
+    // holds, the root is the folder the program was started in. Its path (the system's bytes)
+    // only places the absolute names that lie under it.
+    std::vector<char> buf(PATH_MAX);
+    bool known;
+    while (!(known = getcwd(buf.data(), buf.size()) != nullptr) && errno == ERANGE && buf.size() < (1u << 20))
+        buf.resize(buf.size() * 2);
+    const std::string path = known && buf[0] == '/' ? std::string(buf.data()) : std::string();
+    ConfineTo(path, open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 int GxDoorAddRoot(const std::string& folder)

@@ -64,6 +64,9 @@ bool GxDoorReadFolder(int folderFd, const std::function<void(int dirFd, std::str
 // elsewhere (the player's documents) is opened as the player left it, links followed, this once.
 // Returns 0 or the errno of the failed open.
 void GxDoorConfine(const std::string& gameFolder);
+// The same with the current folder as the game root: held by its own descriptor (never by its
+// path read back), its path as the system gives it placing the absolute names under it.
+void GxDoorConfineToCurrentFolder();
 int GxDoorAddRoot(const std::string& folder);
 void GxDoorEndConfinement();
 bool GxDoorIsConfined();

@@ -53,11 +53,9 @@ bool ResolveRead(std::u16string_view path, GxDoorTarget& target, std::string& sp
 int OpenRegular(const GxDoorTarget& target, const std::string& rel, GxPosixFileInfo* info, bool* exists)
 {
     const int probe = GxDoorOpen(target, rel, O_PATH, 0, false);
-    if (probe < 0) {
-        // A link that leads out of the root is as missing as no entry.
-        if (exists) *exists = errno != ENOENT && errno != ENOTDIR && errno != EXDEV && errno != ELOOP;
-        return -1;
-    }
+    // Only what opens is there: a link that leads out of the root, or a name the system cannot
+    // take, is as missing as no entry.
+    if (probe < 0) return -1;
     if (exists) *exists = true;
     struct stat before;
     const bool known = fstat(probe, &before) == 0;
@@ -216,7 +214,7 @@ std::u16string GxPosixGetCurrentDirectory()
         if (errno != ERANGE || buf.size() > (1u << 20)) return std::u16string();
         buf.resize(buf.size() * 2);
     }
-    return GxReplaceChar(GxUtf8ToWide(buf.data()), u'\\', u'/');
+    return GxReplaceChar(GxPathFromNative(buf.data()), u'\\', u'/');
 }
 
 namespace {
@@ -265,15 +263,15 @@ std::u16string GxPosixGetDocumentsPath()
     std::u16string path;
     const char* docs = getenv("XDG_DOCUMENTS_DIR");
     if (docs && *docs) {
-        path = GxUtf8ToWide(docs);
+        path = GxPathFromNative(docs);
     } else {
         const char* home = getenv("HOME");
         if (!home || !*home) return std::u16string();
-        path = GxUtf8ToWide(home);
+        path = GxPathFromNative(home);
         if (path.back() != u'/') path.push_back(u'/');
         path += u"Documents";
     }
     path = GxReplaceChar(path, u'\\', u'/');
     while (path.size() > 1 && path.back() == u'/') path.pop_back();
-    return GxUtf8ToWide(SpellPlayersFolder(GxWideToUtf8(path)));
+    return GxPathFromNative(SpellPlayersFolder(GxPathToNative(path)));
 }

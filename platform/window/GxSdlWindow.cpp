@@ -604,22 +604,13 @@ void GxSdlWindowServices::ShowMessageBox(const std::u16string& caption, const st
     ShowBox(caption, text, !m_Options.headless);
 }
 
-std::u16string GxSdlWindowServices::GetCurrentDirectory()
-{
-    std::string buf(256, '\0');
-    while (!getcwd(buf.data(), buf.size())) {
-        if (errno != ERANGE || buf.size() > (1u << 20)) return {};
-        buf.resize(buf.size() * 2);
-    }
-    buf.resize(strlen(buf.c_str()));
-    return GxUtf8ToWide(buf);
-}
+std::u16string GxSdlWindowServices::GetCurrentDirectory() { return GxPosixGetCurrentDirectory(); }
 
 std::u16string GxSdlWindowServices::GetDocumentsFolder() { return GxPosixGetDocumentsPath(); }
 
 bool GxSdlWindowServices::CreateDirectory(const std::u16string& path)
 {
-    std::string native = GxWideToUtf8(path);
+    std::string native = GxPathToNative(path);
     return !native.empty() && mkdir(native.c_str(), 0777) == 0;
 }
 

@@ -147,15 +147,6 @@ TEST(DemoModesE2E, SkipPassesReadLinesOnASecondPlayAndStopsAtTheChoice)
     }
 }
 
-// From the title, slot 1 loaded; the saved line stands from frame 180.
-Input LoadSlot1()
-{
-    Input in;
-    in.SkipOpening().Click(50, TitleButtonX(kLoad), TitleButtonY(kLoad));
-    in.Click(95, PlateCenterX(0), PlateCenterY(0)).Click(125, kDialogYesX, kDialogButtonY);
-    return in;
-}
-
 // A first play saves at the fifth line on its first showing (slot 1 and the quick save), then
 // reads on to the choice. In the next runs that line comes back from slot 1 or the quick save;
 // it was read before it was saved, so skip (its button, or Ctrl held) passes it and every read

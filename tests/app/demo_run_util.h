@@ -182,14 +182,16 @@ struct DemoCopy : TempGame
 
     std::filesystem::path SaveFolder() const { return docs / "gxengine_demo_SAVE"; }
 
-    // A run with the input script for the given number of frames (and more variables).
-    RunResult Play(const Input& input, int frames, std::vector<std::string> env = {}) const
+    // A run with the input script for the given number of frames (and more variables), in the
+    // game folder or the folder given.
+    RunResult Play(const Input& input, int frames, std::vector<std::string> env = {},
+                   const std::filesystem::path& cwd = {}) const
     {
         const std::filesystem::path script = root / "input.txt";
         WriteFile(script, input.text);
         env.push_back("GX_INPUT_SCRIPT=" + script.string());
         env.push_back("GX_EXIT_AFTER_FRAMES=" + std::to_string(frames));
-        RunResult r = Run(env);
+        RunResult r = Run(env, cwd);
         // Undefined behaviour in a sanitizer build is reported on stderr and the run goes on.
         EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
         return r;
@@ -246,6 +248,16 @@ inline int SaveToSlot1AndQuickSave(Input& in, int at)
     in.Click(at + 50, PlateCenterX(0), PlateCenterY(0)).Click(at + 80, kDialogYesX, kDialogButtonY);
     in.Click(at + 100, 512, 384, "right").Click(at + 140, MesButtonX(kMesQSave), kMesButtonY);
     return at + 150;
+}
+
+// From the title, slot 1 loaded; the saved line stands from frame 180.
+inline Input LoadSlot1()
+{
+    using namespace gxdemo;
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kLoad), TitleButtonY(kLoad));
+    in.Click(95, PlateCenterX(0), PlateCenterY(0)).Click(125, kDialogYesX, kDialogButtonY);
+    return in;
 }
 
 // Waits until the file has been written and closed, on the folder's inotify events rather than

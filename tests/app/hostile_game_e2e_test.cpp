@@ -24,6 +24,7 @@
 #include "core/GxString.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxPackWriter.h"
@@ -57,23 +58,32 @@ std::string Join(const std::vector<std::string>& lines)
 
 const char* const kDefaultSaveDir = "MorvaneV2_SAVE";
 
-class SaveDirName : public ::testing::TestWithParam<const char*>
+struct SaveDirCase
+{
+    const char* name;
+    const char* why;  // the refusal's words in its line
+};
+
+class SaveDirName : public ::testing::TestWithParam<SaveDirCase>
 {
 };
 
-// The name is one folder: anything that would lead elsewhere (or be the documents folder
-// itself) is refused with one line, and the built-in name is used. Nothing is written outside
-// the documents folder, nor anywhere in it but the default save folder.
+// The name is one folder, and not a hidden one (the documents folder may be the home folder):
+// anything else is refused with one line, and the built-in name is used. Nothing is written
+// outside the documents folder, nor anywhere in it but the default save folder; the player's own
+// hidden folder there stays as it was.
 TEST_P(SaveDirName, IsRefusedAndTheDefaultFolderTakesEverything)
 {
     DemoCopy demo;
     // Two levels below the test's own folder, so that "../../x" would still land inside it.
     const fs::path docs = demo.root / "home" / "docs";
-    fs::create_directories(docs);
-    std::string name = GetParam();
+    fs::create_directories(docs / ".ssh");
+    WriteFile(docs / ".ssh" / "authorized_keys", "ssh-ed25519 AAAA player\n");
+    std::string name = GetParam().name;
     if (name == "<absolute>") name = (demo.root / "abs").string();
     SetSysconf(demo, "APP_SAVEDIR", name);
     const std::set<std::string> gameBefore = Tree(demo.game);
+    const std::set<std::string> sshBefore = Tree(docs / ".ssh");
 
     const RunResult r = demo.Run({"GX_EXIT_AFTER_FRAMES=3", "XDG_DOCUMENTS_DIR=" + docs.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -89,17 +99,26 @@ TEST_P(SaveDirName, IsRefusedAndTheDefaultFolderTakesEverything)
     EXPECT_EQ(Tree(demo.game), gameBefore);
     std::set<std::string> inDocs;
     for (const auto& e : fs::directory_iterator(docs)) inDocs.insert(e.path().filename().string());
-    EXPECT_EQ(inDocs, std::set<std::string>{kDefaultSaveDir});
+    EXPECT_EQ(inDocs, (std::set<std::string>{".ssh", kDefaultSaveDir}));
+    EXPECT_EQ(Tree(docs / ".ssh"), sshBefore);
+    std::string keys;
+    EXPECT_TRUE(ReadFile(docs / ".ssh" / "authorized_keys", keys));
+    EXPECT_EQ(keys, "ssh-ed25519 AAAA player\n");
 
     const std::vector<std::string> errors = LogLines(docs / kDefaultSaveDir / "error.log");
-    EXPECT_TRUE(HasLineWith(errors, "Error/GxSystemConfig::LoadSysConf APP_SAVEDIR is not one folder name[" + name +
-                                        "], MorvaneV2_SAVE is used"))
+    EXPECT_TRUE(HasLineWith(errors, std::string("Error/GxSystemConfig::LoadSysConf APP_SAVEDIR ") + GetParam().why +
+                                        "[" + name + "], MorvaneV2_SAVE is used"))
         << Join(errors);
     EXPECT_TRUE(fs::exists(docs / kDefaultSaveDir / "userconf.dat"));
 }
 
+constexpr const char* kNotOneFolder = "is not one folder name";
 INSTANTIATE_TEST_SUITE_P(Names, SaveDirName,
-                         ::testing::Values("../../x", "../escape", "..", ".", "", "a/b", "a\\b", "<absolute>"),
+                         ::testing::Values(SaveDirCase{"../../x", kNotOneFolder}, SaveDirCase{"../escape", kNotOneFolder},
+                                           SaveDirCase{"..", kNotOneFolder}, SaveDirCase{".", kNotOneFolder},
+                                           SaveDirCase{"", kNotOneFolder}, SaveDirCase{"a/b", kNotOneFolder},
+                                           SaveDirCase{"a\\b", kNotOneFolder}, SaveDirCase{"<absolute>", kNotOneFolder},
+                                           SaveDirCase{".ssh", "starts with \".\""}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // The music room's first track named by the music table with ".." is not played, though a
@@ -474,5 +493,71 @@ TEST(HostileGameE2E, ADumpPastItsBoundIsCutAndSaysSo)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "--Dump cut here: it passed its bound of 16777216 bytes");
 }
+
+// A game folder and a documents folder of any name: the demo copied to a folder named in CP932
+// bytes (what unpacking an archive made on a Japanese desktop gives), in Latin-1 and in UTF-8,
+// its documents folder named the same way. It starts, saves, loads that save after a restart,
+// and the absolute names a script builds from currentdir() and getsavedir() reach the files
+// beneath those folders (a trailing "/" names a folder, so a file does not answer for it).
+struct FolderNameCase
+{
+    const char* label;
+    const char* bytes;
+};
+
+class FolderNameE2E : public ::testing::TestWithParam<FolderNameCase>
+{
+};
+
+TEST_P(FolderNameE2E, StartsSavesLoadsAndReachesItsFilesByAbsoluteNames)
+{
+    DemoCopy demo;
+    AddToStory(demo, "",
+               "errorlog(\"probe \" : fileexists(currentdir() : \"system/sysconf.ini\") : "
+               "fileexists(currentdir() : \"system/sysconf.ini/\") : fileexists(getsavedir() : \"planted.txt\") : "
+               "filesize(getsavedir() : \"planted.txt\") : fileexists(getsavedir() : \"planted.txt/\"))\n");
+    const std::string name = GetParam().bytes;
+    const fs::path game = demo.root / ("game " + name), docs = demo.root / ("docs " + name);
+    fs::rename(demo.game, game);
+    const fs::path save = docs / "gxengine_demo_SAVE";
+    fs::create_directories(save);
+    WriteFile(save / "planted.txt", "12345");
+    const std::vector<std::string> env = {"XDG_DOCUMENTS_DIR=" + docs.string()};
+
+    Input first;
+    const int at = PlayToTheFifthLine(first);
+    first.Shot(at, demo.root / "saved.png");
+    RunResult r = demo.Play(first, SaveToSlot1AndQuickSave(first, at) + 5, env, game);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(save / "gamedata001.gd"));
+    EXPECT_TRUE(fs::is_regular_file(save / "gamedata_quick.gd"));
+    EXPECT_TRUE(fs::is_regular_file(save / "userconf.dat"));
+    std::vector<std::string> errors = LogLines(save / "error.log");
+    EXPECT_TRUE(HasLineWith(errors, "probe 10150")) << Join(errors);
+
+    Input again = LoadSlot1();
+    again.Shot(200, demo.root / "loaded.png");
+    r = demo.Play(again, 205, env, game);
+    ASSERT_EQ(r.status, 0) << r.err;
+    errors = LogLines(save / "error.log");
+    EXPECT_FALSE(HasLineWith(errors, "Error/")) << Join(errors);
+    Shot saved, loaded;
+    ASSERT_TRUE(ReadShot(demo.root / "saved.png", saved));
+    ASSERT_TRUE(ReadShot(demo.root / "loaded.png", loaded));
+    // The saved line stands again, as it stood when it was saved.
+    EXPECT_GT(saved.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 200);
+    EXPECT_LT(Changed(saved, loaded, kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50);
+    // Nothing was made beside the two folders.
+    std::set<std::string> inRoot;
+    for (const auto& e : fs::directory_iterator(demo.root)) inRoot.insert(e.path().filename().string());
+    EXPECT_EQ(inRoot, (std::set<std::string>{"game " + name, "docs " + name, "docs", "locks", "input.txt", "saved.png",
+                                             "loaded.png", "stderr.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FolderNameE2E,
+                         ::testing::Values(FolderNameCase{"Cp932", "\x83\x51\x81\x5B\x83\x80"},
+                                           FolderNameCase{"Latin1", "Caf\xE9 \xC0 la carte"},
+                                           FolderNameCase{"Utf8", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -137,6 +137,36 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
 
 INSTANTIATE_TEST_SUITE_P(Modes, WriteLinksE2E, ::testing::Values(Mode::Documents, Mode::GameFolder), ModeName);
 
+// The harness's screenshots (the input script's, and GX_SCREENSHOT's at the end) are named by
+// the person running it, but a relative name lands in the game folder, which may ship a link of
+// that name: it is not followed, and the picture is refused with a line, while a plain name is
+// written.
+TEST(WriteLinksE2E, AScreenshotIsNotWrittenThroughALinkTheGameShips)
+{
+    DemoCopy demo;
+    const fs::path outside = demo.root / "outside";
+    fs::create_directories(outside);
+    WriteFile(outside / "victim.png", "the player's picture");
+    fs::create_symlink(outside / "victim.png", demo.game / "shot.png");
+    fs::create_symlink(outside / "victim.png", demo.game / "final.png");
+    Input in;
+    in.Shot(5, "shot.png").Shot(6, "plain.png");
+    const RunResult r = demo.Play(in, 8, {"GX_SCREENSHOT=final.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string victim;
+    EXPECT_TRUE(ReadFile(outside / "victim.png", victim));
+    EXPECT_EQ(victim, "the player's picture");
+    EXPECT_TRUE(fs::is_symlink(demo.game / "shot.png"));
+    EXPECT_TRUE(fs::is_symlink(demo.game / "final.png"));
+    EXPECT_GT(fs::file_size(demo.game / "plain.png"), 100u);
+    const std::vector<std::string> errors = demo.ErrorLog();
+    std::string all;
+    for (const std::string& e : errors) all += e + "\n";
+    for (const char* name : {"shot.png", "final.png"})
+        EXPECT_EQ(Count(all + r.err, std::string("Error/GxHarness WriteScreenshot Failed(cannot open ") + name + ")"), 1u)
+            << all << r.err;
+}
+
 // The save folder is itself a link. In the player's documents it is one the player made (the
 // saves moved to another disk): followed once at the start, and the play's files go there, none
 // beside the game. Beside the game it is one the game shipped: refused at the start with the message that says so and where the saves go instead

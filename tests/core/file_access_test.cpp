@@ -23,6 +23,7 @@
 #include "core/GxPackFile.h"
 #include "core/GxString.h"
 #include "core/GxTextFile.h"
+#include "platform/os/GxPosixDoor.h"
 #include "tests/support/GxPackWriter.h"
 
 namespace {
@@ -666,6 +667,62 @@ TEST_F(FileAccessTest, ConfinedAbsoluteNamesMustLieInTheGameOrAnOwnFolder)
     GxFileEndConfinement();
     EXPECT_TRUE(GxFileLoadToBinBuffer(buf, secret, false, false, GxFileKind::Picture));
 }
+
+// Only a name that opens is there: a name the system cannot take (a component over 255 bytes, a
+// name past PATH_MAX) is missing rather than "something", and a trailing "/" names a folder, so
+// that a file never answers for it. The same by openat2 and by the walk that stands for it.
+class FileNameBoundsTest : public FileAccessTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(FileNameBoundsTest, NamesTheSystemCannotTakeAndFolderNamesOfFiles)
+{
+    ASSERT_TRUE(m_Folder.Write("system/sysconf.ini", "APP_TITLE=T\n"));
+    GxFileConfineToCurrentFolder();
+    GxDoorForceWalk(GetParam());
+    std::u16string long5000, long20018;
+    while (long5000.size() < 5000) long5000 += u"nothing/";
+    long5000.resize(5000);
+    while (long20018.size() < 20018) long20018 += std::u16string(255, u'n') + u"/";
+    long20018.resize(20018);
+    const std::u16string here = GxGetCurrentDirectory();
+    struct Row
+    {
+        std::u16string name;
+        int exists;
+        uint32_t size;
+    } rows[] = {
+        {u"system/sysconf.ini", 1, 12},
+        {u"SYSTEM/SYSCONF.INI", 1, 12},
+        {here + u"system/sysconf.ini", 1, 12},
+        {u"system/sysconf.ini/", 0, 0},
+        {u"SYSTEM/SYSCONF.INI/", 0, 0},
+        {u"system\\sysconf.ini\\", 0, 0},
+        {here + u"system/sysconf.ini/", 0, 0},
+        {u"system/", 1, 0},
+        {u"System/", 1, 0},
+        {std::u16string(255, u'n'), 0, 0},
+        {std::u16string(256, u'n'), 0, 0},
+        {u"system/" + std::u16string(256, u'n'), 0, 0},
+        {long5000, 0, 0},
+        {long20018, 0, 0},
+        {here + long20018, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(GxWideToUtf8(row.name.substr(0, 60)) + " (" + std::to_string(row.name.size()) + ")");
+        EXPECT_EQ(GxFileExists(row.name), row.exists);
+        EXPECT_EQ(GxFileGetSize(row.name), row.size);
+        GxBinBuffer buf;
+        EXPECT_EQ(GxFileLoadToBinBuffer(buf, row.name, false, true, GxFileKind::Text), row.size != 0);
+        GxFileHandle h;
+        EXPECT_EQ(GxFileOpen(h, row.name), row.size != 0);
+    }
+    GxDoorForceWalk(false);
+    GxFileEndConfinement();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FileNameBoundsTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Walk" : "Openat2"; });
 
 // Only regular files are opened: a FIFO (which would block a reader forever) and a device are
 // refused at once with one line, and their size reads 0.

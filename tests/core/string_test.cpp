@@ -348,6 +348,38 @@ private:
     std::string m_Old;
 };
 
+// A native path keeps its bytes through its wide form, whatever they are: valid UTF-8 as text,
+// every other byte as one unit U+DC80-U+DCFF, given back as that byte.
+TEST(GxStringConvert, NativePathsRoundTripWithoutLoss)
+{
+    const struct
+    {
+        std::string native;
+        std::u16string wide;
+    } rows[] = {
+        {"/home/p/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", u"/home/p/ゲーム"},                 // UTF-8
+        {"/home/p/\x83\x51\x81\x5B\x83\x80", u"/home/p/\xDC83Q\xDC81[\xDC83\xDC80"},  // CP932
+        {"/home/p/caf\xE9", u"/home/p/caf\xDCE9"},                                          // Latin-1
+        {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},  // a surrogate's bytes are no UTF-8
+        {"\xF0\x9F\x92\x80\x80", u"\U0001F480\xDC80"},  // a pair, then an escaped byte
+        {"\xC0\xAF\xFF", u"\xDCC0\xDCAF\xDCFF"},          // an overlong "/" stays bytes
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.native);
+        EXPECT_EQ(GxPathFromNative(row.native), row.wide);
+        EXPECT_EQ(GxPathToNative(row.wide), row.native);
+    }
+    // Every byte string comes back as it was.
+    std::string all;
+    for (int i = 1; i < 256; ++i) all.push_back(static_cast<char>(i));
+    EXPECT_EQ(GxPathToNative(GxPathFromNative(all)), all);
+    // Text is not a path: an undecodable byte is U+FFFD there, and an escape written as text too.
+    EXPECT_EQ(GxUtf8ToWide("caf\xE9"), u"caf\xFFFD");
+    EXPECT_EQ(GxWideToUtf8(u"caf\xDCE9"), "caf\xEF\xBF\xBD");
+    // A lone surrogate outside the escapes is no byte of a path.
+    EXPECT_EQ(GxPathToNative(u"a\xDC7F\xD800" u"b"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+}
+
 TEST(GxStringTime, LocalTimeParts)
 {
     ScopedTz tz("UTC");

@@ -297,23 +297,29 @@ TEST_F(SystemConfigTest, AFileWithNoKeyReadHereIsRefused)
 }
 
 // The save-folder name is one folder: a name that would lead out of the documents folder (or be
-// that folder) is refused with one line naming it, and the built-in name is kept.
+// that folder), or a hidden one (the player's settings, where the documents folder is the home
+// folder), is refused with one line naming it, and the built-in name is kept.
 TEST_F(SystemConfigTest, ASaveFolderNameThatIsNotOneFolderIsRefused)
 {
-    const std::pair<std::string, bool> names[] = {
-        {"Game_SAVE", true},  {"Game SAVE..", true}, {"..", false},       {".", false},  {"", false},
-        {"../../x", false},   {"a/b", false},        {"a\\b", false},     {"/x", false}, {"\\x", false},
-        {"x/", false},
+    const char* const notOne = "is not one folder name";
+    const char* const hidden = "starts with \".\"";
+    const std::pair<std::string, const char*> names[] = {
+        {"Game_SAVE", nullptr}, {"Game SAVE..", nullptr}, {"a.ssh", nullptr}, {"..", notOne},  {".", notOne},
+        {"", notOne},           {"../../x", notOne},     {"a/b", notOne},    {"a\\b", notOne}, {"/x", notOne},
+        {"\\x", notOne},        {"x/", notOne},          {".ssh", hidden},   {".config", hidden}, {"...", hidden},
     };
-    for (const auto& [name, plain] : names) {
+    for (const auto& [name, why] : names) {
         SCOPED_TRACE(name);
         WriteBytes("system/sysconf.ini", "APP_TITLE=T\nAPP_SAVEDIR=" + name + "\n");
         GxSystemConfig sc;
         sc.m_AppSaveDir = u"Previous_SAVE";
         LogCapture log;
         ASSERT_TRUE(sc.LoadSysConf());
-        EXPECT_EQ(sc.m_AppSaveDir, plain ? GxUtf8ToWide(name) : std::u16string(u"MorvaneV2_SAVE"));
-        EXPECT_EQ(log.Count("APP_SAVEDIR is not one folder name[" + name + "], MorvaneV2_SAVE is used"), plain ? 0u : 1u);
+        EXPECT_EQ(sc.m_AppSaveDir, why ? std::u16string(u"MorvaneV2_SAVE") : GxUtf8ToWide(name));
+        for (const char* reason : {notOne, hidden}) {
+            EXPECT_EQ(log.Count(std::string("APP_SAVEDIR ") + reason + "[" + name + "], MorvaneV2_SAVE is used"),
+                      reason == why ? 1u : 0u);
+        }
     }
 }
 

@@ -212,13 +212,46 @@ TEST(DoorWalk, MatchesOpenat2)
     fs::create_symlink("/etc/passwd", game / "abs");
     const int rootFd = open(game.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(rootFd, 0);
-    const char* names[] = {"a/b/f", "a/lb/f", "a/lf", "a/lo", "a/chain", "loop1", "abs", "..", "a/../a/b/f",
-                           "a/../../outside/o", "a/b/../../../x", "a/lb/../b/f", "a/lb", "a", "", "nothing",
-                           "a/nothing/f", "a/b/f/g", "/etc/passwd", "a/b/new"};
-    for (const char* name : names) {
+    // Names at the system's bounds: components of 255 bytes (the most a name may hold) and 256,
+    // and folders so deep that their names pass PATH_MAX, which openat2 never takes and the walk
+    // could reach one component at a time.
+    const std::string c255(255, 'c'), c256(256, 'c');
+    ASSERT_EQ(mkdirat(rootFd, c255.c_str(), 0755), 0);
+    std::string deep;  // 20 folders of 255 bytes below the root: 5119 bytes
+    {
+        int at = dup(rootFd);
+        for (int i = 0; i < 20; ++i) {
+            const std::string comp(255, static_cast<char>('a' + i));
+            ASSERT_EQ(mkdirat(at, comp.c_str(), 0755), 0);
+            const int next = openat(at, comp.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            close(at);
+            ASSERT_GE(next, 0);
+            at = next;
+            deep += (deep.empty() ? "" : "/") + comp;
+        }
+        close(at);
+    }
+    const std::string name4095 = deep.substr(0, 4095);  // 15 folders and a 255-byte last name
+    const std::string name4097 = name4095 + "/x";
+    std::string missing5000, missing20018;
+    while (missing5000.size() < 5000) missing5000 += "nothing/";
+    missing5000.resize(5000);
+    while (missing20018.size() < 20018) missing20018 += c255 + "/";
+    missing20018.resize(20018);
+    const std::string names[] = {"a/b/f", "a/lb/f", "a/lf", "a/lo", "a/chain", "loop1", "abs", "..", "a/../a/b/f",
+                                 "a/../../outside/o", "a/b/../../../x", "a/lb/../b/f", "a/lb", "a", "", "nothing",
+                                 "a/nothing/f", "a/b/f/g", "/etc/passwd", "a/b/new",
+                                 // A trailing "/" names a folder: a file, a link to one or a FIFO
+                                 // is not one.
+                                 "a/b/f/", "a/b/", "a/lb/", "a/lf/", "a/lo/", "nothing/", "a/b/new/", "a//b//",
+                                 c255, c255 + "/", c256, "a/" + c256, c255 + "/x", name4095, name4095 + "/",
+                                 name4097, deep, missing5000, missing20018};
+    for (const std::string& name : names) {
         for (const bool write : {false, true}) {
-            for (const int flags : {O_PATH, O_RDONLY | O_NONBLOCK}) {
-                SCOPED_TRACE(std::string(name) + (write ? " write" : " read") + " flags " + std::to_string(flags));
+            for (const int flags : {O_PATH, O_RDONLY | O_NONBLOCK, O_WRONLY | O_CREAT}) {
+                if ((flags & O_CREAT) && !write) continue;
+                SCOPED_TRACE(name.substr(0, 80) + " (" + std::to_string(name.size()) + " bytes)" +
+                             (write ? " write" : " read") + " flags " + std::to_string(flags));
                 GxDoorForceWalk(false);
                 errno = 0;
                 const int a = GxDoorOpenAt(rootFd, name, flags, 0, write);
@@ -238,8 +271,19 @@ TEST(DoorWalk, MatchesOpenat2)
                 }
                 if (a >= 0) close(a);
                 if (b >= 0) close(b);
+                // A name made by the first road is made again by the second.
+                if ((flags & O_CREAT) && a >= 0 && b >= 0 && stA.st_size == 0) unlinkat(rootFd, name.c_str(), 0);
             }
         }
+    }
+    // The 4095-byte name is there by both roads; the deeper ones by neither.
+    for (const bool walk : {false, true}) {
+        GxDoorForceWalk(walk);
+        const int fd = GxDoorOpenAt(rootFd, name4095, O_PATH | O_DIRECTORY, 0, false);
+        EXPECT_GE(fd, 0) << walk;
+        if (fd >= 0) close(fd);
+        EXPECT_LT(GxDoorOpenAt(rootFd, deep, O_PATH, 0, false), 0);
+        EXPECT_EQ(errno, ENAMETOOLONG);
     }
     GxDoorForceWalk(false);
     // Creation refuses a dangling link and makes a new name, by either road.
