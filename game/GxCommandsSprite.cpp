@@ -71,8 +71,7 @@ const DBRukoCharData* FindCharRow(GxGameCommandCall& call, const std::u16string&
 bool ResolveStandPicture(GxGameCommandCall& call, const DBRukoCharData& row, const std::u16string& part,
                          std::u16string& file)
 {
-    file = row.StandPath + part;
-    if (GxFindImageFile(file)) return true;
+    if (GxFindStandPicture(row, part, file)) return true;
     call.Error(u"画像ファイルが見つかりません[%s]", file);
     return false;
 }

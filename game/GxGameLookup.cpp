@@ -42,6 +42,15 @@ int32_t GxFindCharID(const std::u16string& name)
     return -1;
 }
 
+bool GxCharHasStandLayer(const DBRukoCharData& row) { return !row.CharName.empty() && row.CharName != u"*"; }
+
+bool GxFindStandPicture(const DBRukoCharData& row, std::u16string_view part, std::u16string& file)
+{
+    file = row.StandPath;
+    file += part;
+    return GxFindImageFile(file);
+}
+
 uint32_t GxFindBGMLoopPos(const std::u16string& path)
 {
     const std::u16string fileName = GxGetFileName(path);

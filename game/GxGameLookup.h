@@ -5,12 +5,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
 
+struct DBRukoCharData;
+
 // The first character row whose CharName is not empty and equals the name; -1 when none.
 int32_t GxFindCharID(const std::u16string& name);
+// Whether the main play screen gives the row a stand layer (named by its CharName, which must be
+// neither empty nor "*"): the layer the sprite commands find by the name.
+bool GxCharHasStandLayer(const DBRukoCharData& row);
+// A character's picture: the row's StandPath followed by the part, resolved through the picture
+// extensions (GxFindImageFile). The path tried is left in file either way.
+bool GxFindStandPicture(const DBRukoCharData& row, std::u16string_view part, std::u16string& file);
 // The loop position (ms) of the first music-room row whose FileName equals the path's file name
 // (ASCII case folded); 0 when none.
 uint32_t GxFindBGMLoopPos(const std::u16string& path);
