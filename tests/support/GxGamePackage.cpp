@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,8 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/GxFile.h"
+#include "core/GxPackFile.h"
 #include "core/GxString.h"
+#include "game/DBRukoChar.h"
 #include "game/GxGameCommand.h"
+#include "game/GxGameLookup.h"
+#include "game/GxGameStartup.h"
+#include "game/GxSystemConfig.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
 int GxEndTextBuiltinIndex()
@@ -48,9 +55,29 @@ void GxAddGameBuiltins(GxMoaPackageBuilder& builder)
     builder.AddBuiltin(u"endtext", GxEndTextBuiltinIndex());
 }
 
-namespace {
-
 namespace fs = std::filesystem;
+
+GxGamePackageFolder::GxGamePackageFolder(const std::string& gameFolder)
+{
+    std::error_code ec;
+    const fs::path folder = fs::absolute(gameFolder, ec);
+    m_TablePath = (folder / GxWideToUtf8(kGxCharTableFile)).string();
+    // As the program opens its game folder, then its settings (which open their packs) and the
+    // character table, each through the engine's own code.
+    GxOpenGameFolder(GxUtf8ToWide(folder.string()));
+    GxSystemConfig settings;
+    settings.LoadSysConf();
+    if (!GxGetDBRukoChar().Load(kGxCharTableFile))
+        m_TableFault = GxFileExists(kGxCharTableFile) == 0 ? "is missing" : "does not read";
+}
+
+GxGamePackageFolder::~GxGamePackageFolder()
+{
+    GxFileCloseAllPacks();
+    GxFileEndConfinement();
+}
+
+namespace {
 
 // One line of the writer's report, worded as a compiler's so that an editor can jump to it.
 void Report(std::string& report, const fs::path& file, int32_t line, bool error, std::string_view message)
@@ -111,36 +138,136 @@ std::set<std::u16string, std::less<>> DottedFamilies(const GxMoa& program)
     return families;
 }
 
+// What the layer commands reach in the game folder: the characters of its table and their
+// pictures. Nothing is checked without the folder; a table that does not read is told once, where
+// a line first needs it.
+class CharacterCheck
+{
+public:
+    CharacterCheck(const GxGamePackageFolder* folder, std::string& report) : m_Folder(folder), m_Report(report) {}
+
+    // True when names and pictures are checked.
+    bool TableReads()
+    {
+        if (!m_Folder) return false;
+        if (m_Folder->TableFault().empty()) return true;
+        if (!m_Told) {
+            m_Report += m_Folder->TablePath() + ": warning: the character table " + m_Folder->TableFault() +
+                        ": the characters and pictures of layer commands are not checked, and a word that names no "
+                        "command is only a warning\n";
+            m_Told = true;
+        }
+        return false;
+    }
+
+private:
+    const GxGamePackageFolder* m_Folder;
+    std::string& m_Report;
+    bool m_Told = false;
+};
+
+// The row of the character whose stand layer a layer command reaches by the name; null when play
+// finds none there (the command stops the story).
+const DBRukoCharData* StandCharacter(std::u16string_view name)
+{
+    const int32_t id = GxFindCharID(std::u16string(name));
+    if (id < 0) return nullptr;
+    const DBRukoCharData* row = GxGetDBRukoChar().GetRow(id);
+    return GxCharHasStandLayer(*row) ? row : nullptr;
+}
+
+// The sprite commands whose first argument names a character (sp.clearall takes none).
+bool NamesACharacter(std::u16string_view command)
+{
+    static constexpr std::u16string_view kWords[] = {u"sp.color", u"sp.alpha", u"sp.blend", u"sp.lcg",
+                                                     u"sp.lnc",   u"sp.wa",    u"sp.shake", u"sp.shake_end",
+                                                     u"stand"};
+    return std::find(std::begin(kWords), std::end(kWords), command) != std::end(kWords);
+}
+
+// The argument's text when it is written as one string, else null (computed at run time).
+const GxMoaToken* LiteralArgument(const std::vector<GxMoaToken>& tokens, const std::vector<std::pair<size_t, size_t>>& args,
+                                  size_t a)
+{
+    if (a >= args.size() || args[a].second != 1 || tokens[args[a].first].GetType() != MOATOKEN_STRING) return nullptr;
+    return &tokens[args[a].first];
+}
+
+// A character's picture as sp.lcg loads it: an empty text loads none (the stand fades out).
+// What an author is told when play finds no file for it, else empty.
+std::string PictureFault(std::u16string_view command, const DBRukoCharData& row, std::u16string_view part)
+{
+    std::u16string file;
+    if (part.empty() || GxFindStandPicture(row, part, file)) return {};
+    return GxWideToUtf8(command) + ": " + GxWideToUtf8(row.CharName) + " has no picture \"" + GxWideToUtf8(part) + "\" (" +
+           GxWideToUtf8(file) + ", with or without a picture's extension, is neither in the game folder nor in its "
+           "packs): play stops the story here";
+}
+
 // A statement's first word that names no command: the game runs it as a layer operation,
 // name[.operation](...) as the character command "sp" + ".operation" (sp.lcg without one) with
 // the name as its first argument. What an author is told, empty when the word is what it seems
-// (a layer's operation that exists, under a name that is no command family); `stops` is set when
-// play can never get past the line, which makes it an error rather than a warning.
+// (a character's operation that exists); `stops` is set when play can never get past the line,
+// which makes it an error rather than a warning. With the table read, the layer must be one of
+// its characters, and sp.lcg's picture (the first argument written) one of its files.
 std::string UnknownWordFault(const GxMoa& program, const std::set<std::u16string, std::less<>>& families,
-                             std::u16string_view word, bool* stops)
+                             CharacterCheck& characters, const std::vector<GxMoaToken>& tokens, bool* stops)
 {
     *stops = false;
+    const std::u16string_view word = tokens[0].GetStringView();
     const std::string text = GxWideToUtf8(word);
-    if (word.find(u'.') == std::u16string_view::npos)
-        return text + " names no command: the line runs as sp.lcg(\"" + text + "\", ...), a character's picture";
     // As the game takes the word apart: the layer before the first dot, the operation after the last.
     const std::u16string layer = GxGetFileTitle(word);
-    const std::u16string command = GxToLower(u"sp" + GxGetExtension(word));
+    const std::u16string command =
+        word.find(u'.') == std::u16string_view::npos ? u"sp.lcg" : GxToLower(u"sp" + GxGetExtension(word));
     if (!program.FindBuiltinDefine(command)) {
         *stops = true;
         return text + " names no command: play stops the story here (no layer operation " + GxWideToUtf8(command) + ")";
     }
+    const std::string runsAs = GxWideToUtf8(command) + "(\"" + GxWideToUtf8(layer) + "\", ...)";
+    if (characters.TableReads()) {
+        const DBRukoCharData* row = StandCharacter(layer);
+        *stops = true;
+        if (!row)
+            return text + " names no command and no character: play stops the story here (the line runs as " + runsAs +
+                   ", and " + GxWideToUtf8(kGxCharTableFile) + " has no character \"" + GxWideToUtf8(layer) + "\")";
+        std::vector<std::pair<size_t, size_t>> args;
+        if (command == u"sp.lcg" && tokens.size() > 1 && tokens[1].GetType() == MOATOKEN_BRACKETOPEN &&
+            CallArguments(tokens, 1, args))
+            if (const GxMoaToken* picture = LiteralArgument(tokens, args, 0))
+                return PictureFault(word, *row, picture->GetStringView());
+        *stops = false;
+        return {};
+    }
+    if (word.find(u'.') == std::u16string_view::npos)
+        return text + " names no command: the line runs as " + runsAs + ", a character's picture";
     if (families.find(std::u16string_view(word).substr(0, word.find(u'.'))) == families.end()) return {};
-    return text + " names no command: the line runs as " + GxWideToUtf8(command) + "(\"" + GxWideToUtf8(layer) +
-           "\", ...), an operation on the layer \"" + GxWideToUtf8(layer) + "\"";
+    return text + " names no command: the line runs as " + runsAs + ", an operation on the layer \"" +
+           GxWideToUtf8(layer) + "\"";
+}
+
+// A sprite command's character and sp.lcg's picture where they are written as strings; what play
+// would stop on, else empty.
+std::string SpriteCallFault(std::u16string_view command, const std::vector<GxMoaToken>& tokens,
+                            const std::vector<std::pair<size_t, size_t>>& args)
+{
+    const GxMoaToken* name = LiteralArgument(tokens, args, 0);
+    if (!name) return {};
+    const DBRukoCharData* row = StandCharacter(name->GetStringView());
+    if (!row)
+        return GxWideToUtf8(command) + ": no character \"" + GxWideToUtf8(name->GetStringView()) + "\" in " +
+               GxWideToUtf8(kGxCharTableFile) + ": play stops the story here";
+    if (command != u"sp.lcg") return {};
+    const GxMoaToken* picture = LiteralArgument(tokens, args, 1);
+    return picture ? PictureFault(command, *row, picture->GetStringView()) : std::string();
 }
 
 // The checks the runtime would make only when play reaches the line: brackets, the literal labels
-// of jumps and calls (errors), and a statement's first word that names no command, dotted or not
-// (the game runs such a word as a layer operation: an error where none exists, as the story
-// stops there, a warning where one does).
-bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<>>& families, const GxMoaScript& script,
-                 const fs::path& file, std::string& report)
+// of jumps and calls (errors), a statement's first word that names no command, dotted or not (the
+// game runs such a word as a layer operation: an error where none exists, as the story stops
+// there, a warning where one does), and the characters and pictures of layer commands.
+bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<>>& families, CharacterCheck& characters,
+                 const GxMoaScript& script, const fs::path& file, std::string& report)
 {
     bool ok = true;
     std::vector<std::pair<size_t, size_t>> args;
@@ -152,11 +279,9 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
             ok = false;
             continue;
         }
-        const GxMoaToken& head = tokens[0];
-        if (head.GetType() == MOATOKEN_UNKNOWN) {
+        if (tokens[0].GetType() == MOATOKEN_UNKNOWN) {
             bool stops = false;
-            if (const std::string fault = UnknownWordFault(program, families, head.GetStringView(), &stops);
-                !fault.empty()) {
+            if (const std::string fault = UnknownWordFault(program, families, characters, tokens, &stops); !fault.empty()) {
                 Report(report, file, line, stops, fault);
                 ok = ok && !stops;
             }
@@ -165,6 +290,14 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
             const GxMoaToken& t = tokens[i];
             if (t.GetType() != MOATOKEN_BUILTIN || tokens[i + 1].GetType() != MOATOKEN_BRACKETOPEN) continue;
             const std::u16string_view name = t.GetStringView();
+            if (NamesACharacter(name) && CallArguments(tokens, i + 1, args) && LiteralArgument(tokens, args, 0) &&
+                characters.TableReads()) {
+                if (const std::string fault = SpriteCallFault(name, tokens, args); !fault.empty()) {
+                    Report(report, file, line, true, fault);
+                    ok = false;
+                }
+                continue;
+            }
             // Which arguments name labels: jump and call their first, the conditional ones the
             // two after the condition (an empty one there does nothing), a choice's every one.
             size_t from = 0, to = 0;
@@ -199,7 +332,7 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
 
 }  // namespace
 
-bool GxWriteGamePackage(const std::string& gameFolder, std::string& report)
+bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, const GxGamePackageFolder* folder)
 {
     const fs::path scripts = fs::path(gameFolder) / "scripts";
     std::error_code ec;
@@ -237,9 +370,10 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report)
     }
     // Every script is in the program before any is checked: a global label may stand in a later file.
     const std::set<std::u16string, std::less<>> families = DottedFamilies(builder.GetProgram());
+    CharacterCheck characters(folder, report);
     for (const auto& [name, file] : fileOf)
         if (const GxMoaScript* script = builder.FindScript(name))
-            ok = CheckScript(builder.GetProgram(), families, *script, file, report) && ok;
+            ok = CheckScript(builder.GetProgram(), families, characters, *script, file, report) && ok;
     if (!ok) return false;
     const fs::path package = fs::path(gameFolder) / "bincode" / "moacode.mwb";
     if (!builder.WriteFile(package.string())) {
