@@ -160,10 +160,22 @@ public:
         return false;
     }
 
+    // The file play finds for a character's picture, empty when none; a script names the same
+    // few pictures many times, and each look-up asks the file system.
+    const std::u16string& FindPicture(const DBRukoCharData& row, std::u16string_view part, std::u16string& tried)
+    {
+        tried = row.StandPath;
+        tried += part;
+        auto [it, fresh] = m_Pictures.try_emplace(tried);
+        if (fresh && !GxFindStandPicture(row, part, it->second)) it->second.clear();
+        return it->second;
+    }
+
 private:
     const GxGamePackageFolder* m_Folder;
     std::string& m_Report;
     bool m_Told = false;
+    std::map<std::u16string, std::u16string, std::less<>> m_Pictures;  // StandPath + part -> file found
 };
 
 // The row of the character whose stand layer a layer command reaches by the name; null when play
@@ -195,12 +207,13 @@ const GxMoaToken* LiteralArgument(const std::vector<GxMoaToken>& tokens, const s
 
 // A character's picture as sp.lcg loads it: an empty text loads none (the stand fades out).
 // What an author is told when play finds no file for it, else empty.
-std::string PictureFault(std::u16string_view command, const DBRukoCharData& row, std::u16string_view part)
+std::string PictureFault(CharacterCheck& characters, std::u16string_view command, const DBRukoCharData& row,
+                         std::u16string_view part)
 {
-    std::u16string file;
-    if (part.empty() || GxFindStandPicture(row, part, file)) return {};
+    std::u16string tried;
+    if (part.empty() || !characters.FindPicture(row, part, tried).empty()) return {};
     return GxWideToUtf8(command) + ": " + GxWideToUtf8(row.CharName) + " has no picture \"" + GxWideToUtf8(part) + "\" (" +
-           GxWideToUtf8(file) + ", with or without a picture's extension, is neither in the game folder nor in its "
+           GxWideToUtf8(tried) + ", with or without a picture's extension, is neither in the game folder nor in its "
            "packs): play stops the story here";
 }
 
@@ -235,7 +248,7 @@ std::string UnknownWordFault(const GxMoa& program, const std::set<std::u16string
         if (command == u"sp.lcg" && tokens.size() > 1 && tokens[1].GetType() == MOATOKEN_BRACKETOPEN &&
             CallArguments(tokens, 1, args))
             if (const GxMoaToken* picture = LiteralArgument(tokens, args, 0))
-                return PictureFault(word, *row, picture->GetStringView());
+                return PictureFault(characters, word, *row, picture->GetStringView());
         *stops = false;
         return {};
     }
@@ -248,7 +261,7 @@ std::string UnknownWordFault(const GxMoa& program, const std::set<std::u16string
 
 // A sprite command's character and sp.lcg's picture where they are written as strings; what play
 // would stop on, else empty.
-std::string SpriteCallFault(std::u16string_view command, const std::vector<GxMoaToken>& tokens,
+std::string SpriteCallFault(CharacterCheck& characters, std::u16string_view command, const std::vector<GxMoaToken>& tokens,
                             const std::vector<std::pair<size_t, size_t>>& args)
 {
     const GxMoaToken* name = LiteralArgument(tokens, args, 0);
@@ -259,7 +272,7 @@ std::string SpriteCallFault(std::u16string_view command, const std::vector<GxMoa
                GxWideToUtf8(kGxCharTableFile) + ": play stops the story here";
     if (command != u"sp.lcg") return {};
     const GxMoaToken* picture = LiteralArgument(tokens, args, 1);
-    return picture ? PictureFault(command, *row, picture->GetStringView()) : std::string();
+    return picture ? PictureFault(characters, command, *row, picture->GetStringView()) : std::string();
 }
 
 // The checks the runtime would make only when play reaches the line: brackets, the literal labels
@@ -292,7 +305,7 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
             const std::u16string_view name = t.GetStringView();
             if (NamesACharacter(name) && CallArguments(tokens, i + 1, args) && LiteralArgument(tokens, args, 0) &&
                 characters.TableReads()) {
-                if (const std::string fault = SpriteCallFault(name, tokens, args); !fault.empty()) {
+                if (const std::string fault = SpriteCallFault(characters, name, tokens, args); !fault.empty()) {
                     Report(report, file, line, true, fault);
                     ok = false;
                 }
