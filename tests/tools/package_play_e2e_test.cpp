@@ -1,7 +1,9 @@
 // What the package writer accepts, play gets past: a copy of the demo whose line 16 is a layer
 // operation of a character from the game's table, with a picture whose name's case differs from
 // its file's, packed by the tool and played by the program to the choice, with nothing logged.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
@@ -16,7 +18,7 @@ namespace {
 TEST(PackagePlayE2E, ALayerOperationThePackageWriterAcceptsPlaysPastItsLine)
 {
     DemoCopy demo;
-    demo.UseDeveloperMode();  // every logged line reaches "error.log" and would stop nothing silently
+    demo.UseDeveloperMode();  // warnings reach "error.log" too
     std::string table, story;
     ASSERT_TRUE(ReadFile(demo.game / "data/db_rukochar.txt", table));
     WriteFile(demo.game / "data/db_rukochar.txt", table + "2\truko\t1\tcg/stand/ruko/\t\t*\t0\tan ASCII name\n");
