@@ -36,6 +36,10 @@ TEST(PackagePlayE2E, ALayerOperationThePackageWriterAcceptsPlaysPastItsLine)
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, n);
     ASSERT_EQ(pclose(pipe), 0) << said;
     EXPECT_EQ(said, "") << "the tool accepts the line without a word";
+    std::string written, shipped;
+    ASSERT_TRUE(ReadFile(demo.game / "bincode/moacode.mwb", written));
+    ASSERT_TRUE(ReadFile(std::filesystem::path(GX_SOURCE_DIR) / "demo/bincode/moacode.mwb", shipped));
+    ASSERT_TRUE(written != shipped) << "the changed story is what plays";
 
     // The story's lines one by one (line 16 is now a statement, so one line fewer), up to the choice.
     Input in;
@@ -49,6 +53,8 @@ TEST(PackagePlayE2E, ALayerOperationThePackageWriterAcceptsPlaysPastItsLine)
     ASSERT_TRUE(ReadShot(demo.root / "choice.png", shot));
     EXPECT_GT(shot.Bright(kChoiceX - 280, kChoiceFirstY - 12, kChoiceX + 280, kChoiceFirstY + 12), 50)
         << "the story reached the choice past line 16";
+    const uint32_t sky = shot.At(20, 100);
+    EXPECT_LT(sky >> 8 & 0xFF, 110u) << "the town at dusk stands behind it, not the first scene's blue sky: " << Hex(sky);
 }
 
 }  // namespace
