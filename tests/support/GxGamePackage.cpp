@@ -23,17 +23,26 @@
 #include "game/GxSystemConfig.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
-int GxEndTextBuiltinIndex()
+namespace {
+
+// The first index from `from` that no band of command words covers.
+int FirstIndexOutsideTheBands(int from)
 {
     size_t count = 0;
     const GxGameCommandWord* words = GxGetGameCommandWords(&count);
-    for (int index = 300; index < INT_MAX; ++index) {
+    for (int index = from; index < INT_MAX; ++index) {
         bool covered = false;
         for (size_t i = 0; i < count && !covered; ++i) covered = index >= words[i].first && index <= words[i].last;
         if (!covered) return index;
     }
     return -1;
 }
+
+}  // namespace
+
+int GxEndTextBuiltinIndex() { return FirstIndexOutsideTheBands(300); }
+
+int GxEndStandBuiltinIndex() { return FirstIndexOutsideTheBands(GxEndTextBuiltinIndex() + 1); }
 
 void GxAddGameBuiltins(GxMoaPackageBuilder& builder)
 {
@@ -53,6 +62,7 @@ void GxAddGameBuiltins(GxMoaPackageBuilder& builder)
         given.emplace_back(w.word);
     }
     builder.AddBuiltin(u"endtext", GxEndTextBuiltinIndex());
+    builder.AddBuiltin(u"endstand", GxEndStandBuiltinIndex());
 }
 
 namespace fs = std::filesystem;
@@ -275,6 +285,32 @@ std::string SpriteCallFault(CharacterCheck& characters, std::u16string_view comm
     return picture ? PictureFault(characters, command, *row, picture->GetStringView()) : std::string();
 }
 
+// A stand block read as play reads it, from the end of the "stand" line: a token a block cannot
+// hold stops the story, and so does a part that is no picture of the character (when the table
+// names her).
+bool CheckStandBlock(CharacterCheck& characters, const GxMoaScript& script, int32_t line, const DBRukoCharData* row,
+                     const fs::path& file, std::string& report)
+{
+    GxMoaRunPos p(line, script.GetTokenCount(line));
+    std::vector<GxStandPart> parts;
+    const GxMoaToken* bad = GxReadStandBlock(script, p, parts);
+    bool ok = true;
+    for (const GxStandPart& part : parts) {
+        if (!row) break;
+        if (const std::string fault = PictureFault(characters, u"stand", *row, part.name); !fault.empty()) {
+            Report(report, file, part.line, true, fault);
+            ok = false;
+        }
+    }
+    if (bad) {
+        Report(report, file, p.m_Line, true,
+               "stand: the block holds " + GxWideToUtf8(bad->GetDebugText()) +
+                   " before its endstand, where only pictures may stand: play stops the story here");
+        ok = false;
+    }
+    return ok;
+}
+
 // The checks the runtime would make only when play reaches the line: brackets, the literal labels
 // of jumps and calls (errors), a statement's first word that names no command, dotted or not (the
 // game runs such a word as a layer operation: an error where none exists, as the story stops
@@ -303,11 +339,18 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
             const GxMoaToken& t = tokens[i];
             if (t.GetType() != MOATOKEN_BUILTIN || tokens[i + 1].GetType() != MOATOKEN_BRACKETOPEN) continue;
             const std::u16string_view name = t.GetStringView();
-            if (NamesACharacter(name) && CallArguments(tokens, i + 1, args) && LiteralArgument(tokens, args, 0) &&
-                characters.TableReads()) {
-                if (const std::string fault = SpriteCallFault(characters, name, tokens, args); !fault.empty()) {
-                    Report(report, file, line, true, fault);
-                    ok = false;
+            if (NamesACharacter(name) && CallArguments(tokens, i + 1, args)) {
+                const GxMoaToken* who = LiteralArgument(tokens, args, 0);
+                const bool known = who && characters.TableReads();
+                if (known) {
+                    if (const std::string fault = SpriteCallFault(characters, name, tokens, args); !fault.empty()) {
+                        Report(report, file, line, true, fault);
+                        ok = false;
+                    }
+                }
+                if (name == u"stand") {
+                    const DBRukoCharData* row = known ? StandCharacter(who->GetStringView()) : nullptr;
+                    ok = CheckStandBlock(characters, script, line, row, file, report) && ok;
                 }
                 continue;
             }

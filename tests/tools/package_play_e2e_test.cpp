@@ -1,6 +1,7 @@
 // What the package writer accepts, play gets past: a copy of the demo whose line 16 is a layer
 // operation of a character from the game's table, with a picture whose name's case differs from
-// its file's, packed by the tool and played by the program to the choice, with nothing logged.
+// its file's, and whose line 20 is a stand block, packed by the tool and played by the program to
+// the choice, with nothing logged.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ TEST(PackagePlayE2E, ALayerOperationThePackageWriterAcceptsPlaysPastItsLine)
     const std::string line16 = "msg(\"≪台詞／せりふ≫は一字ずつ現れ、漢字の上にはふりがなも付けられます。\")";
     ASSERT_NE(story.find(line16), std::string::npos);
     story.replace(story.find(line16), line16.size(), "ruko(\"SMILE\", \"L\")");
+    const std::string line20 = "sp.lcg(\"ルコ\", \"smile\", 160, \"B\", \"\", 400, 600)";
+    ASSERT_NE(story.find(line20), std::string::npos);
+    story.replace(story.find(line20), line20.size(), "stand(\"ルコ\", 160, \"B\")\n\"Smile\"\nendstand");
     WriteFile(demo.game / "scripts/main.txt", story);
 
     const std::string pack = "\"" + std::string(GX_BINARY_DIR) + "/tools/gxpack\" '" + demo.game.string() + "' 2>&1";

@@ -345,6 +345,7 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
         int line;
         const char* text;
         std::string error;  // after "<file>:<line>: error: "; empty: packs silently
+        int at = 0;         // the line named, when not the changed one
     } cases[] = {
         {16, "msgg(\"≪台詞／せりふ≫は一字ずつ現れます。\")",
          "msgg " + noCharacter + "sp.lcg(\"msgg\", ...), and data/db_rukochar.txt has no character \"msgg\")"},
@@ -362,6 +363,13 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
         {16, "x = sp.wa(\"*\")", "sp.wa: no character \"*\" in data/db_rukochar.txt: play stops the story here"},
         {11, "sp.lcg(\"ルコ\", \"nomral\", \"M\", \"B\")", "sp.lcg: ルコ has no picture \"nomral\" " + noPicture},
         {16, "ruko(\"nomral\")", "ruko: ruko has no picture \"nomral\" " + noPicture},
+        {11, "stand(\"ルコ\", \"M\", \"B\")\n> normal\n\"nomral\"\nendstand",
+         "stand: ルコ has no picture \"nomral\" " + noPicture, 13},
+        {11, "stand(\"ルコ\")\n\"normal\"\nwa.click()\nendstand",
+         "stand: the block holds 組み込み関数名 String:wa.click before its endstand, where only pictures may stand: play "
+         "stops the story here",
+         13},
+        {11, "stand(\"ルコー\")\nendstand", "stand: no character \"ルコー\" in data/db_rukochar.txt: play stops the story here"},
         {16, "sp.lgc(\"ルコ\", \"normal\", \"M\", \"B\")",
          "sp.lgc names no command: play stops the story here (no layer operation sp.lgc)"},
         {16, "wa.clik()", "wa.clik names no command: play stops the story here (no layer operation sp.clik)"},
@@ -383,6 +391,8 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
         {20, "sp.lcg(\"ルコ\", \"\")", ""},
         {20, "sp.lcg(\"ルコ\", \"nom\" : \"ral\")", ""},  // computed at run time: not looked at
         {20, "sp.lcg(name, \"nomral\")", ""},
+        {11, "stand(\"ルコ\", \"M\", \"B\")\n> normal\n\"SMILE\" \"packed\"\nendstand", ""},
+        {11, "stand(\"ルコ\", \"M\", \"B\")\nendstand", ""},  // no part: the stand fades out
         {16, "sp.clearall(\"x\")", ""},
         {16, "wa.click()", ""},
     };
@@ -397,7 +407,7 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
             EXPECT_TRUE(ReadBytes(Package()) != kept) << "the package is written";
         } else {
             EXPECT_EQ(r.status, 1) << r.output;
-            EXPECT_EQ(r.output, Story() + ":" + std::to_string(c.line) + ": error: " + c.error + "\n");
+            EXPECT_EQ(r.output, Story() + ":" + std::to_string(c.at ? c.at : c.line) + ": error: " + c.error + "\n");
             EXPECT_TRUE(ReadBytes(Package()) == kept) << "the package that was there is kept";
         }
     }
