@@ -9,6 +9,7 @@
 #include "core/GxFileCache.h"
 #include "core/GxLog.h"
 #include "core/GxPackFile.h"
+#include "game/GxGameStartup.h"
 #include "game/GxSystemConfig.h"
 #include "media/GxSoundHarness.h"
 #include "platform/harness/GxHeadless.h"
@@ -51,10 +52,9 @@ int GxEntryMain()
 
     // The game folder is untrusted data: no name from it may lead out of it (the save folder is
     // added when it is chosen).
-    GxFileConfineToCurrentFolder();
     GxFileCacheSetMaxSize(0xB400000);
     GxFileCacheSetMaxFileSize(0x100000);
-    if (GxFileExists(u"system.chs")) GxFileOpenPack(u"system.chs");
+    GxOpenGameFolder({});
 
     GxSoundHarness::Begin(GxSoundHarness::FromEnvironment(options.headless, options.unpaced));
     int status = 1;

@@ -1,16 +1,18 @@
 // Reads arbitrary bytes as a compiled script package. A package that reads must write back,
 // read again and write the same bytes; the cursor must walk every script to its end in a
-// bounded number of steps; label look-ups and the EXTERN variables must work on whatever was
-// read.
+// bounded number of steps, and so must a stand block's reading from any line; label look-ups and
+// the EXTERN variables must work on whatever was read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxLog.h"
+#include "game/GxGameLookup.h"
 #include "moa/GxMoa.h"
 
 namespace {
@@ -61,6 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)script->GetTokenAt(p).GetType();
         }
         if (steps != tokens || p.m_Line != script->GetLineCount() || p.m_Pos != 0) Fail();
+        // A block read from the end of a line ends at an "endstand" or the script's end, past its start,
+        // with no more parts than tokens after it.
+        for (int32_t line = 0; line < script->GetLineCount(); ++line) {
+            GxMoaRunPos block(line, script->GetTokenCount(line));
+            std::vector<GxStandPart> parts;
+            const GxMoaToken* bad = GxReadStandBlock(*script, block, parts);
+            if (block.m_Line <= line && script->CheckPos(block) != -2 && !bad) Fail();
+            if (parts.size() > tokens) Fail();
+            for (const GxStandPart& part : parts)
+                if (part.line <= line || part.line >= script->GetLineCount()) Fail();
+        }
         GxMoaRunPos brace;
         script->SkipToBlockStart(brace, 0, 0);
         for (const auto& [labelName, label] : script->m_pLabelDefine)

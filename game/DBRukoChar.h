@@ -30,5 +30,6 @@ public:
     bool Load(const std::u16string& path) override;
 };
 
-// The character table.
+// The character table and the file the start-up reads it from.
 DBRukoChar& GxGetDBRukoChar();
+inline constexpr const char16_t* kGxCharTableFile = u"data/db_rukochar.txt";

@@ -71,8 +71,7 @@ const DBRukoCharData* FindCharRow(GxGameCommandCall& call, const std::u16string&
 bool ResolveStandPicture(GxGameCommandCall& call, const DBRukoCharData& row, const std::u16string& part,
                          std::u16string& file)
 {
-    file = row.StandPath + part;
-    if (GxFindImageFile(file)) return true;
+    if (GxFindStandPicture(row, part, file)) return true;
     call.Error(u"画像ファイルが見つかりません[%s]", file);
     return false;
 }
@@ -136,32 +135,13 @@ bool ReadStandBlock(GxGameCommandCall& call, std::vector<std::u16string>& parts)
 {
     const BlockCursor cursor = CallingScript(call);
     if (!cursor.script) return true;
-    const GxMoaScript& s = *cursor.script;
     GxMoaRunPos p(cursor.pos->m_Line, cursor.pos->m_Pos);
-    if (p.m_Line < 0) p = GxMoaRunPos(0, -1);
-    for (;;) {
-        const int32_t where = s.CheckPos(p);
-        if (where == -2) break;
-        // Every step moves on; the walk ends at the script's end at the latest.
-        if (where != 1) {
-            if (!s.NextToken(p)) break;
-            continue;
-        }
-        const GxMoaToken& token = s.GetTokenAt(p);
-        const int32_t type = token.GetType();
-        if (type == MOATOKEN_UNKNOWN || type == MOATOKEN_STRING || type == MOATOKEN_TEXT) {
-            parts.push_back(token.GetString());
-            s.NextToken(p);
-        } else if (type == MOATOKEN_COMMANDSTART || type == MOATOKEN_END) {
-            s.NextToken(p);
-        } else if (type == MOATOKEN_BUILTIN && token.GetStringView() == u"endstand") {
-            s.NextLine(p);
-            break;
-        } else {
-            call.Error(u"ENDSTANDに到達する前に処理できないトークンがあります[%s]", token.GetDebugText());
-            return false;
-        }
+    std::vector<GxStandPart> block;
+    if (const GxMoaToken* bad = GxReadStandBlock(*cursor.script, p, block)) {
+        call.Error(u"ENDSTANDに到達する前に処理できないトークンがあります[%s]", bad->GetDebugText());
+        return false;
     }
+    for (GxStandPart& part : block) parts.push_back(std::move(part.name));
     cursor.pos->m_Line = p.m_Line;
     cursor.pos->m_Pos = p.m_Pos;
     return true;

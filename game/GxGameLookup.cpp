@@ -9,6 +9,8 @@
 #include "game/DBCGMode.h"
 #include "game/DBRPMode.h"
 #include "game/DBRukoChar.h"
+#include "moa/GxMoa.h"
+#include "moa/GxMoaToken.h"
 
 namespace {
 
@@ -40,6 +42,42 @@ int32_t GxFindCharID(const std::u16string& name)
         if (!n.empty() && n == name) return i;
     }
     return -1;
+}
+
+bool GxCharHasStandLayer(const DBRukoCharData& row) { return !row.CharName.empty() && row.CharName != u"*"; }
+
+bool GxFindStandPicture(const DBRukoCharData& row, std::u16string_view part, std::u16string& file)
+{
+    file = row.StandPath;
+    file += part;
+    return GxFindImageFile(file);
+}
+
+const GxMoaToken* GxReadStandBlock(const GxMoaScript& script, GxMoaRunPos& p, std::vector<GxStandPart>& parts)
+{
+    if (p.m_Line < 0) p = GxMoaRunPos(0, -1);
+    for (;;) {
+        const int32_t where = script.CheckPos(p);
+        if (where == -2) return nullptr;
+        // Every step moves on; the walk ends at the script's end at the latest.
+        if (where != 1) {
+            if (!script.NextToken(p)) return nullptr;
+            continue;
+        }
+        const GxMoaToken& token = script.GetTokenAt(p);
+        const int32_t type = token.GetType();
+        if (type == MOATOKEN_UNKNOWN || type == MOATOKEN_STRING || type == MOATOKEN_TEXT) {
+            parts.push_back({token.GetString(), p.m_Line});
+            script.NextToken(p);
+        } else if (type == MOATOKEN_COMMANDSTART || type == MOATOKEN_END) {
+            script.NextToken(p);
+        } else if (type == MOATOKEN_BUILTIN && token.GetStringView() == u"endstand") {
+            script.NextLine(p);
+            return nullptr;
+        } else {
+            return &token;
+        }
+    }
 }
 
 uint32_t GxFindBGMLoopPos(const std::u16string& path)

@@ -5,12 +5,35 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
 
+struct DBRukoCharData;
+class GxMoaRunPos;
+class GxMoaScript;
+class GxMoaToken;
+
 // The first character row whose CharName is not empty and equals the name; -1 when none.
 int32_t GxFindCharID(const std::u16string& name);
+// Whether the main play screen gives the row a stand layer (named by its CharName, which must be
+// neither empty nor "*"): the layer the sprite commands find by the name.
+bool GxCharHasStandLayer(const DBRukoCharData& row);
+// A character's picture: the row's StandPath followed by the part, resolved through the picture
+// extensions (GxFindImageFile). The path tried is left in file either way.
+bool GxFindStandPicture(const DBRukoCharData& row, std::u16string_view part, std::u16string& file);
+// The part names of a stand block, read from the script at p (past the "stand" statement) token
+// by token up to "endstand" (p then at the start of the next line) or the script's end: every
+// word, string or text token is a part, on the line it stands on. Null when the block reads;
+// else the first token a block cannot hold (p stands on it).
+struct GxStandPart
+{
+    std::u16string name;
+    int32_t line = 0;
+};
+const GxMoaToken* GxReadStandBlock(const GxMoaScript& script, GxMoaRunPos& p, std::vector<GxStandPart>& parts);
 // The loop position (ms) of the first music-room row whose FileName equals the path's file name
 // (ASCII case folded); 0 when none.
 uint32_t GxFindBGMLoopPos(const std::u16string& path);

@@ -16,6 +16,7 @@
 #include "core/GxFile.h"
 #include "core/GxFileCache.h"
 #include "core/GxLog.h"
+#include "core/GxPackFile.h"
 #include "core/GxRandom.h"
 #include "core/GxString.h"
 #include "game/DBBGMMode.h"
@@ -188,6 +189,16 @@ void GxSetGameScreens(const GxGameScreen* screens, size_t count)
     g_ScreenCount = screens ? count : 0;
 }
 
+void GxOpenGameFolder(std::u16string_view gameFolder)
+{
+    // The program's own folder is held by its descriptor, whatever bytes its name holds.
+    if (gameFolder.empty())
+        GxFileConfineToCurrentFolder();
+    else
+        GxFileConfine(gameFolder);
+    if (GxFileExists(u"system.chs")) GxFileOpenPack(u"system.chs");
+}
+
 void GxInitGameSettings(GxCoreServices* core)
 {
     GxDeleteDeviceLog();
@@ -207,7 +218,7 @@ void GxInitGameSettings(GxCoreServices* core)
 void GxLoadGameTables()
 {
     // A table that fails keeps what it read; its loader has logged why.
-    GxGetDBRukoChar().Load(u"data/db_rukochar.txt");
+    GxGetDBRukoChar().Load(kGxCharTableFile);
     GxGetDBBGMMode().Load(u"data/db_bgmmode.txt");
     GxGetDBCGMode().Load(u"data/db_cgmode.txt");
     GxGetDBCGModeParam().Load(u"data/db_cgmode.txt");

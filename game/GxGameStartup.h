@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "graphics/GxFontGlobals.h"
 
@@ -15,6 +16,10 @@ class GxTaskBase;
 // The BGM restraint level in percent (100: music at its full volume).
 extern int32_t g_GxBgmRestrainPercent;
 
+// Opens the game folder as the program plays it: confines the file layer to the folder (an
+// absolute path, or empty for the current folder; relative names resolve beneath it from here on) and opens its "system.chs"
+// pack when there is one. The packs "system/sysconf.ini" names follow with the settings.
+void GxOpenGameFolder(std::u16string_view gameFolder);
 // Deletes "device.log" (and "debug.log" and "error.log" when CleanErrorLog is on), then sets the
 // start-up globals: cursor mode 1, screen mode 0 (window), requested screen size 1024 x 768,
 // 60 frames and 60 update steps per second.

@@ -13,6 +13,7 @@
 #include "core/GxLog.h"
 #include "game/DBRukoChar.h"
 #include "game/GxGameFunctions.h"
+#include "game/GxGameLookup.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
@@ -129,7 +130,7 @@ void SeqRukoMain::BuildStandLayers()
     const DBRukoChar& table = GxGetDBRukoChar();
     for (int32_t id = 0; id < table.GetRowCapacity(); ++id) {
         const DBRukoCharData& row = *table.GetRow(id);
-        if (row.CharName.empty() || row.CharName == u"*") continue;
+        if (!GxCharHasStandLayer(row)) continue;
         if (m_Stand->FindTaskLocalByString(row.CharName, 0)) {
             GxPrintErrorLog(u"立ち絵レイヤー名 [%s] は既に使用されているため作成できません\n", row.CharName);
             continue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,21 +13,36 @@
 #include <utility>
 #include <vector>
 
+#include "core/GxFile.h"
+#include "core/GxPackFile.h"
 #include "core/GxString.h"
+#include "game/DBRukoChar.h"
 #include "game/GxGameCommand.h"
+#include "game/GxGameLookup.h"
+#include "game/GxGameStartup.h"
+#include "game/GxSystemConfig.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
-int GxEndTextBuiltinIndex()
+namespace {
+
+// The first index from `from` that no band of command words covers.
+int FirstIndexOutsideTheBands(int from)
 {
     size_t count = 0;
     const GxGameCommandWord* words = GxGetGameCommandWords(&count);
-    for (int index = 300; index < INT_MAX; ++index) {
+    for (int index = from; index < INT_MAX; ++index) {
         bool covered = false;
         for (size_t i = 0; i < count && !covered; ++i) covered = index >= words[i].first && index <= words[i].last;
         if (!covered) return index;
     }
     return -1;
 }
+
+}  // namespace
+
+int GxEndTextBuiltinIndex() { return FirstIndexOutsideTheBands(300); }
+
+int GxEndStandBuiltinIndex() { return FirstIndexOutsideTheBands(GxEndTextBuiltinIndex() + 1); }
 
 void GxAddGameBuiltins(GxMoaPackageBuilder& builder)
 {
@@ -46,11 +62,32 @@ void GxAddGameBuiltins(GxMoaPackageBuilder& builder)
         given.emplace_back(w.word);
     }
     builder.AddBuiltin(u"endtext", GxEndTextBuiltinIndex());
+    builder.AddBuiltin(u"endstand", GxEndStandBuiltinIndex());
+}
+
+namespace fs = std::filesystem;
+
+GxGamePackageFolder::GxGamePackageFolder(const std::string& gameFolder)
+{
+    std::error_code ec;
+    const fs::path folder = fs::absolute(gameFolder, ec);
+    m_TablePath = (folder / GxWideToUtf8(kGxCharTableFile)).string();
+    // As the program opens its game folder, then its settings (which open their packs) and the
+    // character table, each through the engine's own code.
+    GxOpenGameFolder(GxUtf8ToWide(folder.string()));
+    GxSystemConfig settings;
+    settings.LoadSysConf();
+    if (!GxGetDBRukoChar().Load(kGxCharTableFile))
+        m_TableFault = GxFileExists(kGxCharTableFile) == 0 ? "is missing" : "does not read";
+}
+
+GxGamePackageFolder::~GxGamePackageFolder()
+{
+    GxFileCloseAllPacks();
+    GxFileEndConfinement();
 }
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // One line of the writer's report, worded as a compiler's so that an editor can jump to it.
 void Report(std::string& report, const fs::path& file, int32_t line, bool error, std::string_view message)
@@ -111,36 +148,175 @@ std::set<std::u16string, std::less<>> DottedFamilies(const GxMoa& program)
     return families;
 }
 
+// What the layer commands reach in the game folder: the characters of its table and their
+// pictures. Nothing is checked without the folder; a table that does not read is told once, where
+// a line first needs it.
+class CharacterCheck
+{
+public:
+    CharacterCheck(const GxGamePackageFolder* folder, std::string& report) : m_Folder(folder), m_Report(report) {}
+
+    // True when names and pictures are checked.
+    bool TableReads()
+    {
+        if (!m_Folder) return false;
+        if (m_Folder->TableFault().empty()) return true;
+        if (!m_Told) {
+            m_Report += m_Folder->TablePath() + ": warning: the character table " + m_Folder->TableFault() +
+                        ": the characters and pictures of layer commands are not checked, and a word that names no "
+                        "command is only a warning\n";
+            m_Told = true;
+        }
+        return false;
+    }
+
+    // The file play finds for a character's picture, empty when none; a script names the same
+    // few pictures many times, and each look-up asks the file system.
+    const std::u16string& FindPicture(const DBRukoCharData& row, std::u16string_view part, std::u16string& tried)
+    {
+        tried = row.StandPath;
+        tried += part;
+        auto [it, fresh] = m_Pictures.try_emplace(tried);
+        if (fresh && !GxFindStandPicture(row, part, it->second)) it->second.clear();
+        return it->second;
+    }
+
+private:
+    const GxGamePackageFolder* m_Folder;
+    std::string& m_Report;
+    bool m_Told = false;
+    std::map<std::u16string, std::u16string, std::less<>> m_Pictures;  // StandPath + part -> file found
+};
+
+// The row of the character whose stand layer a layer command reaches by the name; null when play
+// finds none there (the command stops the story).
+const DBRukoCharData* StandCharacter(std::u16string_view name)
+{
+    const int32_t id = GxFindCharID(std::u16string(name));
+    if (id < 0) return nullptr;
+    const DBRukoCharData* row = GxGetDBRukoChar().GetRow(id);
+    return GxCharHasStandLayer(*row) ? row : nullptr;
+}
+
+// The sprite commands whose first argument names a character (sp.clearall takes none).
+bool NamesACharacter(std::u16string_view command)
+{
+    static constexpr std::u16string_view kWords[] = {u"sp.color", u"sp.alpha", u"sp.blend", u"sp.lcg",
+                                                     u"sp.lnc",   u"sp.wa",    u"sp.shake", u"sp.shake_end",
+                                                     u"stand"};
+    return std::find(std::begin(kWords), std::end(kWords), command) != std::end(kWords);
+}
+
+// The argument's text when it is written as one string, else null (computed at run time).
+const GxMoaToken* LiteralArgument(const std::vector<GxMoaToken>& tokens, const std::vector<std::pair<size_t, size_t>>& args,
+                                  size_t a)
+{
+    if (a >= args.size() || args[a].second != 1 || tokens[args[a].first].GetType() != MOATOKEN_STRING) return nullptr;
+    return &tokens[args[a].first];
+}
+
+// A character's picture as sp.lcg loads it: an empty text loads none (the stand fades out).
+// What an author is told when play finds no file for it, else empty.
+std::string PictureFault(CharacterCheck& characters, std::u16string_view command, const DBRukoCharData& row,
+                         std::u16string_view part)
+{
+    std::u16string tried;
+    if (part.empty() || !characters.FindPicture(row, part, tried).empty()) return {};
+    return GxWideToUtf8(command) + ": " + GxWideToUtf8(row.CharName) + " has no picture \"" + GxWideToUtf8(part) + "\" (" +
+           GxWideToUtf8(tried) + ", with or without a picture's extension, is neither in the game folder nor in its "
+           "packs): play stops the story here";
+}
+
 // A statement's first word that names no command: the game runs it as a layer operation,
 // name[.operation](...) as the character command "sp" + ".operation" (sp.lcg without one) with
 // the name as its first argument. What an author is told, empty when the word is what it seems
-// (a layer's operation that exists, under a name that is no command family); `stops` is set when
-// play can never get past the line, which makes it an error rather than a warning.
+// (a character's operation that exists); `stops` is set when play can never get past the line,
+// which makes it an error rather than a warning. With the table read, the layer must be one of
+// its characters, and sp.lcg's picture (the first argument written) one of its files.
 std::string UnknownWordFault(const GxMoa& program, const std::set<std::u16string, std::less<>>& families,
-                             std::u16string_view word, bool* stops)
+                             CharacterCheck& characters, const std::vector<GxMoaToken>& tokens, bool* stops)
 {
     *stops = false;
+    const std::u16string_view word = tokens[0].GetStringView();
     const std::string text = GxWideToUtf8(word);
-    if (word.find(u'.') == std::u16string_view::npos)
-        return text + " names no command: the line runs as sp.lcg(\"" + text + "\", ...), a character's picture";
     // As the game takes the word apart: the layer before the first dot, the operation after the last.
     const std::u16string layer = GxGetFileTitle(word);
-    const std::u16string command = GxToLower(u"sp" + GxGetExtension(word));
+    const std::u16string command =
+        word.find(u'.') == std::u16string_view::npos ? u"sp.lcg" : GxToLower(u"sp" + GxGetExtension(word));
     if (!program.FindBuiltinDefine(command)) {
         *stops = true;
         return text + " names no command: play stops the story here (no layer operation " + GxWideToUtf8(command) + ")";
     }
+    const std::string runsAs = GxWideToUtf8(command) + "(\"" + GxWideToUtf8(layer) + "\", ...)";
+    if (characters.TableReads()) {
+        const DBRukoCharData* row = StandCharacter(layer);
+        *stops = true;
+        if (!row)
+            return text + " names no command and no character: play stops the story here (the line runs as " + runsAs +
+                   ", and " + GxWideToUtf8(kGxCharTableFile) + " has no character \"" + GxWideToUtf8(layer) + "\")";
+        std::vector<std::pair<size_t, size_t>> args;
+        if (command == u"sp.lcg" && tokens.size() > 1 && tokens[1].GetType() == MOATOKEN_BRACKETOPEN &&
+            CallArguments(tokens, 1, args))
+            if (const GxMoaToken* picture = LiteralArgument(tokens, args, 0))
+                return PictureFault(characters, word, *row, picture->GetStringView());
+        *stops = false;
+        return {};
+    }
+    if (word.find(u'.') == std::u16string_view::npos)
+        return text + " names no command: the line runs as " + runsAs + ", a character's picture";
     if (families.find(std::u16string_view(word).substr(0, word.find(u'.'))) == families.end()) return {};
-    return text + " names no command: the line runs as " + GxWideToUtf8(command) + "(\"" + GxWideToUtf8(layer) +
-           "\", ...), an operation on the layer \"" + GxWideToUtf8(layer) + "\"";
+    return text + " names no command: the line runs as " + runsAs + ", an operation on the layer \"" +
+           GxWideToUtf8(layer) + "\"";
+}
+
+// A sprite command's character and sp.lcg's picture where they are written as strings; what play
+// would stop on, else empty.
+std::string SpriteCallFault(CharacterCheck& characters, std::u16string_view command, const std::vector<GxMoaToken>& tokens,
+                            const std::vector<std::pair<size_t, size_t>>& args)
+{
+    const GxMoaToken* name = LiteralArgument(tokens, args, 0);
+    if (!name) return {};
+    const DBRukoCharData* row = StandCharacter(name->GetStringView());
+    if (!row)
+        return GxWideToUtf8(command) + ": no character \"" + GxWideToUtf8(name->GetStringView()) + "\" in " +
+               GxWideToUtf8(kGxCharTableFile) + ": play stops the story here";
+    if (command != u"sp.lcg") return {};
+    const GxMoaToken* picture = LiteralArgument(tokens, args, 1);
+    return picture ? PictureFault(characters, command, *row, picture->GetStringView()) : std::string();
+}
+
+// A stand block read as play reads it, from the end of the "stand" line: a token a block cannot
+// hold stops the story, and so does a part that is no picture of the character (when the table
+// names her).
+bool CheckStandBlock(CharacterCheck& characters, const GxMoaScript& script, int32_t line, const DBRukoCharData* row,
+                     const fs::path& file, std::string& report)
+{
+    GxMoaRunPos p(line, script.GetTokenCount(line));
+    std::vector<GxStandPart> parts;
+    const GxMoaToken* bad = GxReadStandBlock(script, p, parts);
+    bool ok = true;
+    for (const GxStandPart& part : parts) {
+        if (!row) break;
+        if (const std::string fault = PictureFault(characters, u"stand", *row, part.name); !fault.empty()) {
+            Report(report, file, part.line, true, fault);
+            ok = false;
+        }
+    }
+    if (bad) {
+        Report(report, file, p.m_Line, true,
+               "stand: the block holds " + GxWideToUtf8(bad->GetDebugText()) +
+                   " before its endstand, where only pictures may stand: play stops the story here");
+        ok = false;
+    }
+    return ok;
 }
 
 // The checks the runtime would make only when play reaches the line: brackets, the literal labels
-// of jumps and calls (errors), and a statement's first word that names no command, dotted or not
-// (the game runs such a word as a layer operation: an error where none exists, as the story
-// stops there, a warning where one does).
-bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<>>& families, const GxMoaScript& script,
-                 const fs::path& file, std::string& report)
+// of jumps and calls (errors), a statement's first word that names no command, dotted or not (the
+// game runs such a word as a layer operation: an error where none exists, as the story stops
+// there, a warning where one does), and the characters and pictures of layer commands.
+bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<>>& families, CharacterCheck& characters,
+                 const GxMoaScript& script, const fs::path& file, std::string& report)
 {
     bool ok = true;
     std::vector<std::pair<size_t, size_t>> args;
@@ -152,11 +328,9 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
             ok = false;
             continue;
         }
-        const GxMoaToken& head = tokens[0];
-        if (head.GetType() == MOATOKEN_UNKNOWN) {
+        if (tokens[0].GetType() == MOATOKEN_UNKNOWN) {
             bool stops = false;
-            if (const std::string fault = UnknownWordFault(program, families, head.GetStringView(), &stops);
-                !fault.empty()) {
+            if (const std::string fault = UnknownWordFault(program, families, characters, tokens, &stops); !fault.empty()) {
                 Report(report, file, line, stops, fault);
                 ok = ok && !stops;
             }
@@ -165,6 +339,21 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
             const GxMoaToken& t = tokens[i];
             if (t.GetType() != MOATOKEN_BUILTIN || tokens[i + 1].GetType() != MOATOKEN_BRACKETOPEN) continue;
             const std::u16string_view name = t.GetStringView();
+            if (NamesACharacter(name) && CallArguments(tokens, i + 1, args)) {
+                const GxMoaToken* who = LiteralArgument(tokens, args, 0);
+                const bool known = who && characters.TableReads();
+                if (known) {
+                    if (const std::string fault = SpriteCallFault(characters, name, tokens, args); !fault.empty()) {
+                        Report(report, file, line, true, fault);
+                        ok = false;
+                    }
+                }
+                if (name == u"stand") {
+                    const DBRukoCharData* row = known ? StandCharacter(who->GetStringView()) : nullptr;
+                    ok = CheckStandBlock(characters, script, line, row, file, report) && ok;
+                }
+                continue;
+            }
             // Which arguments name labels: jump and call their first, the conditional ones the
             // two after the condition (an empty one there does nothing), a choice's every one.
             size_t from = 0, to = 0;
@@ -199,7 +388,7 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
 
 }  // namespace
 
-bool GxWriteGamePackage(const std::string& gameFolder, std::string& report)
+bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, const GxGamePackageFolder* folder)
 {
     const fs::path scripts = fs::path(gameFolder) / "scripts";
     std::error_code ec;
@@ -237,9 +426,10 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report)
     }
     // Every script is in the program before any is checked: a global label may stand in a later file.
     const std::set<std::u16string, std::less<>> families = DottedFamilies(builder.GetProgram());
+    CharacterCheck characters(folder, report);
     for (const auto& [name, file] : fileOf)
         if (const GxMoaScript* script = builder.FindScript(name))
-            ok = CheckScript(builder.GetProgram(), families, *script, file, report) && ok;
+            ok = CheckScript(builder.GetProgram(), families, characters, *script, file, report) && ok;
     if (!ok) return false;
     const fs::path package = fs::path(gameFolder) / "bincode" / "moacode.mwb";
     if (!builder.WriteFile(package.string())) {

@@ -7,22 +7,55 @@
 class GxMoaPackageBuilder;
 
 // Gives the builder every game command word, each at an index of its band (the first word of
-// a band gets the band's first index, the next one the following index, ...), and "endtext" at
-// the first index from 300 that no band covers (the text block looks for the name only; a
-// call of it reaches no command).
+// a band gets the band's first index, the next one the following index, ...), and "endtext" and
+// "endstand" at the first indices from 300 that no band covers (the blocks look for the names
+// only; a call of them reaches no command).
 void GxAddGameBuiltins(GxMoaPackageBuilder& builder);
-// The index GxAddGameBuiltins gives "endtext".
+// The indices GxAddGameBuiltins gives "endtext" and "endstand" (the stand block looks for its
+// end by name too).
 int GxEndTextBuiltinIndex();
+int GxEndStandBuiltinIndex();
+
+// The game folder as play finds it, for the checks of the layer commands' characters and
+// pictures: the file layer confined to the folder with the packs the program opens there
+// ("system.chs" and those of "system/sysconf.ini"), and the character table read by the game's
+// own reader. Opening it changes the process's file layer and the game's global character
+// table: it is for a program of its own (the package writer tool), not for a test's process.
+class GxGamePackageFolder
+{
+public:
+    explicit GxGamePackageFolder(const std::string& gameFolder);
+    ~GxGamePackageFolder();
+    GxGamePackageFolder(const GxGamePackageFolder&) = delete;
+    GxGamePackageFolder& operator=(const GxGamePackageFolder&) = delete;
+
+    // The character table's path in the folder, and why it did not read ("is missing", "does
+    // not read"); empty when it read.
+    const std::string& TablePath() const { return m_TablePath; }
+    const std::string& TableFault() const { return m_TableFault; }
+
+private:
+    std::string m_TablePath;
+    std::string m_TableFault;
+};
 
 // Every regular file under "<gameFolder>/scripts/" (in name order, sub-folders included) becomes
 // the script named by its path below "scripts/" ("main.txt", "ev/a.txt"), UTF-8 with an optional
 // signature; the package goes to "<gameFolder>/bincode/moacode.mwb". Beyond what the builder
 // refuses, a statement line whose "(" or "[" does not close on it, a jump, call or choice whose
-// literal label no script declares, and a statement that starts with a dotted word whose
-// operation after the "." no layer has (it stops the story) are errors; another statement that
-// starts with a word naming no command is a warning: one without a "." (it runs as a character's
+// literal label no script declares, a statement that starts with a dotted word whose operation
+// after the "." no layer has, and a stand block that holds a token other than a picture's name
+// before its "endstand" (each stops the story) are errors.
+// With the folder opened (GxGamePackageFolder) and its character table read, what a layer
+// command reaches is checked as play finds it, and what would stop the story is an error: a
+// statement's first word that names no command and no character of the table (the game runs it
+// as that character's layer operation), a sprite command's character written as a string that
+// the table does not hold, and a character's picture written as a string (sp.lcg, a stand
+// block's part) that no file of the game folder or its packs is. Without the folder, or when its
+// table does not read (the report says so once, where a line first needs it), a statement's
+// first word that names no command is a warning: one without a "." (it runs as a character's
 // picture), and one of a command family ("sp.", "bg.", "wa.", ...) that names no command of it
 // (it runs on a layer of that name). The report gets one line for each, as
 // "<file>:<line from 1>: error: ..." or "...: warning: ...", and one for a file that cannot be
 // read or written. False on any error; nothing is written then.
-bool GxWriteGamePackage(const std::string& gameFolder, std::string& report);
+bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, const GxGamePackageFolder* folder = nullptr);

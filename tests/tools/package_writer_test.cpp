@@ -21,6 +21,7 @@
 #include "tests/game/game_core_fixture.h"
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxPackWriter.h"
 
 namespace {
 
@@ -247,10 +248,12 @@ TEST_F(PackageFolder, AMistakeThatPlayWouldMeetLateIsAnErrorWithItsFileAndLine)
     EXPECT_EQ(ReadBytes(Package()), "old package");
 }
 
-// Scripts that play runs without a fault pack without a word; a word at a statement's start
-// that names no command is a warning, and the package is written all the same.
+// Scripts that play runs without a fault pack without a word; in a folder without a character
+// table a word at a statement's start that names no command is a warning, and the package is
+// written all the same.
 TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarning)
 {
+    WriteText(m_Dir / "data/db_rukochar.txt", "1\truko\t1\tstand/\t\t\t0\t\n");
     const std::vector<std::pair<const char*, std::string>> good = {
         {"labels here, in a later file, local, or empty where that does nothing",
          "*MAIN\njump(\"LATER\")\ncall(\"@sub\")\njumpif(x, \"MAIN\", \"\")\ncallif(0, \"\", \"@sub\")\n*@sub\nreturn(0)\n"},
@@ -275,69 +278,180 @@ TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarnin
 
     std::error_code ec;
     fs::remove_all(m_Dir / "scripts", ec);
+    fs::remove_all(m_Dir / "data", ec);
     fs::remove(Package(), ec);
     WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\nbgg(\"sky\", 0)\nBG(\"sky\")\n> hello\n");
     const ToolRun r = RunPack(m_Dir);
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string file = (m_Dir / "scripts/main.txt").string();
-    EXPECT_EQ(r.output, file + ":3: warning: bgg names no command: the line runs as sp.lcg(\"bgg\", ...), a character's picture\n" +
+    EXPECT_EQ(r.output, (m_Dir / "data/db_rukochar.txt").string() +
+                            ": warning: the character table is missing: the characters and pictures of layer commands "
+                            "are not checked, and a word that names no command is only a warning\n" +
+                            file + ":3: warning: bgg names no command: the line runs as sp.lcg(\"bgg\", ...), a character's picture\n" +
                             file + ":4: warning: BG names no command: the line runs as sp.lcg(\"BG\", ...), a character's picture\n");
     EXPECT_TRUE(fs::exists(Package())) << "a warning writes the package";
 }
 
-// A word at a statement's start that names no command is checked line by line as the game runs
-// it: as a layer operation, "sp" + the part after the last dot on the layer named before the
-// first dot (sp.lcg without a dot). One that no layer has stops the story when play reaches it:
-// an error, exit status 1 and the package that was there kept. One that still plays (a
-// character's picture, or an operation on a layer named like a command family) is a warning,
-// exit status 0 and the package written; a layer's real operation, and a command, pack silently.
-TEST_F(PackageFolder, EachLineKindGetsItsExitStatusWithItsFileAndLine)
+// A copy of the demo with one more character whose name a statement can start with ("ruko": a
+// name from the table that is no text line), a picture of hers in the pack the program opens
+// by itself ("system.chs") and one in a pack its settings name; the package that was there is
+// the demo's.
+class DemoPackage : public PackageFolder
 {
-    enum Kind { Silent, Warning, Error };
+protected:
+    void SetUp() override
+    {
+        PackageFolder::SetUp();
+        m_Game = m_Dir;
+        fs::copy(Demo(), m_Game, fs::copy_options::recursive);
+        std::ofstream(m_Game / "data/db_rukochar.txt", std::ios::binary | std::ios::app)
+            << "2\truko\t1\tcg/stand/ruko/\t\t*\t0\tan ASCII name\n";
+        GxPackWriter chs, listed;
+        chs.AddMember(u"cg/stand/ruko/packed.png", std::string_view("not read by the tool"));
+        ASSERT_TRUE(chs.Write((m_Game / "system.chs").string()));
+        listed.AddMember(u"CG/Stand/Ruko/Listed.png", std::string_view("not read by the tool"));
+        ASSERT_TRUE(listed.Write((m_Game / "poses.pak").string()));
+        std::ofstream(m_Game / "system/sysconf.ini", std::ios::binary | std::ios::app) << "PACK_FILE_00=poses.pak\n";
+    }
+    static fs::path Demo() { return fs::path(GX_SOURCE_DIR) / "demo"; }
+    // The demo's story with line n (from 1) made `text`.
+    void ChangeLine(int n, const std::string& text) const
+    {
+        std::string story = ReadBytes(Demo() / "scripts/main.txt");
+        size_t at = 0;
+        for (int i = 1; i < n; ++i) at = story.find('\n', at) + 1;
+        story.replace(at, story.find('\n', at) - at, text);
+        WriteText(m_Game / "scripts/main.txt", story);
+    }
+    std::string Story() const { return (m_Game / "scripts/main.txt").string(); }
+    fs::path m_Game;
+};
+
+// A word at a statement's start that names no command runs as a layer operation, "sp" + the part
+// after the last dot on the layer named before the first dot (sp.lcg without a dot), and a layer
+// is a character of the game's table; a sprite command's character and sp.lcg's picture, written
+// as strings, are what play looks for too. Whatever play would stop on is an error with its file
+// and line, exit status 1 and the package that was there kept byte for byte; a character's real
+// operation or picture (found as the program finds files: without regard to case, in the packs
+// too) and what is computed at run time pack silently.
+TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
+{
+    const std::string kept = ReadBytes(Demo() / "bincode/moacode.mwb");
+    const std::string noCharacter = "names no command and no character: play stops the story here (the line runs as ";
+    const std::string noPicture = "(cg/stand/ruko/nomral, with or without a picture's extension, is neither in the game folder "
+                                  "nor in its packs): play stops the story here";
     const struct
     {
-        const char* statement;
-        Kind kind;
-        const char* says;  // after "<file>:3: error: " or "...: warning: "
+        int line;
+        const char* text;
+        std::string error;  // after "<file>:<line>: error: "; empty: packs silently
+        int at = 0;         // the line named, when not the changed one
     } cases[] = {
-        {"sp.lgc(\"ルコ\", \"normal\", \"M\", \"B\")", Error,
+        {16, "msgg(\"≪台詞／せりふ≫は一字ずつ現れます。\")",
+         "msgg " + noCharacter + "sp.lcg(\"msgg\", ...), and data/db_rukochar.txt has no character \"msgg\")"},
+        {10, "bgg(\"sky\", 0)", "bgg " + noCharacter + "sp.lcg(\"bgg\", ...), and data/db_rukochar.txt has no character \"bgg\")"},
+        {10, "BG(\"sky\")", "BG " + noCharacter + "sp.lcg(\"BG\", ...), and data/db_rukochar.txt has no character \"BG\")"},
+        {10, "bg.alpha(128)",
+         "bg.alpha " + noCharacter + "sp.alpha(\"bg\", ...), and data/db_rukochar.txt has no character \"bg\")"},
+        {10, "ev.lcg(\"x\")", "ev.lcg " + noCharacter + "sp.lcg(\"ev\", ...), and data/db_rukochar.txt has no character \"ev\")"},
+        {16, "rukoo.alpha(128)",
+         "rukoo.alpha " + noCharacter + "sp.alpha(\"rukoo\", ...), and data/db_rukochar.txt has no character \"rukoo\")"},
+        {11, "sp.lcg(\"ルコー\", \"normal\", \"M\", \"B\")",
+         "sp.lcg: no character \"ルコー\" in data/db_rukochar.txt: play stops the story here"},
+        {16, "sp.color(\"Ruko\", 0xFF0000)", "sp.color: no character \"Ruko\" in data/db_rukochar.txt: play stops the story here"},
+        {16, "sp.alpha(\"\", 128)", "sp.alpha: no character \"\" in data/db_rukochar.txt: play stops the story here"},
+        {16, "x = sp.wa(\"*\")", "sp.wa: no character \"*\" in data/db_rukochar.txt: play stops the story here"},
+        {11, "sp.lcg(\"ルコ\", \"nomral\", \"M\", \"B\")", "sp.lcg: ルコ has no picture \"nomral\" " + noPicture},
+        {16, "ruko(\"nomral\")", "ruko: ruko has no picture \"nomral\" " + noPicture},
+        {11, "stand(\"ルコ\", \"M\", \"B\")\n> normal\n\"nomral\"\nendstand",
+         "stand: ルコ has no picture \"nomral\" " + noPicture, 13},
+        {11, "stand(\"ルコ\")\n\"normal\"\nwa.click()\nendstand",
+         "stand: the block holds 組み込み関数名 String:wa.click before its endstand, where only pictures may stand: play "
+         "stops the story here",
+         13},
+        {11, "stand(\"ルコー\")\nendstand", "stand: no character \"ルコー\" in data/db_rukochar.txt: play stops the story here"},
+        {16, "sp.lgc(\"ルコ\", \"normal\", \"M\", \"B\")",
          "sp.lgc names no command: play stops the story here (no layer operation sp.lgc)"},
-        {"wa.clik()", Error, "wa.clik names no command: play stops the story here (no layer operation sp.clik)"},
-        {"bg.lod(\"sky\")", Error, "bg.lod names no command: play stops the story here (no layer operation sp.lod)"},
-        {"bgm.stp()", Error, "bgm.stp names no command: play stops the story here (no layer operation sp.stp)"},
-        {"sel.goo(\"MAIN\")", Error, "sel.goo names no command: play stops the story here (no layer operation sp.goo)"},
-        {"ruko.jump(1)", Error, "ruko.jump names no command: play stops the story here (no layer operation sp.jump)"},
-        {"bg.alpha(128)", Warning,
-         "bg.alpha names no command: the line runs as sp.alpha(\"bg\", ...), an operation on the layer \"bg\""},
-        {"ev.lcg(\"x\")", Warning,
-         "ev.lcg names no command: the line runs as sp.lcg(\"ev\", ...), an operation on the layer \"ev\""},
-        {"bgg(\"sky\", 0)", Warning,
-         "bgg names no command: the line runs as sp.lcg(\"bgg\", ...), a character's picture"},
-        {"sp.lcg(\"ルコ\", \"normal\", \"M\", \"B\")", Silent, ""},
-        {"wa.click()", Silent, ""},
-        {"ruko.color(255, 255, 255)", Silent, ""},
-        {"ruko.ALPHA(128)", Silent, ""},  // the game lower-cases the operation
+        {16, "wa.clik()", "wa.clik names no command: play stops the story here (no layer operation sp.clik)"},
+        {16, "bg.lod(\"sky\")", "bg.lod names no command: play stops the story here (no layer operation sp.lod)"},
+        {16, "bgm.stp()", "bgm.stp names no command: play stops the story here (no layer operation sp.stp)"},
+        {16, "sel.goo(\"MAIN\")", "sel.goo names no command: play stops the story here (no layer operation sp.goo)"},
+        {16, "ruko.jump(1)", "ruko.jump names no command: play stops the story here (no layer operation sp.jump)"},
+        // What play gets past.
+        {16, "ruko.alpha(128)", ""},
+        {16, "ruko.ALPHA(128)", ""},  // the game lower-cases the operation
+        {16, "ruko.color(255, 255, 255)", ""},
+        {16, "ruko(\"smile\", \"L\")", ""},
+        {16, "ruko()", ""},  // no picture: the stand fades out
+        {20, "sp.lcg(\"ルコ\", \"normal\", 160, \"B\", \"\", 400, 600)", ""},
+        {20, "sp.lcg(\"ルコ\", \"SMILE\", 160, \"B\")", ""},
+        {20, "sp.lcg(\"ルコ\", \"smile.png\")", ""},
+        {20, "sp.lcg(\"ルコ\", \"packed\")", ""},
+        {20, "sp.lcg(\"ルコ\", \"listed\")", ""},
+        {20, "sp.lcg(\"ルコ\", \"\")", ""},
+        {20, "sp.lcg(\"ルコ\", \"nom\" : \"ral\")", ""},  // computed at run time: not looked at
+        {20, "sp.lcg(name, \"nomral\")", ""},
+        {11, "stand(\"ルコ\", \"M\", \"B\")\n> normal\n\"SMILE\" \"packed\"\nendstand", ""},
+        {11, "stand(\"ルコ\", \"M\", \"B\")\nendstand", ""},  // no part: the stand fades out
+        {16, "sp.clearall(\"x\")", ""},
+        {16, "wa.click()", ""},
     };
-    const std::string file = (m_Dir / "scripts/main.txt").string();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.statement);
-        WriteText(Package(), "old package");
-        WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\n" + std::string(c.statement) + "\n> hello\n");
-        const ToolRun r = RunPack(m_Dir);
-        EXPECT_EQ(r.status, c.kind == Error ? 1 : 0) << r.output;
-        if (c.kind == Silent) EXPECT_EQ(r.output, "");
-        else EXPECT_EQ(r.output, file + ":3: " + (c.kind == Error ? "error: " : "warning: ") + c.says + "\n");
-        if (c.kind == Error) EXPECT_EQ(ReadBytes(Package()), "old package") << "the package that was there is kept";
-        else EXPECT_NE(ReadBytes(Package()), "old package") << "the package is written";
+        SCOPED_TRACE(c.text);
+        WriteText(Package(), kept);
+        ChangeLine(c.line, c.text);
+        const ToolRun r = RunPack(m_Game);
+        if (c.error.empty()) {
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.output, "");
+            EXPECT_TRUE(ReadBytes(Package()) != kept) << "the package is written";
+        } else {
+            EXPECT_EQ(r.status, 1) << r.output;
+            EXPECT_EQ(r.output, Story() + ":" + std::to_string(c.at ? c.at : c.line) + ": error: " + c.error + "\n");
+            EXPECT_TRUE(ReadBytes(Package()) == kept) << "the package that was there is kept";
+        }
     }
 
-    // Every line that stops the story is told in one run, beside the warnings of the others.
-    WriteText(m_Dir / "scripts/main.txt", "*MAIN\nsp.lgc(\"a\")\nbgg(\"sky\")\nwa.clik()\n");
-    const ToolRun r = RunPack(m_Dir);
+    // Every line that stops the story is told in one run.
+    WriteText(m_Game / "scripts/main.txt", "*MAIN\nsp.lgc(\"a\")\nbgg(\"sky\")\nwa.clik()\nruko(\"smile\")\n");
+    const ToolRun r = RunPack(m_Game);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, file + ":2: error: sp.lgc names no command: play stops the story here (no layer operation sp.lgc)\n" +
-                            file + ":3: warning: bgg names no command: the line runs as sp.lcg(\"bgg\", ...), a character's picture\n" +
-                            file + ":4: error: wa.clik names no command: play stops the story here (no layer operation sp.clik)\n");
+    EXPECT_EQ(r.output, Story() + ":2: error: sp.lgc names no command: play stops the story here (no layer operation sp.lgc)\n" +
+                            Story() + ":3: error: bgg " + noCharacter +
+                            "sp.lcg(\"bgg\", ...), and data/db_rukochar.txt has no character \"bgg\")\n" + Story() +
+                            ":4: error: wa.clik names no command: play stops the story here (no layer operation sp.clik)\n");
+}
+
+// A character table that does not read (missing, or a line's ID outside the table) is said once,
+// where a line first needs it; the characters and pictures are not checked then, and a word that
+// names no command is only a warning: exit status 0 and the package written. A dotted word whose
+// operation no layer has still stops the story.
+TEST_F(DemoPackage, WithoutItsCharacterTableTheWordsAreWarningsSaidOnce)
+{
+    const std::string table = (m_Game / "data/db_rukochar.txt").string();
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "damaged");
+        if (missing) fs::remove(table);
+        else WriteText(table, "1\tルコ\t1\tcg/stand/ruko/\t\tvoices/ruko/\t0\t\n80\truko\t1\t\t\t\t0\t\n");
+        ChangeLine(16, "msgg(\"x\")");
+        const std::string story = ReadBytes(m_Game / "scripts/main.txt");
+        WriteText(m_Game / "scripts/main.txt", story + "bg.alpha(128)\nsp.lcg(\"ルコー\", \"nomral\")\n");
+        const ToolRun r = RunPack(m_Game);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, table + ": warning: the character table " + (missing ? "is missing" : "does not read") +
+                                ": the characters and pictures of layer commands are not checked, and a word that names "
+                                "no command is only a warning\n" +
+                                Story() + ":16: warning: msgg names no command: the line runs as sp.lcg(\"msgg\", ...), "
+                                          "a character's picture\n" +
+                                Story() + ":67: warning: bg.alpha names no command: the line runs as sp.alpha(\"bg\", "
+                                          "...), an operation on the layer \"bg\"\n");
+        EXPECT_TRUE(ReadBytes(Package()) != ReadBytes(Demo() / "bincode/moacode.mwb")) << "the package is written";
+
+        WriteText(m_Game / "scripts/main.txt", story + "wa.clik()\n");
+        const ToolRun stops = RunPack(m_Game);
+        EXPECT_EQ(stops.status, 1) << stops.output;
+        EXPECT_NE(stops.output.find(Story() + ":67: error: wa.clik names no command"), std::string::npos) << stops.output;
+    }
 }
 
 // Label handling grows with the labels, not with their square: 200,000 labels, each jumping to
@@ -372,11 +486,13 @@ TEST_F(PackageFolder, TwoHundredThousandLabelsPack)
     }
 }
 
-// The demo's scripts pack without a word into the very bytes committed.
+// The demo's scripts pack without a word (its characters and pictures checked) into the very
+// bytes committed.
 TEST_F(PackageFolder, TheDemosPackageIsWhatTheToolMakesOfItsScripts)
 {
     const fs::path demo = fs::path(GX_SOURCE_DIR) / "demo";
-    fs::copy(demo / "scripts", m_Dir / "scripts", fs::copy_options::recursive);
+    fs::copy(demo, m_Dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(Package());
     const ToolRun r = RunPack(m_Dir);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "");
