@@ -77,20 +77,29 @@ bool GxTextureFlex::CreateTexture(std::u16string_view name, uint32_t width, uint
     m_TileWidth = kTileSize;
     m_TileHeight = kTileSize;
     m_Tiles.assign(static_cast<size_t>(m_Columns) * m_Rows, nullptr);
-    bool all = true;
+    // The tiles together against what the budget has left, as the device charges each (its GL
+    // storage and its copy): a picture that cannot have them all is refused with one line naming
+    // it, before a tile is made.
+    const uint64_t bytes = uint64_t{kTileSize} * kTileSize * GxFormatBytesPerPixel(m_Format) * 2 * m_Tiles.size();
+    const uint64_t held = device->GetTextureBytes(), budget = device->GetTextureBudget();
+    if (held > budget || budget - held < bytes) {
+        GxPrintErrorLog(u"Error/FlexTexture CreateTexture over the texture budget(Name:\"%s\" Size:%d,%d asks %I64u MiB, "
+                        u"%I64u MiB of %I64u MiB held)\n",
+                        m_Name, width, height, (bytes + (1u << 20) - 1) >> 20, held >> 20, budget >> 20);
+        ResetFields();
+        return false;
+    }
+    // A picture with holes would draw wrongly: the first tile refused fails the creation as a
+    // whole, with one line.
     for (auto*& tile : m_Tiles) {
         GxResult r = device->CreateTexture(kTileSize, kTileSize, 1, 0, m_Format, GXPOOL_MANAGED, &tile);
         if (GxFailed(r)) {
             tile = nullptr;
-            all = false;
             GxPrintErrorLog(u"Error/FlexTexture CreateTexture Failed(Name:\"%s\" Size:%d,%d %s)\n", m_Name, width, height,
                             GxGraphics::GetD3DErrorString(r));
+            ResetFields();
+            return false;
         }
-    }
-    // A picture with holes would draw wrongly: the creation fails as a whole.
-    if (!all) {
-        ResetFields();
-        return false;
     }
     GxGetD3DResourceManage().Register(this);
     AddRef();
