@@ -226,15 +226,34 @@ TEST_F(TextureFlex, TilesThatCannotBeMadeFailTheWholeTexture)
 {
     ASSERT_TRUE(Create());
     GxTextureFlex t;
-    // The device makes no DXT1 textures: both tiles fail, each with its line.
+    // The device makes no DXT1 textures: the first tile fails the texture, with one line.
     EXPECT_FALSE(t.CreateTexture(u"broken", 129, 1, GXFMT_DXT1));
     EXPECT_EQ(t.GetRefCount(), 0u);
     EXPECT_EQ(t.GetColumns(), 0u);
     EXPECT_FALSE(GxGetD3DResourceManage().IsRegistered(&t));
-    size_t n = 0;
-    for (const auto& l : ErrorLines())
-        n += l.rfind(u"Error/FlexTexture CreateTexture Failed(Name:\"broken\" Size:129,1 ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(n, 2u);
+    ASSERT_EQ(ErrorLines().size(), 1u);
+    EXPECT_EQ(ErrorLines()[0].rfind(u"Error/FlexTexture CreateTexture Failed(Name:\"broken\" Size:129,1 ", 0), 0u);
+}
+
+TEST_F(TextureFlex, APictureOverTheBudgetIsOneLineNamingItAndAsksForNoTile)
+{
+    adapter.desc.textureBudget = 16ull << 20;
+    ASSERT_TRUE(Create());
+    GxTextureFlex t;
+    // 256 tiles of 128 KiB each (their GL storage and their copy): 32 MiB.
+    EXPECT_FALSE(t.CreateTexture(u"cg/bg/Big.png", 2048, 2048, GXFMT_A8R8G8B8));
+    EXPECT_EQ(Count(GxDeviceOp::CreateTexture), 0u);
+    EXPECT_FALSE(GxGetD3DResourceManage().IsRegistered(&t));
+    ASSERT_EQ(ErrorLines().size(), 1u);
+    EXPECT_EQ(ErrorLines()[0].rfind(u"Error/FlexTexture CreateTexture over the texture budget(Name:\"cg/bg/big.png\" "
+                                    u"Size:2048,2048 asks 32 MiB, ",
+                                    0),
+              0u)
+        << GxWideToUtf8(ErrorLines()[0]);
+    // One that fits in what is left is made.
+    EXPECT_TRUE(t.CreateTexture(u"cg/bg/small.png", 1024, 512, GXFMT_A8R8G8B8));
+    EXPECT_EQ(Count(GxDeviceOp::CreateTexture), 32u);
+    EXPECT_EQ(ErrorLines().size(), 1u);
 }
 
 TEST_F(TextureFlex, CopyFromSurfaceFillsEachTileFromTheTopLeft)
