@@ -65,6 +65,10 @@ constexpr uint64_t kGxBoundTextureBytes = 1ull << 30;
 // sizes fill some tens of pages. Past it the least recently drawn page is given back, its glyphs
 // drawn again when next needed, so that text never leaves backgrounds without room.
 constexpr uint64_t kGxBoundGlyphAtlasShareDivisor = 8;
+// Pictures remembered as refused by the texture budget, so that one shown again is refused
+// without a second line or a second read until it loads or the budget has more room; past this
+// many the memory starts afresh (each is then said once more).
+constexpr size_t kGxBoundRefusedPictureNames = 4096;
 
 // --- Sounds and movies ---
 // The sample rates sound devices play. A rate sizes buffers (a stream buffer holds about four

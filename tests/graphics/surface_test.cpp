@@ -342,6 +342,39 @@ TEST_F(Surface, FromFileSaveAndLoadAgain)
     EXPECT_EQ(ErrorLines().back().rfind(u"Error/Surface SaveToFile Failed(Name:\"rt\" Size:37,21 ", 0), 0u);
 }
 
+TEST_F(TextureFlex, APictureRefusedForTheBudgetIsSaidOnceUntilItLoads)
+{
+    adapter.desc.textureBudget = 32ull << 20;
+    ASSERT_TRUE(Create());
+    // 64 tiles: 8 MiB.
+    const std::u16string file =
+        WriteFile(logs.dir / "big.png", gxtest::WritePngRgba(gxtest::MakeTestPicture(1024, 1024, false)));
+    auto fill = [&](GxDeviceTexture** other) {
+        const uint64_t left = Device()->GetTextureBudget() - Device()->GetTextureBytes();
+        ASSERT_EQ(Device()->CreateTexture(1024, static_cast<uint32_t>((left - (4ull << 20)) / (1024 * 8)), 1, 0,
+                                          GXFMT_A8R8G8B8, GXPOOL_MANAGED, other),
+                  GX_OK);
+    };
+    GxDeviceTexture* other = nullptr;
+    fill(&other);
+    GxTextureFlex t;
+    for (int shown = 0; shown < 3; ++shown) EXPECT_FALSE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0)) << shown;
+    EXPECT_EQ(ErrorLines().size(), 1u);
+    EXPECT_EQ(Count(GxDeviceOp::CreateTexture), 1u) << "only the other texture was asked for";
+
+    // With room again it loads; refused once more later, it is said again.
+    other->Release();
+    EXPECT_TRUE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0));
+    t.Release();
+    fill(&other);
+    EXPECT_FALSE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0));
+    EXPECT_FALSE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0));
+    ASSERT_EQ(ErrorLines().size(), 2u);
+    for (const auto& l : ErrorLines())
+        EXPECT_EQ(l.rfind(u"Error/FlexTexture CreateTexture over the texture budget(Name:", 0), 0u) << GxWideToUtf8(l);
+    other->Release();
+}
+
 TEST_F(TextureFlex, FromFileWithAColourKey)
 {
     ASSERT_TRUE(Create());
