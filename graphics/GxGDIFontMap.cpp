@@ -177,8 +177,8 @@ bool GxGDIFontMap::NewPage()
 
 GxGlyphRecord GxGDIFontMap::MakeGlyph(char16_t c)
 {
-    // The page layout follows the page's nominal size, so a page whose texture could not be
-    // made still takes its share of glyphs (they show empty) instead of one page per glyph.
+    // The page layout follows the page's nominal size, so that without a device a page still
+    // takes its share of glyphs (they show empty) instead of one page per glyph.
     constexpr auto pageSize = static_cast<int32_t>(GX_GDIFONTMAP_PAGE_SIZE);
     if ((!m_Current || m_Current->rowTopY + m_FontSize >= pageSize) && !NewPage()) {
         PagePool& pool = Pool();
