@@ -60,6 +60,15 @@ constexpr int32_t kGxBoundLayerContentSide = 8192;
 // with its GL storage and the CPU copy it may keep; less where the GL driver reports less video
 // memory. A game at 1024 x 768 holds well under 200 MiB; an 8192 x 8192 picture counts 512 MiB.
 constexpr uint64_t kGxBoundTextureBytes = 1ull << 30;
+// The glyph atlases' pages together (every font size) take at most this fraction of the texture
+// budget, 128 MiB of 1 GiB: a page counts 1 MiB, and a story's few thousand characters at its
+// sizes fill some tens of pages. Past it the least recently drawn page is given back, its glyphs
+// drawn again when next needed, so that text never leaves backgrounds without room.
+constexpr uint64_t kGxBoundGlyphAtlasShareDivisor = 8;
+// Pictures remembered as refused by the texture budget, so that one shown again is refused
+// without a second line or a second read until it loads or the budget has more room; past this
+// many the memory starts afresh (each is then said once more).
+constexpr size_t kGxBoundRefusedPictureNames = 4096;
 
 // --- Sounds and movies ---
 // The sample rates sound devices play. A rate sizes buffers (a stream buffer holds about four

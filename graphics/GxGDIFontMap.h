@@ -2,8 +2,12 @@
 // 512 x 512 A4R4G4B4 pages filled in rows of the font size, left to right; afterwards every
 // request is answered with a small record (page texture, cell rectangle, texture coordinates,
 // width class) from which a textured quad is drawn. Private-use characters U+E000..U+F8FF are
-// picture cells of an optional picture texture instead. Glyphs are never evicted; pages
-// accumulate until Clear. Main thread only.
+// picture cells of an optional picture texture instead. The pages of every atlas together keep to
+// a share of the texture budget (kGxBoundGlyphAtlasShareDivisor): past it, or when the budget has
+// no room, the least recently drawn page goes and its glyphs are rasterised again when next
+// asked for. A page drawn in the open frame pass or the one before it (a frame may be walked
+// twice: keyed, then drawn) never goes; a glyph that finds no page is not drawn, and one line says
+// so while passes keep finding none. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +36,8 @@ struct GxGlyphRecord
     bool operator==(const GxGlyphRecord&) const = default;
 };
 
+class GxGDIFontMap;
+
 // One atlas page and where its next cell goes.
 class GxGDIFontMapTextureParam
 {
@@ -42,6 +48,12 @@ public:
     GxTextureText texture;
     int32_t rowTopY = 0;
     int32_t cursorX = 0;
+
+    // For the share: the atlas holding the page, the characters in it, when it was last drawn.
+    GxGDIFontMap* owner = nullptr;
+    std::vector<char16_t> glyphs;
+    uint64_t lastUse = 0;
+    uint64_t lastPass = 0;
 };
 
 constexpr uint32_t GX_GDIFONTMAP_PAGE_SIZE = 512;
@@ -63,7 +75,10 @@ public:
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return GxGlyphRecord();
         if (c >= 0xE000 && c <= 0xF8FF) return GetPictureCell(c);
         auto it = m_Glyphs.find(c);
-        if (it != m_Glyphs.end()) return it->second;
+        if (it != m_Glyphs.end()) {
+            Touch(*it->second.page);
+            return it->second.record;
+        }
         return MakeGlyph(c);
     }
     // Drops every glyph and page and the picture texture; the face and size stay.
@@ -80,12 +95,31 @@ public:
     GxGDIFontMapTextureParam* GetCurrentPage() { return m_Current; }
     size_t GetGlyphCount() const { return m_Glyphs.size(); }
 
+    // The frame's walks of the render lists (GxTextFramePass) bracket the passes that pin pages.
+    static void BeginFramePass();
+    static void EndFramePass();
+    // The pages all atlases may hold together: the share of the device's texture budget.
+    static size_t GetSharePages();
+    // The pages all atlases hold.
+    static size_t GetAllPageCount();
+
 private:
+    struct Glyph
+    {
+        GxGlyphRecord record;
+        GxGDIFontMapTextureParam* page = nullptr;
+    };
+
     GxGlyphRecord GetPictureCell(char16_t c) const;
     GxGlyphRecord MakeGlyph(char16_t c);
-    void OpenPage();
+    // A page to put new glyphs in, giving back the least recently drawn one where the share or
+    // the budget asks it; false when there is none to be had.
+    bool NewPage();
+    bool OpenPage();
+    void DropPage(GxGDIFontMapTextureParam* page);
+    static void Touch(GxGDIFontMapTextureParam& page);
 
-    std::unordered_map<char16_t, GxGlyphRecord> m_Glyphs;
+    std::unordered_map<char16_t, Glyph> m_Glyphs;
     std::vector<std::unique_ptr<GxGDIFontMapTextureParam>> m_Pages;
     GxGDIFontMapTextureParam* m_Current = nullptr;
     int32_t m_FontSize = GX_GDIFONTMAP_DEFAULT_SIZE;

@@ -4,6 +4,7 @@
 
 #include "core/GxCharClass.h"
 #include "core/GxLog.h"
+#include "graphics/GxGDIFontMap.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ GxTextLayoutEnd GxLayoutText(std::vector<GxTextPlace>& places, std::u16string_vi
 
 GxTextFramePass::GxTextFramePass()
 {
+    GxGDIFontMap::BeginFramePass();
     FrameTotal& frame = Frame();
     if (frame.depth++ > 0) return;
     frame.left = kGxBoundFrameTextUnits;
@@ -95,6 +97,7 @@ GxTextFramePass::GxTextFramePass()
 
 GxTextFramePass::~GxTextFramePass()
 {
+    GxGDIFontMap::EndFramePass();
     FrameTotal& frame = Frame();
     if (--frame.depth > 0) return;
     if (frame.cutInPass && !frame.cutBefore)

@@ -2,8 +2,11 @@
 // the program itself and measured against the untouched demo in the same run: twelve characters
 // standing at once with pictures of 8192 x 8192 (one small file under twelve names) stop at the
 // texture budget, and thirty-two pack keys naming one pack with a 64 MiB index of 1,636,800
-// members stop at the bound of all open packs' indexes. Each refusal is one line; the program
-// stays within a few hundred MiB of the demo and its main loop keeps going.
+// members stop at the bound of all open packs' indexes; a story of 30,400 distinct characters at
+// 511 pixels keeps its glyph pages to the atlases' share, and the background after it still
+// draws; an 8192 x 8192 background shown twice while a character holds half the budget is
+// refused with one line. Each refusal is one line; the program stays within a few hundred MiB of
+// the demo and its main loop keeps going.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
+#include "tests/support/GxMovieWriter.h"
 #include "tests/support/GxPackWriter.h"
 #include "tests/support/GxPictureWriter.h"
 
@@ -41,6 +45,35 @@ Measured PlayAndQuit(const DemoCopy& demo, const fs::path& shot)
     return PlayStartShotAndQuit(demo, shot, kShotFrame, kQuitKeyFrame, kQuitYesFrame, kFrameLimit);
 }
 
+// A picture of the largest size, 8192 x 8192, of one opaque colour: a few KiB of PNG.
+constexpr uint32_t kCharacterColor = 0xFF400040u;
+void WriteLargestPicture(const fs::path& file, uint32_t color)
+{
+    gxtest::PngSpec spec;
+    spec.width = spec.height = 8192;
+    spec.colorType = 3;
+    spec.bitDepth = 1;
+    spec.palette = {color};
+    spec.rows.assign(size_t{8192} * 8192 / 8, 0);
+    fs::create_directories(file.parent_path());
+    const std::vector<uint8_t> png = gxtest::WritePng(spec);
+    ASSERT_TRUE(GxPackWriter::WriteFile(file.string(), png.data(), png.size()));
+}
+
+void WriteStory(const DemoCopy& demo, const std::string& story)
+{
+    WriteFile(demo.game / "scripts" / "main.txt", story);
+    std::string report;
+    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
 size_t CountStarting(const std::vector<std::string>& lines, const std::string& head)
 {
     size_t n = 0;
@@ -58,16 +91,8 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     // One 8192 x 8192 picture of one opaque colour (a few KiB of PNG) under twelve names, so that
     // no two characters share a texture.
     DemoCopy hostile;
-    gxtest::PngSpec spec;
-    spec.width = spec.height = 8192;
-    spec.colorType = 3;
-    spec.bitDepth = 1;
-    spec.palette = {0xFF400040u};
-    spec.rows.assign(size_t{8192} * 8192 / 8, 0);
     const fs::path folder = hostile.game / "cg" / "stand" / "big";
-    fs::create_directories(folder);
-    const std::vector<uint8_t> png = gxtest::WritePng(spec);
-    ASSERT_TRUE(GxPackWriter::WriteFile((folder / "big.png").string(), png.data(), png.size()));
+    WriteLargestPicture(folder / "big.png", kCharacterColor);
     std::string characters, story = "*MAIN\nfin(0)\nbg(\"sky\", 0)\n";
     ASSERT_TRUE(ReadFile(hostile.game / "data" / "db_rukochar.txt", characters));
     for (int i = 1; i <= 12; ++i) {
@@ -78,9 +103,7 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     }
     story += "msg(\"十二人が並びます。\")\nmsg(\"おしまい。\")\n";
     WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
-    WriteFile(hostile.game / "scripts" / "main.txt", story);
-    std::string report;
-    ASSERT_TRUE(GxWriteGamePackage(hostile.game.string(), report)) << report;
+    WriteStory(hostile, story);
 
     const Measured twelve = PlayAndQuit(hostile, hostile.root / "twelve.png");
     EXPECT_EQ(twelve.run.status, 0) << twelve.run.err;
@@ -90,8 +113,7 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     const std::vector<std::string> errors = hostile.ErrorLog();
     const size_t refused =
         CountStarting(errors, "Error/GxDevice CreateTexture over the texture budget(8192x8192 asks 512 MiB");
-    std::string all;
-    for (const std::string& l : errors) all += l + "\n";
+    const std::string all = Joined(errors);
     EXPECT_GE(refused, 10u) << all << twelve.run.err;
     EXPECT_LE(refused, 12u);
     EXPECT_EQ(CountStarting(errors, "Error/Texture CreateTexture Failed(Name:\"cg/stand/big/p"), refused) << all;
@@ -149,6 +171,99 @@ TEST(BudgetE2E, ThirtyTwoPackKeysNamingOneLargePackStopAtTheBoundOfAllOpenIndexe
 
     std::printf("32 packs of a 64 MiB index: untouched %ld KiB in %.1f s, hostile %ld KiB in %.1f s\n",
                 untouched.run.peakRssKb, untouched.seconds, packs.run.peakRssKb, packs.seconds);
+}
+
+// Every font size at 511 pixels and a story of 30,400 distinct characters, four a line (the
+// window keeps two of them, a row each at this size), skipped through a line a frame with Ctrl
+// held, then the town. Each drawn glyph takes a page of its own (1 MiB): far past the atlases'
+// share of 128 pages, and past the whole budget. The atlases give back the least recently drawn
+// pages: nothing is refused, and the town still has its room. The whole story runs without the
+// frame check (it would read back each of its 7,700 frames); its first 200 lines, pages given
+// back many times over, then a line waiting for its click, run in it.
+TEST(BudgetE2E, ThirtyThousandGlyphsAtTheLargestSizeKeepToTheAtlasShareAndLeaveRoomForTheBackground)
+{
+    constexpr int kLines = 30400 / 4, kSkipFrom = 90, kShotFrame = kSkipFrom + kLines + 200, kCheckedLines = 200;
+    DemoCopy plain;
+    const Measured untouched = PlayAndQuit(plain, plain.root / "plain.png");
+    ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
+
+    DemoCopy hostile;
+    for (int i = 0; i < 6; ++i) SetSysconf(hostile, "FONTSIZE_" + std::to_string(i), "511");
+    std::u16string distinct;
+    for (char32_t c = 0x4E00; c < 0xA000; ++c) distinct.push_back(static_cast<char16_t>(c));
+    for (char32_t c = 0x3400; distinct.size() < 4 * kLines; ++c) distinct.push_back(static_cast<char16_t>(c));
+    WriteStory(hostile, "GLOBAL all = \"" + GxWideToUtf8(distinct) + "\"\nGLOBAL i = 0\n*MAIN\nfin(0)\nbg(\"sky\", 0)\n*L\n"
+                        "msg(substr(all, i, 4))\ni = i + 4\nIF (i < " + std::to_string(4 * kLines) +
+                        ") {\njump(\"L\")\n}\nbg(\"town\", 0)\nmsg(\"おしまい\")\n");
+    // The first line is read with two clicks; the same line again is read, and Ctrl skips it.
+    auto skipping = [&](int until) {
+        Input in;
+        in.SkipOpening().Click(50, gxdemo::TitleButtonX(gxdemo::kStart), gxdemo::TitleButtonY(gxdemo::kStart));
+        in.Click(80, 512, 100).Click(86, 512, 100).At(kSkipFrom, "keydown Left Ctrl").At(until, "keyup Left Ctrl");
+        return in;
+    };
+    Input whole = skipping(kShotFrame - 10);
+    whole.Shot(kShotFrame, hostile.root / "town.png");
+    const Measured glyphs = PlayMeasured(hostile, whole, kShotFrame + 5, {"GX_FRAME_CHECK=0"});
+    EXPECT_EQ(glyphs.run.status, 0) << glyphs.run.err;
+    EXPECT_EQ(glyphs.frames, kShotFrame + 5) << "the main loop kept going";
+    const std::vector<std::string> errors = hostile.ErrorLog();
+    EXPECT_TRUE(errors.empty()) << Joined(errors);
+    EXPECT_LT(glyphs.run.peakRssKb, untouched.run.peakRssKb + 192 * kMiBInKiB)
+        << "untouched " << untouched.run.peakRssKb << " KiB";
+    Shot s;
+    ASSERT_TRUE(ReadShot(hostile.root / "town.png", s)) << glyphs.run.err;
+    EXPECT_TRUE(GxMovieColorNear(s.At(20, 4), kTownSkyColor, 30)) << Hex(s.At(20, 4)) << ": the town after the glyphs";
+
+    const Measured checked = PlayMeasured(hostile, skipping(kSkipFrom + kCheckedLines), kSkipFrom + kCheckedLines + 60);
+    EXPECT_EQ(checked.run.status, 0) << checked.run.err;
+    EXPECT_TRUE(hostile.ErrorLog().empty()) << Joined(hostile.ErrorLog());
+
+    std::printf("30,400 glyphs at 511 px: untouched %ld KiB in %.1f s, hostile %ld KiB in %.1f s (%s), %zu lines\n",
+                untouched.run.peakRssKb, untouched.seconds, glyphs.run.peakRssKb, glyphs.seconds,
+                glyphs.run.err.substr(glyphs.run.err.find("frames: ")).c_str(), errors.size());
+}
+
+// A character of 8192 x 8192 holds half the budget; a background of the same size is shown over
+// it twice, keeping the character, then the story goes on. The background is refused with one
+// line, not one per tile nor one per showing, and drawn as missing: the character shows where it
+// would stand.
+TEST(BudgetE2E, ALargestBackgroundRefusedWhileACharacterHoldsHalfTheBudgetIsOneLine)
+{
+    DemoCopy plain;
+    const Measured untouched = PlayAndQuit(plain, plain.root / "plain.png");
+    ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
+
+    DemoCopy hostile;
+    WriteLargestPicture(hostile.game / "cg" / "stand" / "big" / "p1.png", kCharacterColor);
+    WriteLargestPicture(hostile.game / "cg" / "bg" / "big.png", 0xFF204020u);
+    std::string characters;
+    ASSERT_TRUE(ReadFile(hostile.game / "data" / "db_rukochar.txt", characters));
+    WriteFile(hostile.game / "data" / "db_rukochar.txt", characters + "2\tc1\t1\tcg/stand/big/\t\t\t0\thalf the budget\n");
+    WriteStory(hostile, "*MAIN\nfin(0)\nbg(\"sky\", 0)\nsp.lcg(\"c1\", \"p1\", \"M\", \"B\")\nmsg(\"一\")\n"
+                        "bg(\"big\", 0, \"\", 0, 0, 0, 1)\nmsg(\"二\")\nbg(\"big\", 500, \"\", 0, 0, 0, 1)\nmsg(\"三\")\n");
+    Input in;
+    in.SkipOpening().Click(50, gxdemo::TitleButtonX(gxdemo::kStart), gxdemo::TitleButtonY(gxdemo::kStart));
+    in.Click(100, 512, 100).Click(140, 512, 100).Shot(200, hostile.root / "refused.png");
+    const Measured refused = PlayMeasured(hostile, in, 210);
+    EXPECT_EQ(refused.run.status, 0) << refused.run.err;
+    EXPECT_EQ(refused.frames, 210) << "the main loop kept going";
+    const std::vector<std::string> errors = hostile.ErrorLog();
+    ASSERT_EQ(errors.size(), 1u) << Joined(errors);
+    EXPECT_EQ(errors[0].rfind("Error/FlexTexture CreateTexture over the texture budget(Name:\"cg/bg/big.png\" "
+                              "Size:8192,8192 asks 512 MiB",
+                              0),
+              0u)
+        << errors[0];
+    EXPECT_LT(refused.run.peakRssKb, untouched.run.peakRssKb + 640 * kMiBInKiB)
+        << "untouched " << untouched.run.peakRssKb << " KiB";
+    Shot s;
+    ASSERT_TRUE(ReadShot(hostile.root / "refused.png", s)) << refused.run.err;
+    EXPECT_TRUE(GxMovieColorNear(s.At(512, 300), kCharacterColor, 16)) << Hex(s.At(512, 300)) << ": the character";
+    EXPECT_GT(s.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the third line";
+
+    std::printf("8192 background over a character of half the budget: untouched %ld KiB, hostile %ld KiB, %zu lines\n",
+                untouched.run.peakRssKb, refused.run.peakRssKb, errors.size());
 }
 
 }  // namespace budget_e2e

@@ -301,11 +301,15 @@ struct MeasuredRun
     int frames = -1;  // frames run, from the frame report
 };
 
-inline MeasuredRun PlayMeasured(const DemoCopy& demo, const Input& in, int frames)
+// More variables may be given (GX_FRAME_CHECK=0 for a run of thousands of frames, each of which
+// the check would read back).
+inline MeasuredRun PlayMeasured(const DemoCopy& demo, const Input& in, int frames, std::vector<std::string> env = {})
 {
     MeasuredRun m;
     const auto start = std::chrono::steady_clock::now();
-    m.run = demo.Play(in, frames, {"GX_FRAME_REPORT=1", MeasuredAsanOptions()});
+    env.push_back("GX_FRAME_REPORT=1");
+    env.push_back(MeasuredAsanOptions());
+    m.run = demo.Play(in, frames, env);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const size_t at = m.run.err.find("frames: ");
     if (at != std::string::npos) m.frames = std::atoi(m.run.err.c_str() + at + 8);

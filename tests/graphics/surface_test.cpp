@@ -226,15 +226,34 @@ TEST_F(TextureFlex, TilesThatCannotBeMadeFailTheWholeTexture)
 {
     ASSERT_TRUE(Create());
     GxTextureFlex t;
-    // The device makes no DXT1 textures: both tiles fail, each with its line.
+    // The device makes no DXT1 textures: the first tile fails the texture, with one line.
     EXPECT_FALSE(t.CreateTexture(u"broken", 129, 1, GXFMT_DXT1));
     EXPECT_EQ(t.GetRefCount(), 0u);
     EXPECT_EQ(t.GetColumns(), 0u);
     EXPECT_FALSE(GxGetD3DResourceManage().IsRegistered(&t));
-    size_t n = 0;
-    for (const auto& l : ErrorLines())
-        n += l.rfind(u"Error/FlexTexture CreateTexture Failed(Name:\"broken\" Size:129,1 ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(n, 2u);
+    ASSERT_EQ(ErrorLines().size(), 1u);
+    EXPECT_EQ(ErrorLines()[0].rfind(u"Error/FlexTexture CreateTexture Failed(Name:\"broken\" Size:129,1 ", 0), 0u);
+}
+
+TEST_F(TextureFlex, APictureOverTheBudgetIsOneLineNamingItAndAsksForNoTile)
+{
+    adapter.desc.textureBudget = 16ull << 20;
+    ASSERT_TRUE(Create());
+    GxTextureFlex t;
+    // 256 tiles of 128 KiB each (their GL storage and their copy): 32 MiB.
+    EXPECT_FALSE(t.CreateTexture(u"cg/bg/Big.png", 2048, 2048, GXFMT_A8R8G8B8));
+    EXPECT_EQ(Count(GxDeviceOp::CreateTexture), 0u);
+    EXPECT_FALSE(GxGetD3DResourceManage().IsRegistered(&t));
+    ASSERT_EQ(ErrorLines().size(), 1u);
+    EXPECT_EQ(ErrorLines()[0].rfind(u"Error/FlexTexture CreateTexture over the texture budget(Name:\"cg/bg/big.png\" "
+                                    u"Size:2048,2048 asks 32 MiB, ",
+                                    0),
+              0u)
+        << GxWideToUtf8(ErrorLines()[0]);
+    // One that fits in what is left is made.
+    EXPECT_TRUE(t.CreateTexture(u"cg/bg/small.png", 1024, 512, GXFMT_A8R8G8B8));
+    EXPECT_EQ(Count(GxDeviceOp::CreateTexture), 32u);
+    EXPECT_EQ(ErrorLines().size(), 1u);
 }
 
 TEST_F(TextureFlex, CopyFromSurfaceFillsEachTileFromTheTopLeft)
@@ -321,6 +340,39 @@ TEST_F(Surface, FromFileSaveAndLoadAgain)
     // Saving where no file can be made is reported.
     EXPECT_FALSE(target.SaveToFile(u"/no/such/folder/x.png"));
     EXPECT_EQ(ErrorLines().back().rfind(u"Error/Surface SaveToFile Failed(Name:\"rt\" Size:37,21 ", 0), 0u);
+}
+
+TEST_F(TextureFlex, APictureRefusedForTheBudgetIsSaidOnceUntilItLoads)
+{
+    adapter.desc.textureBudget = 32ull << 20;
+    ASSERT_TRUE(Create());
+    // 64 tiles: 8 MiB.
+    const std::u16string file =
+        WriteFile(logs.dir / "big.png", gxtest::WritePngRgba(gxtest::MakeTestPicture(1024, 1024, false)));
+    auto fill = [&](GxDeviceTexture** other) {
+        const uint64_t left = Device()->GetTextureBudget() - Device()->GetTextureBytes();
+        ASSERT_EQ(Device()->CreateTexture(1024, static_cast<uint32_t>((left - (4ull << 20)) / (1024 * 8)), 1, 0,
+                                          GXFMT_A8R8G8B8, GXPOOL_MANAGED, other),
+                  GX_OK);
+    };
+    GxDeviceTexture* other = nullptr;
+    fill(&other);
+    GxTextureFlex t;
+    for (int shown = 0; shown < 3; ++shown) EXPECT_FALSE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0)) << shown;
+    EXPECT_EQ(ErrorLines().size(), 1u);
+    EXPECT_EQ(Count(GxDeviceOp::CreateTexture), 1u) << "only the other texture was asked for";
+
+    // With room again it loads; refused once more later, it is said again.
+    other->Release();
+    EXPECT_TRUE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0));
+    t.Release();
+    fill(&other);
+    EXPECT_FALSE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0));
+    EXPECT_FALSE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0));
+    ASSERT_EQ(ErrorLines().size(), 2u);
+    for (const auto& l : ErrorLines())
+        EXPECT_EQ(l.rfind(u"Error/FlexTexture CreateTexture over the texture budget(Name:", 0), 0u) << GxWideToUtf8(l);
+    other->Release();
 }
 
 TEST_F(TextureFlex, FromFileWithAColourKey)
