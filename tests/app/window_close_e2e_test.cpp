@@ -1,10 +1,11 @@
 // The window's close on an X server of the test's own with a window manager, sent as its close
 // button sends it: while a game folder's large data makes the start-up load for seconds, and
 // while one statement makes a frame of seconds. The first ends the program at once (nothing is
-// there to lose, nothing is written); the second brings the quit dialog once the frame is over,
-// and its "はい" ends the program within a few seconds.
+// there to lose, nothing is written), as SIGTERM does then; the second brings the quit dialog
+// once the frame is over, and its "はい" ends the program within a few seconds.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -77,7 +78,7 @@ struct Desk
     }
 };
 
-TEST(WindowCloseE2E, AWindowClosedWhileTheGameLoadsEndsTheProgramAtOnceWritingNothing)
+TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnceWritingNothing)
 {
     Desk desk;
     if (const std::string why = desk.Missing(); !why.empty()) GTEST_SKIP() << why;
@@ -98,24 +99,30 @@ TEST(WindowCloseE2E, AWindowClosedWhileTheGameLoadsEndsTheProgramAtOnceWritingNo
     fs::remove(demo.SaveFolder() / "userconf.dat");
     fs::remove(demo.SaveFolder() / "permanent.dat");
 
-    WindowRun program(demo, desk.x, Input{}, {"GX_FRAME_REPORT=1"});
-    ASSERT_GT(program.pid, 0);
-    gxtest::WindowArea area;
-    ASSERT_TRUE(WaitFor([&] { return desk.x.WindowOf(program.pid, area) || Ended(program.pid); })) << demo.Err();
-    ASSERT_FALSE(Ended(program.pid)) << demo.Err();
-    const auto closed = Clock::now();
-    ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
-    const bool ended = WaitFor([&] { return Ended(program.pid); }, 30 * 1000);
-    const double seconds = SecondsSince(closed);
-    const RunResult r = ended ? program.Wait() : program.End();
-    std::printf("start-up of %.2f s to the title (%s); closed while it loaded: ended %.2f s after the close\n", loads,
-                desk.manager.c_str(), seconds);
-    ASSERT_TRUE(ended) << "the program ran on after the close: " << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("frames: "), std::string::npos) << "a frame ran: " << r.err;
-    EXPECT_LT(seconds, 5.0);
-    EXPECT_FALSE(fs::exists(demo.SaveFolder() / "userconf.dat"));
-    EXPECT_FALSE(fs::exists(demo.SaveFolder() / "permanent.dat"));
+    for (const bool close : {true, false}) {
+        const char* way = close ? "the window's close" : "SIGTERM";
+        SCOPED_TRACE(way);
+        WindowRun program(demo, desk.x, Input{}, {"GX_FRAME_REPORT=1"});
+        ASSERT_GT(program.pid, 0);
+        // The window is shown before the game's data loads.
+        gxtest::WindowArea area;
+        ASSERT_TRUE(WaitFor([&] { return desk.x.WindowOf(program.pid, area) || Ended(program.pid); })) << demo.Err();
+        ASSERT_FALSE(Ended(program.pid)) << demo.Err();
+        const auto sent = Clock::now();
+        if (close) ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
+        else kill(program.pid, SIGTERM);
+        const bool ended = WaitFor([&] { return Ended(program.pid); }, 30 * 1000);
+        const double seconds = SecondsSince(sent);
+        const RunResult r = ended ? program.Wait() : program.End();
+        std::printf("start-up of %.2f s to the title (%s); %s while it loaded: ended %.2f s after\n", loads,
+                    desk.manager.c_str(), way, seconds);
+        ASSERT_TRUE(ended) << "the program ran on: " << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("frames: "), std::string::npos) << "a frame ran: " << r.err;
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_FALSE(fs::exists(demo.SaveFolder() / "userconf.dat"));
+        EXPECT_FALSE(fs::exists(demo.SaveFolder() / "permanent.dat"));
+    }
 }
 
 // One statement searches a text of 131072 units for one of 65537 that differs only in its last
