@@ -233,7 +233,11 @@ bool SeqSystem::OpenShutdownDialog(GxTaskBase* anyTask)
 {
     // The player must see the question even when the message window was hidden.
     g_MainScreenFlags.windowHidden = false;
-    if (auto* system = dynamic_cast<SeqSystem*>(FindTask(anyTask, u"SeqSystem"))) system->m_ShutdownKey = u"EXITGAME";
+    // Asked now, by whatever asks: a question kept for the next screen is this one.
+    if (auto* system = dynamic_cast<SeqSystem*>(FindTask(anyTask, u"SeqSystem"))) {
+        system->m_ShutdownKey = u"EXITGAME";
+        system->m_QuitKept = false;
+    }
     GxTaskUIBase* dialog = AsWidget(FindTask(anyTask, u"dlg_shutdown"));
     if (!dialog) {
         GxPrintErrorLog(u"SeqSystem::OpenShutdownDialog/ダイアログがありません(%s)\n", u"dlg_shutdown");
@@ -303,9 +307,9 @@ int SeqSystem::Update(int32_t step, int64_t elapsed)
     (void)elapsed;
     if (step != 0) return 0;
     // The question no screen could show (or a screen change took away) is asked on the next one.
-    if (m_QuitKept && CanShowDialogs() && !IsShutdownDialogOpen(this)) {
-        m_QuitKept = false;
-        OpenShutdownDialog(this);
+    if (m_QuitKept && CanShowDialogs()) {
+        if (IsShutdownDialogOpen(this)) m_QuitKept = false;
+        else OpenShutdownDialog(this);
     }
     const bool voice = GxIsVoicePlaying();
     g_GxBgmRestrainPercent = voice ? std::max(g_GxBgmRestrainPercent - kDuckStep, 0)

@@ -298,9 +298,20 @@ TEST_F(SystemScreen, ACloseBetweenTwoScreensWaitsForTheNextAndAQuestionAScreenCh
     EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system));
     EXPECT_EQ(g_SystemDialogCount, 0);
 
+    // Esc asks a kept question at once; answered no, it is not asked again.
+    ASSERT_TRUE(tm->ChangeSequence(new GxSeqBase(u"SeqFourth", tm->GetRootTask()), 0));
+    EXPECT_NE(tm->OnClose(), 0);
+    tm->ExecuteChangeSequence();
+    EXPECT_EQ(system->OnKeyDown(0x1B, 0), 1);
+    EXPECT_FALSE(system->IsQuitQuestionKept());
+    EXPECT_EQ(system->OnUIEventLeftDown(Button(u"btn_dlgshutdown_no"), nullptr), 1);
+    Frame();
+    EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system));
+    EXPECT_EQ(g_SystemDialogCount, 0);
+
     // A second close while the first one waits for a screen is the player insisting: the window
     // closes.
-    ASSERT_TRUE(tm->ChangeSequence(new GxSeqBase(u"SeqFourth", tm->GetRootTask()), 0));
+    ASSERT_TRUE(tm->ChangeSequence(new GxSeqBase(u"SeqFifth", tm->GetRootTask()), 0));
     EXPECT_NE(tm->OnClose(), 0);
     EXPECT_EQ(tm->OnClose(), 0);
 }
