@@ -20,6 +20,7 @@
 #include "media/GxMovie.h"
 #include "media/GxSound.h"
 #include "moa/GxMoaScriptHost.h"
+#include "platform/harness/GxHeadless.h"
 #include "platform/window/GxSdlWindow.h"
 #include "platform/window/GxWindowPlacement.h"
 #include "platform/os/GxTermination.h"
@@ -164,14 +165,27 @@ bool GxCore::Initialize(uintptr_t instance)
     // screen.
     GxCoreTrace("GxLoadGlobalGameData");
     if (!GxLoadGlobalGameData(this)) {
-        // The game cannot run (the reason has been shown): undo what start-up made, save nothing.
+        // The game cannot run (the reason has been shown), or the window was closed while it
+        // loaded: undo what start-up made, save nothing.
         StopThreads();
         ReleaseAll();
+        m_StartCancelled = m_StartAbandoned;
         return false;
     }
 
     m_Initialized = true;
     return true;
+}
+
+bool GxCore::IsStartAbandoned()
+{
+    // The harness's input of frame 0 comes while the game loads, once there is a window to send
+    // it to.
+    if (m_Harness && m_MainWindow && !m_StartInputSent) {
+        m_StartInputSent = true;
+        m_Harness->BeginFrame(0, m_MainWindow);
+    }
+    return GxCoreServices::IsStartAbandoned();
 }
 
 namespace {

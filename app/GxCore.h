@@ -53,6 +53,7 @@ public:
 
     // The test and CI harness asked at every main-loop pass (none in a normal run).
     void SetHarness(GxHarness* harness) { m_Harness = harness; }
+    bool IsStartAbandoned() override;
 
     GxSystemConfig* GetSystemConfig() const override { return m_SystemConfig.get(); }
     GxUserConfig* GetUserConfig() const override { return m_UserConfig.get(); }
@@ -86,4 +87,5 @@ private:
     std::unique_ptr<GxUserDataPerman> m_UserDataPerman;
     bool m_DeviceCreated = false;
     GxHarness* m_Harness = nullptr;
+    bool m_StartInputSent = false;  // the harness's frame-0 input has gone out
 };

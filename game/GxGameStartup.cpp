@@ -215,21 +215,35 @@ void GxInitGameSettings(GxCoreServices* core)
     core->GetFrameTimer().SetStepRate(60);
 }
 
+namespace {
+
+// Each table file may take its share of a second: the start-up is looked at between them.
+bool StartAbandoned()
+{
+    GxCoreServices* core = GxGetCore();
+    return core && core->IsStartAbandoned();
+}
+
+}  // namespace
+
 void GxLoadGameTables()
 {
     // A table that fails keeps what it read; its loader has logged why.
-    GxGetDBRukoChar().Load(kGxCharTableFile);
-    GxGetDBBGMMode().Load(u"data/db_bgmmode.txt");
-    GxGetDBCGMode().Load(u"data/db_cgmode.txt");
-    GxGetDBCGModeParam().Load(u"data/db_cgmode.txt");
-    GxGetDBRPMode().Load(u"data/db_rpmode.txt");
-    GxGetDBUIModule().Load(u"data/db_uimodule.txt");
-    GxGetDBUILayout().Load(u"data/db_uilayout.txt");
-    GxGetDBEffect().Load(u"data/db_effect.txt");
+    const auto load = [](auto& table, const char16_t* file) {
+        if (!StartAbandoned()) table.Load(file);
+    };
+    load(GxGetDBRukoChar(), kGxCharTableFile);
+    load(GxGetDBBGMMode(), u"data/db_bgmmode.txt");
+    load(GxGetDBCGMode(), u"data/db_cgmode.txt");
+    load(GxGetDBCGModeParam(), u"data/db_cgmode.txt");
+    load(GxGetDBRPMode(), u"data/db_rpmode.txt");
+    load(GxGetDBUIModule(), u"data/db_uimodule.txt");
+    load(GxGetDBUILayout(), u"data/db_uilayout.txt");
+    load(GxGetDBEffect(), u"data/db_effect.txt");
     GxSplitCGModeFileNames();
     // The second files add their rows to the first ones ("*" IDs go on after them).
-    GxGetDBUIModule().Load(u"data/db_uimodule_bmap.txt");
-    GxGetDBUILayout().Load(u"data/db_uilayout_bmap.txt");
+    load(GxGetDBUIModule(), u"data/db_uimodule_bmap.txt");
+    load(GxGetDBUILayout(), u"data/db_uilayout_bmap.txt");
 }
 
 bool GxLoadGlobalGameData(GxCoreServices* core)
@@ -249,20 +263,32 @@ bool GxLoadGlobalGameData(GxCoreServices* core)
     s.createRenderTargets();
     GxSetCore(core);
     g_GxBgmRestrainPercent = 100;
+    // A game's data may take seconds to load, and no message is pumped until the first frame:
+    // between the loads the window's close (and SIGTERM, SIGINT) is looked for, and ends the
+    // start-up where it is, before anything of the player's is read or written.
+    if (core->IsStartAbandoned()) return false;
     s.loadTables();
+    if (core->IsStartAbandoned()) return false;
 
     s.loadFonts(sc.m_AssetFolder[kGxFolderFonts], sc.m_FontSize, sc.m_MeswinTextBuiltinFontName);
+    if (core->IsStartAbandoned()) return false;
     s.createScriptHost(core);
     // Without a package that reads the game has no story: the title would lead to a black
     // screen with nothing to tell the player why. The compiler (when asked for) has run by now,
     // so what it made is what is read here.
     if (!s.loadCompiledScript()) {
+        if (core->IsStartAbandoned()) return false;
         ReportUnreadablePackage(core);
         return false;
     }
+    if (core->IsStartAbandoned()) return false;
     const std::u16string& uiSets = sc.m_AssetFolder[kGxFolderUiGis];
-    for (const char16_t* set : {u"ui_common.gis", u"ui_rukomain.gis", u"ui_iconpool.gis"}) s.addImageSet(uiSets + set);
+    for (const char16_t* set : {u"ui_common.gis", u"ui_rukomain.gis", u"ui_iconpool.gis"}) {
+        s.addImageSet(uiSets + set);
+        if (core->IsStartAbandoned()) return false;
+    }
     s.loadAllEffects(sc.m_AssetFolder[kGxFolderGnc], sc.m_AssetFolder[kGxFolderGncGis]);
+    if (core->IsStartAbandoned()) return false;
 
     // What the player kept across plays and the options; a first run has neither.
     RemoveLeftoverTempFiles(core->GetSaveFolder(), sc.m_QuickSaveFileName);

@@ -30,7 +30,8 @@ void GxLoadGameTables();
 // The game start-up. Failures are logged and start-up goes on, except for a script package
 // that does not read (missing, empty, damaged or unreadable, after the compiler ran when
 // AutoCompile asks for it): that is shown in a message box naming the file and the result is
-// false (the program must not run).
+// false (the program must not run). False too, and nothing shown, when the core's
+// IsStartAbandoned says so between two loads (the window was closed while they ran).
 bool GxLoadGlobalGameData(GxCoreServices* core);
 // Clears the glyph atlases and releases the bitmap fonts.
 void GxReleaseGlobalFonts();

@@ -1,5 +1,7 @@
 #include "screen/GxSeqBase.h"
 
+#include <string_view>
+
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
 #include "task/GxCoreServices.h"
@@ -147,6 +149,9 @@ void GxSeqBase::OnSequenceLeave()
         if (dialog && dialog->IsActive()) {
             dialog->Pause();
             if (g_SystemDialogCount > 0) --g_SystemDialogCount;
+            // The player asked to quit and has not answered: the next screen asks again.
+            const auto keep = g_DialogHooks.keepShutdownQuestion;
+            if (keep && name == std::u16string_view(u"dlg_shutdown")) keep(this);
         }
     }
 }

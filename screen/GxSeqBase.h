@@ -67,6 +67,9 @@ struct GxSystemDialogHooks
                            int32_t kind) = nullptr;
     // m_LastDialogResult of the running game's state.
     void (*setLastDialogResult)(int32_t result) = nullptr;
+    // A screen's leave step closed the quit dialog before it was answered: the question is kept
+    // for the next screen (SeqSystem::KeepShutdownQuestion).
+    void (*keepShutdownQuestion)(GxTaskBase* anyTask) = nullptr;
 };
 void GxSetSystemDialogHooks(const GxSystemDialogHooks& hooks);
 const GxSystemDialogHooks& GxGetSystemDialogHooks();

@@ -70,17 +70,34 @@ void ResetEventStates(GxTaskBase* dialog)
     }
 }
 
+bool IsOpen(GxTaskBase* anyTask, const char16_t* name)
+{
+    GxTaskBase* dialog = FindTask(anyTask, name);
+    return dialog && dialog->IsActive();
+}
+
+// Both dialogs stand on one spot, the quit dialog above, and its panel lets what lies below show
+// through: two texts and their buttons would read as neither. So the user dialog is hidden while
+// the quit dialog is up (it takes no click then either) and comes back as it was when that goes;
+// the quit dialog, the one shown, is the one that answers.
+void CoverUserDialog(GxTaskBase* anyTask)
+{
+    GxTaskUIBase* user = AsWidget(FindTask(anyTask, u"dlg_user"));
+    const bool quitOpen = IsOpen(anyTask, u"dlg_shutdown");
+    if (user && quitOpen == user->IsVisible()) {
+        if (quitOpen) user->Hide();
+        else user->Show();
+    }
+    if (GxTaskUIBase* quit = quitOpen ? AsWidget(FindTask(anyTask, u"dlg_shutdown")) : nullptr)
+        quit->SetModalPriority(std::max(quit->GetModalPriority(), g_SystemDialogCount));
+}
+
 void CloseDialog(GxTaskBase* anyTask, const char16_t* name, bool playSound)
 {
     if (GxTaskBase* dialog = FindTask(anyTask, name)) dialog->Pause();
     if (playSound) GxPlaySystemSound(kSoundClose);
     if (g_SystemDialogCount > 0) --g_SystemDialogCount;
-}
-
-bool IsOpen(GxTaskBase* anyTask, const char16_t* name)
-{
-    GxTaskBase* dialog = FindTask(anyTask, name);
-    return dialog && dialog->IsActive();
+    CoverUserDialog(anyTask);
 }
 
 int32_t Saturate(int64_t v) { return GxTruncToInt32(static_cast<double>(v)); }
@@ -201,6 +218,7 @@ void SeqSystem::OpenUserDialog(GxTaskBase* anyTask, const std::u16string& key, c
         SetButtonShown(FindButton(dialog, u"btn_dlguser_no", 0), yesNo);
         SetButtonShown(FindButton(dialog, u"btn_dlguser_ok", 1), !okCancel && !yesNo);
     }
+    CoverUserDialog(anyTask);
     GxPlaySystemSound(kSoundOpen);
 }
 
@@ -215,7 +233,11 @@ bool SeqSystem::OpenShutdownDialog(GxTaskBase* anyTask)
 {
     // The player must see the question even when the message window was hidden.
     g_MainScreenFlags.windowHidden = false;
-    if (auto* system = dynamic_cast<SeqSystem*>(FindTask(anyTask, u"SeqSystem"))) system->m_ShutdownKey = u"EXITGAME";
+    // Asked now, by whatever asks: a question kept for the next screen is this one.
+    if (auto* system = dynamic_cast<SeqSystem*>(FindTask(anyTask, u"SeqSystem"))) {
+        system->m_ShutdownKey = u"EXITGAME";
+        system->m_QuitKept = false;
+    }
     GxTaskUIBase* dialog = AsWidget(FindTask(anyTask, u"dlg_shutdown"));
     if (!dialog) {
         GxPrintErrorLog(u"SeqSystem::OpenShutdownDialog/ダイアログがありません(%s)\n", u"dlg_shutdown");
@@ -225,8 +247,22 @@ bool SeqSystem::OpenShutdownDialog(GxTaskBase* anyTask)
     ++g_SystemDialogCount;
     dialog->SetModalPriority(g_SystemDialogCount);
     dialog->Resume();
+    CoverUserDialog(anyTask);
     GxPlaySystemSound(kSoundOpen);
     return true;
+}
+
+void SeqSystem::KeepShutdownQuestion(GxTaskBase* anyTask)
+{
+    if (auto* system = dynamic_cast<SeqSystem*>(FindTask(anyTask, u"SeqSystem"))) system->m_QuitKept = true;
+}
+
+bool SeqSystem::CanShowDialogs() const
+{
+    // Between two screens (a change asked for and not yet carried out) the leaving screen closes
+    // every dialog: one opened now would be gone before the player could answer it.
+    const GxTaskManage* tm = GetManager();
+    return tm && tm->IsSequenceEntered();
 }
 
 bool SeqSystem::IsUserDialogOpen(GxTaskBase* anyTask) { return IsOpen(anyTask, u"dlg_user"); }
@@ -255,6 +291,7 @@ void SeqSystem::InstallDialogHooks()
     hooks.closeShutdownDialog = &SeqSystem::CloseShutdownDialog;
     hooks.closeUserDialog = &SeqSystem::CloseUserDialog;
     hooks.openUserDialog = &SeqSystem::OpenUserDialog;
+    hooks.keepShutdownQuestion = &SeqSystem::KeepShutdownQuestion;
     hooks.setLastDialogResult = [](int32_t result) {
         GxCoreServices* core = GxGetCore();
         if (core && core->GetUserData()) core->GetUserData()->m_LastDialogResult = result;
@@ -269,6 +306,11 @@ int SeqSystem::Update(int32_t step, int64_t elapsed)
 {
     (void)elapsed;
     if (step != 0) return 0;
+    // The question no screen could show (or a screen change took away) is asked on the next one.
+    if (m_QuitKept && CanShowDialogs()) {
+        if (IsShutdownDialogOpen(this)) m_QuitKept = false;
+        else OpenShutdownDialog(this);
+    }
     const bool voice = GxIsVoicePlaying();
     g_GxBgmRestrainPercent = voice ? std::max(g_GxBgmRestrainPercent - kDuckStep, 0)
                                    : std::min(g_GxBgmRestrainPercent + kDuckStep, 100);
@@ -315,8 +357,14 @@ int SeqSystem::Draw(int32_t param, int32_t layer)
 
 int SeqSystem::OnClose()
 {
-    // Without a quit dialog to ask, the window closes at once.
-    if (IsShutdownDialogOpen(this)) return 0;
+    // Asked while the question is up, or still waits for a screen to show it: the player insists,
+    // and the window closes. Without a quit dialog to ask, it closes at once.
+    if (IsShutdownDialogOpen(this) || m_QuitKept || !FindTask(this, u"dlg_shutdown")) return 0;
+    // A close is never dropped: between two screens it waits for the next one.
+    if (!CanShowDialogs()) {
+        m_QuitKept = true;
+        return 1;
+    }
     return OpenShutdownDialog(this) ? 1 : 0;
 }
 

@@ -41,7 +41,9 @@ public:
     // The debug overlay when ShouldDrawDebugOverlay holds.
     int Draw(int32_t param, int32_t layer) override;
     // First close request: the quit dialog opens and the window stays; while it is open the
-    // window may close.
+    // window may close. One that comes between two screens is kept, and the dialog opens on the
+    // next screen (so does one that a screen change closed before it was answered); a close
+    // while one is kept closes the window.
     int OnClose() override;
     // Esc toggles the quit dialog (the only key consumed); F1, F2, F8 and F11 are developer keys
     // that need DebugModeFlag.
@@ -55,8 +57,12 @@ public:
     static void CloseUserDialog(GxTaskBase* anyTask, bool playSound);
     static void CloseShutdownDialog(GxTaskBase* anyTask, bool playSound);
     // Opens the quit dialog above every dialog already open; a hidden message window comes back.
-    // False (logged) when the tree has no quit dialog.
+    // False (logged) when the tree has no quit dialog. While it is open the user dialog is
+    // hidden (the quit dialog's panel would show it through) and comes back when it closes.
     static bool OpenShutdownDialog(GxTaskBase* anyTask);
+    // The quit dialog was closed by a screen change before it was answered: it opens again on
+    // the next screen (the screen base's leave step calls it through the dialog hooks).
+    static void KeepShutdownQuestion(GxTaskBase* anyTask);
     static bool IsUserDialogOpen(GxTaskBase* anyTask);
     static bool IsShutdownDialogOpen(GxTaskBase* anyTask);
 
@@ -84,10 +90,15 @@ public:
     static bool DumpVariables(GxCoreServices* core, bool externVariables);
 
     const std::u16string& GetShutdownKey() const { return m_ShutdownKey; }
+    // A quit question waits for a screen to show it.
+    bool IsQuitQuestionKept() const { return m_QuitKept; }
 
 private:
     void BuildWidgets();
     void OpenEditorAtScript();
+    // Whether a screen is entered that a dialog opened now would stay over.
+    bool CanShowDialogs() const;
 
     std::u16string m_ShutdownKey;
+    bool m_QuitKept = false;
 };

@@ -13,6 +13,7 @@
 #include "graphics/GxGlobalRenderTarget.h"
 #include "core/GxThreadManage.h"
 #include "platform/device/GxPresentRect.h"
+#include "platform/os/GxTermination.h"
 #include "platform/window/GxSdlWindow.h"
 
 namespace {
@@ -60,6 +61,16 @@ void GxCoreServices::RequestQuit()
     if (!m_WindowServices) return;
     if (m_MainWindow) m_WindowServices->PostMessage(m_MainWindow, GxWindowMessage::Destroy, 0, 0);
     else m_WindowServices->PostQuitMessage(0);
+}
+
+bool GxCoreServices::IsStartAbandoned()
+{
+    if (!m_StartAbandoned) {
+        m_StartAbandoned = GxIsTerminationRequested() ||
+                           (m_WindowServices && m_MainWindow &&
+                            m_WindowServices->IsMessageWaiting(m_MainWindow, GxWindowMessage::Close));
+    }
+    return m_StartAbandoned;
 }
 
 GxCoreServices::ClientMapping GxCoreServices::GetClientMapping()

@@ -60,6 +60,10 @@ public:
 
     // Asks the main loop to end (through the destroy message and the quit message it posts).
     void RequestQuit();
+    // Asked by the start-up between its loads, before the main loop pumps any message: true once
+    // the window's close waits (it stays in the queue, undispatched) or the program was asked to
+    // end (SIGTERM, SIGINT). Nothing the player made can be lost yet, so start-up stops there.
+    virtual bool IsStartAbandoned();
     // The cursor in logical screen coordinates.
     GxWindowPoint GetMousePos();
 
@@ -154,6 +158,7 @@ protected:
     std::u16string m_SaveFolder;
     uint32_t m_LoopCount = 0;
     uint32_t m_FramesRun = 0;
+    bool m_StartAbandoned = false;
 };
 
 // The application object of the running program, or null.

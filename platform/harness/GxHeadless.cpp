@@ -133,7 +133,7 @@ bool GxParseInputScript(std::string_view text, std::vector<GxInputScriptEvent>& 
         words >> frameText >> verb;
         GxInputScriptEvent ev;
         ev.line = lineNo;
-        if (!ParseUInt(frameText, ev.frame) || ev.frame == 0) return fail("a frame number from 1 must come first");
+        if (!ParseUInt(frameText, ev.frame)) return fail("a frame number must come first");
         std::vector<std::string> args;
         for (std::string a; words >> a;) args.push_back(a);
 
@@ -192,6 +192,7 @@ bool GxParseInputScript(std::string_view text, std::vector<GxInputScriptEvent>& 
             // The rest of the line, so that names with blanks work.
             ev.path = Trim(line.substr(line.find(verb, frameText.size()) + verb.size()));
             if (ev.path.empty()) return fail(verb + " needs <file>");
+            if (ev.frame == 0) return fail(verb + " needs a frame from 1: nothing is shown while the game loads");
             ev.kind = GxInputScriptEvent::Kind::Screenshot;
             ev.drawn = verb == "screenshot";
             out.push_back(ev);

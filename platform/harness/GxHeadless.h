@@ -33,7 +33,9 @@
 //   <frame> look <file>                 the same, with frame N left as the program leaves it: the
 //                                       picture on the screen after it, drawn or not
 // Frames count from 1: the events of frame N reach the window procedure in the message pump of
-// the main-loop pass that runs frame N, in the order of the file. Coordinates are on the logical
+// the main-loop pass that runs frame N, in the order of the file. Frame 0 is the start-up: its
+// events are sent while the game's data loads, once the window exists (a close there ends the
+// start-up; anything else waits for the first frame's pump). Coordinates are on the logical
 // 1024 x 768 screen and are converted to the place of the picture in the window's client area
 // (all of it when the client is 4:3; see GxPresentRect.h). Keys are SDL key names
 // ("Return", "Escape", "Space", "F4", "A", "Left", "Left Ctrl", ...; any case); the rest of the line
@@ -100,7 +102,8 @@ public:
     // Reads the input script, when one is named. False with a message in error.
     bool Load(std::string& error);
 
-    // At the start of the main-loop pass that runs frame (1-based): pushes that frame's events.
+    // At the start of the main-loop pass that runs frame (1-based), or with 0 while the game
+    // loads: pushes that frame's events.
     void BeginFrame(uint32_t frame, GxWindowHandle mainWindow);
     // After framesRun frames (0 before the first): true when the quit must be requested now so
     // that the pass that sees it runs the last frame.

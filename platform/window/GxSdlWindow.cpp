@@ -547,6 +547,14 @@ bool GxSdlWindowServices::PeekMessage()
     return !m_Queue.empty();
 }
 
+bool GxSdlWindowServices::IsMessageWaiting(GxWindowHandle window, uint32_t message)
+{
+    Pump();
+    for (const GxWindowMessageRecord& m : m_Queue)
+        if (m.window == window && m.message == message) return true;
+    return false;
+}
+
 bool GxSdlWindowServices::GetMessage(GxWindowMessageRecord& out)
 {
     Pump();

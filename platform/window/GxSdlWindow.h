@@ -94,6 +94,7 @@ public:
     GxWindowHandle GetCapture() override;
 
     bool PeekMessage() override;
+    bool IsMessageWaiting(GxWindowHandle window, uint32_t message) override;
     bool GetMessage(GxWindowMessageRecord& out) override;
     void TranslateMessage(const GxWindowMessageRecord& message) override;
     GxLResult DispatchMessage(const GxWindowMessageRecord& message) override;

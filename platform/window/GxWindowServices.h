@@ -206,6 +206,14 @@ public:
 
     // Messages.
     virtual bool PeekMessage() = 0;  // a message is waiting; nothing is removed
+    // Takes in what the window system has for the windows and says whether a message of that
+    // kind for that window waits among them; nothing is removed or sent, so the queue keeps its
+    // order for the pump. (A start-up that loads for long looks for the window's close so.)
+    virtual bool IsMessageWaiting(GxWindowHandle window, uint32_t message)
+    {
+        (void)window; (void)message;
+        return false;
+    }
     // Takes the next message; false when it is the quit message.
     virtual bool GetMessage(GxWindowMessageRecord& out) = 0;
     virtual void TranslateMessage(const GxWindowMessageRecord& message) = 0;

@@ -46,15 +46,6 @@ int ChoiceDiff(const Shot& a, const Shot& b)
     return Changed(a, b, kChoiceX - 300, kChoiceFirstY - 20, kChoiceX + 300, kChoiceFirstY + kChoiceStep + 20);
 }
 
-// The story from the title's start; the first line stands whole from frame 100 (a click shows
-// the rest of it) and waits for its click; the speaker has faded in by frame 125.
-constexpr int kFirstLineSteady = 125;
-Input ToTheFirstLine()
-{
-    Input in;
-    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Click(100, 512, 100);
-    return in;
-}
 
 // The auto button turns the mode on: the line goes on by itself once the auto wait has run out,
 // not before; a click elsewhere turns the mode off again (the button too), and the next line

@@ -226,6 +226,17 @@ inline void SetSysconf(const DemoCopy& demo, const std::string& key, const std::
     WriteFile(file, text);
 }
 
+// The story from the title's start; the first line stands whole from frame 100 (a click shows
+// the rest of it) and waits for its click; the speaker has faded in by frame 125.
+constexpr int kFirstLineSteady = 125;
+inline Input ToTheFirstLine()
+{
+    Input in;
+    in.SkipOpening().Click(50, gxdemo::TitleButtonX(gxdemo::kStart), gxdemo::TitleButtonY(gxdemo::kStart));
+    in.Click(100, 512, 100);
+    return in;
+}
+
 // The story's way to its fifth line, at the frames the demo's timing gives: the title's start
 // at 50, the first line from 75; a click shows a line whole, the next goes on. The voiced second
 // line is left until its voice has ended (frame 180); the pause of the fourth line is cut short

@@ -14,6 +14,7 @@
 #include "platform/device/GxPresentRect.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
+#include "tests/app/demo_window.h"
 #include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxTestXServer.h"
@@ -27,57 +28,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kRefused = "did not make the window full screen(SCRMODE_FULLSCREEN)";
 
-bool WaitFor(const std::function<bool()>& holds, int timeoutMs = DemoCopy::kRunTimeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        if (holds()) return true;
-        usleep(20 * 1000);
-    }
-    return holds();
-}
-
-bool Near(uint32_t a, uint32_t b, int within)
-{
-    for (int shift : {0, 8, 16}) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d > within || d < -within) return false;
-    }
-    return true;
-}
-
 bool Logged(const DemoCopy& demo, const char* text)
 {
     for (const std::string& line : LogLines(demo.SaveFolder() / "device.log"))
         if (line.find(text) != std::string::npos) return true;
     return false;
 }
-
-// One run of the program in a window on the server; ends it as SIGTERM does (options saved).
-struct WindowRun
-{
-    const DemoCopy& demo;
-    pid_t pid = -1;
-
-    WindowRun(const DemoCopy& d, const gxtest::TestXServer& x, const Input& input) : demo(d)
-    {
-        const fs::path script = demo.root / "input.txt";
-        WriteFile(script, input.text);
-        pid = demo.Start({"DISPLAY=" + x.Display(), "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:",
-                          "GX_INPUT_SCRIPT=" + script.string()},
-                         {}, false);
-    }
-    ~WindowRun()
-    {
-        if (pid > 0) End();
-    }
-    RunResult End()
-    {
-        kill(pid, SIGTERM);
-        RunResult r = demo.Wait(pid);
-        pid = -1;
-        return r;
-    }
-};
 
 // What a run is given to show the title: settled and taking clicks by the frame of "shown.png".
 Input TitleShown(const DemoCopy& demo)

@@ -90,6 +90,21 @@ protected:
     }
 
     GxTaskUIBase* Widget(const char16_t* name) { return dynamic_cast<GxTaskUIBase*>(tm->FindTaskByName(name)); }
+    // A screen of that name made current, as the main loop's change step does.
+    GxSeqBase* EnterScreen(const char16_t* name)
+    {
+        auto* screen = new GxSeqBase(name, tm->GetRootTask());
+        EXPECT_TRUE(tm->ChangeSequence(screen, 0));
+        tm->ExecuteChangeSequence();
+        return screen;
+    }
+    // One frame's update walks: the current screen's pre-main step (which starts the main phase
+    // of a plain screen at once), then the system screen's update.
+    void Frame()
+    {
+        if (tm->IsSequenceEntered()) tm->UpdatePreMainTasks(tm->GetCurrentSequence(), 0, 0);
+        tm->UpdateTasks(system, 0, 16667);
+    }
     GxTaskUIBase* Button(const char16_t* name, int32_t index = 0)
     {
         for (const char16_t* dialog : {u"dlg_shutdown", u"dlg_user"}) {
@@ -236,6 +251,7 @@ TEST_F(SystemScreen, QuitDialogTakesTheCountAsPriorityAndClosingNeverGoesBelowZe
 TEST_F(SystemScreen, TheCloseBoxAsksFirstAndQuitsTheSecondTimeAndYesQuits)
 {
     RecordingSeqServices services;
+    EnterScreen(u"SeqCurrent");
     g_MainScreenFlags.windowHidden = true;
     EXPECT_NE(tm->OnClose(), 0) << "the first close keeps the window open";
     EXPECT_TRUE(SeqSystem::IsShutdownDialogOpen(system));
@@ -248,6 +264,88 @@ TEST_F(SystemScreen, TheCloseBoxAsksFirstAndQuitsTheSecondTimeAndYesQuits)
     EXPECT_EQ(system->OnUIEventLeftDown(Button(u"btn_dlgshutdown_no"), nullptr), 1);
     EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system));
     EXPECT_EQ(g_SystemDialogCount, 0);
+}
+
+TEST_F(SystemScreen, ACloseBetweenTwoScreensWaitsForTheNextAndAQuestionAScreenChangeTookIsAskedAgain)
+{
+    // Start-up has asked for its first screen, which is not entered yet: no dialog could stay.
+    ASSERT_FALSE(tm->IsSequenceEntered());
+    EXPECT_NE(tm->OnClose(), 0) << "kept, not dropped and not a quit";
+    EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system));
+    EXPECT_TRUE(system->IsQuitQuestionKept());
+    Frame();
+    EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system)) << "still between two screens";
+    EnterScreen(u"SeqFirst");
+    Frame();
+    EXPECT_TRUE(SeqSystem::IsShutdownDialogOpen(system)) << "asked once a screen is entered";
+    EXPECT_FALSE(system->IsQuitQuestionKept());
+    EXPECT_EQ(g_SystemDialogCount, 1);
+
+    // The screen changes with the question unanswered: the leaving screen closes the dialog, and
+    // the next screen asks again.
+    EnterScreen(u"SeqSecond");
+    EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system));
+    EXPECT_EQ(g_SystemDialogCount, 0);
+    Frame();
+    EXPECT_TRUE(SeqSystem::IsShutdownDialogOpen(system));
+    EXPECT_EQ(g_SystemDialogCount, 1);
+    EXPECT_EQ(Widget(u"dlg_shutdown")->GetModalPriority(), 1);
+
+    // Answered no, the question is gone: the next change asks nothing.
+    EXPECT_EQ(system->OnUIEventLeftDown(Button(u"btn_dlgshutdown_no"), nullptr), 1);
+    EnterScreen(u"SeqThird");
+    Frame();
+    EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system));
+    EXPECT_EQ(g_SystemDialogCount, 0);
+
+    // Esc asks a kept question at once; answered no, it is not asked again.
+    ASSERT_TRUE(tm->ChangeSequence(new GxSeqBase(u"SeqFourth", tm->GetRootTask()), 0));
+    EXPECT_NE(tm->OnClose(), 0);
+    tm->ExecuteChangeSequence();
+    EXPECT_EQ(system->OnKeyDown(0x1B, 0), 1);
+    EXPECT_FALSE(system->IsQuitQuestionKept());
+    EXPECT_EQ(system->OnUIEventLeftDown(Button(u"btn_dlgshutdown_no"), nullptr), 1);
+    Frame();
+    EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system));
+    EXPECT_EQ(g_SystemDialogCount, 0);
+
+    // A second close while the first one waits for a screen is the player insisting: the window
+    // closes.
+    ASSERT_TRUE(tm->ChangeSequence(new GxSeqBase(u"SeqFifth", tm->GetRootTask()), 0));
+    EXPECT_NE(tm->OnClose(), 0);
+    EXPECT_EQ(tm->OnClose(), 0);
+}
+
+TEST_F(SystemScreen, TheQuitDialogHidesTheUserDialogBelowItAndGivesItBack)
+{
+    EnterScreen(u"SeqCurrent");
+    GxTaskUIBase* user = Widget(u"dlg_user");
+    GxTaskUIBase* quit = Widget(u"dlg_shutdown");
+    SeqSystem::OpenUserDialog(system, GxSeqBase::kNoticeKey, u"ロードに失敗しました", 1);
+    ASSERT_TRUE(user->IsVisible());
+    SeqSystem::OpenShutdownDialog(system);
+    EXPECT_TRUE(SeqSystem::IsUserDialogOpen(system)) << "still open below";
+    EXPECT_FALSE(user->IsVisibleAll()) << "hidden under the quit dialog";
+    EXPECT_FALSE(Button(u"btn_dlguser_ok", 1)->IsVisibleAll());
+    SeqSystem::CloseShutdownDialog(system, true);
+    EXPECT_TRUE(user->IsVisible()) << "back when the quit dialog goes";
+    EXPECT_TRUE(Button(u"btn_dlguser_ok", 1)->IsVisibleAll());
+    EXPECT_EQ(user->GetText(), u"ロードに失敗しました");
+    SeqSystem::CloseUserDialog(system, true);
+
+    // A user dialog asked for while the quit dialog is up opens hidden, and the quit dialog, the
+    // one shown, keeps the input.
+    SeqSystem::OpenShutdownDialog(system);
+    SeqSystem::OpenUserDialog(system, u"USERDIALOG", u"質問", 3);
+    EXPECT_TRUE(SeqSystem::IsUserDialogOpen(system));
+    EXPECT_FALSE(user->IsVisible());
+    EXPECT_EQ(g_SystemDialogCount, 2);
+    EXPECT_GE(quit->GetModalPriority(), g_SystemDialogCount);
+    // A screen change closes both; a user dialog opened on the next screen is shown.
+    EnterScreen(u"SeqNext");
+    EXPECT_EQ(g_SystemDialogCount, 0);
+    SeqSystem::OpenUserDialog(system, u"USERDIALOG", u"質問", 3);
+    EXPECT_TRUE(user->IsVisible());
 }
 
 TEST_F(SystemScreen, YesOfAUserDialogAnswersOneAndClosesIt)

@@ -359,6 +359,38 @@ bool TestXServer::MaximizeWindowOf(pid_t pid) const
 #endif
 }
 
+bool TestXServer::CloseWindowOf(pid_t pid) const
+{
+#if defined(GX_TEST_HAVE_X11)
+    return OnWindowOf(m_Display, pid, [](::Display* d, ::Window w) {
+        const ::Window root = DefaultRootWindow(d);
+        const Atom close = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+        bool managed = false;
+        for (unsigned long atom : Property(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 4096))
+            managed = managed || atom == close;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.format = 32;
+        if (managed) {
+            e.xclient.message_type = close;
+            e.xclient.data.l[0] = CurrentTime;
+            e.xclient.data.l[1] = 2;  // from a pager, as the user's own request
+            XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        } else {
+            e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+            e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(d, w, False, NoEventMask, &e);
+        }
+        return true;
+    });
+#else
+    (void)pid;
+    return false;
+#endif
+}
+
 bool TestXServer::FramedWindowOf(pid_t pid, WindowArea& out) const
 {
     WindowArea client;

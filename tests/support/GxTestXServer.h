@@ -65,6 +65,10 @@ public:
     bool WorkArea(WindowArea& out) const;
     // The names of the atoms of that window's _NET_WM_STATE; false without such a window.
     bool WindowStateOf(pid_t pid, std::vector<std::string>& atoms) const;
+    // Asks that window to close, as its title bar's close button does: through the window
+    // manager (_NET_CLOSE_WINDOW, which sends the window WM_DELETE_WINDOW) where it takes that
+    // request, else as WM_DELETE_WINDOW to the window itself. False without such a window.
+    bool CloseWindowOf(pid_t pid) const;
     // Presses and releases a key (an X key name: "F4") as the keyboard does, through XTEST, to
     // the window that has the focus; false without XTEST.
     bool Key(const std::string& name) const;

@@ -69,7 +69,7 @@ TEST(CoreHarness, QuitIsRequestedSoThatExactlyTheFramesAskedRun)
     EXPECT_FALSE(GxHarness(o, nullptr).ShouldRequestQuit(0));
 }
 
-TEST(CoreHarness, InputScriptParsesEveryEventInFrameOrder)
+TEST(CoreHarness, InputScriptParsesEveryEventInFrameOrderFrame0BeingTheStartUp)
 {
     const std::string script =
         "# a comment\n"
@@ -83,7 +83,8 @@ TEST(CoreHarness, InputScriptParsesEveryEventInFrameOrder)
         "6 wheel 1\n"
         "7 down right 1 2\n"
         "7 up middle 3 4\n"
-        "9 close\n";
+        "9 close\n"
+        "0 close\n";
     std::vector<GxInputScriptEvent> ev;
     std::string error;
     ASSERT_TRUE(GxParseInputScript(script, ev, error)) << error;
@@ -93,25 +94,27 @@ TEST(CoreHarness, InputScriptParsesEveryEventInFrameOrder)
         uint32_t frame;
         K kind;
     };
-    const Want want[] = {{2, K::Down}, {2, K::Up},   {3, K::KeyDown}, {3, K::KeyUp}, {3, K::KeyDown}, {4, K::KeyUp},
-                         {5, K::Move}, {6, K::Wheel}, {6, K::Wheel},  {7, K::Down},  {7, K::Up},      {9, K::Close}};
+    // Frame 0 is the start-up's: its events go out while the game loads.
+    const Want want[] = {{0, K::Close}, {2, K::Down},  {2, K::Up},    {3, K::KeyDown}, {3, K::KeyUp},
+                         {3, K::KeyDown}, {4, K::KeyUp}, {5, K::Move},  {6, K::Wheel},   {6, K::Wheel},
+                         {7, K::Down},  {7, K::Up},    {9, K::Close}};
     ASSERT_EQ(ev.size(), std::size(want));
     for (size_t i = 0; i < ev.size(); ++i) {
         EXPECT_EQ(ev[i].frame, want[i].frame) << i;
         EXPECT_EQ(ev[i].kind, want[i].kind) << i;
     }
-    EXPECT_EQ(ev[0].button, SDL_BUTTON_LEFT);
-    EXPECT_FLOAT_EQ(ev[0].x, 10.0f);
-    EXPECT_EQ(ev[2].keycode, SDLK_RETURN);
-    EXPECT_EQ(ev[2].scancode, SDL_SCANCODE_RETURN);
-    EXPECT_EQ(ev[4].keycode, SDLK_LCTRL);
-    EXPECT_EQ(ev[5].keycode, SDLK_LCTRL) << "names in any case";
-    EXPECT_FLOAT_EQ(ev[6].y, 384.5f);
-    EXPECT_EQ(ev[7].notches, -2);
-    EXPECT_TRUE(ev[7].hasPosition);
-    EXPECT_FALSE(ev[8].hasPosition);
-    EXPECT_EQ(ev[9].button, SDL_BUTTON_RIGHT);
-    EXPECT_EQ(ev[10].button, SDL_BUTTON_MIDDLE);
+    EXPECT_EQ(ev[1].button, SDL_BUTTON_LEFT);
+    EXPECT_FLOAT_EQ(ev[1].x, 10.0f);
+    EXPECT_EQ(ev[3].keycode, SDLK_RETURN);
+    EXPECT_EQ(ev[3].scancode, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(ev[5].keycode, SDLK_LCTRL);
+    EXPECT_EQ(ev[6].keycode, SDLK_LCTRL) << "names in any case";
+    EXPECT_FLOAT_EQ(ev[7].y, 384.5f);
+    EXPECT_EQ(ev[8].notches, -2);
+    EXPECT_TRUE(ev[8].hasPosition);
+    EXPECT_FALSE(ev[9].hasPosition);
+    EXPECT_EQ(ev[10].button, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(ev[11].button, SDL_BUTTON_MIDDLE);
 
     const struct
     {
@@ -119,7 +122,9 @@ TEST(CoreHarness, InputScriptParsesEveryEventInFrameOrder)
         const char* error;
     } bad[] = {
         {"move 1 2\n", "line 1: a frame number"},
-        {"0 move 1 2\n", "line 1: a frame number"},
+        {"-1 move 1 2\n", "line 1: a frame number"},
+        {"0 screenshot a.png\n", "line 1: screenshot needs a frame from 1"},
+        {"0 look a.png\n", "line 1: look needs a frame from 1"},
         {"1 move 1\n", "line 1: move needs"},
         {"\n1 move 1 y\n", "line 2: move needs"},
         {"1 click up 1 2\n", "line 1: click needs left"},

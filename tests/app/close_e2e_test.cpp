@@ -1,0 +1,128 @@
+// The window's close through the program itself (the input script's "close", which takes the
+// path of the window system's close): one that comes while the game loads ends the program before
+// any frame, writing nothing; one that no screen can answer yet, or whose quit dialog a screen
+// change takes away, brings the dialog on the next screen, where yes ends the program. And the quit
+// dialog over another dialog shows only itself, and gives the one below back as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
+#include "tests/support/GxDemoGame.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+// A namespace of its own: the unity build batches this file with others.
+namespace close_e2e {
+
+namespace fs = std::filesystem;
+
+// The dialogs' spot: both stand there, the quit dialog above.
+constexpr uint32_t kDialogLeft = 272, kDialogTop = 164, kDialogRight = 752, kDialogBottom = 364;
+
+// "frames: <n> run, ..." of GX_FRAME_REPORT; -1 when the program ran no frame.
+int FramesRun(const std::string& err)
+{
+    const size_t at = err.find("frames: ");
+    return at == std::string::npos ? -1 : std::atoi(err.c_str() + at + 8);
+}
+
+TEST(CloseE2E, ACloseWhileTheGameLoadsEndsTheProgramBeforeAnyFrameAndWritesNothing)
+{
+    DemoCopy demo;
+    Input in;
+    in.At(0, "close");
+    const RunResult r = demo.Play(in, 300, {"GX_FRAME_REPORT=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FramesRun(r.err), -1) << "a frame ran: " << r.err;
+    // Nothing of the player's was read into the game or changed: nothing is written back.
+    EXPECT_FALSE(fs::exists(demo.SaveFolder() / "userconf.dat"));
+    EXPECT_FALSE(fs::exists(demo.SaveFolder() / "permanent.dat"));
+    EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
+}
+
+TEST(CloseE2E, ACloseNoScreenCanAnswerYetBringsTheQuitDialogOnTheNextScreenAndYesEndsTheProgram)
+{
+    DemoCopy demo;
+    // The quit dialog over the settled title, as Escape opens it there.
+    Input reference;
+    reference.SkipOpening().Key(40, "Escape").Shot(70, demo.root / "asked.png");
+    RunResult r = demo.Play(reference, 72);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shot asked;
+    ASSERT_TRUE(ReadShot(demo.root / "asked.png", asked));
+
+    const struct
+    {
+        const char* name;
+        bool skipOpening;
+        int close, shot;  // the title is settled at the shot
+    } rows[] = {
+        // The boot screen hands over to the title in the frame the close is answered in.
+        {"on the boot screen", true, 1, 70},
+        // The opening movie's screen shows the dialog, and hands over to the title when the movie
+        // ends (by frame 150) with the question unanswered.
+        {"during the opening movie", false, 10, 250},
+    };
+    constexpr int kLimit = 600;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Input in;
+        if (row.skipOpening) in.SkipOpening();
+        in.At(row.close, "close").Shot(row.shot, demo.root / "shown.png").Click(row.shot + 5, kDialogYesX, kDialogButtonY);
+        r = demo.Play(in, kLimit, {"GX_FRAME_REPORT=1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Shot shown;
+        ASSERT_TRUE(ReadShot(demo.root / "shown.png", shown));
+        EXPECT_LT(Changed(shown, asked, 0, 0, shown.width, shown.height), 100) << "not the quit dialog over the title";
+        // Yes ends the program in the next frames, saving as every quit does.
+        const int frames = FramesRun(r.err);
+        EXPECT_GT(frames, row.shot + 4) << r.err;
+        EXPECT_LT(frames, row.shot + 10) << "yes did not end the program: " << r.err;
+        EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat"));
+        fs::remove(demo.SaveFolder() / "userconf.dat");
+    }
+}
+
+// A quick save that fails (a folder of its name stands there) tells so in the user dialog over the
+// line; the window's close then puts the quit dialog on the same spot.
+TEST(CloseE2E, TheQuitDialogOverAnotherDialogHidesItAndGivesItBackAsItWas)
+{
+    const int at = kFirstLineSteady;
+    auto play = [&](const DemoCopy& demo, bool failSave) {
+        Input in = ToTheFirstLine();
+        if (failSave) in.Click(at + 2, MesButtonX(kMesQSave), kMesButtonY);
+        in.Shot(at + 12, demo.root / "notice.png").At(at + 14, "close").Shot(at + 24, demo.root / "both.png");
+        // Escape answers the quit dialog no; the dialog below is back and takes its OK.
+        in.Key(at + 26, "Escape").Shot(at + 36, demo.root / "back.png");
+        in.Click(at + 38, kDialogOkX, kDialogButtonY).Shot(at + 48, demo.root / "after.png");
+        return demo.Play(in, at + 50);
+    };
+    DemoCopy alone, both;
+    fs::create_directories(both.SaveFolder() / "gamedata_quick.gd");
+    RunResult r = play(alone, false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = play(both, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shot quitAlone, line, notice, over, back, after;
+    ASSERT_TRUE(ReadShot(alone.root / "both.png", quitAlone) && ReadShot(alone.root / "notice.png", line));
+    ASSERT_TRUE(ReadShot(both.root / "notice.png", notice) && ReadShot(both.root / "both.png", over) &&
+                ReadShot(both.root / "back.png", back) && ReadShot(both.root / "after.png", after));
+
+    const auto spot = [](const Shot& a, const Shot& b) {
+        return Changed(a, b, kDialogLeft, kDialogTop, kDialogRight, kDialogBottom);
+    };
+    ASSERT_GT(spot(notice, line), 10000) << "the failed save's dialog did not open";
+    // Over the notice, the quit dialog's spot shows what it shows over the bare line: nothing of
+    // the notice's text or its OK between "はい" and "いいえ".
+    EXPECT_LT(spot(over, quitAlone), 20) << "the dialog below shows through";
+    // Answered no, the notice is back as it was and its OK closes it.
+    EXPECT_LT(spot(back, notice), 20);
+    EXPECT_LT(spot(after, line), 20) << "the notice's OK did not close it";
+}
+
+}  // namespace close_e2e

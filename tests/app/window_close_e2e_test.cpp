@@ -1,0 +1,193 @@
+// The window's close on an X server of the test's own with a window manager, sent as its close
+// button sends it: while a game folder's large data makes the start-up load for seconds, and
+// while one statement makes a frame of seconds. The first ends the program at once (nothing is
+// there to lose, nothing is written), as SIGTERM does then; the second brings the quit dialog
+// once the frame is over, and its "はい" ends the program within a few seconds.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
+#include "tests/app/demo_window.h"
+#include "tests/support/GxDemoGame.h"
+#include "tests/support/GxGamePackage.h"
+#include "tests/support/GxTestXServer.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+// A namespace of its own: the unity build batches this file with others.
+namespace window_close_e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Whether the process has ended (it is left to be collected by DemoCopy::Wait).
+bool Ended(pid_t pid)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// The story's scripts replaced by one, packed as the author's tool packs it.
+void ReplaceStory(const DemoCopy& demo, const std::string& source)
+{
+    WriteFile(demo.game / "scripts" / "main.txt", source);
+    std::string report;
+    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+}
+
+// A game folder whose data takes seconds to load, all of it within the engine's bounds: each
+// table file grown to near its 16 MiB by comment lines, and a script package of some 70 MiB.
+void MakeStartUpSlow(const DemoCopy& demo)
+{
+    const std::string comment = "#" + std::string(254, 'x') + "\n";
+    for (const auto& e : fs::directory_iterator(demo.game / "data")) {
+        std::string text;
+        ASSERT_TRUE(ReadFile(e.path(), text));
+        text.reserve(16000000);
+        while (text.size() + comment.size() < 16000000) text += comment;
+        WriteFile(e.path(), text);
+    }
+    std::string source;
+    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", source));
+    for (int i = 0; i < 250000; ++i)
+        source += "*PAD" + std::to_string(i) + "\nmsg(\"長い物語の一行、読み込みに時間のかかる文章です。\")\n";
+    ReplaceStory(demo, source);
+}
+
+// The server and its window manager, or why the test cannot run.
+struct Desk
+{
+    gxtest::TestXServer x{1280, 1024};
+    std::string manager;
+    std::string Missing()
+    {
+        if (x.Display().empty()) return "no Xvfb";
+        manager = x.StartWindowManager();
+        return manager.empty() ? "no window manager" : std::string();
+    }
+};
+
+TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnceWritingNothing)
+{
+    Desk desk;
+    if (const std::string why = desk.Missing(); !why.empty()) GTEST_SKIP() << why;
+    DemoCopy demo;
+    MakeStartUpSlow(demo);
+    if (HasFatalFailure()) return;
+    // Made already: a first run's notice would wait for its click in a window.
+    fs::create_directories(demo.SaveFolder());
+
+    // The untouched time of this start-up, to the title's first frame, for scale.
+    const auto startedPlain = Clock::now();
+    {
+        WindowRun plain(demo, desk.x, Input{}, {"GX_FIRST_FRAME_OF=SeqTitle"});
+        const RunResult r = plain.Wait();
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const double loads = SecondsSince(startedPlain);
+    fs::remove(demo.SaveFolder() / "userconf.dat");
+    fs::remove(demo.SaveFolder() / "permanent.dat");
+
+    for (const bool close : {true, false}) {
+        const char* way = close ? "the window's close" : "SIGTERM";
+        SCOPED_TRACE(way);
+        WindowRun program(demo, desk.x, Input{}, {"GX_FRAME_REPORT=1"});
+        ASSERT_GT(program.pid, 0);
+        // The window is shown before the game's data loads.
+        gxtest::WindowArea area;
+        ASSERT_TRUE(WaitFor([&] { return desk.x.WindowOf(program.pid, area) || Ended(program.pid); })) << demo.Err();
+        ASSERT_FALSE(Ended(program.pid)) << demo.Err();
+        const auto sent = Clock::now();
+        if (close) ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
+        else kill(program.pid, SIGTERM);
+        const bool ended = WaitFor([&] { return Ended(program.pid); }, 30 * 1000);
+        const double seconds = SecondsSince(sent);
+        const RunResult r = ended ? program.Wait() : program.End();
+        std::printf("start-up of %.2f s to the title (%s); %s while it loaded: ended %.2f s after\n", loads,
+                    desk.manager.c_str(), way, seconds);
+        ASSERT_TRUE(ended) << "the program ran on: " << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("frames: "), std::string::npos) << "a frame ran: " << r.err;
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_FALSE(fs::exists(demo.SaveFolder() / "userconf.dat"));
+        EXPECT_FALSE(fs::exists(demo.SaveFolder() / "permanent.dat"));
+    }
+}
+
+// One statement searches a text of 131072 units for one of 65537 that differs only in its last
+// unit: a naive search makes it a frame of seconds.
+const char* const kHeavyStory = "GLOBAL s = \"aaaaaaaaaaaaaaaa\"\nGLOBAL p = \"\"\nGLOBAL n = 0\n*MAIN\n*G\ns := s\n"
+                                "IF (strlen(s) < 131072) {\njump(\"G\")\n}\np = substr(s, 0, 65536) : \"b\"\n"
+                                "msg(\"探します。\")\nn = strfind(s, p, 0)\nmsg(\"見つかりませんでした。\")\n";
+
+TEST(WindowCloseE2E, AWindowClosedDuringAHeavyFrameAsksOnceTheFrameIsOverAndYesEndsTheProgram)
+{
+    Desk desk;
+    if (const std::string why = desk.Missing(); !why.empty()) GTEST_SKIP() << why;
+    DemoCopy demo;
+    ReplaceStory(demo, kHeavyStory);
+    if (HasFatalFailure()) return;
+    fs::create_directories(demo.SaveFolder());
+
+    // The story's first line, short, stands whole by frame 90; its click starts the search.
+    constexpr int kLine = 90;
+    Input toTheLine;
+    toTheLine.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    // The quit dialog as a headless run shows it over that line.
+    Input reference = toTheLine;
+    reference.Key(kLine, "Escape").Shot(kLine + 20, demo.root / "asked.png");
+    RunResult r = demo.Play(reference, kLine + 22);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shot asked;
+    ASSERT_TRUE(ReadShot(demo.root / "asked.png", asked));
+
+    Input in = toTheLine;
+    in.Shot(kLine, demo.root / "line.png").Click(kLine + 1, 512, 100);
+    WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(WaitForFile(demo.root / "line.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
+    gxtest::WindowArea area;
+    ASSERT_TRUE(desk.x.WindowOf(program.pid, area));
+    const auto closed = Clock::now();
+    ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
+
+    // The dialog on the screen: its panel, text and buttons as in the reference.
+    const auto shows = [&] {
+        gxtest::ScreenGrab g;
+        if (!desk.x.Grab(g)) return false;
+        int like = 0, all = 0;
+        for (int32_t y = 168; y < 360; y += 4)
+            for (int32_t x = 276; x < 748; x += 4) {
+                ++all;
+                like += Near(g.At(area.x + x, area.y + y), asked.At(uint32_t(x), uint32_t(y)), 16);
+            }
+        return like * 100 >= all * 97;
+    };
+    const bool asks = WaitFor([&] { return shows() || Ended(program.pid); }, 90 * 1000);
+    const double toDialog = SecondsSince(closed);
+    ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close: " << demo.Err();
+    const auto yes = Clock::now();
+    ASSERT_TRUE(desk.x.Click(area.x + kDialogYesX, area.y + kDialogButtonY));
+    const bool ended = WaitFor([&] { return Ended(program.pid); }, 30 * 1000);
+    const double afterYes = SecondsSince(yes);
+    r = ended ? program.Wait() : program.End();
+    std::printf("heavy frame (%s): the quit dialog %.2f s after the close, the end %.2f s after yes; %s\n",
+                desk.manager.c_str(), toDialog, afterYes, r.err.c_str());
+    ASSERT_TRUE(ended) << "yes did not end the program: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(afterYes, 5.0);
+    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit saves as every quit does";
+}
+
+}  // namespace window_close_e2e
