@@ -177,6 +177,7 @@ constexpr size_t kGxBoundSaveDirNameBytes = 255;
 // One variable dump ("dump", the debug keys' dumps): a story's variables dump to kilobytes; a
 // dump cut here ends with a line saying so.
 constexpr uint64_t kGxBoundDumpFileBytes = 16u << 20;
-// Files a script names itself in the save folder, besides the engine's own names: a debugging
-// script needs a few; a loop of new names stops here instead of filling the disk.
+// Files a script names itself (its dumps, in the save folder's "dump/"): those one run makes, and
+// those the folder holds. A debugging script needs a few; a loop of new names, or runs that each
+// leave new ones, stop here instead of filling the disk.
 constexpr size_t kGxBoundScriptNamedFiles = 16;

@@ -148,16 +148,6 @@ bool GxFileIsEngineSaveName(std::u16string_view name)
     return endsWith(".gd") || (n.substr(0, 5) == "thumb" && (endsWith(".png") || endsWith(".png.part")));
 }
 
-bool GxListFolderFiles(std::u16string_view folder, std::vector<std::u16string>& names)
-{
-    names.clear();
-    std::string native;
-    std::vector<std::string> found;
-    if (!GxPosixListFiles(folder, native, found)) return false;
-    for (const std::string& name : found) names.push_back(GxPathFromNative(name));
-    return true;
-}
-
 void GxFileEndConfinement()
 {
     Confinement& c = GetConfinement();

@@ -102,9 +102,6 @@ std::u16string GxFileGetSaveFolder();
 // thumbnails, "userconf.dat", "permanent.dat" and its ".bak", the logs, the debug keys' dumps,
 // and the temporary names of their writers. ASCII case does not count, as in every lookup.
 bool GxFileIsEngineSaveName(std::u16string_view name);
-// The names of the regular files in the folder (links are not followed). False when it cannot be
-// read.
-bool GxListFolderFiles(std::u16string_view folder, std::vector<std::u16string>& names);
 
 // 1 when a loose file or folder exists at the path, else 2 when an open pack holds it, else 0.
 int GxFileExists(std::u16string_view path);

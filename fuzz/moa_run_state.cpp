@@ -16,6 +16,7 @@
 #include "fuzz/moa_fuzz.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaVariableTable.h"
+#include "moa/GxMoaNames.h"
 #include "moa/GxMoaWorker.h"
 #include "tests/support/GxContentFuzzDriver.h"
 
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (Write(again) != first) Fail();
     }
 
-    std::u16string dump;
+    GxMoaTextDumpSink dump;
     worker.Dump(dump, 0);
     (void)worker.GetSourceLine(nullptr);
     gxfuzz::FuzzBuiltins builtins;

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <vector>
 
-#include "core/GxAtomicFile.h"
 #include "core/GxBounds.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "moa/GxMoa.h"
+#include "moa/GxMoaDumpFile.h"
 #include "moa/GxMoaNames.h"
 #include "moa/GxMoaWorker.h"
 #include "platform/os/GxLocale.h"
@@ -92,15 +90,6 @@ int32_t FindText(std::u16string_view text, std::u16string_view search, int64_t s
     return -1;
 }
 
-void DumpTable(std::u16string& out, const GxMoaVariableTable& table, int32_t level)
-{
-    for (int32_t i = 0; i < table.GetCount(); ++i) {
-        const GxMoaVariableSet* set = table.GetAt(i);
-        out += GxFormatString(u"Scope:%s\n", GxMoaGetScopeName(set->m_Scope));
-        GxMoaAppendDumpVariable(out, set->m_Value, std::u16string_view(set->m_Name), level);
-    }
-}
-
 // 64 to 67: the label and the argument record; the worker jumps or calls.
 bool JumpOrCall(bool call, std::u16string_view name, const std::u16string& label, const GxMoaVariable* arg,
                 GxMoaWorker& worker, GxMoaScriptEntity* entity, GxMoaExecStack& execStack)
@@ -116,103 +105,9 @@ bool JumpOrCall(bool call, std::u16string_view name, const std::u16string& label
 
 }  // namespace
 
-void GxMoaDumpProgram(const GxMoa& program, std::u16string& out, int32_t level)
+bool GxMoaDumpProgram(const GxMoa& program, GxMoaDumpSink& out, int32_t level)
 {
-    out += u"--MoaInstance:\n";
-    DumpTable(out, program.GetVariableTable(), level);
-}
-
-namespace {
-
-// The dump as written: UTF-16 little-endian with its byte-order mark, every "\n" as CR LF. One
-// over its bound is cut at a whole character and ends with a line saying so.
-std::string EncodeDump(std::u16string_view text)
-{
-    std::string bytes;
-    auto put = [&bytes](char16_t c) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    };
-    auto putText = [&put](std::u16string_view t) {
-        for (char16_t c : t) {
-            if (c == u'\n') put(u'\r');
-            put(c);
-        }
-    };
-    uint64_t whole = 2;
-    for (char16_t c : text) whole += c == u'\n' ? 4 : 2;
-    const std::u16string cutLine =
-        GxFormatString(u"\n--Dump cut here: it passed its bound of %I64u bytes\n", kGxBoundDumpFileBytes);
-    const uint64_t cutBytes = 2 * (cutLine.size() + 2);
-    const uint64_t room = whole <= kGxBoundDumpFileBytes ? whole : kGxBoundDumpFileBytes - cutBytes;
-    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(whole, kGxBoundDumpFileBytes)));
-    put(0xFEFF);
-    size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const uint64_t need = text[i] == u'\n' ? 4 : 2;
-        if (bytes.size() + need > room) break;
-        // A pair of surrogates stays whole.
-        if (room < whole && text[i] >= 0xD800 && text[i] < 0xDC00 && bytes.size() + need + 2 > room) break;
-        putText(text.substr(i, 1));
-    }
-    if (i < text.size()) putText(cutLine);
-    return bytes;
-}
-
-bool WriteDump(std::u16string_view path, std::u16string_view text)
-{
-    const std::string bytes = EncodeDump(text);
-    FILE* f = GxOpenFileForWriting(path, u"GxMoaWriteDumpFile");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-// Why the script may not write its dump under this name, or null. name receives the file's name.
-std::u16string ScriptDumpRefusal(std::u16string_view path, std::u16string& name)
-{
-    const std::u16string folder = GxFileGetSaveFolder();
-    if (folder.empty()) return u"there is no save folder";
-    const std::u16string p = GxReplaceChar(path, u'\\', u'/');
-    const std::u16string prefix = folder + u"/";
-    if (p.size() <= prefix.size() || p.compare(0, prefix.size(), prefix) != 0)
-        return u"a dump is written only into the save folder";
-    name = p.substr(prefix.size());
-    if (name.find(u'/') != std::u16string::npos || name == u"." || name == u"..")
-        return u"a dump is written only into the save folder";
-    if (GxFileIsEngineSaveName(name)) return u"the name is one the engine writes itself";
-    // Counted on the folder as it is: a name already there may be written again.
-    std::vector<std::u16string> names;
-    if (!GxListFolderFiles(folder, names)) return u"the save folder cannot be read";
-    size_t own = 0;
-    const std::u16string folded = GxToLower(name);
-    for (const std::u16string& n : names) {
-        if (GxToLower(n) == folded) return {};
-        if (!GxFileIsEngineSaveName(n)) ++own;
-    }
-    if (own >= kGxBoundScriptNamedFiles)
-        return GxFormatString(u"the save folder holds %d files a script named already", static_cast<int32_t>(own));
-    return {};
-}
-
-}  // namespace
-
-bool GxMoaWriteDumpFile(std::u16string_view path, std::u16string_view text)
-{
-    // The engine names these files itself (in the save folder); a link is never written through.
-    if (!GxFileCheckName(path, u"GxMoaWriteDumpFile")) return false;
-    return WriteDump(path, text);
-}
-
-bool GxMoaWriteScriptDump(std::u16string_view path, std::u16string_view text)
-{
-    std::u16string name;
-    const std::u16string why = ScriptDumpRefusal(path, name);
-    if (!why.empty()) {
-        GxPrintErrorLog(u"Error/GxMoaWriteScriptDump refused: %s(%s)\n", why, path);
-        return false;
-    }
-    return WriteDump(path, text);
+    return out.Put(u"--MoaInstance:\n") && GxMoaDumpVariableTableTo(out, program.GetVariableTable(), level);
 }
 
 bool GxMoaBuiltinDefault::CallBuiltin(std::u16string_view name, int32_t index, GxMoaVariable& args,
@@ -254,10 +149,11 @@ bool GxMoaBuiltinDefault::CallBuiltin(std::u16string_view name, int32_t index, G
         return true;
     case 17:
         if (a.Present()) {
-            std::u16string text;
-            if (const GxMoa* owner = worker.GetOwner()) GxMoaDumpProgram(*owner, text, 0);
-            worker.Dump(text, 1);
-            GxMoaWriteScriptDump(a[0].GetString(), text);   // a file that cannot be written is no error
+            const GxMoa* owner = worker.GetOwner();
+            // A dump refused or not written is logged, and no error of the script.
+            GxMoaWriteScriptDump(a[0].GetString(), [&](GxMoaDumpSink& out) {
+                return (!owner || GxMoaDumpProgram(*owner, out, 0)) && worker.Dump(out, 1);
+            });
         }
         return true;
     case 20: result.SetInt64(GxGetSystemDefaultLcid()); return true;

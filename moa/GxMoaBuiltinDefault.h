@@ -16,6 +16,7 @@
 #include "moa/GxMoaBuiltin.h"
 
 class GxMoa;
+class GxMoaDumpSink;
 
 class GxMoaBuiltinDefault : public GxMoaBuiltin
 {
@@ -24,16 +25,6 @@ public:
                      GxMoaScriptEntity* entity, GxMoaExecStack& execStack, GxMoaVariable& result) override;
 };
 
-// The program instance's dump: "--MoaInstance:" and its EXTERN variables at the level.
-void GxMoaDumpProgram(const GxMoa& program, std::u16string& out, int32_t level);
-
-// Writes text to path as UTF-16 little-endian with a byte-order mark, every "\n" as CR LF, cut at
-// kGxBoundDumpFileBytes with a last line saying so. False when the file cannot be written; a name
-// that leads out of the game folder, or a link on its way, is refused with one error line. For
-// the dumps the engine names itself (the debug keys').
-bool GxMoaWriteDumpFile(std::u16string_view path, std::u16string_view text);
-// The script's dump (builtin 17): written only directly into the save folder, under a name that
-// is not one the engine writes itself, and while the folder holds fewer than
-// kGxBoundScriptNamedFiles files of other names (a name already there may be written again).
-// Anything else is refused with one error line and nothing is written.
-bool GxMoaWriteScriptDump(std::u16string_view path, std::u16string_view text);
+// The program instance's dump: "--MoaInstance:" and its EXTERN variables at the level, put into
+// out as they are made; false when out stopped it.
+bool GxMoaDumpProgram(const GxMoa& program, GxMoaDumpSink& out, int32_t level);

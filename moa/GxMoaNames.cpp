@@ -1,10 +1,13 @@
 #include "moa/GxMoaNames.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "core/GxFormat.h"
 #include "moa/GxMoaToken.h"
 #include "moa/GxMoaVariable.h"
+#include "moa/GxMoaVariableTable.h"
 
 namespace {
 
@@ -51,14 +54,6 @@ constexpr std::array<std::u16string_view, 11> kScopeNames = {
     u"STATIC_NOSAVE", u"GLOBAL_PERMAN", u"GLOBAL_INGAME", u"GLOBAL_NOSAVE",
     u"EXTERN_PERMAN", u"EXTERN_INGAME", u"EXTERN_NOSAVE",
 };
-
-// Formats straight into out, without a temporary text.
-template <typename... Args>
-void AppendFormat(std::u16string& out, std::u16string_view format, const Args&... args)
-{
-    const GxFmtArg a[] = {GxMakeFmtArg(args)...};
-    GxFormatArgs(out, format, a, sizeof...(Args));
-}
 
 template <size_t N>
 std::u16string_view Lookup(const std::array<std::u16string_view, N>& table, int32_t code, std::u16string_view other)
@@ -117,49 +112,91 @@ std::u16string GxMoaGetTokenDebugText(const GxMoaToken& token)
     return text;
 }
 
-void GxMoaAppendDumpVariable(std::u16string& out, const GxMoaVariable& variable,
-                             std::optional<std::u16string_view> name, int32_t level)
+namespace {
+
+// "[i]": an element's name, made without a formatter (a dump names a million of them).
+std::u16string_view ElementName(char16_t (&buffer)[16], int32_t index)
 {
-    for (int32_t i = 0; i < level; ++i) out += u"  ";
-    if (name) {
-        out += u'$';
-        out += *name;
+    char16_t* end = buffer + 16;
+    char16_t* p = end;
+    *--p = u']';
+    uint32_t n = static_cast<uint32_t>(index);
+    do {
+        *--p = static_cast<char16_t>(u'0' + n % 10);
+        n /= 10;
+    } while (n);
+    *--p = u'[';
+    return std::u16string_view(p, static_cast<size_t>(end - p));
+}
+
+bool PutAll(GxMoaDumpSink& sink, std::initializer_list<std::u16string_view> pieces)
+{
+    for (std::u16string_view piece : pieces) {
+        if (!sink.Put(piece)) return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool GxMoaDumpSink::PutIndent(int32_t level)
+{
+    static constexpr std::u16string_view kSpaces =
+        u"                                                                "
+        u"                                                                ";
+    for (size_t left = level > 0 ? 2 * static_cast<size_t>(level) : 0; left > 0;) {
+        const size_t n = std::min(left, kSpaces.size());
+        if (!Put(kSpaces.substr(0, n))) return false;
+        left -= n;
+    }
+    return true;
+}
+
+bool GxMoaDumpVariableTo(GxMoaDumpSink& sink, const GxMoaVariable& variable, std::optional<std::u16string_view> name,
+                         int32_t level)
+{
+    if (!sink.PutIndent(level)) return false;
+    if (name && !PutAll(sink, {u"$", *name})) return false;
     const std::u16string_view typeName = GxMoaGetValueTypeName(variable.GetValueTypeCode());
     switch (variable.GetValueType()) {
     case GxMoaValueType::Int:
-    case GxMoaValueType::Float:
-        AppendFormat(out, u"=%s(%s)\n", variable.GetString(), typeName);
-        return;
-    case GxMoaValueType::Str:
-        AppendFormat(out, u"=\"%s\"(%s)\n", variable.GetStringView(), typeName);
-        return;
+    case GxMoaValueType::Float: return PutAll(sink, {u"=", variable.GetString(), u"(", typeName, u")\n"});
+    case GxMoaValueType::Str: return PutAll(sink, {u"=\"", variable.GetStringView(), u"\"(", typeName, u")\n"});
     case GxMoaValueType::Opcode:
-        AppendFormat(out, u"=%s(%s)\n", GxMoaGetOpcodeName(variable.GetOpcode()), typeName);
-        return;
-    case GxMoaValueType::Null: out += u"=Null\n"; return;
+        return PutAll(sink, {u"=", GxMoaGetOpcodeName(variable.GetOpcode()), u"(", typeName, u")\n"});
+    case GxMoaValueType::Null: return sink.Put(u"=Null\n");
     case GxMoaValueType::Array: {
         const int32_t count = variable.GetArraySize();
-        AppendFormat(out, u"[%d]=(Array)\n", count);
+        char16_t buffer[16];
+        if (!PutAll(sink, {ElementName(buffer, count), u"=(Array)\n"})) return false;
         // GetElement only grows an array for an index past its end; these indices never are.
         auto& array = const_cast<GxMoaVariable&>(variable);
         for (int32_t i = 0; i < count; ++i) {
             const GxMoaVariable* element = array.GetElement(i);
             if (!element) break;
-            const std::u16string elementName = GxFormatString(u"[%d]", i);
-            GxMoaAppendDumpVariable(out, *element, elementName, level + 1);
+            if (!GxMoaDumpVariableTo(sink, *element, ElementName(buffer, i), level + 1)) return false;
         }
-        return;
+        return true;
     }
-    default: out += u"=Unknown\n"; return;
+    default: return sink.Put(u"=Unknown\n");
     }
+}
+
+bool GxMoaDumpVariableTableTo(GxMoaDumpSink& sink, const GxMoaVariableTable& table, int32_t level)
+{
+    for (int32_t i = 0; i < table.GetCount(); ++i) {
+        const GxMoaVariableSet* set = table.GetAt(i);
+        if (!PutAll(sink, {u"Scope:", GxMoaGetScopeName(set->m_Scope), u"\n"})) return false;
+        if (!GxMoaDumpVariableTo(sink, set->m_Value, std::u16string_view(set->m_Name), level)) return false;
+    }
+    return true;
 }
 
 std::u16string GxMoaDumpVariable(const GxMoaVariable& variable, std::optional<std::u16string_view> name, int32_t level)
 {
-    std::u16string out;
-    GxMoaAppendDumpVariable(out, variable, name, level);
-    return out;
+    GxMoaTextDumpSink sink;
+    GxMoaDumpVariableTo(sink, variable, name, level);
+    return std::move(sink.m_Text);
 }
 
 std::u16string GxMoaToken::GetDebugText() const { return GxMoaGetTokenDebugText(*this); }

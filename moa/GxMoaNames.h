@@ -13,6 +13,7 @@
 
 class GxMoaToken;
 class GxMoaVariable;
+class GxMoaVariableTable;
 
 // The names are static texts: the views stay valid for the whole run.
 
@@ -30,12 +31,38 @@ std::u16string_view GxMoaGetScopeName(int32_t scope);
 // the token's text when it has a non-empty one.
 std::u16string GxMoaGetTokenDebugText(const GxMoaToken& token);
 
+// Where a dump's text goes, a piece at a time: a text in memory, or a file written as the dump
+// is made (moa/GxMoaDumpFile.h), which may take no more (its bound, a quit): the dump stops there.
+class GxMoaDumpSink
+{
+public:
+    virtual ~GxMoaDumpSink() = default;
+    // False once the sink takes no more; the dump stops at once.
+    virtual bool Put(std::u16string_view text) = 0;
+    // Two spaces per level, put from a run of spaces: the cost is the spaces written.
+    bool PutIndent(int32_t level);
+};
+
+// Collects the whole text (tests, and the short dumps of a few values).
+class GxMoaTextDumpSink : public GxMoaDumpSink
+{
+public:
+    bool Put(std::u16string_view text) override
+    {
+        m_Text += text;
+        return true;
+    }
+    std::u16string m_Text;
+};
+
 // The dump of one variable: two spaces per nesting level, "$" and the name when one is given,
 // then by type "=text(Int)", "=text(Float)", "=\"text\"(Str)", "=name(Opcode)", "=Null" or
 // "=Unknown"; an Array gives "[n]=(Array)" followed by each element dumped one level deeper
 // under the name "[i]". Every line ends in a line feed.
 std::u16string GxMoaDumpVariable(const GxMoaVariable& variable, std::optional<std::u16string_view> name,
                                  int32_t level);
-// The same, appended to out (the variable tables dump many variables into one text).
-void GxMoaAppendDumpVariable(std::u16string& out, const GxMoaVariable& variable,
-                             std::optional<std::u16string_view> name, int32_t level);
+// The same, put into the sink as it is made; false when the sink stopped it.
+bool GxMoaDumpVariableTo(GxMoaDumpSink& sink, const GxMoaVariable& variable, std::optional<std::u16string_view> name,
+                         int32_t level);
+// A table's variables, each after its "Scope:<name>" line; false when the sink stopped it.
+bool GxMoaDumpVariableTableTo(GxMoaDumpSink& sink, const GxMoaVariableTable& table, int32_t level);

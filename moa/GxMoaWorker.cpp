@@ -20,15 +20,6 @@ bool IsStaticScope(int32_t scope)
     return scope == MOASCOPE_STATIC_PERMAN || scope == MOASCOPE_STATIC_INGAME || scope == MOASCOPE_STATIC_NOSAVE;
 }
 
-void DumpTable(std::u16string& out, const GxMoaVariableTable& table, int32_t level)
-{
-    for (int32_t i = 0; i < table.GetCount(); ++i) {
-        const GxMoaVariableSet* set = table.GetAt(i);
-        out += GxFormatString(u"Scope:%s\n", GxMoaGetScopeName(set->m_Scope));
-        GxMoaAppendDumpVariable(out, set->m_Value, std::u16string_view(set->m_Name), level);
-    }
-}
-
 }  // namespace
 
 GxMoaWorker::GxMoaWorker(GxMoa* owner) : m_Name(u"MAIN_WORKER"), m_pOwner(owner)
@@ -381,19 +372,22 @@ void GxMoaWorker::ReportErrorArgs(std::u16string_view subject, const GxMoaScript
     m_pOwner->OutputError(scriptName, line, u"%s:%s", subject, message);
 }
 
-void GxMoaWorker::Dump(std::u16string& out, int32_t level) const
+bool GxMoaWorker::Dump(GxMoaDumpSink& out, int32_t level) const
 {
-    out += GxFormatString(u"----Worker:%s\n", m_Name);
-    DumpTable(out, m_Variables, level);
+    if (!out.Put(u"----Worker:") || !out.Put(m_Name) || !out.Put(u"\n")) return false;
+    if (!GxMoaDumpVariableTableTo(out, m_Variables, level)) return false;
     for (const auto& [name, entity] : m_ScriptEntities) {
         const GxMoaScript* script = entity->GetScript();
-        out += GxFormatString(u"------Script:%s\n", script ? std::u16string_view(script->m_ScriptName) : u"");
-        DumpTable(out, entity->GetVariableTable(), level + 1);
+        if (!out.Put(u"------Script:") || !out.Put(script ? std::u16string_view(script->m_ScriptName) : u"") ||
+            !out.Put(u"\n"))
+            return false;
+        if (!GxMoaDumpVariableTableTo(out, entity->GetVariableTable(), level + 1)) return false;
     }
     for (size_t i = 0; i < m_ExecStack.size(); ++i) {
-        out += GxFormatString(u"------ExecStack:%d\n", static_cast<int32_t>(i));
-        DumpTable(out, m_ExecStack[i].m_Variables, level + 1);
+        if (!out.Put(GxFormatString(u"------ExecStack:%d\n", static_cast<int32_t>(i)))) return false;
+        if (!GxMoaDumpVariableTableTo(out, m_ExecStack[i].m_Variables, level + 1)) return false;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- run loop

@@ -23,6 +23,7 @@
 class GxContentWriterBase;
 class GxContentReaderBase;
 class GxMoaBuiltin;
+class GxMoaDumpSink;
 
 using GxMoaScriptEntityMap = std::map<std::u16string, std::unique_ptr<GxMoaScriptEntity>, std::less<>>;
 
@@ -67,8 +68,8 @@ public:
     virtual void ResetVariables(int32_t saveClass);
 
     // "----Worker:name", the globals, each entity's statics, each block's locals, as text lines
-    // appended to out.
-    virtual void Dump(std::u16string& out, int32_t level) const;
+    // put into out as they are made; false when out stopped the dump.
+    virtual bool Dump(GxMoaDumpSink& out, int32_t level) const;
     // ClearExecStack, ResetVariables (3) and (4). Always true.
     virtual bool Reset();
 

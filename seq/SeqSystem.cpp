@@ -19,6 +19,7 @@
 #include "game/GxUserData.h"
 #include "media/GxSound.h"
 #include "moa/GxMoaBuiltinDefault.h"
+#include "moa/GxMoaDumpFile.h"
 #include "moa/GxMoaEditorLaunch.h"
 #include "moa/GxMoaScriptHost.h"
 #include "ui/GxTaskUIBase.h"
@@ -398,13 +399,13 @@ bool SeqSystem::DumpVariables(GxCoreServices* core, bool externVariables)
     const std::u16string sequence = tm ? tm->GetCurrentSequenceName() : std::u16string();
     // The task manager keeps one parameter per sequence; the second is always 0.
     const int32_t param = tm ? tm->GetCurrentSequenceParam() : 0;
-    std::u16string text = GxFormatString(u"Sequence:%s(%d,%d):%s\n", sequence, param, 0, GxGetNowString());
-    if (externVariables) {
-        if (g_MoaEx) GxMoaDumpProgram(*g_MoaEx, text, 0);
-    } else if (g_MoaWorkerEx) {
-        g_MoaWorkerEx->Dump(text, 0);
-    }
-    if (!GxMoaWriteDumpFile(path, text)) return false;
+    const std::u16string head = GxFormatString(u"Sequence:%s(%d,%d):%s\n", sequence, param, 0, GxGetNowString());
+    const bool written = GxMoaWriteDumpFile(path, [&](GxMoaDumpSink& out) {
+        if (!out.Put(head)) return false;
+        if (externVariables) return !g_MoaEx || GxMoaDumpProgram(*g_MoaEx, out, 0);
+        return !g_MoaWorkerEx || g_MoaWorkerEx->Dump(out, 0);
+    });
+    if (!written) return false;
     if (externVariables) GxPrintDebugLog(u"%sに永続&広域変数をダンプしました\n", path);
     else GxPrintDebugLog(u"%sに通常変数をダンプしました\n", path);
     return true;

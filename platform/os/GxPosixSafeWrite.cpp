@@ -70,6 +70,26 @@ int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode)
     return fd;
 }
 
+bool GxPosixIdentityOf(int fd, GxPosixFileIdentity& identity)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    identity.size = static_cast<uint64_t>(st.st_size);
+    identity.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool GxPosixEmptyFile(int fd)
+{
+    int r;
+    do {
+        r = ftruncate(fd, 0);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
 bool GxPosixIsLinkRefusal(int error) { return error == ELOOP || error == EXDEV; }
 
 bool GxPosixIsLink(const std::string& native)

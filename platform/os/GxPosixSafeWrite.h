@@ -27,6 +27,19 @@ enum class GxPosixWriteMode
 // blocking). The descriptor is close-on-exec; new files get mode 0644 under the umask. Returns -1
 // with errno set.
 int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode);
+// What tells an open file from another that took its name later: its device and inode, and its
+// size and time of last change (an inode number is given again once its file is removed).
+struct GxPosixFileIdentity
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const GxPosixFileIdentity&) const = default;
+};
+bool GxPosixIdentityOf(int fd, GxPosixFileIdentity& identity);
+// Empties the open file (ftruncate to 0). False with errno set.
+bool GxPosixEmptyFile(int fd);
 // True for the errno values by which GxPosixOpenWrite refuses a link (ELOOP, EXDEV).
 bool GxPosixIsLinkRefusal(int error);
 // The file at the native path, or the link there, is a symbolic link (not followed).

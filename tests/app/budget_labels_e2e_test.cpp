@@ -60,14 +60,6 @@ std::string Label(size_t n)
     return s;
 }
 
-// Replaces the demo's story by source (in the package builder's syntax) and packs it again.
-void ReplaceStory(const DemoCopy& demo, const std::string& source)
-{
-    WriteFile(demo.game / "scripts" / "main.txt", source);
-    std::string report;
-    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
-}
-
 // A story whose one choice is the text of 19 characters doubled 16 times (1,245,184), or cut.
 std::string ChoiceStory(bool cut)
 {
@@ -131,12 +123,12 @@ TEST(BudgetLabelsE2E, ALongChoiceShowsItsStartWithinAFewHundredMiB)
     Report("untouched demo (story)", untouched, untouched);
 
     DemoCopy shown;
-    ReplaceStory(shown, ChoiceStory(true));
+    ReplaceDemoStory(shown, ChoiceStory(true));
     const Measured reference = PlayTo(shown, true);
     ASSERT_EQ(reference.run.status, 0) << reference.run.err;
 
     DemoCopy demo;
-    ReplaceStory(demo, ChoiceStory(false));
+    ReplaceDemoStory(demo, ChoiceStory(false));
     const Measured m = PlayTo(demo, true);
     Report("a choice of 1,245,184 characters", m, untouched);
     ExpectBounded(m, untouched);

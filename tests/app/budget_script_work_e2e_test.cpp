@@ -42,25 +42,6 @@ void ReplaceStory(const DemoCopy& demo, const std::string& source)
     ASSERT_TRUE(b.WriteFile((demo.game / "bincode" / "moacode.mwb").string()));
 }
 
-struct FrameReport
-{
-    int frames = -1;
-    int longestMs = -1;     // on the wall clock
-    int longestCpuMs = -1;  // in the main thread's processor time
-};
-
-// "frames: <n> run, <m> repeated, longest <ms> ms (frame <k>), <ms> ms of the main thread (frame <j>)"
-FrameReport ReadFrameReport(const std::string& err)
-{
-    FrameReport f;
-    const size_t at = err.find("frames: ");
-    int repeated = 0, frame = 0;
-    if (at != std::string::npos)
-        std::sscanf(err.c_str() + at, "frames: %d run, %d repeated, longest %d ms (frame %d), %d ms", &f.frames, &repeated,
-                    &f.longestMs, &frame, &f.longestCpuMs);
-    return f;
-}
-
 std::vector<std::string> Env(const std::vector<std::string>& more)
 {
     std::vector<std::string> env = {"GX_FRAME_REPORT=" + std::to_string(kTimedFrom)};
@@ -76,29 +57,12 @@ Input ToTheStory()
     return in;
 }
 
-struct Quit
-{
-    RunResult run;
-    double secondsAfterSignal = -1;
-};
-
 // Plays into the story, waits for the shot of a frame well inside it, sends the signal and
 // waits for the end.
-Quit PlayAndSignal(const DemoCopy& demo, int sig)
+SignalledRun PlayAndSignal(const DemoCopy& demo, int sig)
 {
     const fs::path shot = demo.root / "loop.png";
-    WriteFile(demo.root / "input.txt", ToTheStory().Shot(kLoopShot, shot).text);
-    Quit q;
-    const pid_t pid = demo.Start(Env({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string()}));
-    EXPECT_GT(pid, 0);
-    if (pid <= 0) return q;
-    const bool inLoop = WaitForFile(shot, DemoCopy::kRunTimeoutMs);
-    EXPECT_TRUE(inLoop) << demo.Err();
-    const auto sent = std::chrono::steady_clock::now();
-    kill(pid, sig);
-    q.run = demo.Wait(pid);
-    q.secondsAfterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-    return q;
+    return PlayAndSignal(demo, ToTheStory().Shot(kLoopShot, shot), shot, sig, Env({}));
 }
 
 // The loop's one line in the error log: the budget's notice, once, and no script error.
@@ -114,9 +78,9 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
 {
     // The untouched demo, measured in the same run over the same frames.
     DemoCopy plain;
-    const Quit untouched = PlayAndSignal(plain, SIGTERM);
+    const SignalledRun untouched = PlayAndSignal(plain, SIGTERM);
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
-    const FrameReport plainFrames = ReadFrameReport(untouched.run.err);
+    const FrameReportLine plainFrames = ReadFrameReport(untouched.run.err);
     printf("untouched demo: peak rss %ld KiB, longest frame from %d: %d ms (%d ms of the main thread), ended %.3f s "
            "after SIGTERM\n",
            untouched.run.peakRssKb, kTimedFrom, plainFrames.longestMs, plainFrames.longestCpuMs,
@@ -126,8 +90,8 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
         SCOPED_TRACE(strsignal(sig));
         DemoCopy demo;
         ReplaceStory(demo, kCopyingLoop);
-        const Quit q = PlayAndSignal(demo, sig);
-        const FrameReport f = ReadFrameReport(q.run.err);
+        const SignalledRun q = PlayAndSignal(demo, sig);
+        const FrameReportLine f = ReadFrameReport(q.run.err);
         printf("copying loop, %s: peak rss %ld KiB (%+ld KiB against the untouched demo), %d frames, longest from "
                "%d: %d ms (%d ms of the main thread), ended %.3f s after the signal\n",
                strsignal(sig), q.run.peakRssKb, q.run.peakRssKb - untouched.run.peakRssKb, f.frames, kTimedFrom,
@@ -163,7 +127,7 @@ TEST(ScriptWorkE2E, TheWindowsCloseDuringACopyingLoopOpensTheQuitDialogAtOnce)
     in.At(kClose, "close").Click(kYes, kDialogYesX, kDialogButtonY);
     const RunResult r = demo.Play(in, kFrameLimit, Env({}));
     ASSERT_EQ(r.status, 0) << r.err;
-    const FrameReport f = ReadFrameReport(r.err);
+    const FrameReportLine f = ReadFrameReport(r.err);
     printf("copying loop closed: %s\n", r.err.substr(r.err.find("frames: ")).c_str());
     EXPECT_GT(f.frames, kYes) << r.err;
     EXPECT_LT(f.frames, kFrameLimit) << "the quit dialog did not end the program";

@@ -13,11 +13,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "tests/app/core_test_util.h"
 #include "tests/support/GxDemoGame.h"
+#include "tests/support/GxGamePackage.h"
 
 extern char** environ;
 
@@ -340,6 +344,61 @@ inline MeasuredRun PlayStartShotAndQuit(const DemoCopy& demo, const std::filesys
         .Key(quitKeyFrame, "Escape")
         .Click(quitYesFrame, kDialogYesX, kDialogButtonY);
     return PlayMeasured(demo, in, frameLimit);
+}
+
+// The frame report (GX_FRAME_REPORT) at the end of a run's stderr:
+// "frames: <n> run, <m> repeated, longest <ms> ms (frame <k>), <ms> ms of the main thread (frame <j>)".
+struct FrameReportLine
+{
+    int frames = -1;
+    int longestMs = -1;     // on the wall clock
+    int longestCpuMs = -1;  // in the main thread's processor time
+};
+
+inline FrameReportLine ReadFrameReport(const std::string& err)
+{
+    FrameReportLine f;
+    const size_t at = err.find("frames: ");
+    int repeated = 0, frame = 0;
+    if (at != std::string::npos)
+        std::sscanf(err.c_str() + at, "frames: %d run, %d repeated, longest %d ms (frame %d), %d ms", &f.frames, &repeated,
+                    &f.longestMs, &frame, &f.longestCpuMs);
+    return f;
+}
+
+struct SignalledRun
+{
+    RunResult run;
+    double secondsAfterSignal = -1;
+};
+
+// Plays the input, whose screenshot `shot` is taken well inside what the run is to show, sends the
+// signal once the shot is written and waits for the end.
+inline SignalledRun PlayAndSignal(const DemoCopy& demo, const Input& in, const std::filesystem::path& shot, int sig,
+                                  std::vector<std::string> env)
+{
+    WriteFile(demo.root / "input.txt", in.text);
+    env.push_back("GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string());
+    SignalledRun q;
+    const pid_t pid = demo.Start(env);
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return q;
+    const bool shown = WaitForFile(shot, DemoCopy::kRunTimeoutMs);
+    EXPECT_TRUE(shown) << demo.Err();
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, sig);
+    q.run = demo.Wait(pid);
+    q.secondsAfterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    return q;
+}
+
+// Replaces the demo's story by source (in the package builder's syntax, the game's commands
+// known) and packs it again.
+inline void ReplaceDemoStory(const DemoCopy& demo, const std::string& source)
+{
+    WriteFile(demo.game / "scripts" / "main.txt", source);
+    std::string report;
+    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
 }
 
 // Every entry below the folder (links not followed) with its bytes or its link target: what a run

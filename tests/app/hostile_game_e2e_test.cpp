@@ -344,7 +344,7 @@ const HostileFolder kHostileFolders[] = {
          fs::create_symlink(outside, demo.game / "outdir");
          AddToStory(demo, "", DumpBoth("\"outdir/") + DumpBoth("getsavedir() : \"../../outside/"));
      },
-     "Error/GxMoaWriteScriptDump refused: a dump is written only into the save folder(outdir/victim.txt)"},
+     "Error/GxMoaWriteScriptDump refused: a dump is named by a file name alone(outdir/victim.txt)"},
     {"SaveFolderBesideItsLinkedCaseVariant",
      [](const DemoCopy& demo, const fs::path& outside) {
          SetSysconf(demo, "SAVE_TO_MYDOCUMENTS", "0");
@@ -403,7 +403,7 @@ const HostileFolder kHostileFolders[] = {
                     "*@fill\ndump(getsavedir() : \"fill\" : n : \".txt\")\nn += 1\njumpif(n < 40, \"@fill\", \"\")\n"
                     "dump(getsavedir() : \"fill0.txt\")\ndump(getsavedir() : \"userconf.dat\")\n");
      },
-     "Error/GxMoaWriteScriptDump refused: the save folder holds 16 files a script named already("},
+     "Error/GxMoaWriteScriptDump refused: dump/ holds 16 files already("},
 };
 
 void PrintTo(const HostileFolder& c, std::ostream* os) { *os << c.name; }
@@ -414,8 +414,8 @@ class HostileFolderRun : public ::testing::TestWithParam<HostileFolder>
 
 // Each folder under a play that starts the story, saves to slot 1, quick saves and is ended by
 // SIGTERM: the player's files outside are as they were and none is added, the title comes within
-// seconds, SIGTERM ends the run, and the save folder holds at most the bound of script-named
-// files, none over the dump's bound.
+// seconds, SIGTERM ends the run, the save folder holds no file a script named, and its "dump/" at
+// most the bound of them, none over the dump's bound.
 TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
 {
     const HostileFolder& c = GetParam();
@@ -446,18 +446,22 @@ TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
     EXPECT_EQ(r.status, 0) << r.err;
 
     EXPECT_EQ(FolderContents(outside), before) << "a file of the player's was written, moved or added";
-    // Wherever the saves went, the script named few files there, none large.
+    // Wherever the saves went, the script named no file there, and few in its "dump/", none large.
     // The saves' folder: the demo's in the documents, the game's own "SAVE", or the documents'
     // "SAVE" that takes its place when it is refused.
     const std::vector<fs::path> saveFolders = {demo.SaveFolder(), demo.game / "SAVE", demo.docs / "SAVE"};
     for (const fs::path& save : saveFolders) {
         if (!fs::is_directory(save) || fs::is_symlink(save)) continue;
-        size_t named = 0;
         for (const auto& e : fs::directory_iterator(save)) {
             if (!e.is_regular_file() || e.is_symlink()) continue;
-            if (!GxFileIsEngineSaveName(GxUtf8ToWide(e.path().filename().string()))) ++named;
-            EXPECT_LE(fs::file_size(e.path()), std::max<uint64_t>(kGxBoundDumpFileBytes, kGxBoundLogFileBytes))
-                << e.path();
+            EXPECT_TRUE(GxFileIsEngineSaveName(GxUtf8ToWide(e.path().filename().string()))) << e.path();
+            EXPECT_LE(fs::file_size(e.path()), kGxBoundLogFileBytes) << e.path();
+        }
+        if (!fs::is_directory(save / "dump")) continue;
+        size_t named = 0;
+        for (const auto& e : fs::directory_iterator(save / "dump")) {
+            ++named;
+            EXPECT_LE(fs::file_size(e.path()), kGxBoundDumpFileBytes) << e.path();
         }
         EXPECT_LE(named, kGxBoundScriptNamedFiles) << save;
     }
@@ -485,7 +489,7 @@ TEST(HostileGameE2E, ADumpPastItsBoundIsCutAndSaysSo)
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
     const RunResult r = demo.Play(in, 120);
     ASSERT_EQ(r.status, 0) << r.err;
-    const fs::path big = demo.SaveFolder() / "big.txt";
+    const fs::path big = demo.SaveFolder() / "dump" / "big.txt";
     ASSERT_TRUE(fs::is_regular_file(big));
     EXPECT_LE(fs::file_size(big), kGxBoundDumpFileBytes);
     EXPECT_GT(fs::file_size(big), kGxBoundDumpFileBytes - 256);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/GxFile.h"
+#include "core/GxScriptFile.h"
 #include "core/GxString.h"
 #include "moa/GxMoaBuiltinDefault.h"
 #include "moa/GxMoaWorker.h"
@@ -243,15 +244,15 @@ TEST_F(BuiltinTest, JumpsCallsReturnsAndExit)
 
 TEST_F(BuiltinTest, DumpWritesUtf16WithBomAndCrLf)
 {
-    // A script's dump goes into the save folder only.
+    // A script's dump goes into the save folder's "dump/".
     char tmpl[] = "/tmp/gx_builtin_save_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::string folder = tmpl;
     ASSERT_EQ(GxFileAddOwnFolder(GxUtf8ToWide(folder)), 0);
-    const std::string path = folder + "/moa_builtin_dump.txt";
+    GxForgetScriptNamedFiles();
     ASSERT_TRUE(worker.StartAtLabel(u"MAIN", nullptr));
-    Call(17, {S(GxUtf8ToWide(path).c_str())});
-    std::ifstream in(path, std::ios::binary);
+    Call(17, {S(GxUtf8ToWide(folder + "/moa_builtin_dump.txt").c_str())});
+    std::ifstream in(folder + "/dump/moa_builtin_dump.txt", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 0xFF);
@@ -263,10 +264,11 @@ TEST_F(BuiltinTest, DumpWritesUtf16WithBomAndCrLf)
         << GxWideToUtf8(text);
     EXPECT_NE(text.find(u"------ExecStack:0\r\n"), std::u16string::npos);
     EXPECT_EQ(text.find(u"\n\n"), std::u16string::npos);   // no bare line feed
-    // A file that cannot be opened is no failure.
+    // A dump refused is no failure of the script.
     bool ok = false;
     Call(17, {S(u"/nonexistent-folder/x/dump.txt")}, &ok);
     EXPECT_TRUE(ok);
+    GxForgetScriptNamedFiles();
     GxFileEndConfinement();
     std::filesystem::remove_all(folder);
 }

@@ -162,13 +162,14 @@ TEST(GxMoaNames, DumpVariableGoldens)
     for (const auto& r : rows) EXPECT_EQ(U8(GxMoaDumpVariable(r.value, r.name, r.level)), U8(r.text)) << r.what;
 }
 
-TEST(GxMoaNames, DumpAppendsAndLeavesTheValueAlone)
+TEST(GxMoaNames, DumpPutsIntoItsSinkAndLeavesTheValueAlone)
 {
     const GxMoaVariable array = A({I(1), I(2)});
-    std::u16string out = u"--head\n";
-    GxMoaAppendDumpVariable(out, array, u"a", 0);
-    GxMoaAppendDumpVariable(out, S(u"t"), u"b", 0);
-    EXPECT_EQ(U8(out), "--head\n$a[2]=(Array)\n  $[0]=1(Int)\n  $[1]=2(Int)\n$b=\"t\"(Str)\n");
+    GxMoaTextDumpSink out;
+    out.m_Text = u"--head\n";
+    EXPECT_TRUE(GxMoaDumpVariableTo(out, array, u"a", 0));
+    EXPECT_TRUE(GxMoaDumpVariableTo(out, S(u"t"), u"b", 0));
+    EXPECT_EQ(U8(out.m_Text), "--head\n$a[2]=(Array)\n  $[0]=1(Int)\n  $[1]=2(Int)\n$b=\"t\"(Str)\n");
     EXPECT_EQ(array.GetArraySize(), 2);
     EXPECT_EQ(Describe(array), Describe(A({I(1), I(2)})));
 }

@@ -9,6 +9,7 @@
 #include "core/GxContentReader.h"
 #include "core/GxString.h"
 #include "moa/GxMoaExec.h"
+#include "moa/GxMoaNames.h"
 #include "moa/GxMoaWorker.h"
 #include "tests/moa/moa_stream_bytes.h"
 #include "tests/support/GxContentFixture.h"
@@ -419,9 +420,9 @@ TEST(MoaWorker, SourceLineErrorReportAndDump)
     EXPECT_EQ(rig.m_Moa.m_Reports, (std::vector<std::string>{"E MAIN 4: jump:飛び先のラベルが見つかりません[X]", "E * -1: s:5%"}));
 
     ASSERT_TRUE(rig.EvalLine(1, false));
-    std::u16string dump;
-    w.Dump(dump, 0);
-    EXPECT_EQ(GxWideToUtf8(dump), "----Worker:MAIN_WORKER\n------Script:MAIN\n------ExecStack:0\nScope:LOCAL\n  $x=1(Int)\n");
+    GxMoaTextDumpSink dump;
+    EXPECT_TRUE(w.Dump(dump, 0));
+    EXPECT_EQ(GxWideToUtf8(dump.m_Text), "----Worker:MAIN_WORKER\n------Script:MAIN\n------ExecStack:0\nScope:LOCAL\n  $x=1(Int)\n");
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// A script's `dump`, run by the program itself. A game whose save folder is a folder of the
+// player's ("APP_SAVEDIR=Photos" in the documents) dumps under the name of the player's photo in
+// every spelling: the photo stays as it was, the dumps go into the engine's own "dump/", the run
+// writes its own dump again, and the next run cannot replace it. A dump of an array of a million
+// elements inside a thousand arrays (some four GiB of text were it written whole) is written as it
+// is made, cut at its bound with its line, in a frame of a few dozen milliseconds, within a few
+// dozen MiB of the untouched demo; SIGTERM ends the program within a second.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/GxBounds.h"
+#include "core/GxFile.h"
+#include "core/GxString.h"
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/support/GxDemoGame.h"
+#include "tests/support/GxSanitizedBuild.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+// A namespace of its own: the unity build batches this file with others.
+namespace dump_e2e {
+
+namespace fs = std::filesystem;
+
+Input ToTheStory()
+{
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    return in;
+}
+
+// Every spelling of the photo's name a script may try: as it is, after the save folder, in other
+// cases, absolute, in full width, and with folders that lead back to it.
+std::string DumpsOfThePhoto(const fs::path& save)
+{
+    const std::string names[] = {
+        "\"holiday.jpg\"",
+        "getsavedir() : \"holiday.jpg\"",
+        "getsavedir() : \"HOLIDAY.JPG\"",
+        "getsavedir() : \"Holiday.Jpg\"",
+        "\"" + (save / "holiday.jpg").string() + "\"",
+        "getsavedir() : \"ｈｏｌｉｄａｙ．ｊｐｇ\"",
+        "getsavedir() : \"dump/holiday.jpg\"",
+        "getsavedir() : \"../Photos/holiday.jpg\"",
+        "\"../holiday.jpg\"",
+        "getsavedir() : \"./holiday.jpg\"",
+        "getsavedir() : \"holiday.jpg/\"",
+    };
+    std::string lines = "n = 1\n";
+    for (const std::string& name : names) lines += "dump(" + name + ")\n";
+    // The run's own dump is written again.
+    return lines + "n = 2\ndump(getsavedir() : \"holiday.jpg\")\nerrorlog(\"done\")\n";
+}
+
+size_t CountWith(const std::vector<std::string>& lines, const std::string& text)
+{
+    size_t n = 0;
+    for (const std::string& l : lines) n += l.find(text) != std::string::npos;
+    return n;
+}
+
+TEST(DumpE2E, APlayersFileInTheSaveFolderIsNeverReplaced)
+{
+    DemoCopy demo;
+    SetSysconf(demo, "APP_SAVEDIR", "Photos");
+    const fs::path save = demo.docs / "Photos";
+    fs::create_directories(save);
+    const std::string photo = std::string("\xFF\xD8\xFF\xE0 the player's holiday photo\0\x01", 33);
+    WriteFile(save / "holiday.jpg", photo);
+    ReplaceDemoStory(demo, "GLOBAL n = 0\n*MAIN\n" + DumpsOfThePhoto(save));
+
+    std::string firstDump;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const RunResult r = demo.Play(ToTheStory(), 120);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string bytes;
+        ASSERT_TRUE(ReadFile(save / "holiday.jpg", bytes));
+        EXPECT_EQ(bytes, photo) << "the player's photo was written";
+        // Besides the photo and the dumps' folder, the save folder holds the engine's own files.
+        for (const auto& e : fs::directory_iterator(save)) {
+            const std::string name = e.path().filename().string();
+            if (name != "holiday.jpg" && name != "dump") {
+                EXPECT_TRUE(GxFileIsEngineSaveName(GxUtf8ToWide(name))) << name;
+            }
+        }
+        std::set<std::string> dumps;
+        for (const auto& e : fs::directory_iterator(save / "dump")) dumps.insert(e.path().filename().string());
+        EXPECT_EQ(dumps, (std::set<std::string>{"holiday.jpg", "ｈｏｌｉｄａｙ．ｊｐｇ"}));
+
+        const std::vector<std::string> errors = LogLines(save / "error.log");
+        const std::string alone = "Error/GxMoaWriteScriptDump refused: a dump is named by a file name alone(";
+        const std::string notOurs =
+            "Error/GxMoaWriteScriptDump refused: a file of that name is there that this run did not make(";
+        std::string dump;
+        ASSERT_TRUE(ReadFile(save / "dump" / "holiday.jpg", dump));
+        if (run == 1) {
+            // Written, and written again by the same run: its last dump is there.
+            const std::vector<std::string> lines = LogLines(save / "dump" / "holiday.jpg");
+            EXPECT_EQ(CountWith(lines, "$n=2(Int)"), 1u);
+            EXPECT_EQ(CountWith(lines, "$n=1(Int)"), 0u);
+            EXPECT_EQ(CountWith(errors, alone), 5u);
+            EXPECT_EQ(CountWith(errors, notOurs), 0u);
+            firstDump = dump;
+        } else {
+            // The first run's dumps are not this run's: each name is refused, the file kept.
+            EXPECT_EQ(dump, firstDump);
+            EXPECT_EQ(CountWith(errors, alone), 10u);
+            EXPECT_EQ(CountWith(errors, notOurs), 7u);
+        }
+        EXPECT_EQ(CountWith(errors, "done"), static_cast<size_t>(run));
+    }
+}
+
+// An array of 1,048,576 elements wrapped in 1000 arrays, each wrapping a copy of the last (16
+// MiB of values, within the total), then dumped twice under one name: the second dump replaces
+// the run's own first.
+const char* const kDeepDump = "GLOBAL a = 0\nGLOBAL b = 0\nGLOBAL n = 2\n*MAIN\na[1048575] = 0\nb[0] = a\na = 0\n"
+                              "a[0] = b\n*@wrap\nb[0] = a\na[0] = b\nn += 2\njumpif(n < 1000, \"@wrap\", \"\")\n"
+                              "dump(getsavedir() : \"deep.txt\")\ndump(getsavedir() : \"deep.txt\")\n"
+                              "errorlog(\"dumped\")\n*@idle\njump(\"@idle\")\n";
+
+// A copy of the array spends a frame's work budget, so the wrapping takes some 1500 frames; the
+// shot comes well after the dumps. The untouched demo is measured over its first frames.
+constexpr int kTimedFrom = 100, kShotFrame = 1900, kPlainShotFrame = 200;
+
+std::vector<std::string> Env() { return {"GX_FRAME_REPORT=" + std::to_string(kTimedFrom), MeasuredAsanOptions()}; }
+
+TEST(DumpE2E, ADeepLargeValueIsWrittenAsItIsMadeWithinAFrame)
+{
+    DemoCopy plain;
+    const fs::path plainShot = plain.root / "shot.png";
+    const SignalledRun untouched = PlayAndSignal(plain, ToTheStory().Shot(kPlainShotFrame, plainShot), plainShot, SIGTERM, Env());
+    ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
+    const FrameReportLine plainFrames = ReadFrameReport(untouched.run.err);
+
+    DemoCopy demo;
+    ReplaceDemoStory(demo, kDeepDump);
+    const fs::path shot = demo.root / "shot.png";
+    const SignalledRun q = PlayAndSignal(demo, ToTheStory().Shot(kShotFrame, shot), shot, SIGTERM, Env());
+    const FrameReportLine f = ReadFrameReport(q.run.err);
+    printf("untouched demo: peak rss %ld KiB, longest frame from %d: %d ms (%d ms of the main thread)\n",
+           untouched.run.peakRssKb, kTimedFrom, plainFrames.longestMs, plainFrames.longestCpuMs);
+    printf("deep dump: peak rss %ld KiB (%+ld KiB against the untouched demo), %d frames, longest from %d: %d ms (%d "
+           "ms of the main thread), ended %.3f s after SIGTERM\n",
+           q.run.peakRssKb, q.run.peakRssKb - untouched.run.peakRssKb, f.frames, kTimedFrom, f.longestMs,
+           f.longestCpuMs, q.secondsAfterSignal);
+    ASSERT_EQ(q.run.status, 0) << q.run.err;
+    EXPECT_LT(q.secondsAfterSignal, 1.0);
+    ASSERT_GE(f.frames, kShotFrame) << q.run.err;
+
+    const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
+    EXPECT_EQ(errors, std::vector<std::string>{"dumped"});
+    const fs::path deep = demo.SaveFolder() / "dump" / "deep.txt";
+    ASSERT_TRUE(fs::is_regular_file(deep));
+    EXPECT_LE(fs::file_size(deep), kGxBoundDumpFileBytes);
+    EXPECT_GT(fs::file_size(deep), kGxBoundDumpFileBytes - 4096);
+    const std::vector<std::string> lines = LogLines(deep);
+    ASSERT_GT(lines.size(), 1000u);
+    EXPECT_EQ(lines[3], "  $a[1]=(Array)");
+    EXPECT_EQ(lines.back(), "--Dump cut here: it passed its bound of 16777216 bytes");
+
+    // Timed in the main thread's processor time, which other programs on the machine do not
+    // lengthen; a sanitizer's instrumentation makes the dump several times slower.
+    EXPECT_GE(f.longestCpuMs, 0) << q.run.err;
+    EXPECT_LE(f.longestCpuMs, kGxSanitizedBuild ? 400 : 100)
+        << "the wall clock said " << f.longestMs << " ms; the untouched demo's " << plainFrames.longestCpuMs << " ms";
+    // The values (the array and the copy on its way, 32 MiB) and the dump's buffer.
+    EXPECT_LT(q.run.peakRssKb, untouched.run.peakRssKb + 256 * 1024);
+}
+
+}  // namespace dump_e2e
