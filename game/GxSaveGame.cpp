@@ -24,6 +24,7 @@
 #include "game/DBRukoChar.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxMainScreen.h"
+#include "game/GxSaveStory.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
@@ -126,121 +127,6 @@ GxTaskBase* FindStandLayer(GxTaskFolder* stand, const std::u16string& name)
     return stand ? stand->FindTaskLocalByString(name, 0) : nullptr;
 }
 
-// The first version of a save that records the identity of the program it was made with, as its
-// first value after the header; from kFirstScriptsVersion on, the identities of the scripts its
-// position stands in take its place. Older saves (100) hold neither and still load.
-constexpr uint32_t kFirstIdentifiedVersion = 101;
-constexpr uint32_t kFirstScriptsVersion = 102;
-
-// A reader of the file's form past its header and what follows the header: the program's
-// identity (101) or the scripts' (102 on).
-struct SaveReader
-{
-    std::unique_ptr<GxContentReaderBase> reader;
-    uint32_t version = 0;
-    uint64_t programIdentity = 0;
-    std::vector<GxMoaScriptIdentity> scripts;
-};
-
-void WriteScriptIdentities(GxContentWriterBase& w, const std::vector<GxMoaScriptIdentity>& scripts)
-{
-    w.WriteListBegin("m_ScriptIdentity", "", static_cast<uint32_t>(scripts.size()));
-    for (const GxMoaScriptIdentity& s : scripts) {
-        w.WriteListItemBegin();
-        w.WriteGxStringStdW("m_ScriptName", s.m_ScriptName);
-        w.WriteGxU32("m_CodeCRC32", s.m_CodeCRC32);
-        w.WriteGxU32("m_CodeSize", s.m_CodeSize);
-        w.WriteListItemEnd();
-    }
-    w.WriteListEnd();
-}
-
-bool ReadScriptIdentities(GxContentReaderBase& r, std::vector<GxMoaScriptIdentity>& scripts)
-{
-    const int errors = r.GetErrorCount();
-    uint32_t count = 0;
-    if (!r.ReadListBegin("m_ScriptIdentity", count)) return false;
-    // A stack stands in no more scripts than it has blocks; each entry is read before it is
-    // kept, so the count sizes nothing.
-    if (count > kGxBoundScriptCallDepth) return false;
-    for (uint32_t i = 0; i < count && r.GetErrorCount() == errors; ++i) {
-        GxMoaScriptIdentity id;
-        r.ReadListItemBegin();
-        r.ReadGxStringStdW("m_ScriptName", id.m_ScriptName);
-        r.ReadGxU32("m_CodeCRC32", id.m_CodeCRC32);
-        r.ReadGxU32("m_CodeSize", id.m_CodeSize);
-        r.ReadListItemEnd();
-        if (r.GetErrorCount() == errors) scripts.push_back(std::move(id));
-    }
-    return r.GetErrorCount() == errors && r.ReadListEnd();
-}
-
-// The file whole in memory and a reader of its form past a matching header; no reader otherwise.
-SaveReader OpenSaveReader(std::u16string_view path, const GxBinBuffer& buffer)
-{
-    SaveReader open;
-    const char* tag = nullptr;
-    if (buffer.GetFirstByte() == 'T') {
-        open.reader = std::make_unique<GxContentTextReader>(buffer);
-        tag = "TGD";
-    } else {
-        open.reader = std::make_unique<GxContentBinaryReader>(buffer);
-        tag = "BGD";
-    }
-    bool ok = open.reader->ReadHeader(tag, open.version);
-    if (ok && open.version >= kFirstScriptsVersion) ok = ReadScriptIdentities(*open.reader, open.scripts);
-    else if (ok && open.version >= kFirstIdentifiedVersion)
-        ok = open.reader->ReadGxU64("m_ProgramIdentity", open.programIdentity);
-    if (!ok) {
-        GxPrintErrorLog(u"Error/GxUserData Load: not a saved game (%s)\n", std::u16string(path));
-        open.reader.reset();
-    }
-    return open;
-}
-
-// The program the game's worker runs; null without one (a save is then read and dropped).
-const GxMoa* RunningProgram() { return g_MoaWorkerEx ? g_MoaWorkerEx->GetOwner() : nullptr; }
-
-// Whether a save made with that program may be loaded into the one that runs. A save that does
-// not say, or a game without a package, falls to the check of the script positions alone.
-bool SaveFitsProgram(uint64_t saved, bool log)
-{
-    const uint64_t running = GxGetCompiledScriptIdentity();
-    if (saved == 0 || running == 0 || saved == running) return true;
-    if (log)
-        GxPrintErrorLog(u"Error/GxUserData LoadGameData: the save was made with other scripts (package %08X of %u bytes, "
-                        u"loaded %08X of %u bytes)\n",
-                        static_cast<uint32_t>(saved >> 32), static_cast<uint32_t>(saved),
-                        static_cast<uint32_t>(running >> 32), static_cast<uint32_t>(running));
-    return false;
-}
-
-// Whether every script the save stands in is in the running program as it was then.
-bool SaveFitsScripts(const std::vector<GxMoaScriptIdentity>& recorded, bool log)
-{
-    const GxMoa* program = RunningProgram();
-    if (!program) return true;
-    const GxMoaScriptIdentity* changed = GxMoaFindChangedScript(recorded, *program);
-    if (!changed) return true;
-    if (log) {
-        const GxMoaScript* now = program->FindScript(changed->m_ScriptName);
-        const uint64_t code = now ? now->GetCodeIdentity() : 0;
-        GxPrintErrorLog(u"Error/GxUserData LoadGameData: the script \"%s\" has changed since the save (code %08X of %u "
-                        u"bytes, loaded %s)\n",
-                        changed->m_ScriptName, changed->m_CodeCRC32, changed->m_CodeSize,
-                        now ? GxFormatString(u"%08X of %u bytes", static_cast<uint32_t>(code >> 32),
-                                             static_cast<uint32_t>(code))
-                            : std::u16string(u"none"));
-    }
-    return false;
-}
-
-// The identity check of what follows the header, by the save's version.
-bool SaveFitsStory(const SaveReader& open, bool log)
-{
-    if (open.version >= kFirstScriptsVersion) return SaveFitsScripts(open.scripts, log);
-    return SaveFitsProgram(open.programIdentity, log);
-}
 
 bool LoadWhole(std::u16string_view path, GxBinBuffer& buffer)
 {
@@ -685,11 +571,11 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
     GxMoa host;
     GxMoaWorker noWorker(&host);
     const GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<const GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
-    const GxMoa* program = RunningProgram();
+    const GxMoa* program = GxSaveRunningProgram();
 
     w.WriteHeader(binary ? "BGD" : "TGD", kSaveVersion);
     // Before the values, so that the save lists read them with the head.
-    WriteScriptIdentities(w, program ? GxMoaStackScriptIdentities(worker.GetExecStack(), *program)
+    GxWriteSaveScriptIdentities(w, program ? GxMoaStackScriptIdentities(worker.GetExecStack(), *program)
                                      : std::vector<GxMoaScriptIdentity>());
     w.WriteGxStringStdW("m_SaveTime", LocalTimeText());
     WriteGameStateRows(w);
@@ -734,7 +620,7 @@ GxLoadRefusal GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll,
         if (r.GetErrorCount() == 0) worker.ReadScriptVariables(r, MOASAVE_INGAME);
         if (r.GetErrorCount() == 0) worker.ReadRunState(r);
         if (r.GetErrorCount() == 0 && !RunStateFitsProgram(worker)) return GxLoadRefusal::StoryChanged;
-        if (r.GetErrorCount() == 0 && recorded && RunningProgram()) {
+        if (r.GetErrorCount() == 0 && recorded && GxSaveRunningProgram()) {
             // A position in a script the save does not record would escape the check of what
             // changed: such a file was not written by a save.
             if (const GxMoaExecStackElement* e = GxMoaFindUnrecordedElement(worker.GetExecStack(), *recorded)) {
@@ -775,7 +661,7 @@ GxLoadRefusal GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll,
 bool GxUserData::RunStateFitsProgram(const GxMoaWorker& saved)
 {
     // Without the game's worker the run state is read and dropped: nothing would stand on it.
-    const GxMoa* program = RunningProgram();
+    const GxMoa* program = GxSaveRunningProgram();
     if (!program) return true;
     // A save from before the scripts changed: a script renamed or cut short has no place for
     // where the story stood, which would stop it for good or end it in the error banner.
@@ -813,13 +699,13 @@ int64_t GxUserData::CountScreenValues() const
 
 GxLoadRefusal GxUserData::CheckSave(std::u16string_view path, const GxBinBuffer& buffer, bool restoreAll) const
 {
-    SaveReader check = OpenSaveReader(path, buffer);
+    GxSaveReader check = GxOpenSaveReader(path, buffer);
     if (!check.reader) return GxLoadRefusal::Damaged;
     // The values a load replaces are released before it reads its own: the check counts them
     // so, or a save of a game near the total would not load into that same game.
     const GxMoaValueCredit replaced(restoreAll ? ReplacedValueBytes() : 0);
     // The saved positions are offsets into the scripts the save was made with.
-    if (restoreAll && !SaveFitsStory(check, true)) return GxLoadRefusal::StoryChanged;
+    if (restoreAll && !GxSaveFitsStory(check, true)) return GxLoadRefusal::StoryChanged;
     const bool scripts = check.version >= kFirstScriptsVersion;
     return CheckGameData(*check.reader, restoreAll, scripts ? &check.scripts : nullptr);
 }
@@ -844,7 +730,7 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
         return false;
     }
 
-    SaveReader reader = OpenSaveReader(path, buffer);
+    GxSaveReader reader = GxOpenSaveReader(path, buffer);
     GxContentReaderBase& r = *reader.reader;
     if (restoreAll) ResetForNewGame(true);
     ReadGameStateRows(r);
@@ -879,7 +765,7 @@ bool GxUserData::LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& 
     header.valid = false;
     GxBinBuffer buffer;
     if (!LoadWhole(path, buffer)) return false;
-    SaveReader open = OpenSaveReader(path, buffer);
+    GxSaveReader open = GxOpenSaveReader(path, buffer);
     if (!open.reader) return false;
     GxContentReaderBase& reader = *open.reader;
     reader.ReadGxStringStdW("m_SaveTime", header.m_SaveTime);
@@ -889,7 +775,7 @@ bool GxUserData::LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& 
     reader.ReadGxBit32("m_GameDataOption", header.m_GameDataOption);
     // From the identities alone: a save of 100 says nothing here, its positions are checked
     // when it is loaded.
-    header.m_StoryChanged = !SaveFitsStory(open, false);
+    header.m_StoryChanged = !GxSaveFitsStory(open, false);
     header.valid = true;
     return true;
 }

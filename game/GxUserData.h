@@ -143,7 +143,7 @@ public:
     // Every wait word and the time left to 0, the layer name empty.
     void ClearWaitWords();
 
-    // Saved games (game/GxSaveGame.cpp). A saved game holds this state, the script's in-game
+    // Saved games (game/GxSaveGame.cpp, game/GxSaveStory.cpp). A saved game holds this state, the script's in-game
     // variables and position, what plays on the sound channels, and the main play screen's
     // layers, windows and choice buttons. Right after the header, version 102 holds the list
     // "m_ScriptIdentity" of the scripts its exec stack stands in (each: "m_ScriptName" string,
