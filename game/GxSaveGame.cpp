@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "task/GxCoreServices.h"
@@ -73,13 +74,44 @@ int64_t WorkerHeldBytes(const GxMoaWorker& worker, int32_t saveClass, bool runSt
     return bytes + worker.GetResult().GetHeldBytes();
 }
 
-// What a load replaces of the running game's values: the in-game ones and the main worker's
-// run state. The values that are never saved and those kept across plays stay.
+// What the values of the class in the table would hold once a new game's reset made them again.
+template <typename FindDefinition>
+int64_t ResetHeldBytes(const GxMoaVariableTable& table, int32_t saveClass, FindDefinition find)
+{
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < table.GetCount(); ++i) {
+        const GxMoaVariableSet& set = *table.GetAt(i);
+        if (GxMoaScopeInSaveClass(set.m_Scope, saveClass))
+            bytes += GxMoaVariableTable::GetResetHeldBytes(find(set.m_Name));
+    }
+    return bytes;
+}
+
+// What a load gives back of the running game's values: the in-game ones and the main worker's
+// run state, which it replaces, and what the values never saved hold beyond what their reset
+// makes again (negative when the reset makes more). The values kept across plays stay.
 int64_t ReplacedValueBytes()
 {
     int64_t bytes = 0;
-    if (g_MoaEx) bytes += static_cast<const GxMoa*>(g_MoaEx)->GetVariableTable().GetHeldBytes(MOASAVE_INGAME);
-    if (g_MoaWorkerEx) bytes += WorkerHeldBytes(*g_MoaWorkerEx, MOASAVE_INGAME, true);
+    const GxMoa* program = g_MoaEx;
+    if (program) {
+        const GxMoaVariableTable& externs = program->GetVariableTable();
+        bytes += externs.GetHeldBytes(MOASAVE_INGAME) + externs.GetHeldBytes(MOASAVE_NOSAVE);
+        bytes -= ResetHeldBytes(externs, MOASAVE_NOSAVE, [&](std::u16string_view n) { return program->FindVariableDefine(n); });
+    }
+    if (const GxMoaWorker* worker = g_MoaWorkerEx) {
+        bytes += WorkerHeldBytes(*worker, MOASAVE_INGAME, true) + WorkerHeldBytes(*worker, MOASAVE_NOSAVE, false);
+        const GxMoa* owner = worker->GetOwner();
+        bytes -= ResetHeldBytes(worker->GetVariableTable(), MOASAVE_NOSAVE, [&](std::u16string_view n) {
+            return owner ? owner->FindVariableDefine(n) : nullptr;
+        });
+        for (const auto& [name, entity] : worker->GetScriptEntities()) {
+            const GxMoaScript* script = entity->GetScript();
+            bytes -= ResetHeldBytes(entity->GetVariableTable(), MOASAVE_NOSAVE, [&](std::u16string_view n) {
+                return script ? script->FindVariableDefine(n) : nullptr;
+            });
+        }
+    }
     return bytes;
 }
 
@@ -559,58 +591,79 @@ bool GxUserData::ReadSelectButtons(GxContentReaderBase& r)
 
 // ---- whole files ----
 
+bool GxUserData::WriteGameData(std::u16string_view path, bool binary, GxBinBuffer& made)
+{
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&bytes, &size);
+    if (!memory) return false;
+    bool complete = false;
+    int errors = 1;
+    {
+        std::unique_ptr<GxContentWriterBase> writer;
+        if (binary) writer = std::make_unique<GxContentBinaryWriter>(memory);
+        else writer = std::make_unique<GxContentTextWriter>(memory);
+        GxContentWriterBase& w = *writer;
+
+        GxMoa host;
+        GxMoaWorker noWorker(&host);
+        const GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<const GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
+        const GxMoa* program = GxSaveRunningProgram();
+
+        w.WriteHeader(binary ? "BGD" : "TGD", kSaveVersion);
+        // Before the values, so that the save lists read them with the head.
+        GxWriteSaveFrameIdentities(w, program ? GxMoaStackFrameIdentities(worker.GetExecStack(), *program)
+                                              : std::vector<GxMoaFrameIdentity>());
+        w.WriteGxStringStdW("m_SaveTime", LocalTimeText());
+        WriteGameStateRows(w);
+        if (g_MoaEx) {
+            g_MoaEx->WriteVariables(w, MOASAVE_INGAME);
+        } else {
+            GxMoa none;  // no script: empty blocks keep the file readable
+            none.WriteVariables(w, MOASAVE_INGAME);
+        }
+        worker.WriteScriptVariables(w, MOASAVE_INGAME);
+        worker.WriteRunState(w);
+        WriteSoundRecords(w);
+        // A screen part whose task is missing writes no error into the stream, yet the file
+        // would lack its record: the save fails as a failed write does.
+        complete = WriteLayers(w);
+        complete = WriteMessageWindows(w) && complete;
+        complete = WriteSelectButtons(w) && complete;
+        errors = w.GetErrorCount();
+    }
+    std::fclose(memory);
+    std::u16string refusal;
+    if (!complete || errors != 0) refusal = u"a part could not be written";
+    else refusal = GxFileSizeRefusal(GxFileKind::SavedGame, size);
+    if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(size))) std::memcpy(made.GetBuffer(), bytes, size);
+    else if (refusal.empty()) refusal = u"no memory for it";
+    std::free(bytes);
+    if (!refusal.empty()) GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), refusal);
+    return refusal.empty();
+}
+
 bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
 {
     GxAtomicFileWriter file;
     if (!file.Open(path)) return false;
-    std::unique_ptr<GxContentWriterBase> writer;
-    if (binary) writer = std::make_unique<GxContentBinaryWriter>(file.GetFile());
-    else writer = std::make_unique<GxContentTextWriter>(file.GetFile());
-    GxContentWriterBase& w = *writer;
-
-    GxMoa host;
-    GxMoaWorker noWorker(&host);
-    const GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<const GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
-    const GxMoa* program = GxSaveRunningProgram();
-
-    w.WriteHeader(binary ? "BGD" : "TGD", kSaveVersion);
-    // Before the values, so that the save lists read them with the head.
-    GxWriteSaveScriptIdentities(w, program ? GxMoaStackScriptIdentities(worker.GetExecStack(), *program)
-                                     : std::vector<GxMoaScriptIdentity>());
-    w.WriteGxStringStdW("m_SaveTime", LocalTimeText());
-    WriteGameStateRows(w);
-    if (g_MoaEx) {
-        g_MoaEx->WriteVariables(w, MOASAVE_INGAME);
-    } else {
-        GxMoa none;  // no script: empty blocks keep the file readable
-        none.WriteVariables(w, MOASAVE_INGAME);
-    }
-    worker.WriteScriptVariables(w, MOASAVE_INGAME);
-    worker.WriteRunState(w);
-    WriteSoundRecords(w);
-    // A screen part whose task is missing writes no error into the stream, yet the file would
-    // lack its record: the save fails as a failed write does, and the old file stays.
-    bool complete = WriteLayers(w);
-    complete = WriteMessageWindows(w) && complete;
-    complete = WriteSelectButtons(w) && complete;
-    if (!complete || w.GetErrorCount() != 0) {
-        GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s)\n", std::u16string(path));
-        return false;  // the writer's destructor drops the temporary file
-    }
-    // A save that its load would refuse for its size is not written: the old one stays.
-    const long written = std::ftell(file.GetFile());
-    const std::u16string tooLarge =
-        written < 0 ? u"its size is not known" : GxFileSizeRefusal(GxFileKind::SavedGame, static_cast<uint64_t>(written));
-    if (!tooLarge.empty()) {
-        GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), tooLarge);
+    // Made whole in memory and checked as its load will check it before it reaches the disk: a
+    // save that its load would refuse (too large, or values that would not fit once the load
+    // has reset what it resets) is not written, and the old file stays.
+    GxBinBuffer made;
+    if (!WriteGameData(path, binary, made)) return false;  // the writer's destructor drops the temporary file
+    if (CheckSave(path, made, true) != GxLoadRefusal::None) {
+        GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): its load would be refused\n", std::u16string(path));
         return false;
     }
+    if (made.GetSize() != 0 && std::fwrite(made.GetBuffer(), 1, made.GetSize(), file.GetFile()) != made.GetSize())
+        return false;
     return file.Commit();
 }
 
-GxLoadRefusal GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll,
-                                        const std::vector<GxMoaScriptIdentity>* recorded) const
+GxLoadRefusal GxUserData::CheckGameData(const GxSaveReader& open, bool restoreAll) const
 {
+    GxContentReaderBase& r = *open.reader;
     GxUserData scratch(m_Core);
     scratch.ReadGameStateRows(r);
     if (restoreAll && r.GetErrorCount() == 0) {
@@ -620,10 +673,18 @@ GxLoadRefusal GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll,
         if (r.GetErrorCount() == 0) worker.ReadScriptVariables(r, MOASAVE_INGAME);
         if (r.GetErrorCount() == 0) worker.ReadRunState(r);
         if (r.GetErrorCount() == 0 && !RunStateFitsProgram(worker)) return GxLoadRefusal::StoryChanged;
-        if (r.GetErrorCount() == 0 && recorded && GxSaveRunningProgram()) {
-            // A position in a script the save does not record would escape the check of what
-            // changed: such a file was not written by a save.
-            if (const GxMoaExecStackElement* e = GxMoaFindUnrecordedElement(worker.GetExecStack(), *recorded)) {
+        // A position in a script the save does not record would escape the check of what
+        // changed: such a file was not written by a save.
+        if (r.GetErrorCount() == 0 && GxSaveRunningProgram()) {
+            const GxMoaExecStack& stack = worker.GetExecStack();
+            if (open.version >= kFirstFramesVersion && !GxMoaFramesMatchStack(open.frames, stack)) {
+                GxPrintErrorLog(u"Error/GxUserData LoadGameData: the saved blocks do not match their recorded identities\n");
+                return GxLoadRefusal::Damaged;
+            }
+            const GxMoaExecStackElement* e = open.version >= kFirstScriptsVersion && open.version < kFirstFramesVersion
+                                                 ? GxMoaFindUnrecordedElement(stack, open.scripts)
+                                                 : nullptr;
+            if (e) {
                 GxPrintErrorLog(u"Error/GxUserData LoadGameData: the saved position in script \"%s\" has no recorded "
                                 u"identity\n",
                                 e->m_Pos.m_ScriptName);
@@ -706,8 +767,7 @@ GxLoadRefusal GxUserData::CheckSave(std::u16string_view path, const GxBinBuffer&
     const GxMoaValueCredit replaced(restoreAll ? ReplacedValueBytes() : 0);
     // The saved positions are offsets into the scripts the save was made with.
     if (restoreAll && !GxSaveFitsStory(check, true)) return GxLoadRefusal::StoryChanged;
-    const bool scripts = check.version >= kFirstScriptsVersion;
-    return CheckGameData(*check.reader, restoreAll, scripts ? &check.scripts : nullptr);
+    return CheckGameData(check, restoreAll);
 }
 
 GxLoadRefusal GxUserData::CheckGameDataFile(std::u16string_view path)
@@ -735,21 +795,23 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
     if (restoreAll) ResetForNewGame(true);
     ReadGameStateRows(r);
     if (restoreAll) {
+        // The check read all of it; should a part fail all the same, the parts after it are
+        // not read out of step, which would only add a line per value to the log.
+        auto sound = [&r] { return r.GetErrorCount() == 0; };
         GxMoa host;
         GxMoaWorker noWorker(&host);
         if (g_MoaEx) g_MoaEx->ReloadVariables(r, MOASAVE_INGAME);
         else host.ReadVariables(r, MOASAVE_INGAME);
-        if (g_MoaWorkerEx) {
-            g_MoaWorkerEx->ReloadScriptVariables(r, MOASAVE_INGAME);
-            g_MoaWorkerEx->ReadRunState(r);
-        } else {
-            noWorker.ReadScriptVariables(r, MOASAVE_INGAME);
-            noWorker.ReadRunState(r);
+        GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
+        if (sound()) {
+            if (g_MoaWorkerEx) worker.ReloadScriptVariables(r, MOASAVE_INGAME);
+            else worker.ReadScriptVariables(r, MOASAVE_INGAME);
         }
-        ReadSoundRecords(r);
-        ReadLayers(r);
-        ReadMessageWindows(r);
-        ReadSelectButtons(r);
+        if (sound()) worker.ReadRunState(r);
+        if (sound()) ReadSoundRecords(r);
+        if (sound()) ReadLayers(r);
+        if (sound()) ReadMessageWindows(r);
+        if (sound()) ReadSelectButtons(r);
         m_MessageRestored = true;
     }
     if (r.GetErrorCount() != 0) {

@@ -33,6 +33,48 @@ bool ReadScriptIdentities(GxContentReaderBase& r, std::vector<GxMoaScriptIdentit
     return r.GetErrorCount() == errors && r.ReadListEnd();
 }
 
+bool ReadFrameIdentities(GxContentReaderBase& r, std::vector<GxMoaFrameIdentity>& frames)
+{
+    const int errors = r.GetErrorCount();
+    uint32_t count = 0;
+    if (!r.ReadListBegin("m_FrameIdentity", count)) return false;
+    // One per block, and a stack holds no more blocks than calls may nest; each entry is read
+    // before it is kept, so the count sizes nothing.
+    if (count > kGxBoundScriptCallDepth + 1) return false;
+    for (uint32_t i = 0; i < count && r.GetErrorCount() == errors; ++i) {
+        GxMoaFrameIdentity id;
+        r.ReadListItemBegin();
+        r.ReadGxStringStdW("m_ScriptName", id.m_ScriptName);
+        r.ReadGxS32("m_Line", id.m_Line);
+        r.ReadGxU32("m_CodeCRC32", id.m_CodeCRC32);
+        r.ReadGxU32("m_CodeSize", id.m_CodeSize);
+        r.ReadListItemEnd();
+        if (r.GetErrorCount() == errors) frames.push_back(std::move(id));
+    }
+    return r.GetErrorCount() == errors && r.ReadListEnd();
+}
+
+// Whether the code every block of the save stands on is in the running program as it was then.
+bool SaveFitsFrames(const std::vector<GxMoaFrameIdentity>& recorded, bool log)
+{
+    const GxMoa* program = GxSaveRunningProgram();
+    if (!program) return true;
+    const GxMoaFrameIdentity* changed = GxMoaFindChangedFrame(recorded, *program);
+    if (!changed) return true;
+    if (log) {
+        const GxMoaScript* now = program->FindScript(changed->m_ScriptName);
+        const uint64_t code = now ? now->GetPrefixIdentity(changed->m_Line) : 0;
+        GxPrintErrorLog(u"Error/GxUserData LoadGameData: the script \"%s\" has changed since the save up to its line %d "
+                        u"(code %08X of %u bytes, loaded %s)\n",
+                        changed->m_ScriptName, static_cast<int32_t>(static_cast<uint32_t>(changed->m_Line) + 1u),
+                        changed->m_CodeCRC32, changed->m_CodeSize,
+                        now ? GxFormatString(u"%08X of %u bytes", static_cast<uint32_t>(code >> 32),
+                                             static_cast<uint32_t>(code))
+                            : std::u16string(u"none"));
+    }
+    return false;
+}
+
 // Whether a save made with that program may be loaded into the one that runs. A save that does
 // not say, or a game without a package, falls to the check of the script positions alone.
 bool SaveFitsProgram(uint64_t saved, bool log)
@@ -69,14 +111,15 @@ bool SaveFitsScripts(const std::vector<GxMoaScriptIdentity>& recorded, bool log)
 
 }  // namespace
 
-void GxWriteSaveScriptIdentities(GxContentWriterBase& w, const std::vector<GxMoaScriptIdentity>& scripts)
+void GxWriteSaveFrameIdentities(GxContentWriterBase& w, const std::vector<GxMoaFrameIdentity>& frames)
 {
-    w.WriteListBegin("m_ScriptIdentity", "", static_cast<uint32_t>(scripts.size()));
-    for (const GxMoaScriptIdentity& s : scripts) {
+    w.WriteListBegin("m_FrameIdentity", "", static_cast<uint32_t>(frames.size()));
+    for (const GxMoaFrameIdentity& f : frames) {
         w.WriteListItemBegin();
-        w.WriteGxStringStdW("m_ScriptName", s.m_ScriptName);
-        w.WriteGxU32("m_CodeCRC32", s.m_CodeCRC32);
-        w.WriteGxU32("m_CodeSize", s.m_CodeSize);
+        w.WriteGxStringStdW("m_ScriptName", f.m_ScriptName);
+        w.WriteGxS32("m_Line", f.m_Line);
+        w.WriteGxU32("m_CodeCRC32", f.m_CodeCRC32);
+        w.WriteGxU32("m_CodeSize", f.m_CodeSize);
         w.WriteListItemEnd();
     }
     w.WriteListEnd();
@@ -93,8 +136,11 @@ GxSaveReader GxOpenSaveReader(std::u16string_view path, const GxBinBuffer& buffe
         open.reader = std::make_unique<GxContentBinaryReader>(buffer);
         tag = "BGD";
     }
+    // A damaged save says where it went wrong once, not once for every value after it.
+    open.reader->SetLogFirstErrorOnly(true);
     bool ok = open.reader->ReadHeader(tag, open.version);
-    if (ok && open.version >= kFirstScriptsVersion) ok = ReadScriptIdentities(*open.reader, open.scripts);
+    if (ok && open.version >= kFirstFramesVersion) ok = ReadFrameIdentities(*open.reader, open.frames);
+    else if (ok && open.version >= kFirstScriptsVersion) ok = ReadScriptIdentities(*open.reader, open.scripts);
     else if (ok && open.version >= kFirstIdentifiedVersion)
         ok = open.reader->ReadGxU64("m_ProgramIdentity", open.programIdentity);
     if (!ok) {
@@ -108,6 +154,7 @@ const GxMoa* GxSaveRunningProgram() { return g_MoaWorkerEx ? g_MoaWorkerEx->GetO
 
 bool GxSaveFitsStory(const GxSaveReader& open, bool log)
 {
+    if (open.version >= kFirstFramesVersion) return SaveFitsFrames(open.frames, log);
     if (open.version >= kFirstScriptsVersion) return SaveFitsScripts(open.scripts, log);
     return SaveFitsProgram(open.programIdentity, log);
 }

@@ -150,6 +150,9 @@ public:
 
     virtual bool Write(GxContentWriterBase& writer) const;
     virtual bool Read(GxContentReaderBase& reader);
+    // As Write, with the branch positions left out (their flag included): a script's prefix
+    // records them apart, as far as they lie inside it.
+    bool WriteWithoutBranches(GxContentWriterBase& writer) const;
 
     // Type 0, scope 0, value 0, no positions, no text.
     void Clear();
