@@ -1,5 +1,6 @@
 #include "game/GxSaveStory.h"
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -13,64 +14,69 @@
 
 namespace {
 
-bool ReadScriptIdentities(GxContentReaderBase& r, std::vector<GxMoaScriptIdentity>& scripts)
+// A list of identities; each entry is read before it is kept, so the count sizes nothing, and a
+// count past the bound refuses the list.
+template <typename Identity, typename ReadEntry>
+bool ReadIdentities(GxContentReaderBase& r, const char* list, uint32_t bound, std::vector<Identity>& out,
+                    ReadEntry readEntry)
 {
     const int errors = r.GetErrorCount();
     uint32_t count = 0;
-    if (!r.ReadListBegin("m_ScriptIdentity", count)) return false;
-    // A stack stands in no more scripts than it has blocks; each entry is read before it is
-    // kept, so the count sizes nothing.
-    if (count > kGxBoundScriptCallDepth) return false;
+    if (!r.ReadListBegin(list, count) || count > bound) return false;
     for (uint32_t i = 0; i < count && r.GetErrorCount() == errors; ++i) {
-        GxMoaScriptIdentity id;
+        Identity id;
         r.ReadListItemBegin();
         r.ReadGxStringStdW("m_ScriptName", id.m_ScriptName);
-        r.ReadGxU32("m_CodeCRC32", id.m_CodeCRC32);
-        r.ReadGxU32("m_CodeSize", id.m_CodeSize);
+        readEntry(id);
         r.ReadListItemEnd();
-        if (r.GetErrorCount() == errors) scripts.push_back(std::move(id));
+        if (r.GetErrorCount() == errors) out.push_back(std::move(id));
     }
     return r.GetErrorCount() == errors && r.ReadListEnd();
 }
 
+// A stack stands in no more scripts than it has blocks.
+bool ReadScriptIdentities(GxContentReaderBase& r, std::vector<GxMoaScriptIdentity>& scripts)
+{
+    return ReadIdentities(r, "m_ScriptIdentity", static_cast<uint32_t>(kGxBoundScriptCallDepth), scripts,
+                          [&r](GxMoaScriptIdentity& id) {
+                              r.ReadGxU32("m_CodeCRC32", id.m_CodeCRC32);
+                              r.ReadGxU32("m_CodeSize", id.m_CodeSize);
+                          });
+}
+
+// One per block of the stack, which a read bounds by its data alone.
 bool ReadFrameIdentities(GxContentReaderBase& r, std::vector<GxMoaFrameIdentity>& frames)
 {
-    const int errors = r.GetErrorCount();
-    uint32_t count = 0;
-    if (!r.ReadListBegin("m_FrameIdentity", count)) return false;
-    // One per block, and a stack holds no more blocks than calls may nest; each entry is read
-    // before it is kept, so the count sizes nothing.
-    if (count > kGxBoundScriptCallDepth + 1) return false;
-    for (uint32_t i = 0; i < count && r.GetErrorCount() == errors; ++i) {
-        GxMoaFrameIdentity id;
-        r.ReadListItemBegin();
-        r.ReadGxStringStdW("m_ScriptName", id.m_ScriptName);
+    return ReadIdentities(r, "m_FrameIdentity", UINT32_MAX, frames, [&r](GxMoaFrameIdentity& id) {
         r.ReadGxS32("m_Line", id.m_Line);
         r.ReadGxU32("m_CodeCRC32", id.m_CodeCRC32);
         r.ReadGxU32("m_CodeSize", id.m_CodeSize);
-        r.ReadListItemEnd();
-        if (r.GetErrorCount() == errors) frames.push_back(std::move(id));
-    }
-    return r.GetErrorCount() == errors && r.ReadListEnd();
+    });
+}
+
+// The identity of the code a save recorded of a script, and that of the running one (none when
+// the script is gone), after "has changed since the save" and what the record covered.
+void LogChangedCode(const std::u16string& script, const std::u16string& covered, uint32_t crc, uint32_t size,
+                    const GxMoaScript* now, uint64_t code)
+{
+    GxPrintErrorLog(u"Error/GxUserData LoadGameData: the script \"%s\" has changed since the save%s (code %08X of %u "
+                    u"bytes, loaded %s)\n",
+                    script, covered, crc, size,
+                    now ? GxFormatString(u"%08X of %u bytes", static_cast<uint32_t>(code >> 32), static_cast<uint32_t>(code))
+                        : std::u16string(u"none"));
 }
 
 // Whether the code every block of the save stands on is in the running program as it was then.
 bool SaveFitsFrames(const std::vector<GxMoaFrameIdentity>& recorded, bool log)
 {
     const GxMoa* program = GxSaveRunningProgram();
-    if (!program) return true;
-    const GxMoaFrameIdentity* changed = GxMoaFindChangedFrame(recorded, *program);
+    const GxMoaFrameIdentity* changed = program ? GxMoaFindChangedFrame(recorded, *program) : nullptr;
     if (!changed) return true;
     if (log) {
         const GxMoaScript* now = program->FindScript(changed->m_ScriptName);
-        const uint64_t code = now ? now->GetPrefixIdentity(changed->m_Line) : 0;
-        GxPrintErrorLog(u"Error/GxUserData LoadGameData: the script \"%s\" has changed since the save up to its line %d "
-                        u"(code %08X of %u bytes, loaded %s)\n",
-                        changed->m_ScriptName, static_cast<int32_t>(static_cast<uint32_t>(changed->m_Line) + 1u),
-                        changed->m_CodeCRC32, changed->m_CodeSize,
-                        now ? GxFormatString(u"%08X of %u bytes", static_cast<uint32_t>(code >> 32),
-                                             static_cast<uint32_t>(code))
-                            : std::u16string(u"none"));
+        LogChangedCode(changed->m_ScriptName,
+                       GxFormatString(u" up to its line %d", static_cast<int32_t>(static_cast<uint32_t>(changed->m_Line) + 1u)),
+                       changed->m_CodeCRC32, changed->m_CodeSize, now, now ? now->GetPrefixIdentity(changed->m_Line) : 0);
     }
     return false;
 }
@@ -93,18 +99,12 @@ bool SaveFitsProgram(uint64_t saved, bool log)
 bool SaveFitsScripts(const std::vector<GxMoaScriptIdentity>& recorded, bool log)
 {
     const GxMoa* program = GxSaveRunningProgram();
-    if (!program) return true;
-    const GxMoaScriptIdentity* changed = GxMoaFindChangedScript(recorded, *program);
+    const GxMoaScriptIdentity* changed = program ? GxMoaFindChangedScript(recorded, *program) : nullptr;
     if (!changed) return true;
     if (log) {
         const GxMoaScript* now = program->FindScript(changed->m_ScriptName);
-        const uint64_t code = now ? now->GetCodeIdentity() : 0;
-        GxPrintErrorLog(u"Error/GxUserData LoadGameData: the script \"%s\" has changed since the save (code %08X of %u "
-                        u"bytes, loaded %s)\n",
-                        changed->m_ScriptName, changed->m_CodeCRC32, changed->m_CodeSize,
-                        now ? GxFormatString(u"%08X of %u bytes", static_cast<uint32_t>(code >> 32),
-                                             static_cast<uint32_t>(code))
-                            : std::u16string(u"none"));
+        LogChangedCode(changed->m_ScriptName, u"", changed->m_CodeCRC32, changed->m_CodeSize, now,
+                       now ? now->GetCodeIdentity() : 0);
     }
     return false;
 }

@@ -144,65 +144,93 @@ void GxMoaScript::Clear()
     m_LinePrefixes.clear();
 }
 
+namespace {
+
+// Bytes a binary content writer put into memory. The writer puts them straight into the stream,
+// so a flush tells how far a part of it reaches.
+class MemoryRecord
+{
+public:
+    MemoryRecord() : m_File(open_memstream(&m_Bytes, &m_Size)) {}
+    ~MemoryRecord()
+    {
+        if (m_File) std::fclose(m_File);
+        std::free(m_Bytes);
+    }
+    MemoryRecord(const MemoryRecord&) = delete;
+    MemoryRecord& operator=(const MemoryRecord&) = delete;
+
+    // write(writer) into memory; false when the stream did not open or a write failed. Once it
+    // is true the bytes stay until destruction.
+    template <typename Write>
+    bool Take(Write write)
+    {
+        if (!m_File) return false;
+        bool written = false;
+        {
+            GxContentBinaryWriter writer(m_File);
+            written = write(writer) && writer.GetErrorCount() == 0;
+        }
+        std::fclose(m_File);
+        m_File = nullptr;
+        return written && m_Size <= UINT32_MAX;
+    }
+    // While Take runs: the bytes so far.
+    size_t Flushed()
+    {
+        std::fflush(m_File);
+        return m_Size;
+    }
+    const char* GetBytes() const { return m_Bytes; }
+    size_t GetSize() const { return m_Size; }
+
+private:
+    char* m_Bytes = nullptr;
+    size_t m_Size = 0;
+    FILE* m_File;
+};
+
+}  // namespace
+
 uint64_t GxMoaScript::GetCodeIdentity() const
 {
     if (m_CodeIdentity != 0) return m_CodeIdentity;
     size_t lines = m_Lines.size();
     while (lines > 0 && m_Lines[lines - 1].m_Tokens.empty()) --lines;
-    char* bytes = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&bytes, &size);
-    if (!memory) return 0;
-    bool written = false;
-    {
-        GxContentBinaryWriter writer(memory);
-        written = WriteRecord(writer, lines);
-    }
-    std::fclose(memory);
+    MemoryRecord record;
     // A record is never empty (its name's value is there), so an identity is never 0.
-    if (written && size != 0 && size <= UINT32_MAX)
-        m_CodeIdentity = static_cast<uint64_t>(GxCalcCRC32(bytes, size)) << 32 | static_cast<uint32_t>(size);
-    std::free(bytes);
+    if (record.Take([&](GxContentWriterBase& writer) { return WriteRecord(writer, lines); }) && record.GetSize() != 0)
+        m_CodeIdentity = static_cast<uint64_t>(GxCalcCRC32(record.GetBytes(), record.GetSize())) << 32 |
+                         static_cast<uint32_t>(record.GetSize());
     return m_CodeIdentity;
 }
 
 bool GxMoaScript::TakeLinePrefixes() const
 {
     if (!m_LinePrefixes.empty()) return true;
-    char* bytes = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&bytes, &size);
-    if (!memory) return false;
+    MemoryRecord record;
     std::vector<size_t> ends;
     ends.reserve(m_Lines.size() + 1);
-    bool written = false;
-    {
-        // The writer puts its bytes straight into the stream: a flush tells where a line ends.
-        GxContentBinaryWriter writer(memory);
+    const bool written = record.Take([&](GxContentWriterBase& writer) {
         writer.WriteGxStringStdW("m_ScriptName", m_ScriptName);
-        std::fflush(memory);
-        ends.push_back(size);
+        ends.push_back(record.Flushed());
         for (const GxMoaScriptStep& line : m_Lines) {
             writer.WriteGxU32("m_TokenCount", static_cast<uint32_t>(line.m_Tokens.size()));
             for (const GxMoaToken& t : line.m_Tokens) t.WriteWithoutBranches(writer);
-            std::fflush(memory);
-            ends.push_back(size);
+            ends.push_back(record.Flushed());
         }
-        written = writer.GetErrorCount() == 0;
+        return true;
+    });
+    if (!written) return false;
+    uint32_t crc = 0;
+    size_t at = 0;
+    m_LinePrefixes.reserve(ends.size());
+    for (size_t end : ends) {
+        crc = GxUpdateCRC32(crc, record.GetBytes() + at, end - at);
+        at = end;
+        m_LinePrefixes.emplace_back(crc, static_cast<uint32_t>(end));
     }
-    std::fclose(memory);
-    if (written && size <= UINT32_MAX) {
-        uint32_t crc = 0;
-        size_t at = 0;
-        m_LinePrefixes.reserve(ends.size());
-        for (size_t end : ends) {
-            crc = GxUpdateCRC32(crc, bytes + at, end - at);
-            at = end;
-            m_LinePrefixes.emplace_back(crc, static_cast<uint32_t>(end));
-        }
-    }
-    std::free(bytes);
-    return !m_LinePrefixes.empty();
+    return true;
 }
 
 uint64_t GxMoaScript::GetPrefixIdentity(int32_t line) const
@@ -210,13 +238,8 @@ uint64_t GxMoaScript::GetPrefixIdentity(int32_t line) const
     if (!TakeLinePrefixes()) return 0;
     const int32_t last = std::clamp(line, 0, std::max(GetLineCount() - 1, 0));
     const int32_t lines = GetLineCount() == 0 ? 0 : last + 1;
-    char* bytes = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&bytes, &size);
-    if (!memory) return 0;
-    bool written = false;
-    {
-        GxContentBinaryWriter writer(memory);
+    MemoryRecord tail;
+    const bool written = tail.Take([&](GxContentWriterBase& writer) {
         writer.WriteGxS32("m_Line", last);
         // A branch that leads below the prefix is taken when its block is entered, from the
         // code as it is then: where it leads is not part of what a position above stands on.
@@ -238,15 +261,12 @@ uint64_t GxMoaScript::GetPrefixIdentity(int32_t line) const
             if (label->m_Pos.m_Line <= last) label->Write(writer);
         for (const GxMoaVariableDefinition& d : m_VariableDefine)
             if (d.m_Line <= last) d.Write(writer);
-        written = writer.GetErrorCount() == 0;
-    }
-    std::fclose(memory);
-    uint64_t identity = 0;
+        return true;
+    });
     const auto [crc, length] = m_LinePrefixes[static_cast<size_t>(lines)];
-    if (written && static_cast<uint64_t>(length) + size <= UINT32_MAX)
-        identity = static_cast<uint64_t>(GxUpdateCRC32(crc, bytes, size)) << 32 | (length + static_cast<uint32_t>(size));
-    std::free(bytes);
-    return identity;
+    if (!written || static_cast<uint64_t>(length) + tail.GetSize() > UINT32_MAX) return 0;
+    return static_cast<uint64_t>(GxUpdateCRC32(crc, tail.GetBytes(), tail.GetSize())) << 32 |
+           (length + static_cast<uint32_t>(tail.GetSize()));
 }
 
 const GxMoaLabelDefinition* GxMoaScript::FindLabelDefine(std::u16string_view name) const

@@ -194,6 +194,7 @@ public:
     std::u16string GetDebugText() const;
 
 private:
+    bool WriteFields(GxContentWriterBase& writer, bool branches) const;
     void CopyFrom(const GxMoaToken& other);
 
     std::unique_ptr<std::array<GxMoaRunPos, kBranchCount>> m_Branch;
