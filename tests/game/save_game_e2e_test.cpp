@@ -1,8 +1,8 @@
 // Saved games played by the program headless with input scripts. A save in a copy of the game
 // whose main play screen lacks a window its UI asks for fails and keeps the old save. Saves
 // from an older copy of the game: a slot and a quick save made at the fifth line of the demo's
-// story, then loaded after the story changed; each loads or is refused as the scripts it stands in
-// say, a refusal with its dialog and its words, and the story stays on the line it stood on.
+// story, then loaded after the story changed; each loads or is refused as the code it stands on
+// says, a refusal with its dialog and its words, and the story stays on the line it stood on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,9 +82,9 @@ TEST(SaveGameE2E, ASaveWithoutAWindowTheGameHasFailsAndKeepsTheOldSave)
     EXPECT_EQ(DialogYes(f), 0) << "no yes";
 }
 
-// How the story changed after the save. A save records each script its position stands in and
-// is refused only when one of those changed: a comment appended to the saved script, or a change
-// to another script, keeps it; a comment line above the story's first label keeps every saved
+// How the story changed after the save. A save records the code its position stands on, up to
+// the saved line, and is refused only when that changed: a comment appended to the saved script,
+// or a change to another script, keeps it; a comment line above the story's first label keeps every saved
 // position a place in the script, but no longer the statement it was, and refuses it. Saves of
 // the version before identities (made here by taking the list out) keep the check of their
 // positions alone, which finds a script cut short before the saved line or renamed.
