@@ -72,13 +72,13 @@ void GxContentBinaryReader::SetBuffer(const void* data, uint32_t length)
 
 void GxContentBinaryReader::Overrun()
 {
-    GxPrintErrorLogA("GxContentBinaryReader/ReadPos Overrun\n");
+    LogReadError("GxContentBinaryReader/ReadPos Overrun\n");
     ++m_ErrorCount;
 }
 
 void GxContentBinaryReader::TypeError(int code)
 {
-    GxPrintErrorLogA("GxContentBinaryReader/ValueType Isn't %s\n", GxContentValueTypeName(code));
+    LogReadError("GxContentBinaryReader/ValueType Isn't %s\n", GxContentValueTypeName(code));
     ++m_ErrorCount;
 }
 
@@ -122,7 +122,7 @@ bool GxContentBinaryReader::ReadHeader(const char* tag, uint32_t& version)
     // expected one ends.
     bool match = len < 16 && std::memcmp(m_Pos, expected, len) == 0 && (len == 15 || m_Pos[len] == 0);
     if (!match) {
-        GxPrintErrorLogA("GxContentBinaryReader/FileHeader Isn't %s\n", expected);
+        LogReadError("GxContentBinaryReader/FileHeader Isn't %s\n", expected);
         ++m_ErrorCount;
         return false;
     }
@@ -358,7 +358,7 @@ bool GxContentBinaryReader::TakeString(int& code, std::string_view& bytes)
 {
     code = ReadValueType();
     if (code != VALTYPE_GxStringSJIS && code != VALTYPE_GxStringUTF8) {
-        GxPrintErrorLogA("GxContentBinaryReader/ValueType Isn't VALTYPE_GxStringSJIS or VALTYPE_GxStringUTF8\n");
+        LogReadError("GxContentBinaryReader/ValueType Isn't VALTYPE_GxStringSJIS or VALTYPE_GxStringUTF8\n");
         ++m_ErrorCount;
         return false;
     }
@@ -422,7 +422,7 @@ bool GxContentBinaryReader::ReadGxBinary(const char*, GxBinBuffer& buffer)
     }
     uint8_t* dst = buffer.Create(n);
     if (!dst) {
-        GxPrintErrorLogA("GxContentBinaryReader/Binary Allocation Failed(%u Bytes)\n", n);
+        LogReadError("GxContentBinaryReader/Binary Allocation Failed(%u Bytes)\n", n);
         ++m_ErrorCount;
         return false;
     }

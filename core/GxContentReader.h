@@ -15,6 +15,7 @@
 
 #include "core/GxBinBuffer.h"
 #include "core/GxContentFormat.h"
+#include "core/GxLog.h"
 #include "core/GxMath.h"
 
 class GxContentReaderBase
@@ -112,6 +113,22 @@ public:
     virtual bool IsEnd() const = 0;
     // Passes over the next value of any type.
     virtual bool SkipValue() = 0;
+
+    // A stream read on past its first error is out of step with what it holds, and every later
+    // value would add a line saying so: with this set, only the first error is logged (every
+    // one is still counted). A saved game's reader sets it.
+    void SetLogFirstErrorOnly(bool on) { m_LogFirstErrorOnly = on; }
+
+protected:
+    // GxPrintErrorLogA, unless an earlier error was logged and only the first one is.
+    template <typename... Args>
+    void LogReadError(std::string_view fmt, const Args&... args) const
+    {
+        if (!m_LogFirstErrorOnly || GetErrorCount() == 0) GxPrintErrorLogA(fmt, args...);
+    }
+
+private:
+    bool m_LogFirstErrorOnly = false;
 };
 
 class GxContentBinaryReader : public GxContentReaderBase

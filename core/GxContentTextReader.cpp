@@ -238,7 +238,7 @@ int GxContentTextReader::LineCode() const
 
 void GxContentTextReader::Error(const char* what)
 {
-    GxPrintErrorLogA("GxContentTextReader/%s Line=%d\n", what, static_cast<int>(m_LineNo));
+    LogReadError("GxContentTextReader/%s Line=%d\n", what, static_cast<int>(m_LineNo));
     ++m_ErrorCount;
 }
 
@@ -246,9 +246,9 @@ void GxContentTextReader::TypeError(int code)
 {
     // The flag word's messages carry a name of their own.
     if (code == VALTYPE_GxBit32)
-        GxPrintErrorLogA("GxContentStringReader/ValueType Isn't VALTYPE_GxBit32 Line=%d\n", static_cast<int>(m_LineNo));
+        LogReadError("GxContentStringReader/ValueType Isn't VALTYPE_GxBit32 Line=%d\n", static_cast<int>(m_LineNo));
     else
-        GxPrintErrorLogA("GxContentTextReader/ValueType Isn't %s Line=%d\n", GxContentValueTypeName(code),
+        LogReadError("GxContentTextReader/ValueType Isn't %s Line=%d\n", GxContentValueTypeName(code),
                          static_cast<int>(m_LineNo));
     ++m_ErrorCount;
 }
@@ -262,14 +262,14 @@ bool GxContentTextReader::ReadValueLine(int code, const char* name, size_t minFi
     }
     if (checkName && m_CheckName == 1 && Field(1) != std::string_view(name ? name : "")) {
         if (code == VALTYPE_GxBit32)
-            GxPrintErrorLogA("GxContentStringReader/ValueName does not match Line=%d\n", static_cast<int>(m_LineNo));
+            LogReadError("GxContentStringReader/ValueName does not match Line=%d\n", static_cast<int>(m_LineNo));
         else
-            GxPrintErrorLogA("GxContentTextReader/ValueName does not match Line=%d\n", static_cast<int>(m_LineNo));
+            LogReadError("GxContentTextReader/ValueName does not match Line=%d\n", static_cast<int>(m_LineNo));
         ++m_ErrorCount;
         return false;
     }
     if (FieldCount() < minFields) {
-        GxPrintErrorLogA("GxContentTextReader/%s Has Too Few Fields(%u of %u) Line=%d\n", GxContentValueTypeName(code),
+        LogReadError("GxContentTextReader/%s Has Too Few Fields(%u of %u) Line=%d\n", GxContentValueTypeName(code),
                          static_cast<uint32_t>(FieldCount()), static_cast<uint32_t>(minFields),
                          static_cast<int>(m_LineNo));
         ++m_ErrorCount;
@@ -297,7 +297,7 @@ bool GxContentTextReader::ReadHeader(const char* tag, uint32_t& version)
         version = static_cast<uint32_t>(GxContentAtol(Field(1)));
         return true;
     }
-    GxPrintErrorLogA("GxContentTextReader/FileHeader Isn't %s Line=%d\n", expected, static_cast<int>(m_LineNo));
+    LogReadError("GxContentTextReader/FileHeader Isn't %s Line=%d\n", expected, static_cast<int>(m_LineNo));
     ++m_ErrorCount;
     return false;
 }
@@ -497,18 +497,18 @@ bool GxContentTextReader::ReadStringLine(const char* name, int& code)
     ReadLine();
     code = LineCode();
     if (code != VALTYPE_GxStringSJIS && code != VALTYPE_GxStringUTF8) {
-        GxPrintErrorLogA("GxContentTextReader/ValueType Isn't VALTYPE_GxStringSJIS or VALTYPE_GxStringUTF8 Line=%d\n",
+        LogReadError("GxContentTextReader/ValueType Isn't VALTYPE_GxStringSJIS or VALTYPE_GxStringUTF8 Line=%d\n",
                          static_cast<int>(m_LineNo));
         ++m_ErrorCount;
         return false;
     }
     if (m_CheckName == 1 && Field(1) != std::string_view(name ? name : "")) {
-        GxPrintErrorLogA("GxContentTextReader/ValueName does not match Line=%d\n", static_cast<int>(m_LineNo));
+        LogReadError("GxContentTextReader/ValueName does not match Line=%d\n", static_cast<int>(m_LineNo));
         ++m_ErrorCount;
         return false;
     }
     if (FieldCount() < 4) {
-        GxPrintErrorLogA("GxContentTextReader/%s Has Too Few Fields(%u of 4) Line=%d\n", GxContentValueTypeName(code),
+        LogReadError("GxContentTextReader/%s Has Too Few Fields(%u of 4) Line=%d\n", GxContentValueTypeName(code),
                          static_cast<uint32_t>(FieldCount()), static_cast<int>(m_LineNo));
         ++m_ErrorCount;
         return false;
@@ -547,7 +547,7 @@ bool GxContentTextReader::ReadGxBinary(const char* name, GxBinBuffer& buffer)
     // The length is bounded by the rest of the data (each byte takes two digits): a larger one
     // is damage, and nothing is allocated for it.
     if (n > static_cast<size_t>(m_End - m_Pos)) {
-        GxPrintErrorLogA("GxContentTextReader/Binary Length Exceeds Data(%u) Line=%d\n", n, static_cast<int>(m_LineNo));
+        LogReadError("GxContentTextReader/Binary Length Exceeds Data(%u) Line=%d\n", n, static_cast<int>(m_LineNo));
         ++m_ErrorCount;
         return false;
     }

@@ -19,11 +19,13 @@ constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
-uint32_t GxCalcCRC32(const void* bytes, size_t length)
+uint32_t GxCalcCRC32(const void* bytes, size_t length) { return GxUpdateCRC32(0, bytes, length); }
+
+uint32_t GxUpdateCRC32(uint32_t crc, const void* bytes, size_t length)
 {
-    if (!bytes || length == 0) return 0;
+    if (!bytes || length == 0) return crc;
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) crc = kTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    uint32_t c = crc ^ 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) c = kTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
 }

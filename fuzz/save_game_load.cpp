@@ -1,9 +1,10 @@
 // A saved game over an untrusted file, in either form, with a script host present whose program
 // has one script, "MAIN" of four empty lines, so that saved positions inside it pass the check
-// (a seed of version 102 records that script's identity) and the load goes on past the run state: a load that fails in its checked part leaves the
-// running state and the script's in-game variable exactly as they were (past it, the state is
-// the file's); any load keeps the menu's item count and at most the newest 100 log entries. The
-// header reader runs on the same bytes.
+// (seeds of version 102 and 103 record that script's identities) and the load goes on past the
+// run state: a load that fails in its checked part leaves the running state and the script's
+// in-game variable exactly as they were (past it, the state is the file's); any load keeps the
+// menu's item count and at most the newest 100 log entries. The header reader runs on the same
+// bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>

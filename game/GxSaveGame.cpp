@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "task/GxCoreServices.h"
@@ -24,6 +25,7 @@
 #include "game/DBRukoChar.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxMainScreen.h"
+#include "game/GxSaveStory.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
@@ -72,13 +74,44 @@ int64_t WorkerHeldBytes(const GxMoaWorker& worker, int32_t saveClass, bool runSt
     return bytes + worker.GetResult().GetHeldBytes();
 }
 
-// What a load replaces of the running game's values: the in-game ones and the main worker's
-// run state. The values that are never saved and those kept across plays stay.
+// What the values of the class in the table would hold once a new game's reset made them again.
+template <typename FindDefinition>
+int64_t ResetHeldBytes(const GxMoaVariableTable& table, int32_t saveClass, FindDefinition find)
+{
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < table.GetCount(); ++i) {
+        const GxMoaVariableSet& set = *table.GetAt(i);
+        if (GxMoaScopeInSaveClass(set.m_Scope, saveClass))
+            bytes += GxMoaVariableTable::GetResetHeldBytes(find(set.m_Name));
+    }
+    return bytes;
+}
+
+// What a load gives back of the running game's values: the in-game ones and the main worker's
+// run state, which it replaces, and what the values never saved hold beyond what their reset
+// makes again (negative when the reset makes more). The values kept across plays stay.
 int64_t ReplacedValueBytes()
 {
     int64_t bytes = 0;
-    if (g_MoaEx) bytes += static_cast<const GxMoa*>(g_MoaEx)->GetVariableTable().GetHeldBytes(MOASAVE_INGAME);
-    if (g_MoaWorkerEx) bytes += WorkerHeldBytes(*g_MoaWorkerEx, MOASAVE_INGAME, true);
+    const GxMoa* program = g_MoaEx;
+    if (program) {
+        const GxMoaVariableTable& externs = program->GetVariableTable();
+        bytes += externs.GetHeldBytes(MOASAVE_INGAME) + externs.GetHeldBytes(MOASAVE_NOSAVE);
+        bytes -= ResetHeldBytes(externs, MOASAVE_NOSAVE, [&](std::u16string_view n) { return program->FindVariableDefine(n); });
+    }
+    if (const GxMoaWorker* worker = g_MoaWorkerEx) {
+        bytes += WorkerHeldBytes(*worker, MOASAVE_INGAME, true) + WorkerHeldBytes(*worker, MOASAVE_NOSAVE, false);
+        const GxMoa* owner = worker->GetOwner();
+        bytes -= ResetHeldBytes(worker->GetVariableTable(), MOASAVE_NOSAVE, [&](std::u16string_view n) {
+            return owner ? owner->FindVariableDefine(n) : nullptr;
+        });
+        for (const auto& [name, entity] : worker->GetScriptEntities()) {
+            const GxMoaScript* script = entity->GetScript();
+            bytes -= ResetHeldBytes(entity->GetVariableTable(), MOASAVE_NOSAVE, [&](std::u16string_view n) {
+                return script ? script->FindVariableDefine(n) : nullptr;
+            });
+        }
+    }
     return bytes;
 }
 
@@ -126,121 +159,6 @@ GxTaskBase* FindStandLayer(GxTaskFolder* stand, const std::u16string& name)
     return stand ? stand->FindTaskLocalByString(name, 0) : nullptr;
 }
 
-// The first version of a save that records the identity of the program it was made with, as its
-// first value after the header; from kFirstScriptsVersion on, the identities of the scripts its
-// position stands in take its place. Older saves (100) hold neither and still load.
-constexpr uint32_t kFirstIdentifiedVersion = 101;
-constexpr uint32_t kFirstScriptsVersion = 102;
-
-// A reader of the file's form past its header and what follows the header: the program's
-// identity (101) or the scripts' (102 on).
-struct SaveReader
-{
-    std::unique_ptr<GxContentReaderBase> reader;
-    uint32_t version = 0;
-    uint64_t programIdentity = 0;
-    std::vector<GxMoaScriptIdentity> scripts;
-};
-
-void WriteScriptIdentities(GxContentWriterBase& w, const std::vector<GxMoaScriptIdentity>& scripts)
-{
-    w.WriteListBegin("m_ScriptIdentity", "", static_cast<uint32_t>(scripts.size()));
-    for (const GxMoaScriptIdentity& s : scripts) {
-        w.WriteListItemBegin();
-        w.WriteGxStringStdW("m_ScriptName", s.m_ScriptName);
-        w.WriteGxU32("m_CodeCRC32", s.m_CodeCRC32);
-        w.WriteGxU32("m_CodeSize", s.m_CodeSize);
-        w.WriteListItemEnd();
-    }
-    w.WriteListEnd();
-}
-
-bool ReadScriptIdentities(GxContentReaderBase& r, std::vector<GxMoaScriptIdentity>& scripts)
-{
-    const int errors = r.GetErrorCount();
-    uint32_t count = 0;
-    if (!r.ReadListBegin("m_ScriptIdentity", count)) return false;
-    // A stack stands in no more scripts than it has blocks; each entry is read before it is
-    // kept, so the count sizes nothing.
-    if (count > kGxBoundScriptCallDepth) return false;
-    for (uint32_t i = 0; i < count && r.GetErrorCount() == errors; ++i) {
-        GxMoaScriptIdentity id;
-        r.ReadListItemBegin();
-        r.ReadGxStringStdW("m_ScriptName", id.m_ScriptName);
-        r.ReadGxU32("m_CodeCRC32", id.m_CodeCRC32);
-        r.ReadGxU32("m_CodeSize", id.m_CodeSize);
-        r.ReadListItemEnd();
-        if (r.GetErrorCount() == errors) scripts.push_back(std::move(id));
-    }
-    return r.GetErrorCount() == errors && r.ReadListEnd();
-}
-
-// The file whole in memory and a reader of its form past a matching header; no reader otherwise.
-SaveReader OpenSaveReader(std::u16string_view path, const GxBinBuffer& buffer)
-{
-    SaveReader open;
-    const char* tag = nullptr;
-    if (buffer.GetFirstByte() == 'T') {
-        open.reader = std::make_unique<GxContentTextReader>(buffer);
-        tag = "TGD";
-    } else {
-        open.reader = std::make_unique<GxContentBinaryReader>(buffer);
-        tag = "BGD";
-    }
-    bool ok = open.reader->ReadHeader(tag, open.version);
-    if (ok && open.version >= kFirstScriptsVersion) ok = ReadScriptIdentities(*open.reader, open.scripts);
-    else if (ok && open.version >= kFirstIdentifiedVersion)
-        ok = open.reader->ReadGxU64("m_ProgramIdentity", open.programIdentity);
-    if (!ok) {
-        GxPrintErrorLog(u"Error/GxUserData Load: not a saved game (%s)\n", std::u16string(path));
-        open.reader.reset();
-    }
-    return open;
-}
-
-// The program the game's worker runs; null without one (a save is then read and dropped).
-const GxMoa* RunningProgram() { return g_MoaWorkerEx ? g_MoaWorkerEx->GetOwner() : nullptr; }
-
-// Whether a save made with that program may be loaded into the one that runs. A save that does
-// not say, or a game without a package, falls to the check of the script positions alone.
-bool SaveFitsProgram(uint64_t saved, bool log)
-{
-    const uint64_t running = GxGetCompiledScriptIdentity();
-    if (saved == 0 || running == 0 || saved == running) return true;
-    if (log)
-        GxPrintErrorLog(u"Error/GxUserData LoadGameData: the save was made with other scripts (package %08X of %u bytes, "
-                        u"loaded %08X of %u bytes)\n",
-                        static_cast<uint32_t>(saved >> 32), static_cast<uint32_t>(saved),
-                        static_cast<uint32_t>(running >> 32), static_cast<uint32_t>(running));
-    return false;
-}
-
-// Whether every script the save stands in is in the running program as it was then.
-bool SaveFitsScripts(const std::vector<GxMoaScriptIdentity>& recorded, bool log)
-{
-    const GxMoa* program = RunningProgram();
-    if (!program) return true;
-    const GxMoaScriptIdentity* changed = GxMoaFindChangedScript(recorded, *program);
-    if (!changed) return true;
-    if (log) {
-        const GxMoaScript* now = program->FindScript(changed->m_ScriptName);
-        const uint64_t code = now ? now->GetCodeIdentity() : 0;
-        GxPrintErrorLog(u"Error/GxUserData LoadGameData: the script \"%s\" has changed since the save (code %08X of %u "
-                        u"bytes, loaded %s)\n",
-                        changed->m_ScriptName, changed->m_CodeCRC32, changed->m_CodeSize,
-                        now ? GxFormatString(u"%08X of %u bytes", static_cast<uint32_t>(code >> 32),
-                                             static_cast<uint32_t>(code))
-                            : std::u16string(u"none"));
-    }
-    return false;
-}
-
-// The identity check of what follows the header, by the save's version.
-bool SaveFitsStory(const SaveReader& open, bool log)
-{
-    if (open.version >= kFirstScriptsVersion) return SaveFitsScripts(open.scripts, log);
-    return SaveFitsProgram(open.programIdentity, log);
-}
 
 bool LoadWhole(std::u16string_view path, GxBinBuffer& buffer)
 {
@@ -673,58 +591,79 @@ bool GxUserData::ReadSelectButtons(GxContentReaderBase& r)
 
 // ---- whole files ----
 
+bool GxUserData::WriteGameData(std::u16string_view path, bool binary, GxBinBuffer& made)
+{
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&bytes, &size);
+    if (!memory) return false;
+    bool complete = false;
+    int errors = 1;
+    {
+        std::unique_ptr<GxContentWriterBase> writer;
+        if (binary) writer = std::make_unique<GxContentBinaryWriter>(memory);
+        else writer = std::make_unique<GxContentTextWriter>(memory);
+        GxContentWriterBase& w = *writer;
+
+        GxMoa host;
+        GxMoaWorker noWorker(&host);
+        const GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<const GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
+        const GxMoa* program = GxSaveRunningProgram();
+
+        w.WriteHeader(binary ? "BGD" : "TGD", kSaveVersion);
+        // Before the values, so that the save lists read them with the head.
+        GxWriteSaveFrameIdentities(w, program ? GxMoaStackFrameIdentities(worker.GetExecStack(), *program)
+                                              : std::vector<GxMoaFrameIdentity>());
+        w.WriteGxStringStdW("m_SaveTime", LocalTimeText());
+        WriteGameStateRows(w);
+        if (g_MoaEx) {
+            g_MoaEx->WriteVariables(w, MOASAVE_INGAME);
+        } else {
+            GxMoa none;  // no script: empty blocks keep the file readable
+            none.WriteVariables(w, MOASAVE_INGAME);
+        }
+        worker.WriteScriptVariables(w, MOASAVE_INGAME);
+        worker.WriteRunState(w);
+        WriteSoundRecords(w);
+        // A screen part whose task is missing writes no error into the stream, yet the file
+        // would lack its record: the save fails as a failed write does.
+        complete = WriteLayers(w);
+        complete = WriteMessageWindows(w) && complete;
+        complete = WriteSelectButtons(w) && complete;
+        errors = w.GetErrorCount();
+    }
+    std::fclose(memory);
+    std::u16string refusal;
+    if (!complete || errors != 0) refusal = u"a part could not be written";
+    else refusal = GxFileSizeRefusal(GxFileKind::SavedGame, size);
+    if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(size))) std::memcpy(made.GetBuffer(), bytes, size);
+    else if (refusal.empty()) refusal = u"no memory for it";
+    std::free(bytes);
+    if (!refusal.empty()) GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), refusal);
+    return refusal.empty();
+}
+
 bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
 {
     GxAtomicFileWriter file;
     if (!file.Open(path)) return false;
-    std::unique_ptr<GxContentWriterBase> writer;
-    if (binary) writer = std::make_unique<GxContentBinaryWriter>(file.GetFile());
-    else writer = std::make_unique<GxContentTextWriter>(file.GetFile());
-    GxContentWriterBase& w = *writer;
-
-    GxMoa host;
-    GxMoaWorker noWorker(&host);
-    const GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<const GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
-    const GxMoa* program = RunningProgram();
-
-    w.WriteHeader(binary ? "BGD" : "TGD", kSaveVersion);
-    // Before the values, so that the save lists read them with the head.
-    WriteScriptIdentities(w, program ? GxMoaStackScriptIdentities(worker.GetExecStack(), *program)
-                                     : std::vector<GxMoaScriptIdentity>());
-    w.WriteGxStringStdW("m_SaveTime", LocalTimeText());
-    WriteGameStateRows(w);
-    if (g_MoaEx) {
-        g_MoaEx->WriteVariables(w, MOASAVE_INGAME);
-    } else {
-        GxMoa none;  // no script: empty blocks keep the file readable
-        none.WriteVariables(w, MOASAVE_INGAME);
-    }
-    worker.WriteScriptVariables(w, MOASAVE_INGAME);
-    worker.WriteRunState(w);
-    WriteSoundRecords(w);
-    // A screen part whose task is missing writes no error into the stream, yet the file would
-    // lack its record: the save fails as a failed write does, and the old file stays.
-    bool complete = WriteLayers(w);
-    complete = WriteMessageWindows(w) && complete;
-    complete = WriteSelectButtons(w) && complete;
-    if (!complete || w.GetErrorCount() != 0) {
-        GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s)\n", std::u16string(path));
-        return false;  // the writer's destructor drops the temporary file
-    }
-    // A save that its load would refuse for its size is not written: the old one stays.
-    const long written = std::ftell(file.GetFile());
-    const std::u16string tooLarge =
-        written < 0 ? u"its size is not known" : GxFileSizeRefusal(GxFileKind::SavedGame, static_cast<uint64_t>(written));
-    if (!tooLarge.empty()) {
-        GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), tooLarge);
+    // Made whole in memory and checked as its load will check it before it reaches the disk: a
+    // save that its load would refuse (too large, or values that would not fit once the load
+    // has reset what it resets) is not written, and the old file stays.
+    GxBinBuffer made;
+    if (!WriteGameData(path, binary, made)) return false;  // the writer's destructor drops the temporary file
+    if (CheckSave(path, made, true) != GxLoadRefusal::None) {
+        GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): its load would be refused\n", std::u16string(path));
         return false;
     }
+    if (made.GetSize() != 0 && std::fwrite(made.GetBuffer(), 1, made.GetSize(), file.GetFile()) != made.GetSize())
+        return false;
     return file.Commit();
 }
 
-GxLoadRefusal GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll,
-                                        const std::vector<GxMoaScriptIdentity>* recorded) const
+GxLoadRefusal GxUserData::CheckGameData(const GxSaveReader& open, bool restoreAll) const
 {
+    GxContentReaderBase& r = *open.reader;
     GxUserData scratch(m_Core);
     scratch.ReadGameStateRows(r);
     if (restoreAll && r.GetErrorCount() == 0) {
@@ -734,10 +673,18 @@ GxLoadRefusal GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll,
         if (r.GetErrorCount() == 0) worker.ReadScriptVariables(r, MOASAVE_INGAME);
         if (r.GetErrorCount() == 0) worker.ReadRunState(r);
         if (r.GetErrorCount() == 0 && !RunStateFitsProgram(worker)) return GxLoadRefusal::StoryChanged;
-        if (r.GetErrorCount() == 0 && recorded && RunningProgram()) {
-            // A position in a script the save does not record would escape the check of what
-            // changed: such a file was not written by a save.
-            if (const GxMoaExecStackElement* e = GxMoaFindUnrecordedElement(worker.GetExecStack(), *recorded)) {
+        // A position in a script the save does not record would escape the check of what
+        // changed: such a file was not written by a save.
+        if (r.GetErrorCount() == 0 && GxSaveRunningProgram()) {
+            const GxMoaExecStack& stack = worker.GetExecStack();
+            if (open.version >= kFirstFramesVersion && !GxMoaFramesMatchStack(open.frames, stack)) {
+                GxPrintErrorLog(u"Error/GxUserData LoadGameData: the saved blocks do not match their recorded identities\n");
+                return GxLoadRefusal::Damaged;
+            }
+            const GxMoaExecStackElement* e = open.version >= kFirstScriptsVersion && open.version < kFirstFramesVersion
+                                                 ? GxMoaFindUnrecordedElement(stack, open.scripts)
+                                                 : nullptr;
+            if (e) {
                 GxPrintErrorLog(u"Error/GxUserData LoadGameData: the saved position in script \"%s\" has no recorded "
                                 u"identity\n",
                                 e->m_Pos.m_ScriptName);
@@ -775,7 +722,7 @@ GxLoadRefusal GxUserData::CheckGameData(GxContentReaderBase& r, bool restoreAll,
 bool GxUserData::RunStateFitsProgram(const GxMoaWorker& saved)
 {
     // Without the game's worker the run state is read and dropped: nothing would stand on it.
-    const GxMoa* program = RunningProgram();
+    const GxMoa* program = GxSaveRunningProgram();
     if (!program) return true;
     // A save from before the scripts changed: a script renamed or cut short has no place for
     // where the story stood, which would stop it for good or end it in the error banner.
@@ -813,15 +760,14 @@ int64_t GxUserData::CountScreenValues() const
 
 GxLoadRefusal GxUserData::CheckSave(std::u16string_view path, const GxBinBuffer& buffer, bool restoreAll) const
 {
-    SaveReader check = OpenSaveReader(path, buffer);
+    GxSaveReader check = GxOpenSaveReader(path, buffer);
     if (!check.reader) return GxLoadRefusal::Damaged;
     // The values a load replaces are released before it reads its own: the check counts them
     // so, or a save of a game near the total would not load into that same game.
     const GxMoaValueCredit replaced(restoreAll ? ReplacedValueBytes() : 0);
     // The saved positions are offsets into the scripts the save was made with.
-    if (restoreAll && !SaveFitsStory(check, true)) return GxLoadRefusal::StoryChanged;
-    const bool scripts = check.version >= kFirstScriptsVersion;
-    return CheckGameData(*check.reader, restoreAll, scripts ? &check.scripts : nullptr);
+    if (restoreAll && !GxSaveFitsStory(check, true)) return GxLoadRefusal::StoryChanged;
+    return CheckGameData(check, restoreAll);
 }
 
 GxLoadRefusal GxUserData::CheckGameDataFile(std::u16string_view path)
@@ -844,26 +790,28 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
         return false;
     }
 
-    SaveReader reader = OpenSaveReader(path, buffer);
+    GxSaveReader reader = GxOpenSaveReader(path, buffer);
     GxContentReaderBase& r = *reader.reader;
     if (restoreAll) ResetForNewGame(true);
     ReadGameStateRows(r);
     if (restoreAll) {
+        // The check read all of it; should a part fail all the same, the parts after it are
+        // not read out of step, which would only add a line per value to the log.
+        auto sound = [&r] { return r.GetErrorCount() == 0; };
         GxMoa host;
         GxMoaWorker noWorker(&host);
         if (g_MoaEx) g_MoaEx->ReloadVariables(r, MOASAVE_INGAME);
         else host.ReadVariables(r, MOASAVE_INGAME);
-        if (g_MoaWorkerEx) {
-            g_MoaWorkerEx->ReloadScriptVariables(r, MOASAVE_INGAME);
-            g_MoaWorkerEx->ReadRunState(r);
-        } else {
-            noWorker.ReadScriptVariables(r, MOASAVE_INGAME);
-            noWorker.ReadRunState(r);
+        GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
+        if (sound()) {
+            if (g_MoaWorkerEx) worker.ReloadScriptVariables(r, MOASAVE_INGAME);
+            else worker.ReadScriptVariables(r, MOASAVE_INGAME);
         }
-        ReadSoundRecords(r);
-        ReadLayers(r);
-        ReadMessageWindows(r);
-        ReadSelectButtons(r);
+        if (sound()) worker.ReadRunState(r);
+        if (sound()) ReadSoundRecords(r);
+        if (sound()) ReadLayers(r);
+        if (sound()) ReadMessageWindows(r);
+        if (sound()) ReadSelectButtons(r);
         m_MessageRestored = true;
     }
     if (r.GetErrorCount() != 0) {
@@ -879,7 +827,7 @@ bool GxUserData::LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& 
     header.valid = false;
     GxBinBuffer buffer;
     if (!LoadWhole(path, buffer)) return false;
-    SaveReader open = OpenSaveReader(path, buffer);
+    GxSaveReader open = GxOpenSaveReader(path, buffer);
     if (!open.reader) return false;
     GxContentReaderBase& reader = *open.reader;
     reader.ReadGxStringStdW("m_SaveTime", header.m_SaveTime);
@@ -889,7 +837,7 @@ bool GxUserData::LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& 
     reader.ReadGxBit32("m_GameDataOption", header.m_GameDataOption);
     // From the identities alone: a save of 100 says nothing here, its positions are checked
     // when it is loaded.
-    header.m_StoryChanged = !SaveFitsStory(open, false);
+    header.m_StoryChanged = !GxSaveFitsStory(open, false);
     header.valid = true;
     return true;
 }

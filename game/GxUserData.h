@@ -17,6 +17,7 @@
 class GxBinBuffer;
 class GxCoreServices;
 struct GxMoaScriptIdentity;
+struct GxSaveReader;
 class GxContentReaderBase;
 class GxContentWriterBase;
 class GxMoaWorker;
@@ -143,28 +144,32 @@ public:
     // Every wait word and the time left to 0, the layer name empty.
     void ClearWaitWords();
 
-    // Saved games (game/GxSaveGame.cpp). A saved game holds this state, the script's in-game
-    // variables and position, what plays on the sound channels, and the main play screen's
-    // layers, windows and choice buttons. Right after the header, version 102 holds the list
-    // "m_ScriptIdentity" of the scripts its exec stack stands in (each: "m_ScriptName" string,
-    // "m_CodeCRC32" and "m_CodeSize" U32, GxMoaScript::GetCodeIdentity); version 101 held the
+    // Saved games (game/GxSaveGame.cpp, game/GxSaveStory.cpp). A saved game holds this state,
+    // the script's in-game variables and position, what plays on the sound channels, and the
+    // main play screen's layers, windows and choice buttons. Right after the header, version 103
+    // holds the list "m_FrameIdentity": per block of its exec stack, the script, the line and
+    // the identity of the script's code up to that line (GxMoaScript::GetPrefixIdentity), so a
+    // change below every saved position keeps the save. Version 102 held the list
+    // "m_ScriptIdentity" of the whole scripts its stack stands in (each: "m_ScriptName" string,
+    // "m_CodeCRC32" and "m_CodeSize" U32, GxMoaScript::GetCodeIdentity); version 101 the
     // identity of the whole package (GxGetCompiledScriptIdentity, U64 "m_ProgramIdentity");
     // version 100 none.
-    static constexpr uint32_t kSaveVersion = 102;
+    static constexpr uint32_t kSaveVersion = 103;
     // The newest back-log entries a saved game keeps.
     static constexpr size_t kSavedLogLimit = 100;
 
     // Writes the file through the atomic writer (binary: tag "BGD", else text: "TGD"), so a
-    // failed or interrupted save, or one larger than its load takes, leaves the previous file
-    // whole. Empties the records of the channels that are silent first. True when every byte
+    // failed or interrupted save, one larger than its load takes, or one its load would refuse
+    // (checked on the bytes made, as a load checks them) leaves the previous file whole. Empties the records of the channels that are silent first. True when every byte
     // reached the disk and every task of the main play screen that a save holds was there to
     // write its part.
     bool SaveGameData(std::u16string_view path, bool binary = true);
     // Reads a file of either form (at most the bound of GxFileKind::SavedGame). The whole file is
     // checked first (tag, and every value read into scratch objects or walked to its end; with
-    // restoreAll also the scripts: a save is refused when a script it records has changed (of
-    // 101, when the package has), and the script positions it holds must each lie in a script
-    // of the loaded program); a file that fails changes nothing, gives false and leaves why in
+    // restoreAll also the scripts: a save is refused when the code a block of its stack stands
+    // on has changed (of 102, a script it records; of 101, the package), and the script
+    // positions it holds must each lie in a script of the loaded program; and the values must
+    // fit the total once the load has given back what it replaces); a file that fails changes nothing, gives false and leaves why in
     // GetLastLoadRefusal. Then, with restoreAll, the
     // game is reset (ResetForNewGame(true), so callers do not reset first) and everything is
     // restored: script, sounds, layers, windows, choice buttons. Without restoreAll only this state is replaced. True when the restore read without error.
@@ -247,15 +252,18 @@ private:
     bool WriteGameStateRows(GxContentWriterBase& writer) const;
     bool ReadGameStateRows(GxContentReaderBase& reader);
     // The whole stream read into scratch objects and walked to its end; nothing changes. With
-    // recorded (a save of 102 on), every script of the saved exec stack must be among them.
-    GxLoadRefusal CheckGameData(GxContentReaderBase& reader, bool restoreAll,
-                                const std::vector<GxMoaScriptIdentity>* recorded) const;
+    // the identities the file records of its story (102 on), every block of the saved exec stack
+    // must have its record.
+    GxLoadRefusal CheckGameData(const GxSaveReader& open, bool restoreAll) const;
     // Whether every block of the exec stack a save holds (read into saved) stands in the program
     // the game's worker runs now: its script there, its position inside it. Logs the first
     // that does not.
     static bool RunStateFitsProgram(const GxMoaWorker& saved);
     // How many outer values the screen's tasks write now; -1 when that fails.
     int64_t CountScreenValues() const;
+    // The whole save made into made; false (logged) when a part could not be written or it is
+    // larger than a load takes.
+    bool WriteGameData(std::u16string_view path, bool binary, GxBinBuffer& made);
     // The file read whole and checked; None when it may be loaded.
     GxLoadRefusal CheckSave(std::u16string_view path, const GxBinBuffer& buffer, bool restoreAll) const;
 

@@ -1,5 +1,7 @@
 #include "moa/GxMoa.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -139,28 +141,132 @@ void GxMoaScript::Clear()
     m_Lines.clear();
     m_Source.Clear();
     m_CodeIdentity = 0;
+    m_LinePrefixes.clear();
 }
+
+namespace {
+
+// Bytes a binary content writer put into memory. The writer puts them straight into the stream,
+// so a flush tells how far a part of it reaches.
+class MemoryRecord
+{
+public:
+    MemoryRecord() : m_File(open_memstream(&m_Bytes, &m_Size)) {}
+    ~MemoryRecord()
+    {
+        if (m_File) std::fclose(m_File);
+        std::free(m_Bytes);
+    }
+    MemoryRecord(const MemoryRecord&) = delete;
+    MemoryRecord& operator=(const MemoryRecord&) = delete;
+
+    // write(writer) into memory; false when the stream did not open or a write failed. Once it
+    // is true the bytes stay until destruction.
+    template <typename Write>
+    bool Take(Write write)
+    {
+        if (!m_File) return false;
+        bool written = false;
+        {
+            GxContentBinaryWriter writer(m_File);
+            written = write(writer) && writer.GetErrorCount() == 0;
+        }
+        std::fclose(m_File);
+        m_File = nullptr;
+        return written && m_Size <= UINT32_MAX;
+    }
+    // While Take runs: the bytes so far.
+    size_t Flushed()
+    {
+        std::fflush(m_File);
+        return m_Size;
+    }
+    const char* GetBytes() const { return m_Bytes; }
+    size_t GetSize() const { return m_Size; }
+
+private:
+    char* m_Bytes = nullptr;
+    size_t m_Size = 0;
+    FILE* m_File;
+};
+
+}  // namespace
 
 uint64_t GxMoaScript::GetCodeIdentity() const
 {
     if (m_CodeIdentity != 0) return m_CodeIdentity;
     size_t lines = m_Lines.size();
     while (lines > 0 && m_Lines[lines - 1].m_Tokens.empty()) --lines;
-    char* bytes = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&bytes, &size);
-    if (!memory) return 0;
-    bool written = false;
-    {
-        GxContentBinaryWriter writer(memory);
-        written = WriteRecord(writer, lines);
-    }
-    std::fclose(memory);
+    MemoryRecord record;
     // A record is never empty (its name's value is there), so an identity is never 0.
-    if (written && size != 0 && size <= UINT32_MAX)
-        m_CodeIdentity = static_cast<uint64_t>(GxCalcCRC32(bytes, size)) << 32 | static_cast<uint32_t>(size);
-    std::free(bytes);
+    if (record.Take([&](GxContentWriterBase& writer) { return WriteRecord(writer, lines); }) && record.GetSize() != 0)
+        m_CodeIdentity = static_cast<uint64_t>(GxCalcCRC32(record.GetBytes(), record.GetSize())) << 32 |
+                         static_cast<uint32_t>(record.GetSize());
     return m_CodeIdentity;
+}
+
+bool GxMoaScript::TakeLinePrefixes() const
+{
+    if (!m_LinePrefixes.empty()) return true;
+    MemoryRecord record;
+    std::vector<size_t> ends;
+    ends.reserve(m_Lines.size() + 1);
+    const bool written = record.Take([&](GxContentWriterBase& writer) {
+        writer.WriteGxStringStdW("m_ScriptName", m_ScriptName);
+        ends.push_back(record.Flushed());
+        for (const GxMoaScriptStep& line : m_Lines) {
+            writer.WriteGxU32("m_TokenCount", static_cast<uint32_t>(line.m_Tokens.size()));
+            for (const GxMoaToken& t : line.m_Tokens) t.WriteWithoutBranches(writer);
+            ends.push_back(record.Flushed());
+        }
+        return true;
+    });
+    if (!written) return false;
+    uint32_t crc = 0;
+    size_t at = 0;
+    m_LinePrefixes.reserve(ends.size());
+    for (size_t end : ends) {
+        crc = GxUpdateCRC32(crc, record.GetBytes() + at, end - at);
+        at = end;
+        m_LinePrefixes.emplace_back(crc, static_cast<uint32_t>(end));
+    }
+    return true;
+}
+
+uint64_t GxMoaScript::GetPrefixIdentity(int32_t line) const
+{
+    if (!TakeLinePrefixes()) return 0;
+    const int32_t last = std::clamp(line, 0, std::max(GetLineCount() - 1, 0));
+    const int32_t lines = GetLineCount() == 0 ? 0 : last + 1;
+    MemoryRecord tail;
+    const bool written = tail.Take([&](GxContentWriterBase& writer) {
+        writer.WriteGxS32("m_Line", last);
+        // A branch that leads below the prefix is taken when its block is entered, from the
+        // code as it is then: where it leads is not part of what a position above stands on.
+        for (int32_t i = 0; i < lines; ++i) {
+            const std::vector<GxMoaToken>& tokens = m_Lines[static_cast<size_t>(i)].m_Tokens;
+            for (size_t k = 0; k < tokens.size(); ++k) {
+                if (!tokens[k].HasBranchPos()) continue;
+                writer.WriteGxS32("m_Line", i);
+                writer.WriteGxS32("m_Pos", static_cast<int32_t>(k));
+                for (int b = 0; b < GxMoaToken::kBranchCount; ++b) {
+                    const GxMoaRunPos to = tokens[k].GetBranchPos(b);
+                    const bool inside = to.m_Line <= last;
+                    writer.WriteGxS32("m_BranchLine", inside ? to.m_Line : INT32_MAX);
+                    writer.WriteGxS32("m_BranchPos", inside ? to.m_Pos : 0);
+                }
+            }
+        }
+        for (const auto& [name, label] : m_pLabelDefine)
+            if (label->m_Pos.m_Line <= last) label->Write(writer);
+        for (const GxMoaVariableDefinition& d : m_VariableDefine)
+            if (d.m_Line <= last) d.Write(writer);
+        return true;
+    });
+    const auto [crc, length] = m_LinePrefixes[static_cast<size_t>(lines)];
+    if (!written || static_cast<uint64_t>(length) + tail.GetSize() > UINT32_MAX) return 0;
+    return static_cast<uint64_t>(GxUpdateCRC32(crc, tail.GetBytes(), tail.GetSize())) << 32 |
+           (length + static_cast<uint32_t>(tail.GetSize()));
 }
 
 const GxMoaLabelDefinition* GxMoaScript::FindLabelDefine(std::u16string_view name) const
@@ -504,8 +610,12 @@ bool GxMoa::ReadVariables(GxContentReaderBase& reader, int32_t saveClass)
 
 bool GxMoa::ReloadVariables(GxContentReaderBase& reader, int32_t saveClass)
 {
-    ResetVariables(saveClass);
-    m_Variables.Read(reader, saveClass);
+    // The old values are given back before the stored ones are made; those the stream does not
+    // name take their initial values after it.
+    m_Variables.ReleaseValues(saveClass);
+    GxMoaAssignedSets assigned;
+    m_Variables.ReadAssigning(reader, saveClass, assigned);
+    ResetVariablesExcept(saveClass, &assigned);
     CreateExternVariables();
     return reader.GetErrorCount() == 0;
 }
@@ -532,11 +642,14 @@ void GxMoa::ReportRefusedDefinition(const GxMoaVariableDefinition& d)
     SetErrorStop();
 }
 
-void GxMoa::ResetVariables(int32_t saveClass)
+void GxMoa::ResetVariables(int32_t saveClass) { ResetVariablesExcept(saveClass, nullptr); }
+
+void GxMoa::ResetVariablesExcept(int32_t saveClass, const GxMoaAssignedSets* keep)
 {
     for (int32_t i = 0; i < m_Variables.GetCount(); ++i) {
         GxMoaVariableSet* set = m_Variables.GetAt(i);
         if (!GxMoaIsExternScope(set->m_Scope) || !GxMoaScopeInSaveClass(set->m_Scope, saveClass)) continue;
+        if (keep && keep->contains(set)) continue;
         const GxMoaVariableDefinition* d = FindVariableDefine(set->m_Name);
         if (!GxMoaVariableTable::ResetVariableFromDefinition(*set, d)) ReportRefusedDefinition(*d);
     }

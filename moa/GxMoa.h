@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/GxBinBuffer.h"
@@ -152,6 +153,16 @@ public:
     // keep it; any other change to the script's lines, labels or definitions changes it. Taken
     // once and kept until the next Read or Clear; 0 when the record could not be written.
     uint64_t GetCodeIdentity() const;
+    // What a position on that line stands on (saves from version 103 on): the CRC-32 (high half)
+    // and byte count (low half) of the script's name and its lines up to that one (a statement
+    // ends within its line), each token as stored but for its branch positions; then the
+    // branch positions, local labels and definitions that lie in those lines, a branch that
+    // leads past them recorded as leading out. A change below the line keeps it, one above or
+    // on it changes it. The compiled code reaches nothing else by offset: jumps and calls find
+    // their labels by name when they run, and a block's end is found from its "{" when the
+    // block is entered. A line outside the script counts as its nearest line. 0 when it could
+    // not be taken.
+    uint64_t GetPrefixIdentity(int32_t line) const;
     GxMoa* GetOwner() const { return m_pOwner; }
 
     const GxMoaLabelDefinition* FindLabelDefine(std::u16string_view name) const;
@@ -196,8 +207,13 @@ public:
 private:
     bool WriteRecord(GxContentWriterBase& writer, size_t lineCount) const;
 
+    // The running CRC-32 and byte count of the name (entry 0) and of each line after it
+    // (entry i + 1 for line i), taken once; empty until then or when it could not be taken.
+    bool TakeLinePrefixes() const;
+
     GxMoa* m_pOwner;
     mutable uint64_t m_CodeIdentity = 0;  // 0 until taken
+    mutable std::vector<std::pair<uint32_t, uint32_t>> m_LinePrefixes;
 };
 
 using GxMoaScriptMap = std::map<std::u16string, std::unique_ptr<GxMoaScript>, std::less<>>;
@@ -246,7 +262,8 @@ public:
     // The EXTERN table by save class.
     virtual bool WriteVariables(GxContentWriterBase& writer, int32_t saveClass);
     virtual bool ReadVariables(GxContentReaderBase& reader, int32_t saveClass);
-    // ResetVariables, the table's Read, then CreateExternVariables.
+    // The class's values released, the table's Read, ResetVariables of the variables it did not
+    // name, then CreateExternVariables: the load holds no more than the save did.
     virtual bool ReloadVariables(GxContentReaderBase& reader, int32_t saveClass);
     // Empties the table, then creates every definition of scope 8, 9 or 10 in order.
     virtual void InitExternVariables();
@@ -254,6 +271,8 @@ public:
     virtual void CreateExternVariables();
     // Each variable of scope 8, 9 or 10 in the class takes its definition's initial value.
     virtual void ResetVariables(int32_t saveClass);
+    // The same, but for the sets in keep.
+    void ResetVariablesExcept(int32_t saveClass, const GxMoaAssignedSets* keep);
     // ResetVariables (3), then (4): the reset of a new game. Always true.
     virtual bool ResetInGameVariables();
     // A variable whose initial value a value bound refused: a script error at its declaration,

@@ -1,7 +1,9 @@
 #include "moa/GxMoaExec.h"
 
 #include <atomic>
+#include <map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
@@ -144,6 +146,62 @@ const GxMoaExecStackElement* GxMoaFindUnrecordedElement(const GxMoaExecStack& st
     for (const GxMoaExecStackElement& e : stack)
         if (!names.contains(e.m_Pos.m_ScriptName)) return &e;
     return nullptr;
+}
+
+namespace {
+
+// Prefix identities of a stack, each taken once: a deep recursion stands on few lines.
+class PrefixIdentities
+{
+public:
+    explicit PrefixIdentities(const GxMoa& program) : m_Program(program) {}
+    uint64_t Of(std::u16string_view name, int32_t line)
+    {
+        const GxMoaScript* script = name.empty() ? nullptr : m_Program.FindScript(name);
+        if (!script) return 0;
+        const auto key = std::make_pair(script, line);
+        auto it = m_Taken.find(key);
+        if (it == m_Taken.end()) it = m_Taken.emplace(key, script->GetPrefixIdentity(line)).first;
+        return it->second;
+    }
+
+private:
+    const GxMoa& m_Program;
+    std::map<std::pair<const GxMoaScript*, int32_t>, uint64_t> m_Taken;
+};
+
+}  // namespace
+
+std::vector<GxMoaFrameIdentity> GxMoaStackFrameIdentities(const GxMoaExecStack& stack, const GxMoa& program)
+{
+    PrefixIdentities prefixes(program);
+    std::vector<GxMoaFrameIdentity> frames;
+    frames.reserve(stack.size());
+    for (const GxMoaExecStackElement& e : stack) {
+        const uint64_t code = prefixes.Of(e.m_Pos.m_ScriptName, e.m_Pos.m_Line);
+        frames.push_back(GxMoaFrameIdentity{e.m_Pos.m_ScriptName, e.m_Pos.m_Line, static_cast<uint32_t>(code >> 32),
+                                            static_cast<uint32_t>(code)});
+    }
+    return frames;
+}
+
+const GxMoaFrameIdentity* GxMoaFindChangedFrame(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoa& program)
+{
+    PrefixIdentities prefixes(program);
+    for (const GxMoaFrameIdentity& f : recorded) {
+        const uint64_t code = prefixes.Of(f.m_ScriptName, f.m_Line);
+        if (code == 0 || code != (static_cast<uint64_t>(f.m_CodeCRC32) << 32 | f.m_CodeSize)) return &f;
+    }
+    return nullptr;
+}
+
+bool GxMoaFramesMatchStack(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoaExecStack& stack)
+{
+    if (recorded.size() != stack.size()) return false;
+    for (size_t i = 0; i < stack.size(); ++i)
+        if (recorded[i].m_ScriptName != stack[i].m_Pos.m_ScriptName || recorded[i].m_Line != stack[i].m_Pos.m_Line)
+            return false;
+    return true;
 }
 
 GxMoaVariableSet* GxMoaLookupVariable(std::u16string_view name, GxMoaExecStackElement* normalBlock,

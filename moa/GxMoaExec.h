@@ -125,6 +125,24 @@ const GxMoaScriptIdentity* GxMoaFindChangedScript(const std::vector<GxMoaScriptI
 // The first element of the stack whose script is not among the recorded ones, or null.
 const GxMoaExecStackElement* GxMoaFindUnrecordedElement(const GxMoaExecStack& stack,
                                                          const std::vector<GxMoaScriptIdentity>& recorded);
+// What a save records of one block of the exec stack (from version 103 on): the block's script,
+// the line of its position, and the identity of the script's prefix up to that line
+// (GxMoaScript::GetPrefixIdentity). A block whose script the program lacks records 0.
+struct GxMoaFrameIdentity
+{
+    std::u16string m_ScriptName;
+    int32_t m_Line = 0;
+    uint32_t m_CodeCRC32 = 0;
+    uint32_t m_CodeSize = 0;
+};
+// One for each block of the stack, bottom first.
+std::vector<GxMoaFrameIdentity> GxMoaStackFrameIdentities(const GxMoaExecStack& stack, const GxMoa& program);
+// The first recorded block whose prefix the program no longer holds as it was (its script
+// missing, or its code up to the recorded line changed), or null.
+const GxMoaFrameIdentity* GxMoaFindChangedFrame(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoa& program);
+// Whether the records are those of the stack: one per block, in order, each of the block's script
+// and line.
+bool GxMoaFramesMatchStack(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoaExecStack& stack);
 // The scope chain: the normal block's locals, then the entity's chain (statics, the worker's
 // globals, the externs), or without an entity the worker's own look-up. Null when not found or
 // when neither an entity nor a worker is given.

@@ -82,7 +82,11 @@ bool GxMoaToken::operator==(const GxMoaToken& other) const
     return true;
 }
 
-bool GxMoaToken::Write(GxContentWriterBase& writer) const
+bool GxMoaToken::Write(GxContentWriterBase& writer) const { return WriteFields(writer, true); }
+
+bool GxMoaToken::WriteWithoutBranches(GxContentWriterBase& writer) const { return WriteFields(writer, false); }
+
+bool GxMoaToken::WriteFields(GxContentWriterBase& writer, bool branches) const
 {
     uint32_t flags = 0;
     if (m_Int != 0) flags |= MOATOKENFLAG_VALUE;
@@ -91,7 +95,7 @@ bool GxMoaToken::Write(GxContentWriterBase& writer) const
     writer.WriteGxBit32("m_Flags", flags);
     writer.WriteGxU32Alt("m_TokenTypeAndScope", m_TokenTypeAndScope);
     if (flags & MOATOKENFLAG_VALUE) writer.WriteGxS64("m_Int", m_Int);
-    if (flags & MOATOKENFLAG_BRANCH) {
+    if (branches && (flags & MOATOKENFLAG_BRANCH)) {
         for (const GxMoaRunPos& p : *m_Branch) p.Write(writer);
     }
     if (flags & MOATOKENFLAG_TEXT) writer.WriteGxStringStdW("m_Str", *m_Str);

@@ -150,6 +150,9 @@ public:
 
     virtual bool Write(GxContentWriterBase& writer) const;
     virtual bool Read(GxContentReaderBase& reader);
+    // As Write, with the branch positions left out (their flag included): a script's prefix
+    // records them apart, as far as they lie inside it.
+    bool WriteWithoutBranches(GxContentWriterBase& writer) const;
 
     // Type 0, scope 0, value 0, no positions, no text.
     void Clear();
@@ -191,6 +194,7 @@ public:
     std::u16string GetDebugText() const;
 
 private:
+    bool WriteFields(GxContentWriterBase& writer, bool branches) const;
     void CopyFrom(const GxMoaToken& other);
 
     std::unique_ptr<std::array<GxMoaRunPos, kBranchCount>> m_Branch;

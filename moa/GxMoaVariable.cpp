@@ -228,15 +228,16 @@ int64_t GrowTarget(int64_t cap, int64_t need, int64_t limit, int64_t unit)
     return std::max(need, std::min(doubled, cap + Room() / unit));
 }
 
-// Room for need elements (need within the array bound), charged.
-bool Reserve(GxMoaValueArray& a, size_t need)
+// Room for need elements (need within the array bound), charged; growth stops at limit, which
+// a read sets to the stored count so that the array read holds what the saved one did.
+bool Reserve(GxMoaValueArray& a, size_t need, int64_t limit = kGxBoundScriptArrayElements)
 {
     auto& el = a.m_Elements;
     const size_t cap = el.capacity();
     if (need <= cap) return true;
     const int64_t size = static_cast<int64_t>(sizeof(GxMoaVariable));
     const auto target = static_cast<size_t>(GrowTarget(static_cast<int64_t>(cap), static_cast<int64_t>(need),
-                                                       kGxBoundScriptArrayElements, size));
+                                                       std::max<int64_t>(limit, static_cast<int64_t>(need)), size));
     if (!Admit(size * static_cast<int64_t>(target - cap))) return false;
     if (!GxMoaChargeWork(kGxScriptWorkPerElement * target)) return false;
     const int64_t before = ArrayCharge(a);
@@ -292,7 +293,12 @@ bool GxMoaIsStatementAbandoned() { return g_Abandoned; }
 const GxMoaValueRefusal& GxMoaGetLastValueRefusal() { return g_LastRefusal; }
 int64_t GxMoaGetValueBytes() { return g_ValueBytes.load(std::memory_order_relaxed); }
 
-GxMoaValueCredit::GxMoaValueCredit(int64_t bytes) : m_Bytes(std::max<int64_t>(0, bytes)) { Charge(-m_Bytes); }
+int64_t GxMoaArrayHeldBytes(int64_t elements)
+{
+    return kHeapOverhead + static_cast<int64_t>(sizeof(GxMoaVariable)) * std::max<int64_t>(0, elements);
+}
+
+GxMoaValueCredit::GxMoaValueCredit(int64_t bytes) : m_Bytes(bytes) { Charge(-m_Bytes); }
 GxMoaValueCredit::~GxMoaValueCredit() { Charge(m_Bytes); }
 
 int64_t GxMoaVariable::GetHeldBytes() const
@@ -658,9 +664,9 @@ bool GxMoaVariable::ReadDepth(GxContentReaderBase& reader, int depth)
         // Elements are added as they are read, so a count that the data does not back costs
         // nothing; after a failed element the array keeps what was read so far.
         auto& el = m_Array->m_Elements;
-        if (!Reserve(*m_Array, static_cast<size_t>(std::min(count, 1024)))) return LogReadRefusal();
+        if (!Reserve(*m_Array, static_cast<size_t>(std::min(count, 1024)), count)) return LogReadRefusal();
         for (int32_t i = 0; i < count; ++i) {
-            if (!Reserve(*m_Array, el.size() + 1)) return LogReadRefusal();
+            if (!Reserve(*m_Array, el.size() + 1, count)) return LogReadRefusal();
             el.emplace_back();
             if (!el.back().ReadDepth(reader, depth + 1)) return false;
         }

@@ -235,8 +235,12 @@ std::u16string GxMoaDescribeValueRefusal(const GxMoaValueRefusal& refusal);
 // The bytes all values hold now, as the total bound counts them.
 int64_t GxMoaGetValueBytes();
 
-// While it lives, the total counts the given bytes as released: a load checks what it reads
-// against the total without the values that the load is to replace.
+// What a new array of that many Null elements holds of the total.
+int64_t GxMoaArrayHeldBytes(int64_t elements);
+
+// While it lives, the total counts the given bytes as released (a negative count as taken): a
+// load checks what it reads against the total as it will stand once the values that the load
+// replaces are given back and those that it resets are made again.
 class GxMoaValueCredit
 {
 public:

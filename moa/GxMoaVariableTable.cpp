@@ -120,9 +120,21 @@ bool GxMoaVariableTable::CreateVariableFromDefinition(const GxMoaVariableDefinit
 
 bool GxMoaVariableTable::ResetVariableFromDefinition(GxMoaVariableSet& set, const GxMoaVariableDefinition* definition)
 {
+    // The old value is given back first: a variable that fills its part of the total resets
+    // within it.
+    set.m_Value.SetNull();
     if (definition) return ShapeInitialValue(set.m_Value, *definition);
     set.m_Value.SetNull();
     return true;
+}
+
+int64_t GxMoaVariableTable::GetResetHeldBytes(const GxMoaVariableDefinition* definition)
+{
+    if (!definition) return 0;
+    const GxMoaVariable& init = definition->m_InitValue;
+    if (definition->m_ArraySize >= 0 && init.GetValueType() != GxMoaValueType::Array)
+        return GxMoaArrayHeldBytes(definition->m_ArraySize);
+    return init.GetHeldBytes();
 }
 
 GxMoaVariableSet* GxMoaVariableTable::SetVariable(std::u16string_view name, const GxMoaVariable* value, int32_t index)
@@ -156,6 +168,12 @@ bool GxMoaVariableTable::Write(GxContentWriterBase& writer, int32_t saveClass) c
 
 bool GxMoaVariableTable::Read(GxContentReaderBase& reader, int32_t saveClass)
 {
+    GxMoaAssignedSets assigned;
+    return ReadAssigning(reader, saveClass, assigned);
+}
+
+bool GxMoaVariableTable::ReadAssigning(GxContentReaderBase& reader, int32_t saveClass, GxMoaAssignedSets& assigned)
+{
     const int32_t n = reader.ReadGxS32AltValue("m_VariablesSize");
     const int errors = reader.GetErrorCount();
     for (int32_t i = 0; i < n; ++i) {
@@ -165,11 +183,18 @@ bool GxMoaVariableTable::Read(GxContentReaderBase& reader, int32_t saveClass)
         if (!GxMoaScopeInSaveClass(record.m_Scope, saveClass)) continue;
         if (GxMoaVariableSet* set = FindVariable(record.m_Name)) {
             set->m_Value = std::move(record.m_Value);
+            assigned.insert(set);
         } else {
-            Append(std::make_unique<GxMoaVariableSet>(std::move(record)));
+            assigned.insert(Append(std::make_unique<GxMoaVariableSet>(std::move(record))));
         }
     }
     return reader.GetErrorCount() == 0;
+}
+
+void GxMoaVariableTable::ReleaseValues(int32_t saveClass)
+{
+    for (const auto& s : m_Sets)
+        if (GxMoaScopeInSaveClass(s->m_Scope, saveClass)) s->m_Value.SetNull();
 }
 
 int64_t GxMoaVariableTable::GetHeldBytes(int32_t saveClass) const
@@ -200,16 +225,25 @@ bool GxMoaScriptEntity::ReadVariables(GxContentReaderBase& reader, int32_t saveC
 
 bool GxMoaScriptEntity::ReloadVariables(GxContentReaderBase& reader, int32_t saveClass)
 {
-    ResetVariables(saveClass);
-    return m_Statics.Read(reader, saveClass);
+    GxMoaAssignedSets assigned;
+    return ReloadVariablesAssigning(reader, saveClass, assigned);
 }
 
-void GxMoaScriptEntity::ResetVariables(int32_t saveClass)
+bool GxMoaScriptEntity::ReloadVariablesAssigning(GxContentReaderBase& reader, int32_t saveClass,
+                                                 GxMoaAssignedSets& assigned)
+{
+    m_Statics.ReleaseValues(saveClass);
+    const bool read = m_Statics.ReadAssigning(reader, saveClass, assigned);
+    ResetVariables(saveClass, &assigned);
+    return read;
+}
+
+void GxMoaScriptEntity::ResetVariables(int32_t saveClass, const GxMoaAssignedSets* keep)
 {
     if (!m_pScript) return;
     for (int32_t i = 0; i < m_Statics.GetCount(); ++i) {
         GxMoaVariableSet* set = m_Statics.GetAt(i);
-        if (!GxMoaScopeInSaveClass(set->m_Scope, saveClass)) continue;
+        if (!GxMoaScopeInSaveClass(set->m_Scope, saveClass) || (keep && keep->contains(set))) continue;
         const GxMoaVariableDefinition* d = m_pScript->FindVariableDefine(set->m_Name);
         if (!GxMoaVariableTable::ResetVariableFromDefinition(*set, d) && m_pProgram) m_pProgram->ReportRefusedDefinition(*d);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "moa/GxMoaVariable.h"
@@ -97,6 +98,10 @@ public:
     std::u16string m_Name;
 };
 
+// The sets whose values a load's read replaced; the others of the class take their initial
+// values afterwards.
+using GxMoaAssignedSets = std::unordered_set<const GxMoaVariableSet*>;
+
 class GxMoaVariableTable
 {
 public:
@@ -115,6 +120,12 @@ public:
     // with its stored scope; other records are dropped. Reading stops at the first damaged
     // record (which is dropped): the count in a damaged stream never drives the loop.
     virtual bool Read(GxContentReaderBase& reader, int32_t saveClass);
+    // Read, adding each set whose value a record replaced (or that a record appended) to
+    // assigned.
+    bool ReadAssigning(GxContentReaderBase& reader, int32_t saveClass, GxMoaAssignedSets& assigned);
+    // Every value of the save class becomes Null, so that what it held is given back before a
+    // load makes the stored values: a load then holds no more than the save did.
+    void ReleaseValues(int32_t saveClass);
 
     int32_t GetKind() const { return m_Kind; }
     void SetKind(int32_t kind) { m_Kind = kind; }
@@ -139,8 +150,11 @@ public:
     // GxMoa::ReportRefusedDefinition.
     bool CreateVariableFromDefinition(const GxMoaVariableDefinition& definition);
     // The set's value becomes the definition's initial value (shaped as above), or Null
-    // without a definition; scope and name stay. False as above (the value stays as it was).
+    // without a definition; scope and name stay. The old value is released first. False as
+    // above (the value is then Null).
     static bool ResetVariableFromDefinition(GxMoaVariableSet& set, const GxMoaVariableDefinition* definition);
+    // What the set would hold of the total once ResetVariableFromDefinition made its value.
+    static int64_t GetResetHeldBytes(const GxMoaVariableDefinition* definition);
     // Finds or appends (default scope, Null) the variable, then assigns the value (Null when
     // none) at the element index (-1: the whole value).
     GxMoaVariableSet* SetVariable(std::u16string_view name, const GxMoaVariable* value, int32_t index = -1);
@@ -177,11 +191,14 @@ public:
     // With a script: resets the statics of the class from the script's definitions first.
     virtual bool ReloadVariables(GxContentReaderBase& reader, int32_t saveClass);
 
+    // ReleaseValues of the class, the read, then ResetVariables of the statics it did not name.
+    bool ReloadVariablesAssigning(GxContentReaderBase& reader, int32_t saveClass, GxMoaAssignedSets& assigned);
+
     // The first of: the statics, the worker's globals, the program's externs.
     GxMoaVariableSet* FindVariable(std::u16string_view name) const;
     // Each static of the class (class 0: every one) takes its initial value from the script's
-    // definition of its name (Null without one). Nothing without a script.
-    void ResetVariables(int32_t saveClass);
+    // definition of its name (Null without one), but those in keep. Nothing without a script.
+    void ResetVariables(int32_t saveClass, const GxMoaAssignedSets* keep = nullptr);
 
     GxMoa* GetProgram() const { return m_pProgram; }
     GxMoaWorker* GetWorker() const { return m_pWorker; }

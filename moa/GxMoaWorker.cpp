@@ -87,15 +87,18 @@ void GxMoaWorker::CreateGlobalVariables()
     }
 }
 
-void GxMoaWorker::ResetVariables(int32_t saveClass)
+void GxMoaWorker::ResetVariables(int32_t saveClass) { ResetVariablesExcept(saveClass, nullptr); }
+
+void GxMoaWorker::ResetVariablesExcept(int32_t saveClass, const GxMoaAssignedSets* keep)
 {
     for (int32_t i = 0; i < m_Variables.GetCount(); ++i) {
         GxMoaVariableSet& set = *m_Variables.GetAt(i);
         if (!IsGlobalScope(set.m_Scope) || !GxMoaScopeInSaveClass(set.m_Scope, saveClass)) continue;
+        if (keep && keep->contains(&set)) continue;
         const GxMoaVariableDefinition* d = m_pOwner ? m_pOwner->FindVariableDefine(set.m_Name) : nullptr;
         if (!GxMoaVariableTable::ResetVariableFromDefinition(set, d)) m_pOwner->ReportRefusedDefinition(*d);
     }
-    for (auto& [name, entity] : m_ScriptEntities) entity->ResetVariables(saveClass);
+    for (auto& [name, entity] : m_ScriptEntities) entity->ResetVariables(saveClass, keep);
 }
 
 bool GxMoaWorker::Reset()
@@ -164,17 +167,18 @@ bool GxMoaWorker::WriteScriptVariables(GxContentWriterBase& writer, int32_t save
     return writer.GetErrorCount() == 0;
 }
 
-bool GxMoaWorker::ReadEntityVariables(GxContentReaderBase& reader, int32_t saveClass, bool reload)
+bool GxMoaWorker::ReadEntityVariables(GxContentReaderBase& reader, int32_t saveClass, GxMoaAssignedSets* assigned)
 {
     const int errors = reader.GetErrorCount();
     m_DroppedReadBytes = 0;
-    m_Variables.Read(reader, saveClass);
+    if (assigned) m_Variables.ReadAssigning(reader, saveClass, *assigned);
+    else m_Variables.Read(reader, saveClass);
     const int32_t n = reader.GetErrorCount() == errors ? reader.ReadGxS32AltValue("m_pScriptEntitySize") : 0;
     for (int32_t i = 0; i < n && reader.GetErrorCount() == errors; ++i) {
         const std::u16string name = reader.ReadGxStringWValue("m_ScriptName");
         if (reader.GetErrorCount() != errors) break;
         if (GxMoaScriptEntity* entity = FindScriptEntity(name)) {
-            if (reload) entity->ReloadVariables(reader, saveClass);
+            if (assigned) entity->GetVariableTable().ReadAssigning(reader, saveClass, *assigned);
             else entity->ReadVariables(reader, saveClass);
         } else {
             // A script the program no longer has: read its values to stay in step, then drop them.
@@ -188,13 +192,18 @@ bool GxMoaWorker::ReadEntityVariables(GxContentReaderBase& reader, int32_t saveC
 
 bool GxMoaWorker::ReadScriptVariables(GxContentReaderBase& reader, int32_t saveClass)
 {
-    return ReadEntityVariables(reader, saveClass, false);
+    return ReadEntityVariables(reader, saveClass, nullptr);
 }
 
 bool GxMoaWorker::ReloadScriptVariables(GxContentReaderBase& reader, int32_t saveClass)
 {
-    ResetVariables(saveClass);
-    const bool ok = ReadEntityVariables(reader, saveClass, true);
+    // Everything the read replaces is given back before it makes anything, as the check of a
+    // load counts it.
+    m_Variables.ReleaseValues(saveClass);
+    for (auto& [name, entity] : m_ScriptEntities) entity->GetVariableTable().ReleaseValues(saveClass);
+    GxMoaAssignedSets assigned;
+    const bool ok = ReadEntityVariables(reader, saveClass, &assigned);
+    ResetVariablesExcept(saveClass, &assigned);
     CreateGlobalVariables();
     return ok && reader.GetErrorCount() == 0;
 }

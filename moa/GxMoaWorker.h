@@ -54,8 +54,9 @@ public:
     // What the statics dropped by the last read held of the script values' total: a check that
     // reads a save into a worker of no scripts counts them as a load would keep them.
     int64_t GetDroppedReadBytes() const { return m_DroppedReadBytes; }
-    // ResetVariables (class), the read as above with the entities' ReloadVariables, then
-    // CreateGlobalVariables.
+    // Every value of the class released (globals and statics), the read as above, then
+    // ResetVariables of those the stream did not name, then CreateGlobalVariables: the load
+    // holds no more than the save did at any point.
     virtual bool ReloadScriptVariables(GxContentReaderBase& reader, int32_t saveClass);
     // Empties the globals and the entities, then creates the globals (scopes 5-7) from the
     // owner's definitions and one entity per script with its statics (scopes 2-4). Blocks on
@@ -66,6 +67,8 @@ public:
     // Globals (scopes 5-7) and every entity's statics of the class take their definitions'
     // initial values (Null without a definition).
     virtual void ResetVariables(int32_t saveClass);
+    // The same, but for the sets in keep.
+    void ResetVariablesExcept(int32_t saveClass, const GxMoaAssignedSets* keep);
 
     // "----Worker:name", the globals, each entity's statics, each block's locals, as text lines
     // put into out as they are made; false when out stopped the dump.
@@ -159,7 +162,8 @@ private:
     void DropCurrentBlock();
     // True when a call must be refused; it is then reported and the program stops on it.
     bool RefuseDeepCall(std::u16string_view label);
-    bool ReadEntityVariables(GxContentReaderBase& reader, int32_t saveClass, bool reload);
+    // With assigned, the sets whose values the read replaced are added to it.
+    bool ReadEntityVariables(GxContentReaderBase& reader, int32_t saveClass, GxMoaAssignedSets* assigned);
 
     GxMoa* m_pOwner;
     GxMoaVariableTable m_Variables{MOATABLE_GLOBAL};

@@ -230,6 +230,10 @@ TEST(Crc32Test, KnownValues)
     EXPECT_EQ(GxCalcCRC32(nullptr, 0), 0u);
     const uint8_t zeros[4] = {0, 0, 0, 0};
     EXPECT_EQ(GxCalcCRC32(zeros, 4), 0x2144DF1Cu);
+    // Taken in parts, as a script's prefixes are.
+    EXPECT_EQ(GxUpdateCRC32(GxCalcCRC32("12345", 5), "6789", 4), 0xCBF43926u);
+    EXPECT_EQ(GxUpdateCRC32(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(GxUpdateCRC32(0xCBF43926u, "", 0), 0xCBF43926u);
 }
 
 }  // namespace

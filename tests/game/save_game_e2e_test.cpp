@@ -1,8 +1,8 @@
 // Saved games played by the program headless with input scripts. A save in a copy of the game
 // whose main play screen lacks a window its UI asks for fails and keeps the old save. Saves
 // from an older copy of the game: a slot and a quick save made at the fifth line of the demo's
-// story, then loaded after the story changed; each loads or is refused as the scripts it stands in
-// say, a refusal with its dialog and its words, and the story stays on the line it stood on.
+// story, then loaded after the story changed; each loads or is refused as the code it stands on
+// says, a refusal with its dialog and its words, and the story stays on the line it stood on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,33 +11,17 @@
 
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
+#include "tests/game/save_e2e_util.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
 
 using namespace coretest;
 using namespace gxdemo;
+using namespace savee2e;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-
-// The text area of the message window.
-int TextDiff(const Shot& a, const Shot& b)
-{
-    return Changed(a, b, kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight);
-}
-
-std::vector<std::string> ScriptLines(const fs::path& file)
-{
-    std::string text;
-    ReadFile(file, text);
-    std::vector<std::string> lines;
-    size_t at = 0;
-    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    return lines;
-}
 
 // A copy of the game whose UI names a module it does not have for the name window: the main
 // play screen is made without the window its UI asks for, and a save would be short of the
@@ -94,13 +78,13 @@ TEST(SaveGameE2E, ASaveWithoutAWindowTheGameHasFailsAndKeepsTheOldSave)
     ASSERT_TRUE(ReadShot(shot("failed"), f)) << r.err;
     EXPECT_EQ(Hex(f.At(20, 400)), "402020") << "the save screen";
     EXPECT_GT(f.Bright(kDialogTextLeft, kDialogTextTop, kDialogTextLeft + kDialogTextWidth, kDialogTextTop + 30), 40);
-    EXPECT_GT(f.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 10) << "OK";
-    EXPECT_EQ(f.Bright(kDialogYesX - 58, kDialogButtonY - 18, kDialogYesX - 2, kDialogButtonY + 18), 0) << "no yes";
+    EXPECT_GT(DialogOk(f), 10) << "OK";
+    EXPECT_EQ(DialogYes(f), 0) << "no yes";
 }
 
-// How the story changed after the save. A save records each script its position stands in and
-// is refused only when one of those changed: a comment appended to the saved script, or a change
-// to another script, keeps it; a comment line above the story's first label keeps every saved
+// How the story changed after the save. A save records the code its position stands on, up to
+// the saved line, and is refused only when that changed: a comment appended to the saved script,
+// or a change to another script, keeps it; a comment line above the story's first label keeps every saved
 // position a place in the script, but no longer the statement it was, and refuses it. Saves of
 // the version before identities (made here by taking the list out) keep the check of their
 // positions alone, which finds a script cut short before the saved line or renamed.
@@ -129,20 +113,11 @@ std::string WithoutIdentities(const std::string& save)
     if (save.size() < at + 5 || save[at] != '\x20') return save;
     const uint32_t count = be32(at + 1);
     at += 5;
-    for (uint32_t i = 0; i < count && at + 5 <= save.size(); ++i) at += 5 + be32(at + 1) + 1 + 10;
+    // Each block: its script's name, its line (S32), the code's CRC-32 and size (U32).
+    for (uint32_t i = 0; i < count && at + 5 <= save.size(); ++i) at += 5 + be32(at + 1) + 1 + 15;
     if (at >= save.size() || save[at] != '\x21') return save;
     return save.substr(0, 16) + std::string("\0\0\0\x64", 4) + save.substr(at + 1);
 }
-
-// Bright pixels of the dialog's text below its first line: the story's words take three lines,
-// a damaged file's one.
-int DialogLowerLines(const Shot& s)
-{
-    return s.Bright(kDialogTextLeft, kDialogTextTop + 40, kDialogTextLeft + kDialogTextWidth, kDialogTextTop + 75);
-}
-
-// The second text line of plate 0 (the title, empty in the demo, or the mark).
-int PlateMark(const Shot& s) { return s.Bright(52 + 152, 150 + 34, 52 + 430, 150 + 60); }
 
 TEST_P(StaleSaveE2E, LoadsOrIsRefusedWithItsWordsAndTheStoryStaysOnItsLine)
 {
@@ -166,7 +141,7 @@ TEST_P(StaleSaveE2E, LoadsOrIsRefusedWithItsWordsAndTheStoryStaysOnItsLine)
     std::string saved, quickSaved;
     ASSERT_TRUE(ReadFile(slot, saved));
     ASSERT_TRUE(ReadFile(quick, quickSaved));
-    ASSERT_EQ(saved.substr(16, 4), std::string("\0\0\0\x66", 4)) << "version 102";
+    ASSERT_EQ(saved.substr(16, 4), std::string("\0\0\0\x67", 4)) << "version 103";
     if (c.change == Change::OldCutShort || c.change == Change::OldRenamed) {
         saved = WithoutIdentities(saved);
         quickSaved = WithoutIdentities(quickSaved);
@@ -192,7 +167,7 @@ TEST_P(StaleSaveE2E, LoadsOrIsRefusedWithItsWordsAndTheStoryStaysOnItsLine)
         std::string commented;
         for (size_t i = 0; i < lines.size(); ++i) commented += (i == 6 ? "// A note.\n" : "") + lines[i] + "\n";
         WriteFile(scripts / "main.txt", commented);
-        reason = "the script \"main.txt\" has changed since the save (code ";
+        reason = "the script \"main.txt\" has changed since the save up to its line ";
         break;
     }
     case Change::OldCutShort: {
@@ -272,30 +247,25 @@ TEST_P(StaleSaveE2E, LoadsOrIsRefusedWithItsWordsAndTheStoryStaysOnItsLine)
         EXPECT_GT(TextDiff(back, typed), 1000) << "the story goes on";
         EXPECT_LT(Changed(fifthShot, afterQuick, standLeft, 168, standRight, 540), 10) << "the quick save's stand";
         EXPECT_GT(TextDiff(typed, afterQuick), 1000) << "the quick load's line";
-        EXPECT_EQ(quickShot.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 0)
-            << "no dialog";
+        EXPECT_EQ(DialogOk(quickShot), 0) << "no dialog";
         return;
     }
     // The refusal: the dialog's text in the story's words (three lines) and its lone OK button,
     // over the load screen.
     EXPECT_EQ(Hex(answer.At(20, 400)), "204020") << "the load screen";
     EXPECT_GT(DialogLowerLines(answer), 40) << "the story-changed words";
-    EXPECT_GT(answer.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 10) << "OK";
-    EXPECT_EQ(answer.Bright(kDialogYesX - 58, kDialogButtonY - 18, kDialogYesX - 2, kDialogButtonY + 18), 0)
-        << "no yes";
+    EXPECT_GT(DialogOk(answer), 10) << "OK";
+    EXPECT_EQ(DialogYes(answer), 0) << "no yes";
     // The story as it was, and on.
     EXPECT_LT(TextDiff(before, back), 10) << "the refused load changed the line";
     EXPECT_LT(Changed(before, back, standLeft, 168, standRight, 540), 10) << "the refused load changed the stand";
     EXPECT_GT(TextDiff(back, typed), 1000) << "the story goes on";
     // The refused quick load: the same dialog over the line, which stays after OK, then goes on.
     EXPECT_GT(DialogLowerLines(quickShot), 40) << "the story-changed words";
-    EXPECT_GT(quickShot.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18), 10)
-        << "OK";
+    EXPECT_GT(DialogOk(quickShot), 10) << "OK";
     EXPECT_LT(TextDiff(typed, afterQuick), 10) << "the refused quick load changed the line";
     EXPECT_LT(Changed(typed, afterQuick, standLeft, 168, standRight, 540), 10) << "the refused quick load moved the stand";
-    EXPECT_EQ(afterQuick.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18),
-              typed.Bright(kDialogOkX - 58, kDialogButtonY - 18, kDialogOkX + 58, kDialogButtonY + 18))
-        << "the dialog closed";
+    EXPECT_EQ(DialogOk(afterQuick), DialogOk(typed)) << "the dialog closed";
     EXPECT_GT(TextDiff(afterQuick, on), 1000) << "the story goes on after the quick load";
 }
 

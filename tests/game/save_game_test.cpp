@@ -161,8 +161,8 @@ std::string BE32(uint32_t v)
     return s;
 }
 
-// Where the list of script identities that follows the header of a binary save ends; npos
-// when the bytes there are not that list.
+// Where the list of script (102) or block (103 on) identities that follows the header of a
+// binary save ends; npos when the bytes there are not that list.
 size_t ScriptListEnd(const std::string& save)
 {
     auto be32 = [&](size_t at) {
@@ -172,10 +172,12 @@ size_t ScriptListEnd(const std::string& save)
     size_t at = 20;
     if (save.size() < at + 5 || save[at] != '\x20') return std::string::npos;
     const uint32_t count = be32(at + 1);
+    // The name, then two U32 records; from 103 on an S32 line before them.
+    const size_t records = be32(16) >= 103 ? 15 : 10;
     at += 5;
     for (uint32_t i = 0; i < count; ++i) {
         if (save.size() < at + 5 || save[at] != '\x1A') return std::string::npos;
-        at += 5 + be32(at + 1) + 1 + 10;  // the name, then two U32 records
+        at += 5 + be32(at + 1) + 1 + records;
     }
     return at < save.size() && save[at] == '\x21' ? at + 1 : std::string::npos;
 }
@@ -821,10 +823,39 @@ TEST_F(SaveGameTest, ASavedScriptPositionOutsideTheLoadedProgramIsRefused)
             ASSERT_EQ(g_MoaWorkerEx->GetExecStack().size(), 2u);
         }
         GxMoaScriptPos& p = g_MoaWorkerEx->GetExecStack().front().m_Pos;
-        p.m_ScriptName = c.script;
-        p.m_Line = c.line;
-        p.m_Pos = c.pos;
-        ASSERT_TRUE(data->SaveGameData(path));
+        if (c.loads) {
+            p.m_ScriptName = c.script;
+            p.m_Line = c.line;
+            p.m_Pos = c.pos;
+            ASSERT_TRUE(data->SaveGameData(path));
+        } else {
+            // Never saved so (its load would be refused: the old file stays); the file is one
+            // saved at a place in the script with the stack's first position written over.
+            const GxMoaScriptPos valid = p;
+            p.m_ScriptName = c.script;
+            p.m_Line = c.line;
+            p.m_Pos = c.pos;
+            WriteFile(path, "old");
+            {
+                gametest::LogCapture log;
+                EXPECT_FALSE(data->SaveGameData(path, false));
+                EXPECT_EQ(log.Count("its load would be refused"), 1u) << ::testing::PrintToString(log.lines);
+            }
+            EXPECT_EQ(ReadFile(path), "old");
+            p = valid;
+            ASSERT_TRUE(data->SaveGameData(path, false));
+            std::string text = ReadFile(path);
+            const size_t stack = text.find("\tm_ExecStack\t");
+            ASSERT_NE(stack, std::string::npos);
+            auto replace = [&](const std::string& field, const std::string& value) {
+                const size_t at = text.find("\t" + field + "\t", stack) + field.size() + 2;
+                text.replace(at, text.find('\n', at) - at, value);
+            };
+            replace("m_Line", std::to_string(c.line));
+            replace("m_Pos", std::to_string(c.pos));
+            replace("m_ScriptName", std::to_string(U8(c.script).size()) + "\t\"" + U8(c.script) + "\"");
+            WriteFile(path, text);
+        }
 
         const Snapshot before = Untouched();
         gametest::LogCapture log;
@@ -893,40 +924,51 @@ void LoadStory(const std::string& main, const std::string& other = "")
     ASSERT_TRUE(GxLoadCompiledScript());
 }
 
-// A save records the identity of each script its position stands in, right after the header
-// where the save lists read it. A story changed elsewhere (a comment appended to the saved script,
-// another script changed) keeps the save; a change to the saved script refuses it with the game
-// as it was, and the lists mark it. A save of 101 keeps the check of the whole package, and one
-// of 100 the check of its positions alone, in both forms.
-TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenAScriptItStandsInChangedAndOlderVersionsKeepTheirChecks)
+// A save records, for each block of its exec stack, the identity of its script's code up to the
+// block's line, right after the header where the save lists read it. A story changed elsewhere
+// (a comment appended to the saved script, a line below the saved one, another script) keeps
+// the save; a change above the saved line refuses it with the game as it was, and the lists
+// mark it. A save of 102 keeps the check of the whole scripts it stands in, one of 101 that of
+// the whole package, and one of 100 the check of its positions alone, in both forms.
+TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersionsKeepTheirChecks)
 {
     const std::string story = "EXTERN INGAME score = 0\nGLOBAL INGAME flag = 0\n*start\n> one\n> two\n*later\n> three\n";
     FillGame();
     const std::u16string path = Slot(14), textPath = Slot(15);
     data->m_GameDataTitle = u"saved";
     const uint64_t package = GxGetCompiledScriptIdentity();
-    const uint64_t code = g_MoaEx->FindScript(u"MAIN")->GetCodeIdentity();
+    const GxMoaScript& main = *g_MoaEx->FindScript(u"MAIN");
+    const uint64_t code = main.GetCodeIdentity();
+    const GxMoaExecStack& stack = g_MoaWorkerEx->GetExecStack();
+    ASSERT_EQ(stack.size(), 1u);
+    const int32_t line = stack[0].m_Pos.m_Line;
+    ASSERT_EQ(line, 5) << "at *later";
+    const uint64_t prefix = main.GetPrefixIdentity(line);
     ASSERT_TRUE(data->SaveGameData(path));
     ASSERT_TRUE(data->SaveGameData(textPath, false));
     const std::string binary = ReadFile(path), text = ReadFile(textPath);
-    EXPECT_EQ(binary.substr(16, 4), BE32(102));
-    EXPECT_EQ(binary.substr(20, 26), std::string("\x20", 1) + BE32(1) + "\x1A" + BE32(4) + std::string("MAIN\0", 5) +
-                                         "\x06" + BE32(uint32_t(code >> 32)) + "\x06" + BE32(uint32_t(code)) + "\x21");
-    EXPECT_EQ(ScriptListEnd(binary), 46u);
+    EXPECT_EQ(binary.substr(16, 4), BE32(103));
+    EXPECT_EQ(binary.substr(20, 31), std::string("\x20", 1) + BE32(1) + "\x1A" + BE32(4) + std::string("MAIN\0", 5) +
+                                         "\x05" + BE32(uint32_t(line)) + "\x06" + BE32(uint32_t(prefix >> 32)) + "\x06" +
+                                         BE32(uint32_t(prefix)) + "\x21");
+    EXPECT_EQ(ScriptListEnd(binary), 51u);
 
-    // The same game as the versions before wrote it: the identity of the whole package (101),
-    // none (100).
-    const std::u16string v101 = Slot(16), v100 = Slot(17), v100Text = Slot(18);
+    // The same game as the versions before wrote it: the identities of the whole scripts (102),
+    // of the whole package (101), none (100).
+    const std::u16string v102 = Slot(13), v101 = Slot(16), v100 = Slot(17), v100Text = Slot(18);
     const std::string values = binary.substr(ScriptListEnd(binary));
+    WriteFile(v102, binary.substr(0, 16) + BE32(102) + std::string("\x20", 1) + BE32(1) + "\x1A" + BE32(4) +
+                        std::string("MAIN\0", 5) + "\x06" + BE32(uint32_t(code >> 32)) + "\x06" + BE32(uint32_t(code)) +
+                        "\x21" + values);
     WriteFile(v101, binary.substr(0, 16) + BE32(101) + "\x08" + BE32(uint32_t(package >> 32)) + BE32(uint32_t(package)) +
                         values);
     WriteFile(v100, binary.substr(0, 16) + BE32(100) + values);
-    const size_t list = text.find("m_ScriptIdentity");
+    const size_t list = text.find("m_FrameIdentity");
     ASSERT_NE(list, std::string::npos);
     const size_t listStart = text.rfind('\n', list) + 1, listEnd = text.find("21\t}\n", list) + 5;
     std::string oldText = text;
     oldText.erase(listStart, listEnd - listStart);
-    const size_t version = oldText.find("102");
+    const size_t version = oldText.find("103");
     ASSERT_LT(version, listStart);
     oldText.replace(version, 3, "100");
     WriteFile(v100Text, oldText);
@@ -967,26 +1009,34 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenAScriptItStandsInChangedAndOlderVersi
 
     // A comment appended to the saved script and a second script: the package is another, the
     // saved script is not. The saves load; the one of 101 is refused by its package.
+    const char* scriptChanged = "Error/GxUserData LoadGameData: the script \"MAIN\" has changed since the save (code ";
+    const char* prefixChanged = "Error/GxUserData LoadGameData: the script \"MAIN\" has changed since the save up to its line 6 (code ";
     LoadStory(story + "// a note\n\n", "*elsewhere\n> four\n");
     ASSERT_NE(GxGetCompiledScriptIdentity(), package);
-    for (const std::u16string& file : {path, textPath, v100, v100Text}) loads(file);
+    for (const std::u16string& file : {path, textPath, v102, v100, v100Text}) loads(file);
     refused(v101, "Error/GxUserData LoadGameData: the save was made with other scripts (package ", true);
 
     // The other script changed: the same.
     LoadStory(story, "*elsewhere\n> five\n> six\n");
-    for (const std::u16string& file : {path, textPath}) loads(file);
+    for (const std::u16string& file : {path, textPath, v102}) loads(file);
+
+    // A line below the saved one: what the save stands on is as it was, and it loads; the save
+    // of 102 recorded the whole script and keeps its refusal.
+    LoadStory("EXTERN INGAME score = 0\nGLOBAL INGAME flag = 0\n*start\n> one\n> two\n*later\n> three, and more\n");
+    for (const std::u16string& file : {path, textPath, v100, v100Text}) loads(file);
+    refused(v102, scriptChanged, true);
 
     // A comment above the first label: every saved position still names a place in the script,
     // but not the statement it named. Refused and marked; the save of 100 cannot tell.
     LoadStory("// a note\n" + story);
-    for (const std::u16string& file : {path, textPath})
-        refused(file, "Error/GxUserData LoadGameData: the script \"MAIN\" has changed since the save (code ", true);
+    for (const std::u16string& file : {path, textPath}) refused(file, prefixChanged, true);
+    refused(v102, scriptChanged, true);
     for (const std::u16string& file : {v100, v100Text}) loads(file);
 
     // The story the saves were made with takes them all again.
     LoadStory(story);
     EXPECT_EQ(GxGetCompiledScriptIdentity(), package);
-    for (const std::u16string& file : {path, textPath, v101, v100, v100Text}) loads(file);
+    for (const std::u16string& file : {path, textPath, v102, v101, v100, v100Text}) loads(file);
 
     // A damaged file is told apart from a changed story.
     WriteFile(Slot(19), binary.substr(0, binary.size() / 2));
@@ -998,24 +1048,28 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenAScriptItStandsInChangedAndOlderVersi
               "このセーブデータは、内容が変更される前のシナリオで作成されたため、ロードできません");
 }
 
-// A save whose position stands in a script its list does not record was not written by a save:
-// refused as damaged, since no check of what changed would cover that position.
-TEST_F(SaveGameTest, ASavedPositionInAnUnrecordedScriptIsRefusedAsDamaged)
+// A save whose blocks its list does not record one for one (103), or whose position stands in
+// a script its list does not record (102), was not written by a save: refused as damaged, since
+// no check of what changed would cover that position.
+TEST_F(SaveGameTest, ASavedPositionWithoutItsRecordIsRefusedAsDamaged)
 {
     FillGame();
     const std::u16string path = Slot(20);
     ASSERT_TRUE(data->SaveGameData(path));
-    std::string bytes = ReadFile(path);
-    const size_t end = ScriptListEnd(bytes);
+    const std::string saved = ReadFile(path);
+    const size_t end = ScriptListEnd(saved);
     ASSERT_NE(end, std::string::npos);
-    bytes.replace(20, end - 20, std::string("\x20", 1) + BE32(0) + "\x21");
-    WriteFile(path, bytes);
-    const Snapshot before = Untouched();
-    gametest::LogCapture log;
-    EXPECT_FALSE(data->LoadGameData(path, true));
-    EXPECT_EQ(data->GetLastLoadRefusal(), GxLoadRefusal::Damaged);
-    EXPECT_EQ(log.Count("the saved position in script \"MAIN\" has no recorded identity"), 1u);
-    EXPECT_EQ(Take().state, before.state);
+    for (const auto& [version, reason] : {std::pair{103u, "the saved blocks do not match their recorded identities"},
+                                          {102u, "the saved position in script \"MAIN\" has no recorded identity"}}) {
+        SCOPED_TRACE(version);
+        WriteFile(path, saved.substr(0, 16) + BE32(version) + std::string("\x20", 1) + BE32(0) + "\x21" + saved.substr(end));
+        const Snapshot before = Untouched();
+        gametest::LogCapture log;
+        EXPECT_FALSE(data->LoadGameData(path, true));
+        EXPECT_EQ(data->GetLastLoadRefusal(), GxLoadRefusal::Damaged);
+        EXPECT_EQ(log.Count(reason), 1u) << ::testing::PrintToString(log.lines);
+        EXPECT_EQ(Take().state, before.state);
+    }
 }
 
 // A save larger than its load would take is not written, and the old one stays: the game never
@@ -1047,17 +1101,18 @@ TEST_F(SaveGameTest, ASaveLargerThanItsBoundIsNotWrittenAndTheOldOneStays)
     EXPECT_TRUE(data->SaveGameData(path));
 }
 
-// A load releases the in-game values it replaces before it reads the saved ones: a game near
-// the values' total loads its own save. Values that are never saved count as staying (the new
-// game's reset may make them no smaller), so one whose unsaved values leave no room is refused.
+// A load releases the in-game values it replaces, and the never-saved ones its reset makes again
+// (here from no declaration: Null), before it reads the saved ones: a game near the values'
+// total loads its own save. Values kept across plays stay, so one whose kept values leave no
+// room is refused.
 TEST_F(SaveGameTest, ASaveOfAGameNearTheValueTotalLoadsIntoItAgain)
 {
     FillGame();
     const std::u16string full(kGxBoundScriptTextUnits, u'x');  // 32 MiB as the total counts it
-    auto noSave = [&](int from, int to) {
+    auto unsaved = [&](int from, int to, int32_t scope) {
         for (int i = from; i < to; ++i) {
             GxMoaVariableSet* set = g_MoaWorkerEx->GetVariableTable().SetVariable(W("nosave" + std::to_string(i)), nullptr);
-            set->m_Scope = MOASCOPE_GLOBAL_NOSAVE;
+            set->m_Scope = scope;
             set->m_Value.SetString(full);
             ASSERT_EQ(set->m_Value.GetStringLength(), kGxBoundScriptTextUnits);
         }
@@ -1065,7 +1120,7 @@ TEST_F(SaveGameTest, ASaveOfAGameNearTheValueTotalLoadsIntoItAgain)
     auto setSaved = [&](const std::u16string& text) {
         for (const char16_t* name : {u"score", u"flag"}) g_MoaWorkerEx->FindVariable(name)->m_Value.SetString(text);
     };
-    noSave(0, 5);
+    unsaved(0, 5, MOASCOPE_GLOBAL_NOSAVE);
     setSaved(full);
     const int64_t held = GxMoaGetValueBytes();
     ASSERT_GT(held, int64_t(224) << 20);
@@ -1085,9 +1140,9 @@ TEST_F(SaveGameTest, ASaveOfAGameNearTheValueTotalLoadsIntoItAgain)
     }
     EXPECT_LE(GxMoaGetValueBytes(), held);
 
-    // Seven unsaved texts (224 MiB): the 64 MiB saved no longer fit beside them.
+    // Seven texts kept across plays (224 MiB): the 64 MiB saved no longer fit beside them.
     setSaved(u"later");
-    noSave(0, 7);
+    unsaved(0, 7, MOASCOPE_GLOBAL_PERMAN);
     data->m_GameDataTitle = u"untouched";
     {
         gametest::LogCapture log;

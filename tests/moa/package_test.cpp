@@ -885,6 +885,82 @@ TEST(GxMoaScriptIdentity, ASaveIsRefusedExactlyWhenAScriptItStandsInChanged)
     }
 }
 
+// From version 103 a save records, per block, the script's code up to the block's line: a
+// change below every saved line keeps it, one on or above a saved line refuses it. A block's
+// "{" leads to its "}" by offset, but only when the block is entered: a saved line inside the
+// block stands on its "{" and not on where its end has moved. Jumps and calls find their labels
+// by name when they run, so a label moved below the saved lines keeps the save.
+TEST(GxMoaScriptIdentity, ASavedBlockStandsOnItsScriptUpToItsLine)
+{
+    using namespace scriptidentity;
+    // Lines: 0 *MAIN, 1 x = 1, 2 IF, 3 > A line., 4 wait(1), 5 }, 6 > After., 7 jump, 8 *END,
+    // 9 > The end., 10 *ELSEWHERE, 11 > Away.
+    const std::string main = "*MAIN\nx = 1\nIF (x == 1) {\n> A line.\nwait(1)\n}\n> After.\njump(\"END\")\n*END\n"
+                             "> The end.\n*ELSEWHERE\n> Away.\n";
+    struct Case
+    {
+        const char* name;
+        std::string main, other;
+        bool keptAt4, keptAt6;
+    };
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = main;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const Case cases[] = {
+        {"unchanged", main, kOther, true, true},
+        {"the other script changed", main, "*OTHER\n> Somewhere new.\n", true, true},
+        {"a comment appended", main + "// A note.\n", kOther, true, true},
+        {"the last line changed", replaced("> Away.", "> Far away."), kOther, true, true},
+        {"a line inside the block below the saved one", replaced("wait(1)\n", "wait(1)\n> More.\n"), kOther, true,
+         false},
+        {"a line between the saved ones", replaced("> After.", "> Then."), kOther, true, false},
+        {"the saved line itself", replaced("wait(1)", "wait(2)"), kOther, false, false},
+        {"a line above every saved one", replaced("x = 1", "x = 2"), kOther, false, false},
+        {"a comment above every saved one", "// A note.\n" + main, kOther, false, false},
+        {"a jump target moved below the saved lines",
+         replaced("*END\n> The end.\n*ELSEWHERE\n> Away.\n", "*ELSEWHERE\n> Away.\n*END\n> The end.\n"), kOther, true,
+         true},
+    };
+    const auto before = Program(main, kOther);
+    const GxMoaExecStack inBlock = {At(u"main.txt", 1), At(u"main.txt", 4)};
+    const GxMoaExecStack after = {At(u"main.txt", 6)};
+    const std::vector<GxMoaFrameIdentity> savedInBlock = GxMoaStackFrameIdentities(inBlock, *before);
+    const std::vector<GxMoaFrameIdentity> savedAfter = GxMoaStackFrameIdentities(after, *before);
+    ASSERT_EQ(savedInBlock.size(), 2u);
+    EXPECT_TRUE(GxMoaFramesMatchStack(savedInBlock, inBlock));
+    EXPECT_FALSE(GxMoaFramesMatchStack(savedInBlock, after));
+    EXPECT_FALSE(GxMoaFramesMatchStack(savedAfter, GxMoaExecStack{At(u"main.txt", 5)})) << "another line";
+    EXPECT_NE(savedInBlock[1].m_CodeCRC32, savedAfter[0].m_CodeCRC32);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto changed = Program(c.main, c.other);
+        const GxMoaFrameIdentity* found = GxMoaFindChangedFrame(savedInBlock, *changed);
+        EXPECT_EQ(found == nullptr, c.keptAt4);
+        if (found) {
+            EXPECT_EQ(found->m_ScriptName, u"main.txt");
+        }
+        EXPECT_EQ(GxMoaFindChangedFrame(savedAfter, *changed) == nullptr, c.keptAt6);
+    }
+    // The prefix is what the identity says: the whole script's record changes with any line.
+    const auto longer = Program(replaced("> Away.", "> Far away."), kOther);
+    EXPECT_NE(longer->FindScript(u"main.txt")->GetCodeIdentity(), before->FindScript(u"main.txt")->GetCodeIdentity());
+    EXPECT_EQ(longer->FindScript(u"main.txt")->GetPrefixIdentity(9), before->FindScript(u"main.txt")->GetPrefixIdentity(9));
+    EXPECT_NE(longer->FindScript(u"main.txt")->GetPrefixIdentity(11), before->FindScript(u"main.txt")->GetPrefixIdentity(11));
+    // A forged record and a script that is gone count as changed.
+    std::vector<GxMoaFrameIdentity> forged = savedAfter;
+    forged[0].m_CodeSize += 1;
+    EXPECT_NE(GxMoaFindChangedFrame(forged, *before), nullptr);
+    // A block standing in the other script is refused by a change there.
+    const std::vector<GxMoaFrameIdentity> inOther =
+        GxMoaStackFrameIdentities(GxMoaExecStack{At(u"main.txt", 1), At(u"other.txt", 1)}, *before);
+    const GxMoaFrameIdentity* changedOther = GxMoaFindChangedFrame(inOther, *Program(main, "*OTHER\n> Somewhere new.\n"));
+    ASSERT_NE(changedOther, nullptr);
+    EXPECT_EQ(changedOther->m_ScriptName, u"other.txt");
+    EXPECT_NE(GxMoaFindChangedFrame(inOther, *Program(main, "")), nullptr);
+}
+
 // A stack element in a script the save does not record is found, whatever the scripts hold;
 // elements the program has no script for are not recorded at all.
 TEST(GxMoaScriptIdentity, UnrecordedScriptsOfAStackAreFound)

@@ -1,0 +1,199 @@
+// Saves across a story change, played by the program headless: a copy of the demo saved in three
+// slots (an early line, a later one, a line of a called label) and a quick save (in the called
+// label), then per row a change to the story repacked with gxpack, and the loads that must pass
+// or be refused. A save stands on its scripts' code up to the line of each block of its stack:
+// changes below every such line keep it, changes above one refuse it, with the marked plate and
+// the words of a changed story.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
+#include "tests/game/save_e2e_util.h"
+#include "tests/support/GxDemoGame.h"
+
+using namespace coretest;
+using namespace gxdemo;
+using namespace savee2e;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The demo's story with a called label ahead of it (where the quick save and slot 3 stand) and a
+// declaration above everything.
+std::string StoryWithACall(const fs::path& main)
+{
+    std::string story;
+    for (const std::string& line : ScriptLines(main)) {
+        story += line + "\n";
+        if (line == "ルコ「では、場所を変えてみましょう。」") story += "call(\"ASIDE\")\n";
+    }
+    return "GLOBAL visits = 0\n*ASIDE\nルコ「ちょっと寄り道をします。」\nreturn()\n" + story;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+struct StoryCase
+{
+    const char* name;
+    // The next story from the saved one; side, the other script's text, when it changes.
+    std::string (*change)(const std::string& story);
+    const char* side;
+    bool loads[4];  // slots 1 to 3, then the quick save
+};
+
+std::string Same(const std::string& story) { return story; }
+
+const StoryCase kCases[] = {
+    {"CommentAtTheEnd", [](const std::string& s) { return s + "// A note at the end.\n"; }, nullptr,
+     {true, true, true, true}},
+    {"LastMessageChanged",
+     [](const std::string& s) {
+         return Replaced(s, "デモはここまでです。", "デモはここでおしまいです。");
+     },
+     nullptr, {true, true, true, true}},
+    // The shake lies between the first save's line and the second's; the called label's saves
+    // stand on the call below it too.
+    {"LineBetweenTwoSavesChanged", [](const std::string& s) { return Replaced(s, "shake(800, 12, 0)", "shake(800, 6, 0)"); },
+     nullptr, {true, false, false, false}},
+    {"LineAboveAllSavesChanged", [](const std::string& s) { return Replaced(s, "GLOBAL visits = 0", "GLOBAL visits = 1"); },
+     nullptr, {false, false, false, false}},
+    // Jumps find their labels by name when they run: a target moved below the saves keeps them.
+    {"LabelMovedBelowTheSaves",
+     [](const std::string& s) {
+         const std::string ending = "*ENDING\n";
+         const size_t at = s.find(ending);
+         const std::string block = s.substr(at);
+         return Replaced(s.substr(0, at), "*BMAP_EAST\n", block + "*BMAP_EAST\n");
+     },
+     nullptr, {true, true, true, true}},
+    {"AnotherScriptChanged", Same, "*SIDE\nルコ「寄り道は、少し長くなりました。」\njumptotitle()\n", {true, true, true, true}},
+};
+
+class SaveStoryE2E : public ::testing::TestWithParam<StoryCase>
+{
+};
+
+// From a line standing at `at`: the save screen, the plate, yes, back to the story.
+void SaveToSlot(Input& in, int at, int plate)
+{
+    in.Click(at + 5, MesButtonX(kMesSave), kMesButtonY);
+    in.Click(at + 50, PlateCenterX(plate), PlateCenterY(plate)).Click(at + 80, kDialogYesX, kDialogButtonY);
+    in.Click(at + 100, 512, 384, "right");
+}
+
+TEST_P(SaveStoryE2E, ASaveLoadsExactlyWhenTheCodeItStandsOnIsUnchanged)
+{
+    const StoryCase& c = GetParam();
+    DemoCopy demo;
+    auto shot = [&](const std::string& name) { return demo.root / (name + ".png"); };
+    const fs::path scripts = demo.game / "scripts";
+    const std::string story = StoryWithACall(scripts / "main.txt");
+    WriteFile(scripts / "main.txt", story);
+    WriteFile(scripts / "side.txt", "*SIDE\nルコ「ここは寄り道です。」\njumptotitle()\n");
+    ASSERT_EQ(RunGxpack(demo.game), 0);
+
+    // The fifth line (slot 1), the next line after the shake (slot 2), the called label's line
+    // (slot 3 and the quick save).
+    Input in;
+    const int fifth = PlayToTheFifthLine(in);
+    in.Shot(fifth, shot("saved0"));
+    SaveToSlot(in, fifth, 0);
+    in.Click(400, 512, 100).Shot(480, shot("saved1"));
+    SaveToSlot(in, 480, 1);
+    in.Click(630, 512, 100).Click(660, 512, 100).Shot(680, shot("saved2"));
+    SaveToSlot(in, 680, 2);
+    in.Click(830, MesButtonX(kMesQSave), kMesButtonY);
+    RunResult r = demo.Play(in, 850);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(demo.ErrorLog().empty()) << demo.ErrorLog()[0];
+    const char* files[] = {"gamedata001.gd", "gamedata002.gd", "gamedata003.gd", "gamedata_quick.gd"};
+    std::string saved[4];
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(ReadFile(demo.SaveFolder() / files[i], saved[i])) << files[i];
+    Shot savedShot[3];
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ReadShot(shot("saved" + std::to_string(i)), savedShot[i]));
+    EXPECT_GT(TextDiff(savedShot[0], savedShot[1]), 1000) << "three different lines";
+    EXPECT_GT(TextDiff(savedShot[1], savedShot[2]), 1000) << "three different lines";
+
+    // The next copy of the story.
+    WriteFile(scripts / "main.txt", c.change(story));
+    if (c.side) WriteFile(scripts / "side.txt", c.side);
+    ASSERT_EQ(RunGxpack(demo.game), 0);
+
+    // A new game; from its first line each slot in turn from the load screen, then the quick
+    // load. A load kept shows its line; a refusal its dialog, then OK and back to the story.
+    in = Input();
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    int t = 235;
+    for (int k = 0; k < 3; ++k) {
+        in.Click(t, MesButtonX(kMesLoad), kMesButtonY).Shot(t + 37, shot("plates" + std::to_string(k)));
+        in.Click(t + 40, PlateCenterX(k), PlateCenterY(k)).Click(t + 70, kDialogYesX, kDialogButtonY);
+        in.Shot(t + 90, shot("answer" + std::to_string(k)));
+        if (!c.loads[k]) in.Click(t + 95, kDialogOkX, kDialogButtonY).Click(t + 110, 512, 384, "right");
+        in.Shot(t + 150, shot("back" + std::to_string(k)));
+        t += 160;
+    }
+    in.Click(t, MesButtonX(kMesQLoad), kMesButtonY).Shot(t + 13, shot("quick"));
+    if (!c.loads[3]) in.Click(t + 18, kDialogOkX, kDialogButtonY);
+    in.Shot(t + 120, shot("after_quick"));  // the load's fade-in is over
+    r = demo.Play(in, t + 125);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    int refused = 0, expected = 0;
+    for (int i = 0; i < 4; ++i) expected += !c.loads[i];
+    for (const std::string& line : demo.ErrorLog())
+        refused += line.find("has changed since the save up to its line") != std::string::npos;
+    EXPECT_EQ(refused, expected);
+    for (int i = 0; i < 4; ++i) {
+        std::string after;
+        ASSERT_TRUE(ReadFile(demo.SaveFolder() / files[i], after));
+        EXPECT_TRUE(after == saved[i]) << files[i] << " was changed";
+    }
+
+    Shot plates;
+    ASSERT_TRUE(ReadShot(shot("plates0"), plates)) << r.err;
+    EXPECT_EQ(Hex(plates.At(20, 400)), "204020") << "the load screen";
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        Shot answer, back;
+        ASSERT_TRUE(ReadShot(shot("answer" + std::to_string(k)), answer));
+        ASSERT_TRUE(ReadShot(shot("back" + std::to_string(k)), back));
+        // Marked exactly when refused, before it is pressed.
+        if (c.loads[k]) {
+            EXPECT_EQ(PlateMark(plates, k), 0) << "the plate shows its (empty) title";
+            EXPECT_NE(Hex(answer.At(20, 400)), "204020") << "back in the story";
+            EXPECT_LT(TextDiff(savedShot[k], back), 10) << "the saved line";
+        } else {
+            EXPECT_GT(PlateMark(plates, k), 100) << "the plate is marked";
+            EXPECT_EQ(Hex(answer.At(20, 400)), "204020") << "the load screen";
+            EXPECT_GT(DialogLowerLines(answer), 40) << "the story-changed words";
+            EXPECT_GT(DialogOk(answer), 10) << "OK";
+            EXPECT_EQ(DialogYes(answer), 0) << "no yes";
+        }
+    }
+    Shot quick, afterQuick;
+    ASSERT_TRUE(ReadShot(shot("quick"), quick));
+    ASSERT_TRUE(ReadShot(shot("after_quick"), afterQuick));
+    if (c.loads[3]) {
+        EXPECT_EQ(DialogOk(quick), 0) << "no dialog";
+        EXPECT_LT(TextDiff(savedShot[2], afterQuick), 10) << "the quick save's line";
+    } else {
+        EXPECT_GT(DialogLowerLines(quick), 40) << "the story-changed words over the line";
+        EXPECT_GT(DialogOk(quick), 10) << "OK";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SaveStoryE2E, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<StoryCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
