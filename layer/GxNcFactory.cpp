@@ -24,6 +24,42 @@ GxNcProjectFactory& GxGetNcProjectFactory()
     return factory;
 }
 
+GxHeldBudget& GxNcHeldBudget()
+{
+    static GxHeldBudget budget(u"motion", kGxBoundMotionHeldBytes);
+    return budget;
+}
+
+GxNcReadResult GxNcReadUnderBudget(GxHeldCharge& charge, const char16_t* who, std::u16string_view fileName,
+                                   GxFileKind kind, bool quiet, const GxNcDecode& decode)
+{
+    charge.Drop();
+    GxHeldBudget& budget = GxNcHeldBudget();
+    GxNcLoadMeter meter(budget.GetRoom());
+    // A file past its own bound is the file layer's to refuse, with its own line.
+    const uint64_t fileBytes = GxFileGetSize(fileName);
+    if (fileBytes <= GxFileGetBound(kind).maxBytes && !meter.Add(fileBytes)) {
+        budget.Refuse(who, fileName, fileBytes);
+        return GxNcReadResult::Refused;
+    }
+    GxBinBuffer buffer;
+    if (!GxFileLoadToBinBuffer(buffer, fileName, false, quiet, kind)) return GxNcReadResult::NotLoaded;
+    const bool decoded = decode(buffer, meter);
+    if (meter.IsOver()) {
+        budget.Refuse(who, fileName, meter.GetUsed());
+        return GxNcReadResult::Refused;
+    }
+    if (!decoded) return GxNcReadResult::Broken;
+    // The file's bytes go with the buffer; what was built stays.
+    const uint64_t built = meter.GetUsed() - std::min(meter.GetUsed(), fileBytes);
+    return charge.Take(built, who, fileName) ? GxNcReadResult::Read : GxNcReadResult::Refused;
+}
+
+bool GxNcProjectFactory::IsRefusedByBudget(std::u16string_view name)
+{
+    return GxNcHeldBudget().IsRefused(GxChangeExtension(name, u".gnc"));
+}
+
 // ---- GxNcProjectFactory ----
 
 GxNcProjectFactory::GxNcProjectFactory()
@@ -130,15 +166,14 @@ GxNcCrammedImageSet* GxNcCrammedImageSetFactory::GetCrammedImageSet(std::u16stri
         return set;
     }
 
-    GxBinBuffer buffer;
-    if (!GxFileLoadToBinBuffer(buffer, key, false, true, GxFileKind::ImageSet)) {
-        GxPrintErrorLog(u"GetCrammedImageSet:Load Failed:%s\n", key);
-        return nullptr;
-    }
     auto* set = new GxNcCrammedImageSet;
     set->SetName(key);
-    if (!set->ReadFromBuffer(buffer)) {
-        GxPrintErrorLog(u"GetCrammedImageSet:Load Failed:%s\n", key);
+    const GxNcReadResult read = GxNcReadUnderBudget(
+        set->Charge(), u"GxNcCrammedImageSetFactory::GetCrammedImageSet", key, GxFileKind::ImageSet, true,
+        [set](const GxBinBuffer& buffer, GxNcLoadMeter& meter) { return set->ReadFromBuffer(buffer, &meter); });
+    if (read != GxNcReadResult::Read) {
+        // The budget's refusal is its own line.
+        if (read != GxNcReadResult::Refused) GxPrintErrorLog(u"GetCrammedImageSet:Load Failed:%s\n", key);
         delete set;
         return nullptr;
     }
@@ -302,9 +337,12 @@ bool GxNcEffectPool::LoadAllEffect(const std::u16string& projectFolder, const st
         const GxNcEffectRow row = g_EffectRows.row(i);
         if (row.GNCName.empty() || row.MotionGroup.empty() || row.Motion.empty()) continue;
 
-        GxNcProjectEx* project = factory.Get(projectFolder + row.GNCName, imageFolder, true);
+        const std::u16string projectName = projectFolder + row.GNCName;
+        GxNcProjectEx* project = factory.Get(projectName, imageFolder, true);
         if (!project) {
-            GxPrintErrorLog(u"GxNcEffectPool::LoadAllEffect プロジェクト読み込み失敗[%s]\n", row.GNCName);
+            // The budget's refusal was said for the file already.
+            if (!GxNcProjectFactory::IsRefusedByBudget(projectName))
+                GxPrintErrorLog(u"GxNcEffectPool::LoadAllEffect プロジェクト読み込み失敗[%s]\n", row.GNCName);
             allLoaded = false;
             continue;
         }

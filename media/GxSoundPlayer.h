@@ -175,7 +175,9 @@ protected:
     void OnNotPlaying() override;
 
 private:
-    bool PlayWith(GxSoundLoaderBase* decoder, std::u16string_view name, bool fromMemory, int32_t loopCount,
+    // shared: the decoded sound the decoder reads, whose samples the buffer plays without a copy;
+    // null for a file, copied whole into the buffer.
+    bool PlayWith(GxSoundLoaderBase* decoder, std::u16string_view name, const GxWavData* shared, int32_t loopCount,
                   uint32_t priority, uint32_t startMs, uint32_t fadeInMs, int32_t volume, int32_t pan, bool use3D,
                   const float* position, const float* orientation);
 
