@@ -43,6 +43,12 @@ void GxHeldBudget::Taken(std::u16string_view name)
     if (!m_Refused.empty()) m_Refused.erase(GxToLower(name));
 }
 
+void GxHeldBudget::ForgetRefusals()
+{
+    GxMutexScopedLock lock(&m_NamesLock);
+    m_Refused.clear();
+}
+
 bool GxHeldBudget::IsRefused(std::u16string_view name)
 {
     GxMutexScopedLock lock(&m_NamesLock);

@@ -46,6 +46,8 @@ public:
     void Taken(std::u16string_view name);
     // Whether the name's last load was refused by this budget.
     bool IsRefused(std::u16string_view name);
+    // Every refusal forgotten (tests start afresh).
+    void ForgetRefusals();
 
 private:
     // Names refused and not taken since; past this many the list starts again (a refusal may
