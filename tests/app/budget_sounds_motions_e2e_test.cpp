@@ -219,9 +219,10 @@ TEST_P(BudgetSoundsMotionsE2E, StopsAtItsBudgetSaysEachRefusalOnceAndTheStoryGoe
     EXPECT_GT(Changed(first, next, kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 200)
         << "the next line";
 
-    std::printf("%s: untouched %ld KiB in %.1f s, hostile %ld KiB in %.1f s, %zu error lines (%zu refusals)\n",
+    const size_t report = run.run.err.find("frames: ");
+    std::printf("%s: untouched %ld KiB in %.1f s, hostile %ld KiB in %.1f s, %zu error lines (%zu refusals), %s\n",
                 row.name, untouched.run.peakRssKb, untouched.seconds, run.run.peakRssKb, run.seconds, errors.size(),
-                refused);
+                refused, report == std::string::npos ? "" : run.run.err.substr(report, run.run.err.find('\n', report) - report).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
