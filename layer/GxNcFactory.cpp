@@ -30,17 +30,41 @@ GxHeldBudget& GxNcHeldBudget()
     return budget;
 }
 
+namespace {
+
+// The least a file's values take once read: in the binary form every stored value keeps at least
+// three quarters of its bytes in memory (a 32-bit number is 5 bytes stored, 4 held; a list's 6
+// bytes hold a 24-byte vector). The text form's numbers may be longer than they are held, so it
+// promises nothing.
+uint64_t LeastDecoded(std::u16string_view fileName, uint64_t fileBytes)
+{
+    constexpr uint64_t kHeader = 64;
+    GxFileHandle file;
+    if (fileBytes <= kHeader || !GxFileOpen(file, fileName)) return 0;
+    uint8_t first = 0;
+    const bool read = GxFileRead(&first, 1, file) == 1;
+    GxFileClose(file);
+    return read && first == 'B' ? (fileBytes - kHeader) / 4 * 3 : 0;
+}
+
+}  // namespace
+
 GxNcReadResult GxNcReadUnderBudget(GxHeldCharge& charge, const char16_t* who, std::u16string_view fileName,
                                    GxFileKind kind, bool quiet, const GxNcDecode& decode)
 {
     charge.Drop();
     GxHeldBudget& budget = GxNcHeldBudget();
     GxNcLoadMeter meter(budget.GetRoom());
-    // A file past its own bound is the file layer's to refuse, with its own line.
+    // A file past its own bound is the file layer's to refuse, with its own line. One that cannot
+    // fit with the least it decodes to is refused before it is read.
     const uint64_t fileBytes = GxFileGetSize(fileName);
-    if (fileBytes <= GxFileGetBound(kind).maxBytes && !meter.Add(fileBytes)) {
-        budget.Refuse(who, fileName, fileBytes);
-        return GxNcReadResult::Refused;
+    if (fileBytes <= GxFileGetBound(kind).maxBytes) {
+        const uint64_t least = LeastDecoded(fileName, fileBytes);
+        if (fileBytes + least > budget.GetRoom()) {
+            budget.Refuse(who, fileName, fileBytes + least);
+            return GxNcReadResult::Refused;
+        }
+        meter.Add(fileBytes);
     }
     GxBinBuffer buffer;
     if (!GxFileLoadToBinBuffer(buffer, fileName, false, quiet, kind)) return GxNcReadResult::NotLoaded;

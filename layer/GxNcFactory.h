@@ -5,8 +5,9 @@
 // Every project and image set loaded counts in one budget (GxNcHeldBudget) for as long as it is
 // held, as what its decoded form takes: a load that would pass it is refused with one line (once
 // per file until it loads) and the caller sees a file that did not load. A load needs room for
-// its file while it reads it, so a file larger than the room left is refused before it is read,
-// and the reading stops as soon as what it built (lists by their declared counts) passes the room.
+// its file while it reads it and for what it builds: a file whose size (with the least its form
+// decodes to) passes the room left is refused before it is read, and the reading stops as soon
+// as what it built (lists by their declared counts) passes the room.
 //
 // Everything here runs on the main thread and takes no lock.
 #pragma once
@@ -76,8 +77,15 @@ public:
     {
         return Add(text.capacity() > kLocalUnits ? (text.capacity() + 1) * sizeof(char16_t) + kHeapBlock : 0);
     }
-    // A list of `count` elements of `size` bytes, as its header declares it.
+    // A list of `count` elements of `size` bytes, as its header declares it (before a count
+    // that may be damage sizes anything).
     bool AddList(uint32_t count, uint64_t size) { return Add(uint64_t(count) * size + (count ? kHeapBlock : 0)); }
+    // Once the list is read: the room its growth left beyond its elements.
+    template <typename Vector>
+    bool AddSlack(const Vector& list)
+    {
+        return Add(uint64_t(list.capacity() - list.size()) * sizeof(typename Vector::value_type));
+    }
     bool IsOver() const { return m_Used > m_Room; }
     uint64_t GetUsed() const { return m_Used; }
 
@@ -102,7 +110,7 @@ class GxBinBuffer;
 enum class GxFileKind : uint8_t;
 // Reads the whole file and decodes it with decode (given the bytes and the meter with the room
 // the budget has), then holds what it decoded in charge. The file counts while it is read, so a
-// file larger than the room is refused before it is read.
+// file that cannot fit is refused before it is read.
 using GxNcDecode = std::function<bool(const GxBinBuffer& bytes, GxNcLoadMeter& meter)>;
 GxNcReadResult GxNcReadUnderBudget(GxHeldCharge& charge, const char16_t* who, std::u16string_view fileName,
                                    GxFileKind kind, bool quiet, const GxNcDecode& decode);

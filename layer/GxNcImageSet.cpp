@@ -87,13 +87,11 @@ bool ReadOriginImage(GxContentReaderBase& r, GxNcLoadMeter& m, GxNcOriginImage& 
     if (!Clean(r) || !m.AddText(image.m_FileName)) return false;
     uint32_t count = 0;
     if (!r.ReadListBegin("m_PatternArray", count) || !m.AddList(count, sizeof(GxNcCrammedPattern))) return false;
-    // Sized by its declared count only once the meter has room for it.
-    image.m_PatternArray.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         image.m_PatternArray.emplace_back();
         if (!ReadPattern(r, image.m_PatternArray.back())) return false;
     }
-    return r.ReadListEnd();
+    return m.AddSlack(image.m_PatternArray) && r.ReadListEnd();
 }
 
 // Packed rectangle of a pattern to draw, in page pixels, and where its top-left lands in source
@@ -210,21 +208,19 @@ bool GxNcCrammedImageSet::Read(GxContentReaderBase& r, GxNcLoadMeter* meter)
 
     uint32_t count = 0;
     if (!r.ReadListBegin("m_CrammedImageArray", count) || !m.AddList(count, sizeof(GxNcCrammedImage))) return false;
-    m_CrammedImageArray.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         m_CrammedImageArray.emplace_back();
         if (!ReadPage(r, m_CrammedImageArray.back()) || !m.AddText(m_CrammedImageArray.back().m_FileName))
             return false;
     }
-    if (!r.ReadListEnd()) return false;
+    if (!m.AddSlack(m_CrammedImageArray) || !r.ReadListEnd()) return false;
 
     if (!r.ReadListBegin("m_OriginImageArray", count) || !m.AddList(count, sizeof(GxNcOriginImage))) return false;
-    m_OriginImageArray.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         m_OriginImageArray.emplace_back();
         if (!ReadOriginImage(r, m, m_OriginImageArray.back())) return false;
     }
-    if (!r.ReadListEnd()) return false;
+    if (!m.AddSlack(m_OriginImageArray) || !r.ReadListEnd()) return false;
     return Clean(r);
 }
 

@@ -128,15 +128,14 @@ bool ReadTrack(GxContentReaderBase& r, GxNcLoadMeter& m, GxNcKeyTrack<Key>& trac
 {
     uint32_t count = 0;
     if (!r.ReadListBegin("", count)) return false;
-    // Sized by its declared count only once the meter has room for it.
     if (!m.AddList(count, sizeof(Key))) return false;
-    track.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         Key key;
         if (!ReadKey(r, key)) return false;
         track.push_back(std::move(key));
         if (!AddKeyTexts(m, track.back())) return false;
     }
+    if (!m.AddSlack(track)) return false;
     if (!r.ReadListEnd()) return false;
     SortTrack(track);
     return true;
@@ -231,7 +230,7 @@ bool ReadObjectList(GxContentReaderBase& r, GxNcLoadMeter& m, const char* name,
         list.push_back(std::make_unique<Object>());
         if (!readOne(r, m, *list.back())) return false;
     }
-    return r.ReadListEnd();
+    return m.AddSlack(list) && r.ReadListEnd();
 }
 
 bool ReadMotion(GxContentReaderBase& r, GxNcLoadMeter& meter, GxNcMotion& m)
@@ -361,6 +360,7 @@ bool GxNcProjectEx::Read(GxContentReaderBase& r, GxNcLoadMeter* meter)
         if (!r.ReadGxStringStdW("m_FileName", name) || !m.AddText(name)) return false;
         m_ImageSetFileNameList.push_back(std::move(name));
     }
+    if (!m.AddSlack(m_ImageSetFileNameList)) return false;
     if (!r.ReadListEnd()) return false;
     return Clean(r);
 }

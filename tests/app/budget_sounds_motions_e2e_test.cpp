@@ -6,6 +6,9 @@
 // refused thing is one line in "error.log", and the story goes on to its next line.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -137,14 +140,34 @@ void WriteLargeProjects(const DemoCopy& demo, int count)
     for (int i = 1; i <= count; ++i) fs::create_hard_link(big, demo.game / "gnc" / ("p" + std::to_string(i) + ".gnc"));
 }
 
+// Runs `write` in a child process. The program's peak memory is measured from its start, and an
+// exec keeps the high-water mark of the process it replaces: a test that built 64 MiB files
+// itself would measure its own peak in every run it starts.
+template <typename Write>
+void WriteInAChild(Write write)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        write();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the large files were not written";
+}
+
 void MakeHostile(const DemoCopy& demo, const Row& row)
 {
+    if (row.kind != Kind::ClickSound) {
+        WriteInAChild([&] { WriteLargeProjects(demo, row.count); });
+        if (::testing::Test::HasFatalFailure()) return;
+    }
     switch (row.kind) {
     case Kind::ClickSound:
         WriteSilentWav(demo.game / "sounds" / "sys" / "push.wav", 256u << 20);
         return;
     case Kind::EffectTable: {
-        WriteLargeProjects(demo, row.count);
         std::string table = "# ID\tGNCName\tMotionGroup\tMotion\tName\tDescript\n";
         for (int i = 1; i <= row.count; ++i) {
             const std::string n = std::to_string(i);
@@ -154,7 +177,6 @@ void MakeHostile(const DemoCopy& demo, const Row& row)
         return;
     }
     case Kind::Characters: {
-        WriteLargeProjects(demo, row.count);
         std::string characters, story = "*MAIN\nfin(0)\nbg(\"sky\", 0)\n";
         ASSERT_TRUE(ReadFile(demo.game / "data" / "db_rukochar.txt", characters));
         for (int i = 1; i <= row.count; ++i) {

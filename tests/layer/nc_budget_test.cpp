@@ -104,9 +104,18 @@ TEST_F(NcBudgetTest, AFileTheRoomCannotTakeIsRefusedBeforeItIsDecoded)
     EXPECT_EQ(CountLogged(kSetRefusal + std::string("50000 bytes")), 1u) << m_Log.Joined();
     EXPECT_EQ(m_Log.Lines().size(), 2u) << m_Log.Joined();
 
-    // A file that fits while its declared track does not: the reading stops at the track's
-    // header, and the refusal says what it had reached.
-    Budget().SetLimit(m_Project.size() + kKeys * sizeof(GxNcVector4Key) / 2);
+    // A binary file whose size with three quarters of it to decode passes the room: refused
+    // before it is read. One that fits so, while its declared track does not: the reading stops
+    // at the track's header.
+    const uint64_t least = m_Project.size() + (m_Project.size() - 64) / 4 * 3;
+    Budget().SetLimit(least - 1);
+    m_Log.Clear();
+    EXPECT_EQ(Get(u"gnc/a.gnc"), nullptr);
+    EXPECT_EQ(CountLogged(kProjectRefusal + std::to_string(least) + " bytes"), 1u) << m_Log.Joined();
+    GxNcHeldBudget().ForgetRefusals();
+    const uint64_t needed = m_Project.size() + kKeys * sizeof(GxNcVector4Key);
+    ASSERT_LT(least, needed);
+    Budget().SetLimit((least + needed) / 2);
     m_Log.Clear();
     EXPECT_EQ(Get(u"gnc/a.gnc"), nullptr);
     EXPECT_EQ(CountLogged(kProjectRefusal), 1u) << m_Log.Joined();
