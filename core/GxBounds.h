@@ -78,6 +78,12 @@ constexpr uint32_t kGxBoundSoundRateMax = 384000;
 // One sound decoded into memory: a stream header can claim any length, and a sound this long
 // (some 25 minutes of 44.1 kHz 16-bit stereo) is played streaming, never from memory.
 constexpr uint64_t kGxBoundSoundDecodedBytes = 256ull * 1024 * 1024;
+// Every decoded sound held at once: the decoded-sound cache's entries (whose samples the
+// fire-and-forget sounds play without a copy), sounds copied whole into a buffer, and the rings
+// of the stream channels (about four seconds each). A game's interface sounds take a few MiB
+// (the cache starts purging at 20 MiB), a music or voice ring under 1 MiB, 6 MiB at the highest
+// rate. Below the bound of one sound above: a sound that long is never held whole.
+constexpr uint64_t kGxBoundSoundHeldBytes = 128ull * 1024 * 1024;
 // A movie frame's side: a frame costs its size several times over (decoded, converted, queued
 // and in the texture pair), so a file's claim beyond this is refused rather than believed.
 constexpr uint32_t kGxBoundMovieSide = 4096;
@@ -168,6 +174,12 @@ constexpr int32_t kGxBoundCharSubLayers = 256;
 // The editor's stages of one motion project: their list elements hold no values, so their count
 // is bounded by this instead of by the bytes of the file.
 constexpr uint32_t kGxBoundMotionStages = 65536;
+// Every motion project and image set held at once (the effect pool, the shared image sets, the
+// layers showing them), counted as what their decoded form takes in memory (page textures count
+// in the texture budget). A project of the bound above decodes to some 60-250 MiB; the demo's
+// sets take well under 1 MiB, and a large commercial game's effect table of 80 motions with its
+// characters' motions some tens of MiB.
+constexpr uint64_t kGxBoundMotionHeldBytes = 256ull * 1024 * 1024;
 
 // --- Settings ---
 // "APP_SAVEDIR": the longest name of one folder that file systems take, in the native encoding.

@@ -1,6 +1,7 @@
 // Fuzz target: an image set (.gis) read from arbitrary bytes in either form (the first byte 'T'
 // selects the text form), its patterns linked to their pages, and every pattern drawn plain and
-// clipped (by a rectangle taken from the input) through recording hooks.
+// clipped (by a rectangle taken from the input) through recording hooks; then read again under a
+// meter of a room the input chooses.
 #include <cstddef>
 #include <climits>
 #include <cstdint>
@@ -54,5 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (auto& page : set.m_CrammedImageArray) page.m_pTexture = nullptr;  // no releaser installed
     }
+    // Again under a meter whose room the input's first byte chooses: a read that passes it stops
+    // there, and one that succeeds never passed it.
+    GxNcLoadMeter meter(uint64_t(size) * (size ? data[0] % 16 : 0));
+    GxNcCrammedImageSet bounded;
+    if (bounded.ReadFromBuffer(buffer, &meter) && meter.IsOver()) __builtin_trap();
     return 0;
 }

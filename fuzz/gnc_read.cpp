@@ -1,5 +1,6 @@
 // Fuzz target: a motion project (.gnc) read from arbitrary bytes in either form (the first byte
-// 'T' selects the text form), then linked and released as a loaded project would be.
+// 'T' selects the text form), then linked and released as a loaded project would be; then read
+// again under a meter of a room the input chooses.
 #include <cstddef>
 #include <cstdint>
 
@@ -32,5 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     project.AddRef();
     project.Release();
+    // Again under a meter whose room the input's last byte chooses: a read that passes it stops
+    // there, and one that succeeds never passed it.
+    GxNcLoadMeter meter(uint64_t(size) * (size ? data[size - 1] % 16 : 0));
+    GxNcProjectEx bounded;
+    if (bounded.ReadFromBuffer(buffer, &meter) && meter.IsOver()) __builtin_trap();
+    bounded.AddRef();
+    bounded.Release();
     return 0;
 }

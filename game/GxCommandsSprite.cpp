@@ -13,6 +13,7 @@
 #include "game/GxMainScreen.h"
 #include "game/GxSystemConfig.h"
 #include "graphics/GxRenderState.h"
+#include "layer/GxNcFactory.h"
 #include "layer/GxTaskLayer.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaToken.h"
@@ -214,8 +215,11 @@ bool GxCmdSpLnc(GxGameCommandCall& call)
             call.Error(u"NCProjファイルが見つかりません[%s]", project);
             return false;
         }
+        // A project the budget of held motions refused was said once in the log: the stand shows
+        // nothing and the story goes on.
         if (!layer->LoadMotion(project, sc.m_AssetFolder[kGxFolderGncGis], call.ArgString(1), call.ArgString(2), 0,
-                               time)) {
+                               time) &&
+            !GxNcProjectFactory::IsRefusedByBudget(project)) {
             call.Error(u"モーショングループが存在しないか読み込みミスです");
             return false;
         }

@@ -24,6 +24,66 @@ GxNcProjectFactory& GxGetNcProjectFactory()
     return factory;
 }
 
+GxHeldBudget& GxNcHeldBudget()
+{
+    static GxHeldBudget budget(u"motion", kGxBoundMotionHeldBytes);
+    return budget;
+}
+
+namespace {
+
+// The least a file's values take once read: in the binary form every stored value keeps at least
+// three quarters of its bytes in memory (a 32-bit number is 5 bytes stored, 4 held; a list's 6
+// bytes hold a 24-byte vector). The text form's numbers may be longer than they are held, so it
+// promises nothing.
+uint64_t LeastDecoded(std::u16string_view fileName, uint64_t fileBytes)
+{
+    constexpr uint64_t kHeader = 64;
+    GxFileHandle file;
+    if (fileBytes <= kHeader || !GxFileOpen(file, fileName)) return 0;
+    uint8_t first = 0;
+    const bool read = GxFileRead(&first, 1, file) == 1;
+    GxFileClose(file);
+    return read && first == 'B' ? (fileBytes - kHeader) / 4 * 3 : 0;
+}
+
+}  // namespace
+
+GxNcReadResult GxNcReadUnderBudget(GxHeldCharge& charge, const char16_t* who, std::u16string_view fileName,
+                                   GxFileKind kind, bool quiet, const GxNcDecode& decode)
+{
+    charge.Drop();
+    GxHeldBudget& budget = GxNcHeldBudget();
+    GxNcLoadMeter meter(budget.GetRoom());
+    // A file past its own bound is the file layer's to refuse, with its own line. One that cannot
+    // fit with the least it decodes to is refused before it is read.
+    const uint64_t fileBytes = GxFileGetSize(fileName);
+    if (fileBytes <= GxFileGetBound(kind).maxBytes) {
+        const uint64_t least = LeastDecoded(fileName, fileBytes);
+        if (fileBytes + least > budget.GetRoom()) {
+            budget.Refuse(who, fileName, fileBytes + least);
+            return GxNcReadResult::Refused;
+        }
+        meter.Add(fileBytes);
+    }
+    GxBinBuffer buffer;
+    if (!GxFileLoadToBinBuffer(buffer, fileName, false, quiet, kind)) return GxNcReadResult::NotLoaded;
+    const bool decoded = decode(buffer, meter);
+    if (meter.IsOver()) {
+        budget.Refuse(who, fileName, meter.GetUsed());
+        return GxNcReadResult::Refused;
+    }
+    if (!decoded) return GxNcReadResult::Broken;
+    // The file's bytes go with the buffer; what was built stays.
+    const uint64_t built = meter.GetUsed() - std::min(meter.GetUsed(), fileBytes);
+    return charge.Take(built, who, fileName) ? GxNcReadResult::Read : GxNcReadResult::Refused;
+}
+
+bool GxNcProjectFactory::IsRefusedByBudget(std::u16string_view name)
+{
+    return GxNcHeldBudget().IsRefused(GxChangeExtension(name, u".gnc"));
+}
+
 // ---- GxNcProjectFactory ----
 
 GxNcProjectFactory::GxNcProjectFactory()
@@ -130,15 +190,14 @@ GxNcCrammedImageSet* GxNcCrammedImageSetFactory::GetCrammedImageSet(std::u16stri
         return set;
     }
 
-    GxBinBuffer buffer;
-    if (!GxFileLoadToBinBuffer(buffer, key, false, true, GxFileKind::ImageSet)) {
-        GxPrintErrorLog(u"GetCrammedImageSet:Load Failed:%s\n", key);
-        return nullptr;
-    }
     auto* set = new GxNcCrammedImageSet;
     set->SetName(key);
-    if (!set->ReadFromBuffer(buffer)) {
-        GxPrintErrorLog(u"GetCrammedImageSet:Load Failed:%s\n", key);
+    const GxNcReadResult read = GxNcReadUnderBudget(
+        set->Charge(), u"GxNcCrammedImageSetFactory::GetCrammedImageSet", key, GxFileKind::ImageSet, true,
+        [set](const GxBinBuffer& buffer, GxNcLoadMeter& meter) { return set->ReadFromBuffer(buffer, &meter); });
+    if (read != GxNcReadResult::Read) {
+        // The budget's refusal is its own line.
+        if (read != GxNcReadResult::Refused) GxPrintErrorLog(u"GetCrammedImageSet:Load Failed:%s\n", key);
         delete set;
         return nullptr;
     }
@@ -302,9 +361,12 @@ bool GxNcEffectPool::LoadAllEffect(const std::u16string& projectFolder, const st
         const GxNcEffectRow row = g_EffectRows.row(i);
         if (row.GNCName.empty() || row.MotionGroup.empty() || row.Motion.empty()) continue;
 
-        GxNcProjectEx* project = factory.Get(projectFolder + row.GNCName, imageFolder, true);
+        const std::u16string projectName = projectFolder + row.GNCName;
+        GxNcProjectEx* project = factory.Get(projectName, imageFolder, true);
         if (!project) {
-            GxPrintErrorLog(u"GxNcEffectPool::LoadAllEffect プロジェクト読み込み失敗[%s]\n", row.GNCName);
+            // The budget's refusal was said for the file already.
+            if (!GxNcProjectFactory::IsRefusedByBudget(projectName))
+                GxPrintErrorLog(u"GxNcEffectPool::LoadAllEffect プロジェクト読み込み失敗[%s]\n", row.GNCName);
             allLoaded = false;
             continue;
         }

@@ -2,14 +2,24 @@
 // object base, the two global factories, and the pools that keep image sets and the effect
 // motions of the effect table loaded for a whole run.
 //
+// Every project and image set loaded counts in one budget (GxNcHeldBudget) for as long as it is
+// held, as what its decoded form takes: a load that would pass it is refused with one line (once
+// per file until it loads) and the caller sees a file that did not load. A load needs room for
+// its file while it reads it and for what it builds: a file whose size (with the least its form
+// decodes to) passes the room left is refused before it is read, and the reading stops as soon
+// as what it built (lists by their declared counts) passes the room.
+//
 // Everything here runs on the main thread and takes no lock.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/GxHeldBudget.h"
 
 class GxNcProjectEx;
 class GxNcCrammedImageSet;
@@ -44,6 +54,67 @@ protected:
     uint32_t m_RefCount = 0;
 };
 
+// Every motion project and image set held at once (kGxBoundMotionHeldBytes).
+GxHeldBudget& GxNcHeldBudget();
+
+// What a project or image set being read takes in memory, counted as it is built: each object
+// by its size and a heap block, texts by their heap blocks, lists by their declared counts
+// before their elements are read. Past the room it was given, Add fails and the reading stops.
+class GxNcLoadMeter
+{
+public:
+    explicit GxNcLoadMeter(uint64_t room = UINT64_MAX) : m_Room(room) {}
+    // False once the sum passes the room (and from then on).
+    bool Add(uint64_t bytes)
+    {
+        m_Used = bytes > UINT64_MAX - m_Used ? UINT64_MAX : m_Used + bytes;
+        return !IsOver();
+    }
+    // One object allocated on its own (a layer, a motion, a tree node).
+    bool AddObject(uint64_t size) { return Add(size + kHeapBlock); }
+    // The heap block of a text too long to be kept inside its string.
+    bool AddText(const std::u16string& text)
+    {
+        return Add(text.capacity() > kLocalUnits ? (text.capacity() + 1) * sizeof(char16_t) + kHeapBlock : 0);
+    }
+    // A list of `count` elements of `size` bytes, as its header declares it (before a count
+    // that may be damage sizes anything).
+    bool AddList(uint32_t count, uint64_t size) { return Add(uint64_t(count) * size + (count ? kHeapBlock : 0)); }
+    // Once the list is read: the room its growth left beyond its elements.
+    template <typename Vector>
+    bool AddSlack(const Vector& list)
+    {
+        return Add(uint64_t(list.capacity() - list.size()) * sizeof(typename Vector::value_type));
+    }
+    bool IsOver() const { return m_Used > m_Room; }
+    uint64_t GetUsed() const { return m_Used; }
+
+private:
+    // What the allocator keeps beside each block; the units a string holds without one.
+    static constexpr uint64_t kHeapBlock = 16;
+    static constexpr size_t kLocalUnits = 15 / sizeof(char16_t);
+
+    uint64_t m_Room;
+    uint64_t m_Used = 0;
+};
+
+// What reading one ".gnc" or ".gis" file under the budget came to.
+enum class GxNcReadResult
+{
+    Read,      // decoded, and its bytes held by the charge
+    NotLoaded, // missing, or refused by its size (the file layer said why, unless quiet)
+    Refused,   // no room in the budget (said once per file until it loads)
+    Broken,    // the decoder refused it: the caller says so
+};
+class GxBinBuffer;
+enum class GxFileKind : uint8_t;
+// Reads the whole file and decodes it with decode (given the bytes and the meter with the room
+// the budget has), then holds what it decoded in charge. The file counts while it is read, so a
+// file that cannot fit is refused before it is read.
+using GxNcDecode = std::function<bool(const GxBinBuffer& bytes, GxNcLoadMeter& meter)>;
+GxNcReadResult GxNcReadUnderBudget(GxHeldCharge& charge, const char16_t* who, std::u16string_view fileName,
+                                   GxFileKind kind, bool quiet, const GxNcDecode& decode);
+
 // Motion projects by lower-cased name.
 class GxNcProjectFactory
 {
@@ -66,6 +137,9 @@ public:
     virtual void ReportUnreleased();
 
     size_t GetCount() const { return m_Map.size(); }
+    // Whether the project's last load was refused by the budget (which said so in the log):
+    // the caller shows it as missing without a line of its own.
+    static bool IsRefusedByBudget(std::u16string_view name);
 
 private:
     void ReleaseEntry(std::map<std::u16string, GxNcProjectEx*>::iterator it);

@@ -76,7 +76,7 @@ bool ReadPattern(GxContentReaderBase& r, GxNcCrammedPattern& p)
     return Clean(r);
 }
 
-bool ReadOriginImage(GxContentReaderBase& r, GxNcOriginImage& image)
+bool ReadOriginImage(GxContentReaderBase& r, GxNcLoadMeter& m, GxNcOriginImage& image)
 {
     r.ReadGxStringStdW("m_FileName", image.m_FileName);
     int32_t patternCount = 0;  // the list's own count rules
@@ -84,14 +84,14 @@ bool ReadOriginImage(GxContentReaderBase& r, GxNcOriginImage& image)
     r.ReadGxS32("m_ImageWidth", image.m_ImageWidth);
     r.ReadGxS32("m_ImageHeight", image.m_ImageHeight);
     r.ReadGxU32("m_PreserveFlag", image.m_PreserveFlag);
-    if (!Clean(r)) return false;
+    if (!Clean(r) || !m.AddText(image.m_FileName)) return false;
     uint32_t count = 0;
-    if (!r.ReadListBegin("m_PatternArray", count)) return false;
+    if (!r.ReadListBegin("m_PatternArray", count) || !m.AddList(count, sizeof(GxNcCrammedPattern))) return false;
     for (uint32_t i = 0; i < count; ++i) {
         image.m_PatternArray.emplace_back();
         if (!ReadPattern(r, image.m_PatternArray.back())) return false;
     }
-    return r.ReadListEnd();
+    return m.AddSlack(image.m_PatternArray) && r.ReadListEnd();
 }
 
 // Packed rectangle of a pattern to draw, in page pixels, and where its top-left lands in source
@@ -178,6 +178,7 @@ void GxNcCrammedImageSet::ClearContent()
         page.m_pTexture = nullptr;
     }
     m_CrammedImageArray.clear();
+    m_Charge.Drop();
 }
 
 void GxNcCrammedImageSet::SetName(std::u16string_view name)
@@ -186,37 +187,40 @@ void GxNcCrammedImageSet::SetName(std::u16string_view name)
     m_Folder = GxGetDirectory(name);
 }
 
-bool GxNcCrammedImageSet::ReadFromBuffer(const GxBinBuffer& buffer)
+bool GxNcCrammedImageSet::ReadFromBuffer(const GxBinBuffer& buffer, GxNcLoadMeter* meter)
 {
     uint32_t version = 0;
     if (buffer.GetFirstByte() == 'T') {
         GxContentTextReader reader(buffer);
-        return reader.ReadHeader("TGIMGSET", version) && Read(reader);
+        return reader.ReadHeader("TGIMGSET", version) && Read(reader, meter);
     }
     GxContentBinaryReader reader(buffer);
-    return reader.ReadHeader("BGIMGSET", version) && Read(reader);
+    return reader.ReadHeader("BGIMGSET", version) && Read(reader, meter);
 }
 
-bool GxNcCrammedImageSet::Read(GxContentReaderBase& r)
+bool GxNcCrammedImageSet::Read(GxContentReaderBase& r, GxNcLoadMeter* meter)
 {
+    GxNcLoadMeter unbounded;
+    GxNcLoadMeter& m = meter ? *meter : unbounded;
     if (!Clean(r)) return false;
     r.ReadGxBool("m_EconomyMode", m_EconomyMode);
     if (!Clean(r)) return false;
 
     uint32_t count = 0;
-    if (!r.ReadListBegin("m_CrammedImageArray", count)) return false;
+    if (!r.ReadListBegin("m_CrammedImageArray", count) || !m.AddList(count, sizeof(GxNcCrammedImage))) return false;
     for (uint32_t i = 0; i < count; ++i) {
         m_CrammedImageArray.emplace_back();
-        if (!ReadPage(r, m_CrammedImageArray.back())) return false;
+        if (!ReadPage(r, m_CrammedImageArray.back()) || !m.AddText(m_CrammedImageArray.back().m_FileName))
+            return false;
     }
-    if (!r.ReadListEnd()) return false;
+    if (!m.AddSlack(m_CrammedImageArray) || !r.ReadListEnd()) return false;
 
-    if (!r.ReadListBegin("m_OriginImageArray", count)) return false;
+    if (!r.ReadListBegin("m_OriginImageArray", count) || !m.AddList(count, sizeof(GxNcOriginImage))) return false;
     for (uint32_t i = 0; i < count; ++i) {
         m_OriginImageArray.emplace_back();
-        if (!ReadOriginImage(r, m_OriginImageArray.back())) return false;
+        if (!ReadOriginImage(r, m, m_OriginImageArray.back())) return false;
     }
-    if (!r.ReadListEnd()) return false;
+    if (!m.AddSlack(m_OriginImageArray) || !r.ReadListEnd()) return false;
     return Clean(r);
 }
 

@@ -79,9 +79,9 @@ public:
     uint32_t Release() override;
 
     // Reads the stream (text form when the first byte is 'T'); false on a wrong header or any
-    // reading error. Pages are not linked here.
-    bool ReadFromBuffer(const GxBinBuffer& buffer);
-    bool Read(GxContentReaderBase& reader);
+    // reading error, and when the meter (if given) runs out of room. Pages are not linked here.
+    bool ReadFromBuffer(const GxBinBuffer& buffer, GxNcLoadMeter* meter = nullptr);
+    bool Read(GxContentReaderBase& reader, GxNcLoadMeter* meter = nullptr);
     // Links every pattern to its page; an invalid index is reported and left unlinked.
     void LinkPatterns();
 
@@ -93,6 +93,8 @@ public:
     const std::u16string& GetFolder() const { return m_Folder; }
     // The factory key and its folder part.
     void SetName(std::u16string_view name);
+    // What the set decoded to, held in the budget of held motions until the set is emptied.
+    GxHeldCharge& Charge() { return m_Charge; }
 
     bool m_EconomyMode = false;
     std::vector<GxNcCrammedImage> m_CrammedImageArray;
@@ -103,6 +105,7 @@ private:
 
     std::u16string m_Name;
     std::u16string m_Folder;
+    GxHeldCharge m_Charge{GxNcHeldBudget()};
 };
 
 // ---- graphics seams ----

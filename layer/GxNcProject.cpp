@@ -109,22 +109,39 @@ void SortTrack(GxNcKeyTrack<Key>& track)
         std::stable_sort(track.begin(), track.end(), earlier);
 }
 
+// The texts a key holds beside its own bytes.
+bool AddKeyTexts(GxNcLoadMeter& m, const GxNcImageKey& k)
+{
+    return m.AddText(k.m_ImageSetName) && m.AddText(k.m_ImageFileName) && m.AddText(k.m_MotionGroupName) &&
+           m.AddText(k.m_MotionName);
+}
+bool AddKeyTexts(GxNcLoadMeter& m, const GxNcSoundKey& k) { return m.AddText(k.m_SoundName); }
+bool AddKeyTexts(GxNcLoadMeter& m, const GxNcEventKey& k) { return m.AddText(k.m_Param); }
 template <typename Key>
-bool ReadTrack(GxContentReaderBase& r, GxNcKeyTrack<Key>& track)
+bool AddKeyTexts(GxNcLoadMeter&, const Key&)
+{
+    return true;
+}
+
+template <typename Key>
+bool ReadTrack(GxContentReaderBase& r, GxNcLoadMeter& m, GxNcKeyTrack<Key>& track)
 {
     uint32_t count = 0;
     if (!r.ReadListBegin("", count)) return false;
+    if (!m.AddList(count, sizeof(Key))) return false;
     for (uint32_t i = 0; i < count; ++i) {
         Key key;
         if (!ReadKey(r, key)) return false;
         track.push_back(std::move(key));
+        if (!AddKeyTexts(m, track.back())) return false;
     }
+    if (!m.AddSlack(track)) return false;
     if (!r.ReadListEnd()) return false;
     SortTrack(track);
     return true;
 }
 
-bool ReadLayer(GxContentReaderBase& r, GxNcLayer& l)
+bool ReadLayer(GxContentReaderBase& r, GxNcLoadMeter& m, GxNcLayer& l)
 {
     r.ReadGxStringStdW("m_LayerName", l.m_LayerName);
     r.ReadGxStringStdW("m_EnumName", l.m_EnumName);
@@ -148,17 +165,18 @@ bool ReadLayer(GxContentReaderBase& r, GxNcLayer& l)
     r.ReadGxU32("m_FilterMode", l.m_FilterMode);
     r.ReadGxU32("m_Selected", l.m_Selected);
     r.ReadGxU32("m_Expanded", l.m_Expanded);
-    if (!Clean(r)) return false;
-    return ReadTrack(r, l.m_ImageTrack) && ReadTrack(r, l.m_PositionTrack) && ReadTrack(r, l.m_ScaleTrack) &&
-           ReadTrack(r, l.m_RotationTrack) && ReadTrack(r, l.m_CenterTrack) && ReadTrack(r, l.m_Scale2DTrack) &&
-           ReadTrack(r, l.m_AlphaTrack) && ReadTrack(r, l.m_VisibleTrack) && ReadTrack(r, l.m_VertexOffsetTrack) &&
-           ReadTrack(r, l.m_VertexColorTrack) && ReadTrack(r, l.m_UVOffsetTrack);
+    if (!Clean(r) || !m.AddText(l.m_LayerName) || !m.AddText(l.m_EnumName)) return false;
+    return ReadTrack(r, m, l.m_ImageTrack) && ReadTrack(r, m, l.m_PositionTrack) && ReadTrack(r, m, l.m_ScaleTrack) &&
+           ReadTrack(r, m, l.m_RotationTrack) && ReadTrack(r, m, l.m_CenterTrack) &&
+           ReadTrack(r, m, l.m_Scale2DTrack) && ReadTrack(r, m, l.m_AlphaTrack) && ReadTrack(r, m, l.m_VisibleTrack) &&
+           ReadTrack(r, m, l.m_VertexOffsetTrack) && ReadTrack(r, m, l.m_VertexColorTrack) &&
+           ReadTrack(r, m, l.m_UVOffsetTrack);
 }
 
 // The layer tree keeps the file's order. Read without recursion: a node's children follow its
 // values, and after each stratum end the next code says whether a sibling follows or the chain
 // is complete (and its parent's stratum end comes next).
-bool ReadLayerTree(GxContentReaderBase& r, GxSimpleTree& tree)
+bool ReadLayerTree(GxContentReaderBase& r, GxNcLoadMeter& m, GxSimpleTree& tree)
 {
     if (!r.ReadTreeBegin("m_LayerTree")) return false;
     GxSimpleNode* parent = nullptr;
@@ -176,7 +194,7 @@ bool ReadLayerTree(GxContentReaderBase& r, GxSimpleTree& tree)
         if (!r.ReadTreeStratumBegin()) return false;
         r.ReadGxStringStdW("m_LayerName", node->m_LayerName);
         r.ReadGxS32("m_LayerIndex", node->m_LayerIndex);
-        if (!Clean(r)) return false;
+        if (!Clean(r) || !m.AddObject(sizeof(GxNcLayerNode)) || !m.AddText(node->m_LayerName)) return false;
         if (r.GetNextValueType() == VALTYPE_TreeStratumBegin) {
             parent = node;
             prev = nullptr;
@@ -200,7 +218,22 @@ bool ReadLayerTree(GxContentReaderBase& r, GxSimpleTree& tree)
     return r.ReadTreeEnd();
 }
 
-bool ReadMotion(GxContentReaderBase& r, GxNcMotion& m)
+// A list of owned objects: each is counted as it is made, the list's pointers by its declared count.
+template <typename Object, typename ReadOne>
+bool ReadObjectList(GxContentReaderBase& r, GxNcLoadMeter& m, const char* name,
+                    std::vector<std::unique_ptr<Object>>& list, ReadOne readOne)
+{
+    uint32_t count = 0;
+    if (!r.ReadListBegin(name, count) || !m.AddList(count, sizeof(list[0]))) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!m.AddObject(sizeof(Object))) return false;
+        list.push_back(std::make_unique<Object>());
+        if (!readOne(r, m, *list.back())) return false;
+    }
+    return m.AddSlack(list) && r.ReadListEnd();
+}
+
+bool ReadMotion(GxContentReaderBase& r, GxNcLoadMeter& meter, GxNcMotion& m)
 {
     r.ReadGxStringStdW("m_MotionName", m.m_MotionName);
     r.ReadGxStringStdW("m_EnumName", m.m_EnumName);
@@ -209,37 +242,23 @@ bool ReadMotion(GxContentReaderBase& r, GxNcMotion& m)
     r.ReadGxS32("m_StartTime", m.m_StartTime);
     r.ReadGxS32("m_PlayTime", m.m_PlayTime);
     r.ReadGxS32("m_EndTime", m.m_EndTime);
-    if (!Clean(r)) return false;
-
-    uint32_t count = 0;
-    if (!r.ReadListBegin("m_LayerList", count)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        m.m_LayerList.push_back(std::make_unique<GxNcLayer>());
-        if (!ReadLayer(r, *m.m_LayerList.back())) return false;
-    }
-    if (!r.ReadListEnd()) return false;
-
-    if (!ReadTrack(r, m.m_SoundTrack)) return false;
+    if (!Clean(r) || !meter.AddText(m.m_MotionName) || !meter.AddText(m.m_EnumName)) return false;
+    if (!ReadObjectList(r, meter, "m_LayerList", m.m_LayerList, ReadLayer)) return false;
+    if (!ReadTrack(r, meter, m.m_SoundTrack)) return false;
     for (auto& track : m.m_EventTracks)
-        if (!ReadTrack(r, track)) return false;
-    if (!ReadLayerTree(r, m.m_LayerTree)) return false;
+        if (!ReadTrack(r, meter, track)) return false;
+    if (!ReadLayerTree(r, meter, m.m_LayerTree)) return false;
     GxNcLinkLayerTree(m);
     return Clean(r);
 }
 
-bool ReadMotionGroup(GxContentReaderBase& r, GxNcMotionGroup& g)
+bool ReadMotionGroup(GxContentReaderBase& r, GxNcLoadMeter& m, GxNcMotionGroup& g)
 {
     r.ReadGxStringStdW("m_MotionGroupName", g.m_MotionGroupName);
     r.ReadGxStringStdW("m_EnumName", g.m_EnumName);
     r.ReadGxU32("m_MotionGroupID", g.m_MotionGroupID);
-    if (!Clean(r)) return false;
-    uint32_t count = 0;
-    if (!r.ReadListBegin("m_MotionList", count)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        g.m_MotionList.push_back(std::make_unique<GxNcMotion>());
-        if (!ReadMotion(r, *g.m_MotionList.back())) return false;
-    }
-    return r.ReadListEnd();
+    if (!Clean(r) || !m.AddText(g.m_MotionGroupName) || !m.AddText(g.m_EnumName)) return false;
+    return ReadObjectList(r, m, "m_MotionList", g.m_MotionList, ReadMotion);
 }
 
 }  // namespace
@@ -277,6 +296,7 @@ uint32_t GxNcProjectEx::Release()
     if (count == 0) {
         ReleaseImageSets();
         ClearProject();
+        m_Charge.Drop();
         m_ProjectFolder.clear();
         m_ImageFolder.clear();
     }
@@ -291,20 +311,22 @@ void GxNcProjectEx::ReleaseImageSets()
     m_HeldImageSets.clear();
 }
 
-bool GxNcProjectEx::ReadFromBuffer(const GxBinBuffer& buffer)
+bool GxNcProjectEx::ReadFromBuffer(const GxBinBuffer& buffer, GxNcLoadMeter* meter)
 {
     uint32_t version = 0;
     if (buffer.GetFirstByte() == 'T') {
         GxContentTextReader reader(buffer);
-        return reader.ReadHeader("TNCPROJ", version) && Read(reader);
+        return reader.ReadHeader("TNCPROJ", version) && Read(reader, meter);
     }
     GxContentBinaryReader reader(buffer);
-    return reader.ReadHeader("BNCPROJ", version) && Read(reader);
+    return reader.ReadHeader("BNCPROJ", version) && Read(reader, meter);
 }
 
-bool GxNcProjectEx::Read(GxContentReaderBase& r)
+bool GxNcProjectEx::Read(GxContentReaderBase& r, GxNcLoadMeter* meter)
 {
     ClearProject();
+    GxNcLoadMeter unbounded;
+    GxNcLoadMeter& m = meter ? *meter : unbounded;
     if (!Clean(r)) return false;
     r.ReadGxStringStdW("m_ProjectName", m_ProjectName);
     r.ReadGxU32("m_IssuableMotionID", m_IssuableMotionID);
@@ -316,15 +338,10 @@ bool GxNcProjectEx::Read(GxContentReaderBase& r)
     r.ReadGxU32("m_IssuableReserveID1", m_IssuableReserveID1);
     r.ReadGxU32("m_IssuableReserveID2", m_IssuableReserveID2);
     r.ReadGxU32("m_IssuableReserveID3", m_IssuableReserveID3);
-    if (!Clean(r)) return false;
+    if (!Clean(r) || !m.AddText(m_ProjectName)) return false;
+    if (!ReadObjectList(r, m, "m_MotionGroupList", m_MotionGroupList, ReadMotionGroup)) return false;
 
     uint32_t count = 0;
-    if (!r.ReadListBegin("m_MotionGroupList", count)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        m_MotionGroupList.push_back(std::make_unique<GxNcMotionGroup>());
-        if (!ReadMotionGroup(r, *m_MotionGroupList.back())) return false;
-    }
-    if (!r.ReadListEnd()) return false;
 
     // Stages carry no values: the count alone makes them, so the bytes that remain do not bound
     // it usefully. No editor makes more than a few; a huge count is damage.
@@ -333,15 +350,17 @@ bool GxNcProjectEx::Read(GxContentReaderBase& r)
         GxPrintErrorLog(u"GxNcProjectEx::Read StageCount Too Large(%u)\n", count);
         return false;
     }
+    if (!m.AddList(count, sizeof(GxNcStage))) return false;
     m_StageList.resize(count);
     if (!r.ReadListEnd()) return false;
 
-    if (!r.ReadListBegin("m_ImageSetFileNameList", count)) return false;
+    if (!r.ReadListBegin("m_ImageSetFileNameList", count) || !m.AddList(count, sizeof(std::u16string))) return false;
     for (uint32_t i = 0; i < count; ++i) {
         std::u16string name;
-        if (!r.ReadGxStringStdW("m_FileName", name)) return false;
+        if (!r.ReadGxStringStdW("m_FileName", name) || !m.AddText(name)) return false;
         m_ImageSetFileNameList.push_back(std::move(name));
     }
+    if (!m.AddSlack(m_ImageSetFileNameList)) return false;
     if (!r.ReadListEnd()) return false;
     return Clean(r);
 }
@@ -354,12 +373,11 @@ bool GxNcProjectEx::LoadProjectFile(std::u16string_view name, std::u16string_vie
     m_ImageFolder = GxToLower(GxAddPathSeparator(imageFolder));
 
     std::u16string fileName = GxChangeExtension(name, u".gnc");
-    GxBinBuffer buffer;
-    bool ok = GxFileLoadToBinBuffer(buffer, fileName, false, false, GxFileKind::MotionProject);
-    if (ok) {
-        ok = ReadFromBuffer(buffer);
-        if (!ok) GxPrintErrorLog(u"GxNcProjectEx::LoadProjectFile Broken File(%s)\n", fileName);
-    }
+    const GxNcReadResult read = GxNcReadUnderBudget(
+        m_Charge, u"GxNcProjectEx::LoadProjectFile", fileName, GxFileKind::MotionProject, false,
+        [this](const GxBinBuffer& buffer, GxNcLoadMeter& meter) { return ReadFromBuffer(buffer, &meter); });
+    if (read == GxNcReadResult::Broken) GxPrintErrorLog(u"GxNcProjectEx::LoadProjectFile Broken File(%s)\n", fileName);
+    const bool ok = read == GxNcReadResult::Read;
     AddRef();
     if (!ok) {
         ClearProject();

@@ -270,14 +270,15 @@ public:
     uint32_t Release() override;
 
     // Reads "<name with extension .gnc>", takes one reference on each listed image set (under
-    // the image folder) and links names. False when the file is missing or damaged; the
-    // reference count is 1 afterwards in both cases.
+    // the image folder) and links names. False when the file is missing or damaged, or the
+    // budget of held motions has no room for it; the reference count is 1 afterwards in every
+    // case. What the project decoded to counts in the budget until its count is back at 0.
     bool LoadProjectFile(std::u16string_view name, std::u16string_view imageFolder, bool loadTextures);
     // Reads a whole stream (text form when the first byte is 'T') into this empty project, puts
     // every track in time order and links each motion's layer tree; false on a wrong header or
-    // any reading error.
-    bool ReadFromBuffer(const GxBinBuffer& buffer);
-    bool Read(GxContentReaderBase& reader);
+    // any reading error, and when the meter (if given) runs out of room.
+    bool ReadFromBuffer(const GxBinBuffer& buffer, GxNcLoadMeter* meter = nullptr);
+    bool Read(GxContentReaderBase& reader, GxNcLoadMeter* meter = nullptr);
     // Links image keys to source images and motion references to motions.
     void LinkProjectReferences();
 
@@ -292,6 +293,7 @@ private:
     // The sets this project holds a reference on, by full name (a set that failed to load is
     // not held, so it is not given back either).
     std::vector<std::u16string> m_HeldImageSets;
+    GxHeldCharge m_Charge{GxNcHeldBudget()};
 };
 
 // ---- lookups (exact, case-sensitive, first match) ----

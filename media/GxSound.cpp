@@ -215,7 +215,8 @@ bool GxSoundManager::PlayOneShot(uint32_t* serial, std::u16string_view fileName,
     // A failed play stays listed; the next Update frees it.
     const bool ok = p->PlayFromMemoryAt(wav, loopCount, 0, SaneTime(startPos), SaneTime(fadeInTime), volume, pan,
                                         false, kNoPosition, kConeForward);
-    // The player holds its own copy of the samples.
+    // The player's buffer shares the samples: they outlive the entry, should a purge take it
+    // while the sound still plays.
     cache->Release(fileName);
     return ok;
 }

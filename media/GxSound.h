@@ -106,7 +106,9 @@ public:
     // Advances the players' fades and frees finished one-shot players. True.
     static bool Update();
 
-    // Refused when 16 fire-and-forget sounds exist or the same file was used less than 4 ms ago.
+    // Refused when 16 fire-and-forget sounds exist, the same file was used less than 4 ms ago, or
+    // the budget of decoded sounds has no room for it (one line per file until it plays). The
+    // sound plays the cache's samples, shared with every other play of the same file.
     // serial, when given, receives the number of players made so far (this one's number).
     static bool PlayOneShot(uint32_t* serial, std::u16string_view fileName, int32_t loopCount, uint32_t startPos,
                             uint32_t fadeInTime, int32_t volume, int32_t pan);

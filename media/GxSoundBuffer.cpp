@@ -139,14 +139,11 @@ bool GxSoundBufferStatic::Create(GxSoundLoaderBase* decoder, bool use3D)
         ReleaseLocked();
         return false;
     }
-    m_Voice = mixer->CreateVoice(MixerFormatOf(m_Format), uint32_t(dataSize));
-    if (!m_Voice) {
-        GxPrintSlightErrorLog(u"Error/GxSoundBufferStatic::Create セカンダリバッファ作成に失敗しました\n");
+    if (!m_Charge.Take(dataSize, u"GxSoundBufferStatic::Create", decoder->GetName())) {
         ReleaseLocked();
         return false;
     }
-    m_DataSize = uint32_t(dataSize);
-    Reset3D(m_3D, m_Is3D);
+    if (!AdoptLocked(mixer->CreateVoice(MixerFormatOf(m_Format), uint32_t(dataSize)), dataSize)) return false;
     uint8_t* region = m_Voice->Lock(0, m_DataSize);
     if (!region) {
         GxPrintSlightErrorLog(u"Error/GxSoundBufferStatic::Create セカンダリバッファのロックに失敗しました\n");
@@ -160,6 +157,33 @@ bool GxSoundBufferStatic::Create(GxSoundLoaderBase* decoder, bool use3D)
         return false;
     }
     m_Voice->Unlock();
+    return true;
+}
+
+bool GxSoundBufferStatic::CreateShared(const GxWavData& wav, bool use3D)
+{
+    GxMutexScopedLock lock(&m_Lock);
+    GxMixer* mixer = GxMixer::Get();
+    if (!mixer || !wav.GetData()) return false;
+    ReleaseLocked();
+    m_Format = wav.GetFormat();
+    m_Is3D = use3D && m_Format.channels < 2;
+    // Whole frames only; a decoded sound is within the bound of one sound.
+    const uint64_t dataSize = wav.GetTotalFrames() * m_Format.blockAlign;
+    return AdoptLocked(mixer->CreateSharedVoice(MixerFormatOf(m_Format), wav.ShareSamples(), uint32_t(dataSize)),
+                       dataSize);
+}
+
+bool GxSoundBufferStatic::AdoptLocked(std::shared_ptr<GxMixerVoice> voice, uint64_t dataSize)
+{
+    m_Voice = std::move(voice);
+    if (!m_Voice) {
+        GxPrintSlightErrorLog(u"Error/GxSoundBufferStatic::Create セカンダリバッファ作成に失敗しました\n");
+        ReleaseLocked();
+        return false;
+    }
+    m_DataSize = uint32_t(dataSize);
+    Reset3D(m_3D, m_Is3D);
     return true;
 }
 
@@ -245,6 +269,7 @@ void GxSoundBufferStatic::ReleaseLocked()
         if (GxMixer* mixer = GxMixer::Get()) mixer->RemoveVoice(m_Voice);
         m_Voice.reset();
     }
+    m_Charge.Drop();
     m_DataSize = 0;
     m_Format = GxWaveFormat{};
 }
@@ -300,9 +325,12 @@ bool GxSoundBufferStream::CreateLocked(GxSoundLoaderBase* decoder, bool use3D)
     uint64_t segment = block ? (uint64_t(m_Format.samplesPerSec) * block * 4 / 16) / block * block : 0;
     const uint64_t dataSize = uint64_t(decoder->GetTotalSamples()) * block;
     m_Is3D = use3D && m_Format.channels < 2;
-    if (segment > 0 && segment * kGxSoundSegmentCount <= 0xFFFFFFFFull) {
-        m_Voice = mixer->CreateVoice(MixerFormatOf(m_Format), uint32_t(segment * kGxSoundSegmentCount));
+    const uint64_t ring = segment * kGxSoundSegmentCount;
+    if (segment > 0 && !m_Charge.Take(ring, u"GxSoundBufferStream::Create", decoder->GetName())) {
+        ResetFields();
+        return false;
     }
+    if (segment > 0 && ring <= 0xFFFFFFFFull) m_Voice = mixer->CreateVoice(MixerFormatOf(m_Format), uint32_t(ring));
     if (!m_Voice) {
         GxPrintSlightErrorLog(u"Error/GxSoundBufferStream::Create セカンダリバッファ作成に失敗しました %x\n", 0x80070057u);
         ResetFields();
@@ -465,6 +493,7 @@ void GxSoundBufferStream::ResetFields()
         if (GxMixer* mixer = GxMixer::Get()) mixer->RemoveVoice(m_Voice);
         m_Voice.reset();
     }
+    m_Charge.Drop();
     m_Decoder = nullptr;
     m_Format = GxWaveFormat{};
     m_SegmentSize = m_BufferSize = m_DataSize = 0;

@@ -8,6 +8,10 @@
 //
 // Both work only while the mixer is open; without it every operation returns false. Each buffer
 // has its own lock. The 3D values are only kept (the mixer has no 3D stage).
+//
+// What a buffer holds of its own (a sound copied in, a ring) counts in the budget of decoded
+// sounds held at once (GxSoundHeldBudget) while it holds it; a buffer the budget has no room
+// for is refused with one line. A static buffer over a cached sound's samples holds no copy.
 #pragma once
 
 #include <atomic>
@@ -19,6 +23,7 @@
 
 #include "core/GxMutex.h"
 #include "media/GxSoundLoader.h"
+#include "media/GxWavData.h"
 
 class GxEvent;
 class GxEventHub;
@@ -89,6 +94,8 @@ public:
 
     // Copies the decoder's whole sound into a new buffer (3D only for mono sounds).
     bool Create(GxSoundLoaderBase* decoder, bool use3D);
+    // Plays the decoded sound's own samples, shared with it: no copy, nothing more counted.
+    bool CreateShared(const GxWavData& wav, bool use3D);
     bool PlayWithVolumePan(int32_t loopCount, uint32_t priority, uint32_t startFrame, int32_t volume, int32_t pan);
     // Loop count -1 loops; any other count plays once.
     bool Play(int32_t loopCount, uint32_t priority, uint32_t startFrame);
@@ -112,9 +119,12 @@ public:
 
 private:
     void ReleaseLocked();
+    // Takes the voice made for dataSize bytes of m_Format; false (released) when there is none.
+    bool AdoptLocked(std::shared_ptr<GxMixerVoice> voice, uint64_t dataSize);
 
     uint32_t m_DataSize = 0;
     std::shared_ptr<GxMixerVoice> m_Voice;
+    GxHeldCharge m_Charge{GxSoundHeldBudget()};  // the copy the voice holds; none when shared
     GxWaveFormat m_Format;
     int32_t m_LoopCount = 0;
 };
@@ -176,6 +186,7 @@ private:
     static void ThreadMain(GxSoundBufferStream* self, std::shared_ptr<GxEvent> refill, std::shared_ptr<GxEvent> stop);
 
     std::shared_ptr<GxMixerVoice> m_Voice;
+    GxHeldCharge m_Charge{GxSoundHeldBudget()};  // the ring
     GxSoundLoaderBase* m_Decoder = nullptr;
     GxWaveFormat m_Format;
     std::shared_ptr<GxEventHub> m_Hub;

@@ -42,7 +42,15 @@ GxWavData* GxSoundCache::Acquire(std::u16string_view fileName)
         return found;
     }
     auto entry = std::make_unique<GxWavData>();
-    if (!entry->Create(fileName)) return nullptr;
+    bool made = entry->Create(fileName);
+    // Sounds no one plays any more make room for one that is asked for.
+    if (!made && entry->IsRefusedByBudget() && Purge()) made = entry->Create(fileName);
+    if (!made) {
+        if (entry->IsRefusedByBudget())
+            GxSoundHeldBudget().Refuse(u"GxSoundCache::Acquire", fileName, entry->GetRefusedBytes());
+        return nullptr;
+    }
+    GxSoundHeldBudget().Taken(fileName);
     if (entry->GetDataSize() + m_TotalBytes > kGxSoundCacheMaxBytes || m_Entries.size() >= kGxSoundCacheMaxEntries) {
         Trim(entry->GetDataSize());
     }

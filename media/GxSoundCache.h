@@ -4,7 +4,9 @@
 //
 // Names compare with ASCII letters folded. Reaching 20 MiB of samples or 1024 entries purges
 // the unreferenced, unkept entries before a new one is added; the new entry is added even when
-// the purge freed nothing.
+// the purge freed nothing. The hard limit is the budget of decoded sounds held at once
+// (GxSoundHeldBudget): a sound it has no room for, even after a purge, is refused by its
+// header's size with one line (once per name until it is taken) and nothing is cached.
 //
 // Locking: every operation holds the cache's own lock for its whole duration. The sound system
 // calls in while holding its sound lock, so the order is always sound lock, then cache lock.
@@ -38,7 +40,7 @@ public:
     GxSoundCache& operator=(const GxSoundCache&) = delete;
 
     // The named sound, decoded on first use; the caller holds one reference afterwards. Null
-    // when the file cannot be decoded (nothing is cached for it).
+    // when the file cannot be decoded or the budget has no room for it (nothing is cached).
     GxWavData* Acquire(std::u16string_view fileName);
     // Drops one reference; false when the name is not cached.
     bool Release(std::u16string_view fileName);

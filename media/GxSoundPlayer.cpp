@@ -318,7 +318,7 @@ bool GxSoundPlayerStatic::PlayFromFile(std::u16string_view file, int32_t loopCou
                               std::u16string(file));
         return false;
     }
-    return PlayWith(decoder.get(), file, false, loopCount, priority, startMs, fadeInMs, volume, pan, use3D, position,
+    return PlayWith(decoder.get(), file, nullptr, loopCount, priority, startMs, fadeInMs, volume, pan, use3D, position,
                     orientation);
 }
 
@@ -333,16 +333,16 @@ bool GxSoundPlayerStatic::PlayFromMemory(GxWavData* wav, int32_t loopCount, uint
     }
     GxSoundLoaderMemory decoder;
     if (!decoder.Open(wav)) return false;
-    return PlayWith(&decoder, u"", true, loopCount, priority, startMs, fadeInMs, volume, pan, use3D, position,
+    return PlayWith(&decoder, u"", wav, loopCount, priority, startMs, fadeInMs, volume, pan, use3D, position,
                     orientation);
 }
 
-bool GxSoundPlayerStatic::PlayWith(GxSoundLoaderBase* decoder, std::u16string_view name, bool fromMemory,
+bool GxSoundPlayerStatic::PlayWith(GxSoundLoaderBase* decoder, std::u16string_view name, const GxWavData* shared,
                                    int32_t loopCount, uint32_t priority, uint32_t startMs, uint32_t fadeInMs,
                                    int32_t volume, int32_t pan, bool use3D, const float* position,
                                    const float* orientation)
 {
-    if (!m_Buffer.Create(decoder, use3D)) return false;
+    if (!(shared ? m_Buffer.CreateShared(*shared, use3D) : m_Buffer.Create(decoder, use3D))) return false;
     m_TotalFrames = uint64_t(decoder->GetTotalSamples());
     m_LengthMs = decoder->GetLengthMs();
     const uint64_t startFrame = FrameAt(startMs, decoder->GetWaveFormat().samplesPerSec);
@@ -350,7 +350,7 @@ bool GxSoundPlayerStatic::PlayWith(GxSoundLoaderBase* decoder, std::u16string_vi
     // The buffer holds the whole sound now.
     decoder->Close();
     if (startFrame >= m_TotalFrames) {
-        if (fromMemory) {
+        if (shared) {
             GxPrintSlightErrorLog(u"GxSoundPlayerStatic::PlayFromMemory シーク不可能な位置が指定されました\n");
         } else {
             GxPrintSlightErrorLog(u"GxSoundPlayerStatic::PlayFromFile シーク不可能な位置が指定されました(%s)\n",

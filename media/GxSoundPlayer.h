@@ -2,7 +2,8 @@
 // starts a sound on it from a file or from decoded data in memory (start position, loops, an
 // optional fade-in) and runs volume fades against the sound clock (media/GxSoundClock.h).
 //
-// GxSoundPlayerStatic copies a whole sound into its buffer (short sounds, one-shot sounds);
+// GxSoundPlayerStatic holds a whole sound in its buffer: a file's copied in, a decoded sound's
+// (the one-shot sounds, from the cache) shared with it, never copied;
 // GxSoundPlayerStream plays through a streaming buffer fed by a decoder it owns (music, ambient
 // loops, effects and voices). Players are used from the main thread only.
 #pragma once
@@ -175,7 +176,9 @@ protected:
     void OnNotPlaying() override;
 
 private:
-    bool PlayWith(GxSoundLoaderBase* decoder, std::u16string_view name, bool fromMemory, int32_t loopCount,
+    // shared: the decoded sound the decoder reads, whose samples the buffer plays without a copy;
+    // null for a file, copied whole into the buffer.
+    bool PlayWith(GxSoundLoaderBase* decoder, std::u16string_view name, const GxWavData* shared, int32_t loopCount,
                   uint32_t priority, uint32_t startMs, uint32_t fadeInMs, int32_t volume, int32_t pan, bool use3D,
                   const float* position, const float* orientation);
 

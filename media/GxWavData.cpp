@@ -8,10 +8,17 @@
 #include "media/GxSoundClock.h"
 #include "platform/audio/GxMixer.h"
 
+GxHeldBudget& GxSoundHeldBudget()
+{
+    static GxHeldBudget budget(u"sound", kGxBoundSoundHeldBytes);
+    return budget;
+}
+
 void GxWavData::Init()
 {
     m_DataSize = 0;
     m_Data.reset();
+    m_RefusedBytes = 0;
     m_LastUseTime.store(0, std::memory_order_relaxed);
     m_Format = GxWaveFormat{};
     m_Name.clear();
@@ -41,6 +48,7 @@ void GxWavData::Clear()
 bool GxWavData::Create(std::u16string_view name, const GxWaveFormat* format, uint64_t byteCount)
 {
     Clear();
+    m_RefusedBytes = 0;
     if (!format || byteCount == 0) return false;
     if (format->blockAlign == 0) {
         GxPrintSlightErrorLog(u"Error/GxWavData::Create 未対応の形式です(%s)\n", std::u16string(name));
@@ -52,12 +60,24 @@ bool GxWavData::Create(std::u16string_view name, const GxWaveFormat* format, uin
                               format->samplesPerSec, std::u16string(name));
         return false;
     }
-    uint8_t* bytes = byteCount <= kGxBoundSoundDecodedBytes ? new (std::nothrow) uint8_t[byteCount]() : nullptr;
+    // Past the bound of one sound it is the allocation that fails, as the device's would.
+    const bool fits = byteCount <= kGxBoundSoundDecodedBytes;
+    if (fits && !GxSoundHeldBudget().TryCharge(byteCount)) {
+        m_RefusedBytes = byteCount;
+        return false;
+    }
+    uint8_t* bytes = fits ? new (std::nothrow) uint8_t[byteCount]() : nullptr;
     if (!bytes) {
+        if (fits) GxSoundHeldBudget().Release(byteCount);
         GxPrintSlightErrorLog(u"Error/GxWavData::Create バッファの確保に失敗しました(%s)\n", std::u16string(name));
         return false;
     }
-    m_Data.reset(bytes);
+    // The last holder (this entry, or a buffer still playing the samples) gives the bytes back,
+    // on whichever thread it lets go.
+    m_Data = std::shared_ptr<uint8_t>(bytes, [byteCount](uint8_t* p) {
+        delete[] p;
+        GxSoundHeldBudget().Release(byteCount);
+    });
     m_Format = *format;
     m_DataSize = byteCount;
     m_TotalFrames = byteCount / format->blockAlign;

@@ -17,6 +17,9 @@ namespace {
 // mixer must not hang with it.
 constexpr int64_t kRefillWaitMs = 5000;
 
+// A write's copy kept for the next write: a quarter second of the largest stream format.
+constexpr size_t kKeptStagingBytes = size_t(kGxBoundSoundRateMax) * 4 / 4;
+
 std::atomic<GxMixer*> g_Mixer{nullptr};
 std::mutex g_OpenMutex;
 
@@ -104,14 +107,27 @@ GxMixerVoice::GxMixerVoice(const GxMixerFormat& format, uint32_t bytes)
       m_Block(format.BlockSize()),
       m_TotalFrames(m_Block ? bytes / m_Block : 0),
       m_Step((uint64_t(format.rate) << 32) / kGxMixerRate),
-      m_Data(bytes, format.bits == 8 ? 128 : 0)
+      m_Data(bytes, format.bits == 8 ? 128 : 0),
+      m_Samples(m_Data.data()),
+      m_Size(bytes)
+{
+}
+
+GxMixerVoice::GxMixerVoice(const GxMixerFormat& format, std::shared_ptr<const uint8_t> samples, uint32_t bytes)
+    : m_Format(format),
+      m_Block(format.BlockSize()),
+      m_TotalFrames(m_Block ? bytes / m_Block : 0),
+      m_Step((uint64_t(format.rate) << 32) / kGxMixerRate),
+      m_Shared(std::move(samples)),
+      m_Samples(m_Shared.get()),
+      m_Size(bytes)
 {
 }
 
 uint8_t* GxMixerVoice::Lock(uint32_t offset, uint32_t bytes)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Locked || bytes == 0 || offset > m_Data.size() || bytes > m_Data.size() - offset) return nullptr;
+    if (m_Shared || m_Locked || bytes == 0 || offset > m_Size || bytes > m_Size - offset) return nullptr;
     m_Staging.resize(bytes);
     std::memcpy(m_Staging.data(), m_Data.data() + offset, bytes);
     m_LockOffset = offset;
@@ -125,6 +141,8 @@ bool GxMixerVoice::Unlock()
     if (!m_Locked) return false;
     std::memcpy(m_Data.data() + m_LockOffset, m_Staging.data(), m_Staging.size());
     m_Locked = false;
+    // Refills reuse a segment's copy; a whole sound's would double what the voice holds.
+    if (m_Staging.capacity() > kKeptStagingBytes) std::vector<uint8_t>().swap(m_Staging);
     return true;
 }
 
@@ -159,7 +177,7 @@ uint32_t GxMixerVoice::GetCurrentPosition() const
 bool GxMixerVoice::SetCurrentPosition(uint32_t offset)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (offset > m_Data.size()) return false;
+    if (offset > m_Size) return false;
     uint32_t frame = m_Block ? offset / m_Block : 0;
     if (frame >= m_TotalFrames) frame = 0;
     m_Position = uint64_t(frame) << 32;
@@ -181,7 +199,7 @@ bool GxMixerVoice::SetNotificationPositions(std::vector<GxMixerNotification> pos
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Playing) return false;
     for (const GxMixerNotification& n : positions) {
-        if (n.offset >= m_Data.size() || !n.event) return false;
+        if (n.offset >= m_Size || !n.event) return false;
     }
     m_Notifications = std::move(positions);
     return true;
@@ -214,7 +232,7 @@ uint32_t GxMixerVoice::MixFrames(float* acc, uint32_t frames, float gainLeft, fl
 {
     constexpr uint32_t kBytes = Bits / 8;
     constexpr uint32_t kBlock = kBytes * Channels;
-    const uint8_t* data = m_Data.data();
+    const uint8_t* data = m_Samples;
     const uint64_t total = uint64_t(m_TotalFrames) << 32;
     uint64_t pos = m_Position;
     uint32_t done = 0;
@@ -279,7 +297,7 @@ bool GxMixerVoice::MixInto(float* acc, uint32_t frames, std::vector<std::shared_
     const uint64_t before = startFixed >> 32;
     const uint64_t moved = m_Playing ? ((startFixed + uint64_t(mixed) * m_Step) >> 32) - before
                                      : uint64_t(m_TotalFrames) - before;
-    const uint64_t size = m_Data.size();
+    const uint64_t size = m_Size;
     const uint64_t startByte = before * m_Block;
     const uint64_t movedBytes = moved * m_Block;
     // An offset fires in the chunk whose cursor reaches it: measured from where the chunk began.
@@ -338,10 +356,31 @@ GxMixer::GxMixer(bool waitForRefills) : m_WaitForRefills(waitForRefills), m_Acc(
 
 GxMixer::~GxMixer() = default;
 
+namespace {
+
+bool VoiceFits(const GxMixerFormat& format, uint32_t bytes)
+{
+    return format.IsValid() && bytes != 0 && bytes % format.BlockSize() == 0;
+}
+
+}  // namespace
+
 std::shared_ptr<GxMixerVoice> GxMixer::CreateVoice(const GxMixerFormat& format, uint32_t bytes)
 {
-    if (!format.IsValid() || bytes == 0 || bytes % format.BlockSize() != 0) return nullptr;
-    auto voice = std::make_shared<GxMixerVoice>(format, bytes);
+    if (!VoiceFits(format, bytes)) return nullptr;
+    return AddVoice(std::make_shared<GxMixerVoice>(format, bytes));
+}
+
+std::shared_ptr<GxMixerVoice> GxMixer::CreateSharedVoice(const GxMixerFormat& format,
+                                                         std::shared_ptr<const uint8_t> samples, uint32_t bytes)
+{
+    if (!samples || !VoiceFits(format, bytes)) return nullptr;
+    return AddVoice(std::make_shared<GxMixerVoice>(format, std::move(samples), bytes));
+}
+
+std::shared_ptr<GxMixerVoice> GxMixer::AddVoice(std::shared_ptr<GxMixerVoice> voice)
+{
+    // Taken into the list under its lock: the mixing thread sees the samples whole.
     std::lock_guard<std::mutex> lock(m_ListMutex);
     m_Voices.push_back(voice);
     return voice;

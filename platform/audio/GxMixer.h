@@ -67,15 +67,22 @@ float GxMixerVolumeGain(int32_t volume);
 class GxMixerVoice
 {
 public:
+    // A buffer of its own, silent until written.
     GxMixerVoice(const GxMixerFormat& format, uint32_t bytes);
+    // A buffer over samples it shares with their owner (a decoded sound many plays use at once):
+    // it keeps them alive while it lives, reads them on the mixing thread and never writes them.
+    // The samples must be complete before the voice is made.
+    GxMixerVoice(const GxMixerFormat& format, std::shared_ptr<const uint8_t> samples, uint32_t bytes);
     GxMixerVoice(const GxMixerVoice&) = delete;
     GxMixerVoice& operator=(const GxMixerVoice&) = delete;
 
     const GxMixerFormat& GetFormat() const { return m_Format; }
-    uint32_t GetSize() const { return uint32_t(m_Data.size()); }
+    uint32_t GetSize() const { return m_Size; }
+    bool IsShared() const { return m_Shared != nullptr; }
 
     // A writable region of the buffer; the bytes reach the buffer at Unlock (under the voice's
-    // lock). Null when the region is not inside the buffer or a lock is already open.
+    // lock). Null when the region is not inside the buffer, a lock is already open, or the
+    // samples are shared.
     uint8_t* Lock(uint32_t offset, uint32_t bytes);
     bool Unlock();
 
@@ -111,7 +118,11 @@ private:
     const uint64_t m_Step;  // source frames per output frame, 32.32 fixed point
 
     mutable std::mutex m_Mutex;
-    std::vector<uint8_t> m_Data;
+    std::vector<uint8_t> m_Data;             // own samples; empty when shared
+    std::shared_ptr<const uint8_t> m_Shared;  // shared samples, or null
+    const uint8_t* const m_Samples;           // whichever of the two holds them
+    const uint32_t m_Size;
+    // A write's copy; a large one (a whole sound written once) is not kept after its Unlock.
     std::vector<uint8_t> m_Staging;
     uint32_t m_LockOffset = 0;
     bool m_Locked = false;
@@ -159,6 +170,9 @@ public:
 
     // Null for a format the mixer does not take or a size that is not a whole number of frames.
     std::shared_ptr<GxMixerVoice> CreateVoice(const GxMixerFormat& format, uint32_t bytes);
+    // A voice over shared samples (GxMixerVoice); null as above or without samples.
+    std::shared_ptr<GxMixerVoice> CreateSharedVoice(const GxMixerFormat& format, std::shared_ptr<const uint8_t> samples,
+                                                    uint32_t bytes);
     void RemoveVoice(const std::shared_ptr<GxMixerVoice>& voice);
     size_t GetVoiceCount() const;
 
@@ -176,6 +190,7 @@ public:
 
 private:
     void RenderChunk(int16_t* out, uint32_t frames);
+    std::shared_ptr<GxMixerVoice> AddVoice(std::shared_ptr<GxMixerVoice> voice);
 
     const GxMixerBackend* m_Backend = nullptr;
     const bool m_WaitForRefills;

@@ -29,6 +29,7 @@ protected:
         GxNcImageSetPool::ReleaseAll();
         GxGetNcProjectFactory().ReleaseAll();
         GxGetNcCrammedImageSetFactory().ReleaseAll();
+        GxNcHeldBudget().ForgetRefusals();
     }
 
     bool Write(const std::string& path, const std::string& bytes) { return GxNcWriteFileBytes(path, bytes); }

@@ -17,6 +17,7 @@
 #include "core/GxString.h"
 #include "media/GxSound.h"
 #include "media/GxSoundBuffer.h"
+#include "media/GxSoundCache.h"
 #include "media/GxSoundClock.h"
 #include "media/GxSoundHarness.h"
 #include "platform/audio/GxMixer.h"
@@ -68,6 +69,8 @@ protected:
     void TearDown() override
     {
         GxSound::Release();
+        GxSoundHeldBudget().SetLimit(kGxBoundSoundHeldBytes);
+        GxSoundHeldBudget().ForgetRefusals();
         GxSoundHarness::End();
         GxSoundSetOutputOpener(nullptr);
         GxSoundSetClock(nullptr);
@@ -224,6 +227,86 @@ TEST_F(SoundManagerTest, OneShotRepeatGuardLimitAndFailedPlays)
         g_Now += 4;
         EXPECT_TRUE(GxSound::PlayOneShot(nullptr, u"se/click.wav", 0, 0, 0, 0, 0)) << "the list is empty again";
     }
+}
+
+// The click is 4410 frames of 16-bit mono; a ring of 44100 Hz 16-bit mono is 16 quarter seconds.
+constexpr uint64_t kClickBytes = 8820, kMonoRingBytes = 352800;
+
+TEST_F(SoundManagerTest, OneShotsShareTheCachedSamplesWhichLiveUntilTheLastSoundLetsGo)
+{
+    ASSERT_TRUE(GxSound::Create(0, 0));
+    GxHeldBudget& budget = GxSoundHeldBudget();
+    ASSERT_EQ(budget.GetHeld(), 0u);
+    for (int i = 0; i < 16; ++i) {
+        g_Now += 4;
+        ASSERT_TRUE(GxSound::PlayOneShot(nullptr, u"se/click.wav", -1, 0, 0, 0, 0)) << i;
+    }
+    EXPECT_EQ(budget.GetHeld(), kClickBytes) << "one copy of the samples for sixteen sounds";
+    EXPECT_EQ(Sample(), 16 * 500) << "each sound plays them";
+    // The mixing thread renders while the cache lets go of the entry and the sounds stop: the
+    // samples stay whole until the last sound that plays them has gone.
+    std::thread mixing([] {
+        std::vector<int16_t> out(2 * 256);
+        for (int i = 0; i < 200; ++i) GxMixer::Get()->Render(out.data(), 256);
+    });
+    GxSoundCache::Get()->Clear();
+    EXPECT_EQ(budget.GetHeld(), kClickBytes) << "the playing sounds still hold them";
+    EXPECT_TRUE(GxSound::StopAllOneShot());
+    mixing.join();
+    EXPECT_EQ(budget.GetHeld(), 0u) << "given back with the last holder";
+    EXPECT_EQ(Sample(), 0);
+
+    // A ring is held while its channel plays.
+    ASSERT_TRUE(BGM(u"bgms/a.wav", 0));
+    EXPECT_EQ(budget.GetHeld(), kMonoRingBytes);
+    GxSound::StopBGM(0);
+    EXPECT_EQ(budget.GetHeld(), 0u);
+}
+
+TEST_F(SoundManagerTest, ASoundPastTheBudgetIsRefusedOnceAndSilentUntilThereIsRoom)
+{
+    ASSERT_TRUE(GxSound::Create(0, 0));
+    GxContentLogCapture log;
+    GxHeldBudget& budget = GxSoundHeldBudget();
+    ASSERT_TRUE(m_Folder.Write("se/long.wav", GxConstantWav(44100, 1, 44100, 700)));
+    budget.SetLimit(kClickBytes + 1000);
+    const auto refusals = [&log](const std::string& head) {
+        size_t n = 0;
+        for (const std::string& line : log.Lines()) n += line.rfind(head, 0) == 0;
+        return n;
+    };
+    for (int i = 0; i < 16; ++i) {
+        g_Now += 5;
+        EXPECT_FALSE(GxSound::PlayOneShot(nullptr, u"se/long.wav", 0, 0, 0, 0, 0)) << i;
+    }
+    EXPECT_EQ(refusals("Error/GxSoundCache::Acquire over the sound budget(88200 bytes, 0 held, at most 9820):se/long.wav"), 1u)
+        << log.Joined();
+    EXPECT_EQ(log.Lines().size(), 1u) << log.Joined();
+    EXPECT_EQ(Sample(), 0) << "silent";
+    EXPECT_EQ(GxSoundCache::Get()->GetCount(), 0u) << "nothing cached for it";
+
+    // A stream whose ring has no room is refused the same way; its channel stays silent.
+    EXPECT_FALSE(BGM(u"bgms/a.wav", 0));
+    EXPECT_EQ(refusals("Error/GxSoundBufferStream::Create over the sound budget(352800 bytes"), 1u) << log.Joined();
+    EXPECT_FALSE(GxSound::IsStreamPlaying(kGxSoundChannelBGM0));
+
+    // Sounds cached but no longer played make room: the click goes for the long sound.
+    g_Now += 5;
+    ASSERT_TRUE(GxSound::PlayOneShot(nullptr, u"se/click.wav", 0, 0, 0, 0, 0));
+    GxSound::StopAllOneShot();
+    EXPECT_EQ(budget.GetHeld(), kClickBytes) << "cached, unreferenced";
+    budget.SetLimit(88200 + 1000);
+    g_Now += 5;
+    EXPECT_TRUE(GxSound::PlayOneShot(nullptr, u"se/long.wav", -1, 0, 0, 0, 0));
+    EXPECT_EQ(budget.GetHeld(), 88200u);
+    EXPECT_EQ(Sample(), 700);
+    // Taken once, a later refusal is said again.
+    GxSound::StopAllOneShot();
+    GxSoundCache::Get()->Clear();
+    budget.SetLimit(1000);
+    g_Now += 5;
+    EXPECT_FALSE(GxSound::PlayOneShot(nullptr, u"se/long.wav", 0, 0, 0, 0, 0));
+    EXPECT_EQ(refusals("Error/GxSoundCache::Acquire over the sound budget("), 2u) << log.Joined();
 }
 
 TEST_F(SoundManagerTest, ChannelsFromThirtyTwoAreRefusedEverywhere)
