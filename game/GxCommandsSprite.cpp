@@ -6,6 +6,7 @@
 #include "task/GxTaskControl.h"
 #include "task/GxTaskFolder.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "game/DBRukoChar.h"
 #include "game/GxCommandsScreen.h"
 #include "game/GxGameCommandHandlers.h"
@@ -140,6 +141,7 @@ bool ReadStandBlock(GxGameCommandCall& call, std::vector<std::u16string>& parts)
     GxMoaRunPos p(cursor.pos->m_Line, cursor.pos->m_Pos);
     if (p.m_Line < 0) p = GxMoaRunPos(0, -1);
     for (;;) {
+        GxChargeWork(kGxWorkPerScriptToken);
         const int32_t where = s.CheckPos(p);
         if (where == -2) break;
         // Every step moves on; the walk ends at the script's end at the latest.
@@ -151,6 +153,7 @@ bool ReadStandBlock(GxGameCommandCall& call, std::vector<std::u16string>& parts)
         const int32_t type = token.GetType();
         if (type == MOATOKEN_UNKNOWN || type == MOATOKEN_STRING || type == MOATOKEN_TEXT) {
             parts.push_back(token.GetString());
+            GxChargeWork(parts.back().size());
             s.NextToken(p);
         } else if (type == MOATOKEN_COMMANDSTART || type == MOATOKEN_END) {
             s.NextToken(p);

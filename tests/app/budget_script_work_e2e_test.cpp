@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/budget_run_util.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxDemoGame.h"
@@ -32,34 +33,7 @@ const char* const kCopyingLoop = "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\nGLOBAL t = \"
                                  "IF (strlen(s) < 16777216) {\njump(\"G\")\n}\n*L\nt = s\njump(\"L\")\n";
 
 // The story starts at frame 75; from frame 100 the loop has run for a while.
-constexpr int kStartClick = 50, kTimedFrom = 100, kLoopShot = 150, kFrameLimit = 600;
-
-void ReplaceStory(const DemoCopy& demo, const std::string& source)
-{
-    WriteFile(demo.game / "scripts" / "main.txt", source);
-    GxMoaPackageBuilder b;
-    ASSERT_TRUE(b.AddScript(u"main.txt", source)) << b.GetErrors();
-    ASSERT_TRUE(b.WriteFile((demo.game / "bincode" / "moacode.mwb").string()));
-}
-
-struct FrameReport
-{
-    int frames = -1;
-    int longestMs = -1;     // on the wall clock
-    int longestCpuMs = -1;  // in the main thread's processor time
-};
-
-// "frames: <n> run, <m> repeated, longest <ms> ms (frame <k>), <ms> ms of the main thread (frame <j>)"
-FrameReport ReadFrameReport(const std::string& err)
-{
-    FrameReport f;
-    const size_t at = err.find("frames: ");
-    int repeated = 0, frame = 0;
-    if (at != std::string::npos)
-        std::sscanf(err.c_str() + at, "frames: %d run, %d repeated, longest %d ms (frame %d), %d ms", &f.frames, &repeated,
-                    &f.longestMs, &frame, &f.longestCpuMs);
-    return f;
-}
+constexpr int kTimedFrom = 100, kLoopShot = 150, kFrameLimit = 600;
 
 std::vector<std::string> Env(const std::vector<std::string>& more)
 {
@@ -69,36 +43,9 @@ std::vector<std::string> Env(const std::vector<std::string>& more)
     return env;
 }
 
-Input ToTheStory()
+SignalledRun PlayAndSignal(const DemoCopy& demo, int sig)
 {
-    Input in;
-    in.SkipOpening().Click(kStartClick, TitleButtonX(kStart), TitleButtonY(kStart));
-    return in;
-}
-
-struct Quit
-{
-    RunResult run;
-    double secondsAfterSignal = -1;
-};
-
-// Plays into the story, waits for the shot of a frame well inside it, sends the signal and
-// waits for the end.
-Quit PlayAndSignal(const DemoCopy& demo, int sig)
-{
-    const fs::path shot = demo.root / "loop.png";
-    WriteFile(demo.root / "input.txt", ToTheStory().Shot(kLoopShot, shot).text);
-    Quit q;
-    const pid_t pid = demo.Start(Env({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string()}));
-    EXPECT_GT(pid, 0);
-    if (pid <= 0) return q;
-    const bool inLoop = WaitForFile(shot, DemoCopy::kRunTimeoutMs);
-    EXPECT_TRUE(inLoop) << demo.Err();
-    const auto sent = std::chrono::steady_clock::now();
-    kill(pid, sig);
-    q.run = demo.Wait(pid);
-    q.secondsAfterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-    return q;
+    return coretest::PlayAndSignal(demo, ToTheStory(), kTimedFrom, kLoopShot, sig);
 }
 
 // The loop's one line in the error log: the budget's notice, once, and no script error.
@@ -114,7 +61,7 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
 {
     // The untouched demo, measured in the same run over the same frames.
     DemoCopy plain;
-    const Quit untouched = PlayAndSignal(plain, SIGTERM);
+    const SignalledRun untouched = PlayAndSignal(plain, SIGTERM);
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
     const FrameReport plainFrames = ReadFrameReport(untouched.run.err);
     printf("untouched demo: peak rss %ld KiB, longest frame from %d: %d ms (%d ms of the main thread), ended %.3f s "
@@ -125,8 +72,8 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
         DemoCopy demo;
-        ReplaceStory(demo, kCopyingLoop);
-        const Quit q = PlayAndSignal(demo, sig);
+        PackStory(demo, kCopyingLoop);
+        const SignalledRun q = PlayAndSignal(demo, sig);
         const FrameReport f = ReadFrameReport(q.run.err);
         printf("copying loop, %s: peak rss %ld KiB (%+ld KiB against the untouched demo), %d frames, longest from "
                "%d: %d ms (%d ms of the main thread), ended %.3f s after the signal\n",
@@ -157,7 +104,7 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
 TEST(ScriptWorkE2E, TheWindowsCloseDuringACopyingLoopOpensTheQuitDialogAtOnce)
 {
     DemoCopy demo;
-    ReplaceStory(demo, kCopyingLoop);
+    PackStory(demo, kCopyingLoop);
     constexpr int kClose = 160, kYes = 200;
     Input in = ToTheStory();
     in.At(kClose, "close").Click(kYes, kDialogYesX, kDialogButtonY);
