@@ -48,12 +48,13 @@ Index MaxSuffix(std::basic_string_view<C> x, bool reversed, Index& period)
             k = 1;
             period = j - ms;
         } else if (a == b) {
-            if (k != period) {
-                ++k;
-            } else {
-                j += period;
-                k = 1;
-            }
+            // The suffix goes on repeating its period: the units that keep doing so are passed
+            // in one run (each x[i] equal to x[i - period]), j and k following as one by one.
+            Index i = j + k + 1;
+            while (i < m && x[static_cast<size_t>(i)] == x[static_cast<size_t>(i - period)]) ++i;
+            const Index steps = i - (j + k);
+            k = (k - 1 + steps) % period + 1;
+            j = i - k;
         } else {
             ms = j;
             j = ms + 1;

@@ -28,15 +28,17 @@ namespace budget_actions_e2e {
 
 namespace fs = std::filesystem;
 
-// The story starts at frame 75; from frame 100 its loop has run for a while (the longest text
-// is built by then), and the signal comes after frame 200.
-constexpr int kTimedFrom = 100, kInside = 200;
+// The story starts at frame 75 and waits a second: its work starts after frame 100, from which
+// the frames are timed (the first look-up reads the folder), and the signal comes after frame
+// 250.
+constexpr int kTimedFrom = 100, kInside = 250;
+const std::string kWaitFirst = "*MAIN\nwa.time(1000)\n";
 constexpr int64_t kYear2100 = 4102444800;
 
 // s doubles to the given units of "a"; p is its first half and a "b", found nowhere in it.
 std::string SearchLoop(int units)
 {
-    return "GLOBAL s = \"aaaaaaaaaaaaaaaa\"\nGLOBAL p = \"\"\nGLOBAL r = 0\n*MAIN\n*G\ns := s\nIF (strlen(s) < " +
+    return "GLOBAL s = \"aaaaaaaaaaaaaaaa\"\nGLOBAL p = \"\"\nGLOBAL r = 0\n" + kWaitFirst + "*G\ns := s\nIF (strlen(s) < " +
            std::to_string(units) + ") {\njump(\"G\")\n}\np = substr(s, 0, " + std::to_string(units / 2) +
            ") : \"b\"\n*L\nr = strfind(s, p, 0)\njump(\"L\")\n";
 }
@@ -55,9 +57,10 @@ void ManyFilesDatedInTheFuture(const DemoCopy& demo)
     ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
 }
 
-// 200 rows of 31 pictures, each name 2596 "x" and four digits (16 MiB, within the text file
-// bound); the story's names differ from every one of them only at their end.
-constexpr int kNameHead = 2596;
+// 200 rows of 31 pictures, each name of 2600 letters: 240 "x", four digits, then "y" (16 MiB,
+// within the text file bound). The story's names share the 240 "x" with every one of them (a
+// longer name would pass the system's bound on a file name).
+constexpr int kNameHead = 240, kNameUnits = 2600;
 
 void GalleryOf16MiB(const DemoCopy& demo)
 {
@@ -68,7 +71,7 @@ void GalleryOf16MiB(const DemoCopy& demo)
         for (int k = 0; k < 31; ++k) {
             char digits[8];
             std::snprintf(digits, sizeof digits, "%04d", row * 31 + k);
-            table += "\t" + head + digits;
+            table += "\t" + head + digits + std::string(kNameUnits - kNameHead - 4, 'y');
         }
         table += "\n";
     }
@@ -90,10 +93,10 @@ TEST(ActionWorkE2E, EachKindOfWorkAtItsBoundKeepsEveryFrameShortAndASignalEndsIt
         {"strfind of 2^18 units", nullptr, SearchLoop(1 << 18), nullptr},
         {"strfind at the text bound", nullptr, SearchLoop(1 << 24), nullptr},
         {"fileexists in 100,000 files dated 2100", ManyFilesDatedInTheFuture,
-         "GLOBAL n = 0\nGLOBAL r = 0\n*MAIN\n*L\nr = fileexists(\"cg/many/nothere\" : n)\nn = n + 1\njump(\"L\")\n",
+         "GLOBAL n = 0\nGLOBAL r = 0\n" + kWaitFirst + "*L\nr = fileexists(\"cg/many/nothere\" : n)\nn = n + 1\njump(\"L\")\n",
          "Error/GxDoorListFolder"},
         {"ev over a 16 MiB gallery table", GalleryOf16MiB,
-         "GLOBAL n = 0\nGLOBAL t = \"" + std::string(kNameHead, 'x') + "\"\n*MAIN\n*L\nev(t : \"z\" : n, 0)\nn = n + 1\n"
+         "GLOBAL n = 0\nGLOBAL t = \"" + std::string(kNameHead, 'x') + "\"\n" + kWaitFirst + "*L\nev(t : \"z\" : n, 0)\nn = n + 1\n"
          "jump(\"L\")\n",
          nullptr},
     };
@@ -116,7 +119,7 @@ TEST(ActionWorkE2E, EachKindOfWorkAtItsBoundKeepsEveryFrameShortAndASignalEndsIt
         EXPECT_GE(f.longestCpuMs, 0) << q.run.err;
         EXPECT_LE(f.longestCpuMs, kGxSanitizedBuild ? 400 : 100) << "the wall clock said " << f.longestMs << " ms";
         // The loop's notice that a frame's work ran out, and no script error.
-        std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
+        const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
         if (row.notice) {
             ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
             EXPECT_NE(errors[0].find(row.notice), std::string::npos) << errors[0];

@@ -88,14 +88,14 @@ TEST(TextSearch, FindsWhatAPlainSearchFindsInRandomTextsOfSmallAlphabets)
     std::mt19937 random(90);
     for (int round = 0; round < 20000; ++round) {
         const int letters = 1 + round % 3;
-        std::uniform_int_distribution<int> letter(0, letters - 1), textLength(0, 40), patternLength(0, 8);
+        std::uniform_int_distribution<int> letter(0, letters - 1), textLength(0, 64), patternLength(0, 12);
         std::u16string text, pattern;
         for (int i = textLength(random); i > 0; --i) text.push_back(static_cast<char16_t>(u'a' + letter(random)));
         for (int i = patternLength(random); i > 0; --i) pattern.push_back(static_cast<char16_t>(u'a' + letter(random)));
         // Often a pattern taken from the text itself, so that matches are frequent.
         if (round % 2 && !text.empty()) {
             const size_t at = static_cast<size_t>(random()) % text.size();
-            pattern = text.substr(at, static_cast<size_t>(random()) % 9);
+            pattern = text.substr(at, static_cast<size_t>(random()) % 13);
         }
         const size_t from = static_cast<size_t>(random()) % (text.size() + 2);
         ASSERT_EQ(GxSearchText(text, pattern, from), PlainFind(text, pattern, from))
