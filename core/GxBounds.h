@@ -116,6 +116,8 @@ constexpr uint64_t kGxWorkPerFileLookup = 8192;
 // A token a command block steps over while it reads the script (a stand or text block that runs
 // on to the script's end), some 30 ns.
 constexpr uint64_t kGxWorkPerScriptToken = 32;
+// A pixel a picture decodes (a PNG's some 5 ns), and a byte a whole-file load reads, as an eighth.
+constexpr uint64_t kGxWorkPerPixelDecoded = 4;
 // How much work a long value operation does between looks at a quit request (about a
 // millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
 constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;

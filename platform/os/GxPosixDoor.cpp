@@ -147,11 +147,14 @@ int Walk(int rootFd, std::string_view rel, int flags, mode_t mode, bool write)
     return fd;
 }
 
-// Folder listings searched for case variants. A listing is kept whatever the folder's time
-// stamps say (a game folder's come from archives, the future included) until the engine itself
-// writes in that folder (GxDoorForgetListing): the game's data does not change under it. The
-// least recently used go when those kept pass their bound. A folder past a listing's bound is
-// kept as such, told once, and only exact names are found in it.
+// Folder listings searched for case variants. A listing is kept whatever the folder's
+// modification time says (a game folder's come from archives, the future included) while its
+// change time, which only the system sets, stays as it was when it was read (another folder
+// made at the same inode, or another program's change, has it read again); the engine's own
+// writes in the folder forget it at once (GxDoorForgetListing), so that no change of the
+// engine's waits for the clock to tick. The least recently used go when those kept pass their
+// bound. A folder past a listing's bound is kept as such, told once, and only exact names are
+// found in it.
 struct DirEntryName
 {
     std::string name;
@@ -171,6 +174,7 @@ struct DirListing
     std::string names;                // every entry's name, one after another
     std::vector<DirEntryRef> entries; // by hash, then by name byte-wise
     bool pastBound = false;
+    timespec ctime{};
     uint64_t heldBytes = 0;
     std::list<std::string>::iterator use;  // its place in the cache's order of use
 };
@@ -340,6 +344,11 @@ bool FindCaseVariants(int dirFd, std::string_view component, std::vector<DirEntr
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
         auto it = cache.listings.find(key);
+        if (it != cache.listings.end() && (it->second.ctime.tv_sec != st.st_ctim.tv_sec ||
+                                           it->second.ctime.tv_nsec != st.st_ctim.tv_nsec)) {
+            Forget(cache, key);
+            it = cache.listings.end();
+        }
         if (it != cache.listings.end()) {
             DirListing& l = it->second;
             cache.order.splice(cache.order.begin(), cache.order, l.use);
@@ -352,6 +361,7 @@ bool FindCaseVariants(int dirFd, std::string_view component, std::vector<DirEntr
     }
     if (!pastBound) {
         DirListing listing;
+        listing.ctime = st.st_ctim;
         if (!ReadListing(dirFd, listing)) return false;
         pastBound = listing.pastBound;
         if (!pastBound) TakeVariants(listing, component, found);

@@ -113,7 +113,7 @@ TEST(ActionWorkE2E, EachKindOfWorkAtItsBoundKeepsEveryFrameShortAndASignalEndsIt
         EXPECT_EQ(q.run.status, 0) << q.run.err;
         EXPECT_LT(q.secondsAfterSignal, 1.0);
         EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat"));
-        ASSERT_GT(f.frames, kInside) << q.run.err;
+        EXPECT_GT(f.frames, kInside) << q.run.err;
         // Timed in the main thread's own processor time; a sanitizer's instrumentation makes
         // the same work several times slower.
         EXPECT_GE(f.longestCpuMs, 0) << q.run.err;
@@ -121,8 +121,10 @@ TEST(ActionWorkE2E, EachKindOfWorkAtItsBoundKeepsEveryFrameShortAndASignalEndsIt
         // The loop's notice that a frame's work ran out, and no script error.
         const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
         if (row.notice) {
-            ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
-            EXPECT_NE(errors[0].find(row.notice), std::string::npos) << errors[0];
+            EXPECT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
+            if (!errors.empty()) {
+                EXPECT_NE(errors[0].find(row.notice), std::string::npos) << errors[0];
+            }
         } else {
             EXPECT_TRUE(errors.empty()) << errors.front();
         }

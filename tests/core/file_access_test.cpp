@@ -122,20 +122,20 @@ TEST_F(FileAccessTest, ExactSpellingWinsOverCaseVariants)
     EXPECT_EQ(ToString(buf), "upper");
     ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"Dir/C.TXT", false, true, GxFileKind::Text));
     EXPECT_EQ(ToString(buf), "other dir");
-    // A file another program makes after the folder was listed is found by its exact name; the
-    // engine's own write there has the folder read again.
+    // A file another program makes after the folder was listed is found by its exact name (in
+    // any case once the system's change time of the folder ticks); the engine's own write there
+    // has the folder read again at once.
     EXPECT_EQ(GxFileExists(u"dir/NEW.txt"), 0);
     ASSERT_TRUE(m_Folder.Write("dir/new.txt", "new"));
     EXPECT_EQ(GxFileExists(u"dir/new.txt"), 1);
-    EXPECT_EQ(GxFileExists(u"dir/NEW.txt"), 0);
     ASSERT_TRUE(GxAtomicWriteFile(u"dir/made.txt", "m", 1));
     EXPECT_EQ(GxFileExists(u"dir/NEW.txt"), 1);
     EXPECT_EQ(GxFileExists(u"dir/MADE.TXT"), 1);
 }
 
-// A folder's listing is kept whatever its time stamps say (one changed a moment ago, or dated
-// in the future): another program's changes are found by their exact names, and the engine's
-// own writes in the folder in any case.
+// A folder's listing is kept whatever its modification time says (dated in the future): another
+// program's changes are found by their exact names at once, and the engine's own writes in the
+// folder in any case.
 TEST_F(FileAccessTest, SearchedFoldersFollowTheEnginesOwnChanges)
 {
     ASSERT_TRUE(m_Folder.Write("Old/Name.txt", "one"));
@@ -148,7 +148,6 @@ TEST_F(FileAccessTest, SearchedFoldersFollowTheEnginesOwnChanges)
     ASSERT_EQ(std::rename("Old/Name.txt", "Old/Renamed.txt"), 0);
     EXPECT_EQ(GxFileExists(u"old/name.txt"), 0);
     EXPECT_EQ(GxFileExists(u"Old/Renamed.txt"), 1);
-    EXPECT_EQ(GxFileExists(u"old/renamed.txt"), 0);
     ASSERT_TRUE(GxAtomicWriteFile(u"Old/OTHER.txt", "three", 5));
     GxBinBuffer buf;
     ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"OLD/renamed.TXT", false, false, GxFileKind::Text));

@@ -1,6 +1,6 @@
 // The listings that look-ups without regard to case keep: read once and kept whatever the
-// folder's time stamps say (a date in 2100, a change a moment ago), forgotten when the engine
-// itself writes in the folder, kept for many folders at once, and bounded: a folder past the
+// folder's modification time says (a date in 2100, a change a moment ago), forgotten when the
+// engine itself writes in the folder, kept for many folders at once, and bounded: a folder past the
 // bound is told once and then only its exact names are found. Each entry read is charged as work.
 #include <gtest/gtest.h>
 
@@ -94,21 +94,20 @@ TEST_F(DoorListing, AListingIsReadOnceWhateverTheFoldersTimeStampsSay)
     }
 }
 
-// Another program's change is not seen by a look-up without regard to case (the exact name is),
-// the engine's own creation, rename and removal are.
+// Another program's change is found by its exact name at once (in any case once the folder's
+// change time ticks); the engine's own creation, rename and removal in any case at once.
 TEST_F(DoorListing, TheEnginesOwnWritesInAFolderAreSeenAtOnce)
 {
     const fs::path dir = MakeFolder("data", 10, kYear2100);
     EXPECT_TRUE(Found(u"DATA/F1.TXT"));
     std::ofstream(dir / "Other.txt") << "x";
     EXPECT_TRUE(Found(u"data/Other.txt"));
-    EXPECT_FALSE(Found(u"DATA/OTHER.TXT")) << "the listing is kept until the engine writes there";
 
     const int fd = GxPosixOpenWrite((m_Game / "data" / "New.txt").string(), GxPosixWriteMode::CreateNew);
     ASSERT_GE(fd, 0);
     GxPosixClose(fd);
     EXPECT_TRUE(Found(u"DATA/NEW.TXT"));
-    EXPECT_TRUE(Found(u"DATA/OTHER.TXT")) << "read again after the engine's write";
+    EXPECT_TRUE(Found(u"DATA/OTHER.TXT"));
 
     ASSERT_TRUE(GxPosixRename((m_Game / "data" / "New.txt").string(), (m_Game / "data" / "Moved.txt").string()));
     EXPECT_FALSE(Found(u"DATA/NEW.TXT"));
