@@ -122,6 +122,17 @@ constexpr int32_t kGxBoundStatementsPerFrame = 10000;
 constexpr uint64_t kGxScriptWorkPerElement = 8;
 constexpr uint64_t kGxBoundScriptWorkPerStatement = 512;
 constexpr uint64_t kGxBoundScriptWorkPerFrame = uint64_t(kGxBoundStatementsPerFrame) * kGxBoundScriptWorkPerStatement;
+// What the engine's own actions charge besides the units they touch, in the same units (about a
+// nanosecond each), measured: a folder entry read into a listing (the system's read, its name
+// kept and indexed) some 250 ns; a look-up of a file by name (fileexists, filesize, a picture
+// tried with each of its extensions: the system's opens and stats on the way) some 10 us.
+constexpr uint64_t kGxWorkPerFolderEntry = 256;
+constexpr uint64_t kGxWorkPerFileLookup = 8192;
+// A token a command block steps over while it reads the script (a stand or text block that runs
+// on to the script's end), some 30 ns.
+constexpr uint64_t kGxWorkPerScriptToken = 32;
+// A pixel a picture decodes (a PNG's some 5 ns), and a byte a whole-file load reads, as an eighth.
+constexpr uint64_t kGxWorkPerPixelDecoded = 4;
 // How much work a long value operation does between looks at a quit request (about a
 // millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
 constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
@@ -163,6 +174,16 @@ constexpr size_t kGxBoundTextLogLineUnits = 2 * 1024;
 // glyph atlas page.
 constexpr int32_t kGxBoundFontSizeMin = 1;
 constexpr int32_t kGxBoundFontSizeMax = 511;
+
+// --- Folders looked up without regard to case ---
+// One folder's listing, kept to find names whose case differs from the disk's: a game's largest
+// folders (voices) hold tens of thousands of files. A folder past either bound is said once and
+// then only names spelt as on the disk are found in it.
+constexpr size_t kGxBoundFolderListingEntries = 65536;
+constexpr size_t kGxBoundFolderListingBytes = 4u << 20;
+// The listings kept at once, by what they hold in memory (names and some 24 bytes an entry);
+// the least recently used go first. A listing stays until the engine writes in its folder.
+constexpr uint64_t kGxBoundFolderListingsHeldBytes = 32u << 20;
 
 // --- Tables and projects ---
 // A size or client position of the UI module table, either side of 0: far beyond any screen, and

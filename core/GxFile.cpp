@@ -14,6 +14,7 @@
 #include "core/GxMutex.h"
 #include "core/GxPackFile.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "platform/os/GxPosixDoor.h"
 #include "platform/os/GxPosixFile.h"
 #include "platform/os/GxPosixSafeWrite.h"
@@ -163,14 +164,34 @@ GxFileHandle::~GxFileHandle()
     if (m_Open || m_Fd >= 0) GxFileClose(*this);
 }
 
+namespace {
+
+// A folder whose listing passed its bound is told once, here: the door itself never logs, since
+// the logs are written through it.
+void TellListingNotices()
+{
+    for (const std::string& line : GxDoorTakeListingNotices()) GxPrintErrorLog(u"%s\n", GxUtf8ToWide(line));
+}
+
+// A look-up by name costs its opens and stats on the way besides the listings it reads.
+int LookUp(std::u16string_view path)
+{
+    GxChargeWork(kGxWorkPerFileLookup + path.size());
+    std::string native;
+    const bool loose = GxPosixResolvePath(path, native);
+    TellListingNotices();
+    if (loose) return 1;
+    if (GxFileFindPackMember(nullptr, nullptr, path)) return 2;
+    return 0;
+}
+
+}  // namespace
+
 int GxFileExists(std::u16string_view path)
 {
     // A query: a name that may not be used is simply not there.
     if (!GxFileIsAllowedName(path)) return 0;
-    std::string native;
-    if (GxPosixResolvePath(path, native)) return 1;
-    if (GxFileFindPackMember(nullptr, nullptr, path)) return 2;
-    return 0;
+    return LookUp(path);
 }
 
 enum class GxFileOpenRefusal { None, Name, NotRegular };
@@ -182,7 +203,10 @@ struct GxFileAccess
 
 static bool OpenFile(GxFileHandle& handle, std::u16string_view path, GxFileOpenRefusal& refusal)
 {
-    return GxFileAccess::Open(handle, path, refusal);
+    GxChargeWork(kGxWorkPerFileLookup + path.size());
+    const bool opened = GxFileAccess::Open(handle, path, refusal);
+    TellListingNotices();
+    return opened;
 }
 
 // The one place a name of the game becomes an open file: names that lead out of the game
@@ -329,9 +353,12 @@ void GxFileClose(GxFileHandle& handle)
 uint32_t GxFileGetSize(std::u16string_view path)
 {
     if (!GxFileIsAllowedName(path)) return 0;
+    GxChargeWork(kGxWorkPerFileLookup + path.size());
     GxMutexScopedLock lock(&GxFileGetLock());
     GxPosixFileInfo info;
-    if (GxPosixStatPath(path, info)) {
+    const bool loose = GxPosixStatPath(path, info);
+    TellListingNotices();
+    if (loose) {
         if (!info.isRegular) return 0;
         return info.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(info.size);
     }
@@ -353,6 +380,7 @@ bool ReadWhole(GxBinBuffer& buffer, GxFileHandle& handle, uint32_t extra)
     // Every byte is read or zeroed here; a short read drops the block.
     uint8_t* dst = buffer.CreateUninitialized(size + extra);
     if (!dst) return false;
+    GxChargeWork(size / 8);
     std::memset(dst + size, 0, extra);
     if (size == 0) return true;
     if (GxFileRead(dst, size, handle) != size) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include "core/GxTextSearch.h"
+
 namespace {
 
 bool IsSep(char16_t c) { return c == u'/' || c == u'\\' || c == u':'; }
@@ -169,7 +171,7 @@ int GxFind(std::u16string_view s, std::u16string_view text, int start)
 {
     if (start < 0) start = 0;
     if (static_cast<size_t>(start) > s.size()) return -1;
-    size_t p = s.find(text, start);
+    const size_t p = GxSearchText(s, text, static_cast<size_t>(start));
     return p == std::u16string_view::npos ? -1 : static_cast<int>(p);
 }
 
@@ -221,10 +223,11 @@ std::string GxToLowerA(std::string_view s)
 std::u16string GxReplaceAll(std::u16string_view s, std::u16string_view search, std::u16string_view repl)
 {
     if (search.empty()) return std::u16string(s);
+    const GxTextSearcher<char16_t> searcher(search);
     std::u16string r;
     size_t pos = 0;
     while (true) {
-        size_t p = s.find(search, pos);
+        const size_t p = searcher.Find(s, pos);
         if (p == std::u16string_view::npos) break;
         r.append(s.substr(pos, p - pos));
         r.append(repl);
@@ -505,9 +508,10 @@ int SplitImpl(std::vector<S>& out, V text, V delim)
         out.emplace_back(text);
         return 1;
     }
+    const GxTextSearcher<typename V::value_type> searcher(delim);
     size_t pos = 0;
     while (true) {
-        size_t p = text.find(delim, pos);
+        const size_t p = searcher.Find(text, pos);
         if (p == V::npos) {
             out.emplace_back(text.substr(pos));
             break;

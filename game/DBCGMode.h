@@ -33,6 +33,25 @@ public:
     {
     };
     explicit DBCGMode(ParameterTable);
+
+    // Every way to change the rows (a load, a row handed out to be written, a clear) counts a
+    // change, so that what is made from the rows (the index of the pictures' names) is made
+    // again after one.
+    using GxDBTable::GetRow;
+    DBCGModeData* GetRow(int32_t index) override
+    {
+        ++m_Changes;
+        return GxDBTable::GetRow(index);
+    }
+    void Clear()
+    {
+        ++m_Changes;
+        GxDBTable::Clear();
+    }
+    uint64_t GetChanges() const { return m_Changes; }
+
+private:
+    uint64_t m_Changes = 0;
 };
 
 // The gallery table and the gallery parameter table.

@@ -6,6 +6,7 @@
 #include "task/GxTaskControl.h"
 #include "task/GxTaskFolder.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "game/DBRukoChar.h"
 #include "game/GxCommandsScreen.h"
 #include "game/GxGameCommandHandlers.h"

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GxWork.h"
 #include "task/GxCoreServices.h"
 #include "game/GxCommandsSystem.h"
 #include "game/GxGameCommandHandlers.h"
@@ -47,6 +48,7 @@ bool ReadBlock(GxGameCommandCall& call, std::vector<std::u16string>& lines)
     if (!script) return true;  // nothing to read: an empty block
     GxMoaScriptPos& p = top->m_Pos;
     for (;;) {
+        GxChargeWork(kGxWorkPerScriptToken);
         const int32_t at = script->CheckPos(p);
         if (at == -2) break;
         if (at < 0) {
@@ -57,6 +59,7 @@ bool ReadBlock(GxGameCommandCall& call, std::vector<std::u16string>& lines)
         const int32_t type = token.GetType();
         if (type == MOATOKEN_UNKNOWN || type == MOATOKEN_STRING || type == MOATOKEN_TEXT) {
             lines.push_back(token.GetString());
+            GxChargeWork(lines.back().size());
         } else if (type == MOATOKEN_COMMANDSTART || type == MOATOKEN_END) {
             // steps over
         } else if (type == MOATOKEN_BUILTIN && token.GetString() == u"endtext") {

@@ -1,10 +1,14 @@
 #include "game/GxGameLookup.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/GxFile.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "game/DBBGMMode.h"
 #include "game/DBCGMode.h"
 #include "game/DBRPMode.h"
@@ -16,6 +20,20 @@ namespace {
 
 // The gallery walks these entries; the 32nd cell of a line is kept but takes part nowhere.
 constexpr int32_t kCGEntries = 31;
+
+// Comparisons of a name with a table's cells, charged by the units they may look at: a table's
+// cells may be long, and a look-up runs once per command.
+bool SameName(std::u16string_view a, std::u16string_view b)
+{
+    GxChargeWork(1 + (a.size() == b.size() ? a.size() : 0));
+    return a == b;
+}
+
+bool SameNameNoCase(std::u16string_view a, std::u16string_view b)
+{
+    GxChargeWork(1 + std::min(a.size(), b.size()));
+    return GxCompareNoCase(a, b) == 0;
+}
 
 bool FindWithExtensions(std::u16string& name, std::initializer_list<std::u16string_view> extensions)
 {
@@ -32,6 +50,61 @@ bool FindWithExtensions(std::u16string& name, std::initializer_list<std::u16stri
     return false;
 }
 
+// The gallery's pictures by name, folded: for each hash of a name, the first cell of each name
+// of that hash (row by row, entry by entry), so that a look-up compares a name or two instead of
+// every cell of the table. Made again when the table changed, and charged as the work it is.
+struct CGCell
+{
+    int32_t row;
+    int32_t entry;
+};
+
+struct CGNameIndex
+{
+    uint64_t changes = UINT64_MAX;
+    std::unordered_map<uint64_t, std::vector<CGCell>> byHash;
+};
+
+uint64_t FoldedHash(std::u16string_view s)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (char16_t c : s) {
+        const char16_t folded = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+        h = (h ^ static_cast<uint64_t>(folded)) * 1099511628211ull;
+    }
+    return h;
+}
+
+const CGNameIndex& CurrentCGNameIndex()
+{
+    static CGNameIndex index;
+    const DBCGMode& table = GxGetDBCGMode();
+    if (index.changes == table.GetChanges()) return index;
+    index.byHash.clear();
+    for (int32_t r = 0; r < table.GetRowsMade(); ++r) {
+        const DBCGModeData* data = table.GetRow(r);
+        for (int32_t k = 0; k < kCGEntries; ++k) {
+            const std::u16string& name = data->FileName[k];
+            if (name.empty()) continue;
+            GxChargeWork(name.size());
+            std::vector<CGCell>& cells = index.byHash[FoldedHash(name)];
+            // A name met before (in any case) never answers: its first cell does.
+            bool known = false;
+            for (const CGCell& c : cells) {
+                const std::u16string& other = table.GetRow(c.row)->FileName[c.entry];
+                GxChargeWork(other.size());
+                if (GxCompareNoCase(other, name) == 0) {
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) cells.push_back(CGCell{r, k});
+        }
+    }
+    index.changes = table.GetChanges();
+    return index;
+}
+
 }  // namespace
 
 int32_t GxFindCharID(const std::u16string& name)
@@ -39,7 +112,7 @@ int32_t GxFindCharID(const std::u16string& name)
     const DBRukoChar& table = GxGetDBRukoChar();
     for (int32_t i = 0; i < DBRukoChar::kRowCapacity; ++i) {
         const std::u16string& n = table.GetRow(i)->CharName;
-        if (!n.empty() && n == name) return i;
+        if (!n.empty() && SameName(n, name)) return i;
     }
     return -1;
 }
@@ -57,6 +130,7 @@ const GxMoaToken* GxReadStandBlock(const GxMoaScript& script, GxMoaRunPos& p, st
 {
     if (p.m_Line < 0) p = GxMoaRunPos(0, -1);
     for (;;) {
+        GxChargeWork(kGxWorkPerScriptToken);
         const int32_t where = script.CheckPos(p);
         if (where == -2) return nullptr;
         // Every step moves on; the walk ends at the script's end at the latest.
@@ -68,6 +142,7 @@ const GxMoaToken* GxReadStandBlock(const GxMoaScript& script, GxMoaRunPos& p, st
         const int32_t type = token.GetType();
         if (type == MOATOKEN_UNKNOWN || type == MOATOKEN_STRING || type == MOATOKEN_TEXT) {
             parts.push_back({token.GetString(), p.m_Line});
+            GxChargeWork(parts.back().name.size());
             script.NextToken(p);
         } else if (type == MOATOKEN_COMMANDSTART || type == MOATOKEN_END) {
             script.NextToken(p);
@@ -86,7 +161,7 @@ uint32_t GxFindBGMLoopPos(const std::u16string& path)
     const DBBGMMode& table = GxGetDBBGMMode();
     for (int32_t i = 0; i < DBBGMMode::kRowCapacity; ++i) {
         const DBBGMModeData* row = table.GetRow(i);
-        if (!row->FileName.empty() && GxCompareNoCase(row->FileName, fileName) == 0) return row->LoopPosTime;
+        if (!row->FileName.empty() && SameNameNoCase(row->FileName, fileName)) return row->LoopPosTime;
     }
     return 0;
 }
@@ -96,7 +171,7 @@ bool GxIsReplayLabel(const std::u16string& label)
     const DBRPMode& table = GxGetDBRPMode();
     for (int32_t i = 0; i < DBRPMode::kRowCapacity; ++i) {
         const std::u16string& l = table.GetRow(i)->Label;
-        if (!l.empty() && l == label) return true;
+        if (!l.empty() && SameName(l, label)) return true;
     }
     return false;
 }
@@ -104,14 +179,17 @@ bool GxIsReplayLabel(const std::u16string& label)
 bool GxFindCGByFileTitle(const std::u16string& path, int32_t* row, int32_t* entry)
 {
     const std::u16string title = GxGetFileTitle(path);
-    const DBCGMode& table = GxGetDBCGMode();
-    for (int32_t r = 0; r < DBCGMode::kRowCapacity; ++r) {
-        const DBCGModeData* data = table.GetRow(r);
-        for (int32_t k = 0; k < kCGEntries; ++k) {
-            const std::u16string& name = data->FileName[k];
-            if (name.empty() || GxCompareNoCase(name, title) != 0) continue;
-            if (row) *row = r;
-            if (entry) *entry = k;
+    const CGNameIndex& index = CurrentCGNameIndex();
+    GxChargeWork(title.size());
+    auto it = index.byHash.find(FoldedHash(title));
+    if (it != index.byHash.end()) {
+        const DBCGMode& table = GxGetDBCGMode();
+        for (const CGCell& cell : it->second) {
+            const std::u16string& name = table.GetRow(cell.row)->FileName[cell.entry];
+            GxChargeWork(name.size());
+            if (GxCompareNoCase(name, title) != 0) continue;
+            if (row) *row = cell.row;
+            if (entry) *entry = cell.entry;
             return true;
         }
     }
@@ -137,6 +215,7 @@ int32_t GxFindVoiceFile(std::u16string& name)
     for (int32_t i = 1; i < DBRukoChar::kRowCapacity; ++i) {
         const std::u16string& folder = table.GetRow(i)->VoicePath;
         if (folder.empty() || folder == u"*") continue;
+        GxChargeWork(folder.size() + name.size());
         const std::u16string base = folder + name;
         for (std::u16string_view ext : {std::u16string_view(), std::u16string_view(u".ogg"), std::u16string_view(u".wav")}) {
             std::u16string candidate = base;
@@ -173,6 +252,8 @@ void GxSplitCGModeFileNames()
             cell = field[0];
         }
     }
+    // The index of the names is made once here, with the rest of the start-up's loading.
+    CurrentCGNameIndex();
 }
 
 void GxCountCGModeFiles()

@@ -9,6 +9,7 @@
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "game/DBCGMode.h"
 #include "game/DBRPMode.h"
 #include "moa/GxMoaScriptHost.h"
@@ -250,6 +251,7 @@ std::u16string GxUserDataPerman::SetAllPassedReplayLabels()
     std::vector<std::u16string_view> labels;
     for (int32_t i = 0; i < DBRPMode::kRowCapacity; ++i) {
         const std::u16string& label = table.GetRow(i)->Label;
+        GxChargeWork(1 + label.size());
         if (!label.empty()) labels.push_back(label);
     }
     std::u16string refusal = RefuseRecord(Kind::Label, labels, true);
@@ -308,8 +310,10 @@ bool GxUserDataPerman::SetShowedCGGroup(int32_t rowID, std::u16string* refusal)
     const DBCGModeData* row = static_cast<const DBCGMode&>(GxGetDBCGMode()).GetRow(rowID);
     if (row->FileName[0].empty()) return false;
     std::vector<std::u16string_view> names;
-    for (int k = 0; k < kCGCells; ++k)
+    for (int k = 0; k < kCGCells; ++k) {
+        GxChargeWork(1 + row->FileName[k].size());
         if (!row->FileName[k].empty()) names.push_back(row->FileName[k]);
+    }
     std::u16string refused = RefuseRecord(Kind::Picture, names, false);
     if (!refused.empty()) {
         if (refusal) *refusal = std::move(refused);
@@ -329,8 +333,10 @@ std::u16string GxUserDataPerman::SetShowedCGAll()
     std::vector<std::u16string_view> names;
     for (int32_t i = 0; i < DBCGMode::kRowCapacity; ++i) {
         const DBCGModeData* row = table.GetRow(i);
-        for (int k = 0; k < kCGCells; ++k)
+        for (int k = 0; k < kCGCells; ++k) {
+            GxChargeWork(1 + row->FileName[k].size());
             if (!row->FileName[k].empty()) names.push_back(row->FileName[k]);
+        }
     }
     std::u16string refusal = RefuseRecord(Kind::Picture, names, true);
     if (!refusal.empty()) return refusal;

@@ -7,6 +7,7 @@
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "core/GxTextSearch.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaDumpFile.h"
 #include "moa/GxMoaNames.h"
@@ -59,35 +60,17 @@ std::u16string SubString(std::u16string_view text, int32_t start, int32_t length
     return std::u16string(text.substr(static_cast<size_t>(start), static_cast<size_t>(length)));
 }
 
-// The first place of search in text at or after start, or -1. The units it compares are charged
-// as script work as it goes, so that a search of a long text for a long near-match is abandoned
+// The first place of search in text at or after start (clamped into the text), or -1. The
+// search is linear in what it looks at and charges it as script work as it goes, so that a
+// search of a long text for a long near-match spends its frame by its size and is abandoned
 // (-1, the statement stopped) within moments of a quit.
 int32_t FindText(std::u16string_view text, std::u16string_view search, int64_t start)
 {
     const int64_t size = static_cast<int64_t>(text.size());
     if (start < 0) start = 0;
     if (start > size) start = size;
-    const size_t m = search.size();
-    size_t i = static_cast<size_t>(start);
-    if (m == 0) return static_cast<int32_t>(i);
-    while (i + m <= text.size()) {
-        const size_t p = text.find(search[0], i);
-        const bool room = p != std::u16string_view::npos && p + m <= text.size();
-        if (!GxMoaChargeWork((room ? p + 1 : text.size()) - i) || !room) return -1;
-        const std::u16string_view here = text.substr(p + 1, m - 1);
-        const std::u16string_view rest = search.substr(1);
-        // Compared a piece at a time, each charged before it is looked at.
-        constexpr size_t kPiece = 4096;
-        size_t k = 0;
-        for (; k < rest.size(); k += kPiece) {
-            const size_t n = std::min(kPiece, rest.size() - k);
-            if (!GxMoaChargeWork(n)) return -1;
-            if (here.substr(k, n) != rest.substr(k, n)) break;
-        }
-        if (k >= rest.size()) return static_cast<int32_t>(p);
-        i = p + 1;
-    }
-    return -1;
+    const size_t p = GxSearchText(text, search, static_cast<size_t>(start));
+    return p == std::u16string_view::npos ? -1 : static_cast<int32_t>(p);
 }
 
 // 64 to 67: the label and the argument record; the worker jumps or calls.

@@ -680,6 +680,8 @@ Execution::Step Execution::CallBuiltin(int32_t pc)
 
     GxMoaVariable result;
     const bool called = m_Builtin->CallBuiltin(name, index, args, m_Worker, m_Entity, m_Stack, result);
+    // Work a builtin charged below the values (a file look-up, a table) may have met a quit.
+    GxMoaTakeAbandonment();
     // A refusal inside the builtin is the error to tell, whether or not the builtin failed.
     if (Refused(pc)) return Step::Fail;
     if (!called) {

@@ -11,7 +11,6 @@
 #include "core/GxContentWriter.h"
 #include "core/GxLog.h"
 #include "core/GxMath.h"
-#include "platform/os/GxTermination.h"
 
 namespace {
 
@@ -251,45 +250,21 @@ int64_t CeilMiB(int64_t bytes) { return (bytes + (int64_t(1) << 20) - 1) >> 20; 
 }  // namespace
 
 std::atomic<uint32_t> gxmoa_detail::g_ValueRefusals{0};
-std::atomic<uint64_t> gxmoa_detail::g_Work{0};
-std::atomic<uint64_t> gxmoa_detail::g_WorkMark{kGxBoundScriptWorkQuitCheck};
 
 namespace {
-
-int32_t g_RunningStatements = 0;
-// Sticky until the next statement starts, so that the callers of the abandoned one can tell.
-bool g_Abandoned = false;
-
-}  // namespace
-
-bool gxmoa_detail::PassWorkMark(uint64_t work)
-{
-    if (g_RunningStatements > 0) {
-        if (!g_Abandoned && GxIsTerminationRequested()) {
-            g_Abandoned = true;
-            Refuse(GxMoaValueBound::Abandoned, 0, 0);
-        }
-        if (g_Abandoned) {
-            // Every later charge of the statement comes here and is refused too.
-            g_WorkMark.store(0, std::memory_order_relaxed);
-            return false;
-        }
-    }
-    g_WorkMark.store(work + kGxBoundScriptWorkQuitCheck, std::memory_order_relaxed);
-    return true;
+uint32_t g_AbandonmentsRecorded = 0;
 }
 
-GxMoaRunningStatement::GxMoaRunningStatement()
+bool gxmoa_detail::NoteAbandoned()
 {
-    if (g_RunningStatements++ == 0 && g_Abandoned) {
-        g_Abandoned = false;
-        gxmoa_detail::g_WorkMark.store(GxMoaGetWork() + kGxBoundScriptWorkQuitCheck, std::memory_order_relaxed);
+    const uint32_t n = GxGetWorkAbandonments();
+    if (n != g_AbandonmentsRecorded) {
+        g_AbandonmentsRecorded = n;
+        Refuse(GxMoaValueBound::Abandoned, 0, 0);
     }
+    return false;
 }
 
-GxMoaRunningStatement::~GxMoaRunningStatement() { --g_RunningStatements; }
-
-bool GxMoaIsStatementAbandoned() { return g_Abandoned; }
 const GxMoaValueRefusal& GxMoaGetLastValueRefusal() { return g_LastRefusal; }
 int64_t GxMoaGetValueBytes() { return g_ValueBytes.load(std::memory_order_relaxed); }
 

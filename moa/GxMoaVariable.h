@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/GxBounds.h"
+#include "core/GxWork.h"
 
 class GxContentWriterBase;
 class GxContentReaderBase;
@@ -254,38 +255,44 @@ private:
 };
 
 // Script work: the units and elements that value operations copy, compare, join or search,
-// counted where they already copy or loop (kGxScriptWorkPerElement units an element). The main
-// play screen bounds a frame's run by it. Every kGxBoundScriptWorkQuitCheck of work a running
-// statement looks at the quit request; once one is asked, the statement is abandoned: a
-// refusal of kind Abandoned is recorded (so the operation's value is dropped as any refused one
-// is, and the executor stops the statement) and GxMoaChargeWork answers false, so that a long
-// loop stops at once.
+// counted where they already copy or loop (kGxScriptWorkPerElement units an element), on the
+// frame's work counter (core/GxWork.h) that builtins and engine actions charge too. The main
+// play screen bounds a frame's run by it. Once a quit abandons the running statement, a refusal
+// of kind Abandoned is recorded (so the operation's value is dropped as any refused one is, and
+// the executor stops the statement) and GxMoaChargeWork answers false, so that a long loop
+// stops at once.
 namespace gxmoa_detail {
-extern std::atomic<uint64_t> g_Work;
-extern std::atomic<uint64_t> g_WorkMark;
-bool PassWorkMark(uint64_t work);
+// Records the abandonment as a refusal, once; always false.
+bool NoteAbandoned();
 }  // namespace gxmoa_detail
 inline bool GxMoaChargeWork(uint64_t units)
 {
-    const uint64_t work = gxmoa_detail::g_Work.load(std::memory_order_relaxed) + units;
-    gxmoa_detail::g_Work.store(work, std::memory_order_relaxed);
-    if (work < gxmoa_detail::g_WorkMark.load(std::memory_order_relaxed)) [[likely]]
+    if (GxChargeWork(units)) [[likely]]
         return true;
-    return gxmoa_detail::PassWorkMark(work);
+    return gxmoa_detail::NoteAbandoned();
 }
-inline uint64_t GxMoaGetWork() { return gxmoa_detail::g_Work.load(std::memory_order_relaxed); }
+inline uint64_t GxMoaGetWork() { return GxGetWork(); }
+// After work charged outside the value operations (a builtin, a file look-up): an abandonment
+// there becomes the statement's refusal as well.
+inline void GxMoaTakeAbandonment()
+{
+    if (GxIsWorkAbandoned()) [[unlikely]]
+        gxmoa_detail::NoteAbandoned();
+}
 
 // True from a statement's abandonment until the next statement starts.
-bool GxMoaIsStatementAbandoned();
+inline bool GxMoaIsStatementAbandoned() { return GxIsWorkAbandoned(); }
 // Marks a statement as running while it lives (the executor holds one): only then does a quit
 // abandon work, so that what the program does at its quit (saving) is never cut short.
 class GxMoaRunningStatement
 {
 public:
-    GxMoaRunningStatement();
-    ~GxMoaRunningStatement();
+    GxMoaRunningStatement() = default;
     GxMoaRunningStatement(const GxMoaRunningStatement&) = delete;
     GxMoaRunningStatement& operator=(const GxMoaRunningStatement&) = delete;
+
+private:
+    GxWorkStatement m_Statement;
 };
 
 // The element storage of an Array.

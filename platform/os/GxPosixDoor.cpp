@@ -11,10 +11,14 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <deque>
 #include <mutex>
+#include <list>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "core/GxBounds.h"
+#include "core/GxWork.h"
 
 namespace {
 
@@ -152,27 +156,46 @@ int Walk(int rootFd, std::string_view rel, int flags, mode_t mode, bool write)
     return fd;
 }
 
-// Folder listings searched for case variants, reused while the folder's identity and change
-// times are unchanged. A folder changed within the last few seconds before it was listed is not
-// kept: file-system time stamps are coarse, so a later change in the same tick could leave the
-// times equal.
+// Folder listings searched for case variants. A listing is kept whatever the folder's
+// modification time says (a game folder's come from archives, the future included) while its
+// change time, which only the system sets, stays as it was when it was read (another folder
+// made at the same inode, or another program's change, has it read again); the engine's own
+// writes in the folder forget it at once (GxDoorForgetListing), so that no change of the
+// engine's waits for the clock to tick. The least recently used go when those kept pass their
+// bound. A folder past a listing's bound is kept as such, told once, and only exact names are
+// found in it.
 struct DirEntryName
 {
     std::string name;
     unsigned char type = DT_UNKNOWN;
 };
 
+struct DirEntryRef
+{
+    uint64_t hash = 0;   // of the name folded
+    uint32_t offset = 0; // into the listing's names
+    uint32_t length = 0;
+    unsigned char type = DT_UNKNOWN;
+};
+
 struct DirListing
 {
-    timespec mtime{};
+    std::string names;                // every entry's name, one after another
+    std::vector<DirEntryRef> entries; // by hash, then by name byte-wise
+    bool pastBound = false;
     timespec ctime{};
-    std::unordered_map<std::string, std::vector<DirEntryName>> byFolded;  // sorted byte-wise
+    uint64_t heldBytes = 0;
+    std::list<std::string>::iterator use;  // its place in the cache's order of use
 };
 
 struct DirListingCache
 {
     std::mutex mutex;
     std::unordered_map<std::string, DirListing> listings;  // by device and inode
+    std::list<std::string> order;                          // most recently used first
+    uint64_t heldBytes = 0;
+    std::unordered_set<std::string> told;                  // folders past the bound, said
+    std::vector<std::string> notices;                      // lines not yet logged
 };
 
 DirListingCache& GetListingCache()
@@ -181,83 +204,188 @@ DirListingCache& GetListingCache()
     return cache;
 }
 
-constexpr size_t kMaxCachedListings = 256;
-constexpr int64_t kRacySeconds = 3;
+// The folders told past the bound are remembered up to this many, so that each is said once.
+constexpr size_t kMaxToldFolders = 4096;
 // Bounds the search through case variants of folders (only a folder holding several names that
 // differ in case alone makes it branch).
 constexpr int kMaxVariantTries = 64;
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-std::string FoldAscii(std::string_view s)
+uint64_t FoldedHash(std::string_view s)
 {
-    std::string r(s);
-    for (char& c : r) c = FoldAscii(c);
-    return r;
+    uint64_t h = 1469598103934665603ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(FoldAscii(c));
+        h *= 1099511628211ull;
+    }
+    return h;
 }
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool SameFolded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
 
+std::string ListingKey(const struct stat& st) { return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino); }
+
+// Reads the folder's entries, each charged as work, up to the listing's bounds.
 bool ReadListing(int dirFd, DirListing& out)
 {
     const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool read = GxDoorReadFolder(fd, [&](int, std::string_view name, unsigned char type) {
-        out.byFolded[FoldAscii(name)].push_back(DirEntryName{std::string(name), type});
-    });
-    if (!read) return false;
-    for (auto& [folded, names] : out.byFolded) {
-        if (names.size() > 1) {
-            std::sort(names.begin(), names.end(),
-                      [](const DirEntryName& a, const DirEntryName& b) { return a.name < b.name; });
-        }
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return false;
     }
+    uint64_t read = 0;
+    while (dirent* e = readdir(d)) {
+        ++read;
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        if (out.entries.size() >= kGxBoundFolderListingEntries ||
+            out.names.size() + name.size() > kGxBoundFolderListingBytes) {
+            out.pastBound = true;
+            break;
+        }
+        DirEntryRef ref;
+        ref.hash = FoldedHash(name);
+        ref.offset = static_cast<uint32_t>(out.names.size());
+        ref.length = static_cast<uint32_t>(name.size());
+        ref.type = e->d_type;
+        out.names += name;
+        out.entries.push_back(ref);
+    }
+    closedir(d);
+    GxChargeWork(read * kGxWorkPerFolderEntry + out.names.size());
+    if (out.pastBound) {
+        std::string().swap(out.names);
+        std::vector<DirEntryRef>().swap(out.entries);
+        return true;
+    }
+    const std::string& names = out.names;
+    std::sort(out.entries.begin(), out.entries.end(), [&names](const DirEntryRef& a, const DirEntryRef& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        return std::string_view(names).substr(a.offset, a.length) < std::string_view(names).substr(b.offset, b.length);
+    });
+    out.names.shrink_to_fit();
+    out.entries.shrink_to_fit();
     return true;
 }
 
-// Entries of the folder whose names equal component without regard to ASCII case: the exact
+// Entries of the listing whose names equal component without regard to ASCII case: the exact
 // spelling first, then the others byte-wise.
-bool FindCaseVariants(int dirFd, std::string_view component, std::vector<DirEntryName>& found)
+void TakeVariants(const DirListing& l, std::string_view component, std::vector<DirEntryName>& found)
+{
+    const uint64_t hash = FoldedHash(component);
+    auto it = std::lower_bound(l.entries.begin(), l.entries.end(), hash,
+                               [](const DirEntryRef& e, uint64_t h) { return e.hash < h; });
+    for (; it != l.entries.end() && it->hash == hash; ++it) {
+        const std::string_view name = std::string_view(l.names).substr(it->offset, it->length);
+        if (!SameFolded(name, component)) continue;
+        if (name == component) found.insert(found.begin(), DirEntryName{std::string(name), it->type});
+        else found.push_back(DirEntryName{std::string(name), it->type});
+    }
+}
+
+// The exact name alone, when the folder holds it (a folder past the listing's bound).
+void TakeExactName(int dirFd, std::string_view component, std::vector<DirEntryName>& found)
+{
+    struct stat st;
+    const std::string name(component);
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    unsigned char type = DT_UNKNOWN;
+    if (S_ISLNK(st.st_mode)) type = DT_LNK;
+    else if (S_ISDIR(st.st_mode)) type = DT_DIR;
+    else if (S_ISREG(st.st_mode)) type = DT_REG;
+    found.push_back(DirEntryName{name, type});
+}
+
+void Keep(DirListingCache& cache, const std::string& key, DirListing&& listing)
+{
+    listing.heldBytes = listing.names.capacity() + listing.entries.capacity() * sizeof(DirEntryRef) + key.size() + 128;
+    while (!cache.order.empty() && cache.heldBytes + listing.heldBytes > kGxBoundFolderListingsHeldBytes) {
+        auto last = cache.listings.find(cache.order.back());
+        cache.heldBytes -= last->second.heldBytes;
+        cache.listings.erase(last);
+        cache.order.pop_back();
+    }
+    cache.order.push_front(key);
+    listing.use = cache.order.begin();
+    cache.heldBytes += listing.heldBytes;
+    cache.listings[key] = std::move(listing);
+}
+
+void ForgetAllListings()
+{
+    DirListingCache& cache = GetListingCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.listings.clear();
+    cache.order.clear();
+    cache.heldBytes = 0;
+}
+
+void Forget(DirListingCache& cache, const std::string& key)
+{
+    auto it = cache.listings.find(key);
+    if (it == cache.listings.end()) return;
+    cache.heldBytes -= it->second.heldBytes;
+    cache.order.erase(it->second.use);
+    cache.listings.erase(it);
+}
+
+// Entries of the folder whose names equal component without regard to ASCII case: the exact
+// spelling first, then the others byte-wise. folderName names the folder in the notice of a
+// listing past its bound.
+bool FindCaseVariants(int dirFd, std::string_view component, std::vector<DirEntryName>& found,
+                      const std::string& folderName)
 {
     found.clear();
     struct stat st;
     if (fstat(dirFd, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    const std::string folded = FoldAscii(component);
-    auto take = [&](const DirListing& l) {
-        auto hit = l.byFolded.find(folded);
-        if (hit == l.byFolded.end()) return;
-        for (const DirEntryName& e : hit->second) {
-            if (e.name == component) found.insert(found.begin(), e);
-            else found.push_back(e);
-        }
-    };
-    const std::string key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    const std::string key = ListingKey(st);
     DirListingCache& cache = GetListingCache();
+    bool pastBound = false;
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
         auto it = cache.listings.find(key);
+        if (it != cache.listings.end() && (it->second.ctime.tv_sec != st.st_ctim.tv_sec ||
+                                           it->second.ctime.tv_nsec != st.st_ctim.tv_nsec)) {
+            Forget(cache, key);
+            it = cache.listings.end();
+        }
         if (it != cache.listings.end()) {
-            const DirListing& l = it->second;
-            if (SameTime(l.mtime, st.st_mtim) && SameTime(l.ctime, st.st_ctim)) {
-                take(l);
+            DirListing& l = it->second;
+            cache.order.splice(cache.order.begin(), cache.order, l.use);
+            if (!l.pastBound) {
+                TakeVariants(l, component, found);
                 return true;
             }
-            cache.listings.erase(it);
+            pastBound = true;
         }
     }
-    DirListing listing;
-    listing.mtime = st.st_mtim;
-    listing.ctime = st.st_ctim;
-    if (!ReadListing(dirFd, listing)) return false;
-    take(listing);
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const bool racy = st.st_mtim.tv_sec + kRacySeconds >= now.tv_sec || st.st_ctim.tv_sec + kRacySeconds >= now.tv_sec;
-    if (!racy) {
+    if (!pastBound) {
+        DirListing listing;
+        listing.ctime = st.st_ctim;
+        if (!ReadListing(dirFd, listing)) return false;
+        pastBound = listing.pastBound;
+        if (!pastBound) TakeVariants(listing, component, found);
         std::lock_guard<std::mutex> lock(cache.mutex);
-        if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
-        cache.listings[key] = std::move(listing);
+        if (pastBound && cache.told.size() < kMaxToldFolders && cache.told.insert(key).second) {
+            cache.notices.push_back("Error/GxDoorListFolder Too many entries(more than " +
+                                    std::to_string(kGxBoundFolderListingEntries) + " or " +
+                                    std::to_string(kGxBoundFolderListingBytes) +
+                                    " bytes of names): only names spelt as on the disk are found in " +
+                                    (folderName.empty() ? std::string(".") : folderName));
+        }
+        Forget(cache, key);
+        Keep(cache, key, std::move(listing));
     }
+    if (pastBound) TakeExactName(dirFd, component, found);
     return true;
 }
 
@@ -290,7 +418,7 @@ bool ResolveFrom(const GxDoorTarget& target, const std::vector<std::string>& par
     const int dirFd = GxDoorOpen(target, cur, O_PATH | O_DIRECTORY, 0, write);
     if (dirFd < 0) return false;
     std::vector<DirEntryName> variants;
-    const bool listed = FindCaseVariants(dirFd, parts[index], variants);
+    const bool listed = FindCaseVariants(dirFd, parts[index], variants, target.rootPath + cur);
     std::vector<bool> links;
     for (const DirEntryName& v : variants) links.push_back(IsLinkEntry(dirFd, v));
     close(dirFd);
@@ -335,6 +463,33 @@ int OpenFolderFollowed(const std::string& folder) { return open(folder.c_str(), 
 }  // namespace
 
 void GxDoorForceWalk(bool walk) { g_ForceWalk = walk; }
+
+void GxDoorForgetListing(int folderFd)
+{
+    struct stat st;
+    if (folderFd < 0 || fstat(folderFd, &st) != 0) return;
+    DirListingCache& cache = GetListingCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    Forget(cache, ListingKey(st));
+}
+
+void GxDoorForgetParentListing(const GxDoorTarget& target, std::string_view rel)
+{
+    std::string leaf;
+    const int dir = GxDoorOpenParent(target, rel, leaf, O_PATH);
+    if (dir < 0) return;
+    GxDoorForgetListing(dir);
+    close(dir);
+}
+
+std::vector<std::string> GxDoorTakeListingNotices()
+{
+    DirListingCache& cache = GetListingCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    std::vector<std::string> notices;
+    notices.swap(cache.notices);
+    return notices;
+}
 
 int GxDoorOpenAt(int rootFd, std::string_view rel, int flags, mode_t mode, bool write)
 {
@@ -468,6 +623,8 @@ namespace {
 // The game root, held by the descriptor (taken) of the folder that gameFolder spells.
 void ConfineTo(const std::string& gameFolder, int fd)
 {
+    // Another game folder: what was listed before says nothing of it.
+    ForgetAllListings();
     Roots& roots = GetRoots();
     std::lock_guard<std::mutex> g(roots.lock);
     for (Root& r : roots.list) CloseFd(r.fd);
@@ -536,6 +693,7 @@ int GxDoorAddRoot(const std::string& folder)
 
 void GxDoorEndConfinement()
 {
+    ForgetAllListings();
     Roots& roots = GetRoots();
     std::lock_guard<std::mutex> g(roots.lock);
     for (Root& r : roots.list) CloseFd(r.fd);
@@ -571,6 +729,7 @@ bool GxDoorRemakeRoot(const GxDoorTarget& target)
                 const int dir = GxDoorOpenParent(t, made, leaf, O_PATH);
                 if (dir < 0) return false;
                 const bool ok = mkdirat(dir, leaf.c_str(), 0777) == 0 || errno == EEXIST;
+                GxDoorForgetListing(dir);
                 close(dir);
                 if (!ok) return false;
             }

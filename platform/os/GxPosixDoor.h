@@ -58,6 +58,15 @@ int GxDoorOpenParent(const GxDoorTarget& target, std::string_view rel, std::stri
 // when it cannot be read.
 bool GxDoorReadFolder(int folderFd, const std::function<void(int dirFd, std::string_view name, unsigned char type)>& each);
 
+// The listings that look-ups without regard to case keep are kept until the engine writes in
+// their folder: every creation, rename, removal and folder made through the door forgets the
+// listing of the folder it changed (given open, or as the folder that holds rel).
+void GxDoorForgetListing(int folderFd);
+void GxDoorForgetParentListing(const GxDoorTarget& target, std::string_view rel);
+// The lines to log about folders whose listing passed its bound, each folder once: the door
+// itself never logs (the logs are written through it).
+std::vector<std::string> GxDoorTakeListingNotices();
+
 // Roots. The game root is gameFolder (absolute: the current folder at start-up), opened now.
 // Each further root is a folder the engine writes (the save folder): one under another root is
 // opened beneath it without following any link (ELOOP or EXDEV when a link is on the way); one

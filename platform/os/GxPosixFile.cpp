@@ -203,6 +203,7 @@ bool GxPosixCreateDirectory(std::u16string_view path)
     const int dir = GxDoorOpenParent(target, spelled, leaf, O_PATH);
     if (dir < 0) return false;
     const bool made = mkdirat(dir, leaf.c_str(), 0777) == 0;
+    if (made) GxDoorForgetListing(dir);
     close(dir);
     return made;
 }

@@ -57,6 +57,8 @@ int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode)
     }
     const int fd = GxDoorOpen(target, target.rel, flags, 0644, true);
     if (fd < 0) return -1;
+    // The file may be new in its folder.
+    GxDoorForgetParentListing(target, target.rel);
     struct stat st;
     int error = 0;
     if (fstat(fd, &st) != 0) error = errno;
@@ -254,6 +256,8 @@ bool GxPosixRename(const std::string& from, const std::string& to)
     }
     const bool ok = renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str()) == 0;
     const int saved = errno;
+    GxDoorForgetListing(fromDir);
+    GxDoorForgetListing(toDir);
     close(fromDir);
     close(toDir);
     errno = saved;
@@ -290,6 +294,7 @@ bool GxPosixCreateParentFolders(const std::string& target)
         if (dir < 0) return false;
         const int r = mkdirat(dir, leaf.c_str(), 0777);
         const int saved = errno;
+        if (r == 0) GxDoorForgetListing(dir);
         close(dir);
         if (r == 0) {
             made = true;
@@ -310,6 +315,7 @@ bool GxPosixRemove(const std::string& path)
     if (dir < 0) return false;
     const bool ok = unlinkat(dir, leaf.c_str(), 0) == 0;
     const int saved = errno;
+    GxDoorForgetListing(dir);
     close(dir);
     errno = saved;
     return ok;

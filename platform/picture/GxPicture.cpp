@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/GxBounds.h"
+#include "core/GxWork.h"
 
 GxPictureFileFormat GxPictureDetect(const void* data, size_t size)
 {
@@ -51,6 +52,8 @@ bool GxPictureDecodeTo(const void* data, size_t size, const GxPictureInfo& info,
         if (error) *error = "picture too large";
         return false;
     }
+    // Decoding costs its pixels, read where the picture was asked for (a command that shows it).
+    GxChargeWork(static_cast<uint64_t>(info.width) * info.height * kGxWorkPerPixelDecoded + size / 8);
     switch (info.fileFormat) {
     case GXPIC_PNG: return GxPngDecodeTo(d, size, maxSide, rows, info.width, info.height, error);
     case GXPIC_JPG: return GxJpegDecodeTo(d, size, maxSide, rows, info.width, info.height, error);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/budget_run_util.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxDemoGame.h"
@@ -32,15 +33,7 @@ const char* const kCopyingLoop = "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\nGLOBAL t = \"
                                  "IF (strlen(s) < 16777216) {\njump(\"G\")\n}\n*L\nt = s\njump(\"L\")\n";
 
 // The story starts at frame 75; from frame 100 the loop has run for a while.
-constexpr int kStartClick = 50, kTimedFrom = 100, kLoopShot = 150, kFrameLimit = 600;
-
-void ReplaceStory(const DemoCopy& demo, const std::string& source)
-{
-    WriteFile(demo.game / "scripts" / "main.txt", source);
-    GxMoaPackageBuilder b;
-    ASSERT_TRUE(b.AddScript(u"main.txt", source)) << b.GetErrors();
-    ASSERT_TRUE(b.WriteFile((demo.game / "bincode" / "moacode.mwb").string()));
-}
+constexpr int kTimedFrom = 100, kLoopShot = 150, kFrameLimit = 600;
 
 std::vector<std::string> Env(const std::vector<std::string>& more)
 {
@@ -50,19 +43,9 @@ std::vector<std::string> Env(const std::vector<std::string>& more)
     return env;
 }
 
-Input ToTheStory()
-{
-    Input in;
-    in.SkipOpening().Click(kStartClick, TitleButtonX(kStart), TitleButtonY(kStart));
-    return in;
-}
-
-// Plays into the story, waits for the shot of a frame well inside it, sends the signal and
-// waits for the end.
 SignalledRun PlayAndSignal(const DemoCopy& demo, int sig)
 {
-    const fs::path shot = demo.root / "loop.png";
-    return PlayAndSignal(demo, ToTheStory().Shot(kLoopShot, shot), shot, sig, Env({}));
+    return coretest::PlayAndSignal(demo, ToTheStory(), kTimedFrom, kLoopShot, sig);
 }
 
 // The loop's one line in the error log: the budget's notice, once, and no script error.
@@ -89,7 +72,7 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
         DemoCopy demo;
-        ReplaceStory(demo, kCopyingLoop);
+        ReplaceDemoStory(demo, kCopyingLoop);
         const SignalledRun q = PlayAndSignal(demo, sig);
         const FrameReportLine f = ReadFrameReport(q.run.err);
         printf("copying loop, %s: peak rss %ld KiB (%+ld KiB against the untouched demo), %d frames, longest from "
@@ -121,7 +104,7 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
 TEST(ScriptWorkE2E, TheWindowsCloseDuringACopyingLoopOpensTheQuitDialogAtOnce)
 {
     DemoCopy demo;
-    ReplaceStory(demo, kCopyingLoop);
+    ReplaceDemoStory(demo, kCopyingLoop);
     constexpr int kClose = 160, kYes = 200;
     Input in = ToTheStory();
     in.At(kClose, "close").Click(kYes, kDialogYesX, kDialogButtonY);

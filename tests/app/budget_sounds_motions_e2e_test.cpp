@@ -213,7 +213,9 @@ TEST_P(BudgetSoundsMotionsE2E, StopsAtItsBudgetSaysEachRefusalOnceAndTheStoryGoe
     EXPECT_GT(run.frames, kQuitYes) << "the main loop kept going";
     EXPECT_LT(run.frames, kLimit) << "the quit dialog ended the run";
 
-    const std::vector<std::string> errors = hostile.ErrorLog();
+    // Loading sixteen projects in one frame is work the frame is charged for: its notice that the
+    // script goes on next frame is no refusal, and no fault.
+    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
     std::string all;
     size_t refused = 0;
     for (const std::string& line : errors) {

@@ -230,13 +230,20 @@ inline void SetSysconf(const DemoCopy& demo, const std::string& key, const std::
     WriteFile(file, text);
 }
 
+// The title's start clicked at frame 50: the story runs from frame 75.
+inline Input ToTheStory()
+{
+    Input in;
+    in.SkipOpening().Click(50, gxdemo::TitleButtonX(gxdemo::kStart), gxdemo::TitleButtonY(gxdemo::kStart));
+    return in;
+}
+
 // The story from the title's start; the first line stands whole from frame 100 (a click shows
 // the rest of it) and waits for its click; the speaker has faded in by frame 125.
 constexpr int kFirstLineSteady = 125;
 inline Input ToTheFirstLine()
 {
-    Input in;
-    in.SkipOpening().Click(50, gxdemo::TitleButtonX(gxdemo::kStart), gxdemo::TitleButtonY(gxdemo::kStart));
+    Input in = ToTheStory();
     in.Click(100, 512, 100);
     return in;
 }

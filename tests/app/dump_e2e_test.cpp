@@ -31,13 +31,6 @@ namespace dump_e2e {
 
 namespace fs = std::filesystem;
 
-Input ToTheStory()
-{
-    Input in;
-    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
-    return in;
-}
-
 // Every spelling of the photo's name a script may try: as it is, after the save folder, in other
 // cases, absolute, in full width, and with folders that lead back to it.
 std::string DumpsOfThePhoto(const fs::path& save)

@@ -38,14 +38,6 @@ bool Ended(pid_t pid)
     return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
-// The story's scripts replaced by one, packed as the author's tool packs it.
-void ReplaceStory(const DemoCopy& demo, const std::string& source)
-{
-    WriteFile(demo.game / "scripts" / "main.txt", source);
-    std::string report;
-    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
-}
-
 // A game folder whose data takes seconds to load, all of it within the engine's bounds: each
 // table file grown to near its 16 MiB by comment lines, and a script package of some 70 MiB.
 void MakeStartUpSlow(const DemoCopy& demo)
@@ -62,7 +54,7 @@ void MakeStartUpSlow(const DemoCopy& demo)
     ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", source));
     for (int i = 0; i < 250000; ++i)
         source += "*PAD" + std::to_string(i) + "\nmsg(\"長い物語の一行、読み込みに時間のかかる文章です。\")\n";
-    ReplaceStory(demo, source);
+    ReplaceDemoStory(demo, source);
 }
 
 // The server and its window manager, or why the test cannot run.
@@ -136,7 +128,7 @@ TEST(WindowCloseE2E, AWindowClosedDuringAHeavyFrameAsksOnceTheFrameIsOverAndYesE
     Desk desk;
     if (const std::string why = desk.Missing(); !why.empty()) GTEST_SKIP() << why;
     DemoCopy demo;
-    ReplaceStory(demo, kHeavyStory);
+    ReplaceDemoStory(demo, kHeavyStory);
     if (HasFatalFailure()) return;
     fs::create_directories(demo.SaveFolder());
 

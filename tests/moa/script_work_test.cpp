@@ -188,9 +188,9 @@ TEST_F(ScriptWorkRun, CheapStatementsRunToTheStatementFloor)
     }
 }
 
-// A search of 256 Ki "a" for 128 Ki "a" and a "b" compares some 16 Gi units: its statement
-// copies less than one check's work before the search starts, so the quit is seen inside the
-// search, which stops within a check, unreported, and leaves the variable as it was. A copy of
+// A search of 4 Mi "a" for 2 Mi "a" and a "b" looks at some 8 Mi units, many checks' worth: the
+// quit stops its statement within a check, unreported, and leaves the variable as it was (the
+// search alone stopping is the core's test). A copy of
 // a text of a million units is abandoned the same way; the script runs again afterwards.
 TEST_F(ScriptWorkRun, AQuitAbandonsALongSearchAndACopyWithoutAReport)
 {
@@ -207,8 +207,8 @@ r = strfind(s, p, 0)
 t = big
 t = big
 )");
-    worker.GetVariableTable().FindVariable(u"s")->m_Value = Text(1 << 18, u'a');
-    worker.GetVariableTable().FindVariable(u"p")->m_Value.SetString(std::u16string(1 << 17, u'a') + u"b");
+    worker.GetVariableTable().FindVariable(u"s")->m_Value = Text(1 << 22, u'a');
+    worker.GetVariableTable().FindVariable(u"p")->m_Value.SetString(std::u16string(1 << 21, u'a') + u"b");
     worker.GetVariableTable().FindVariable(u"big")->m_Value = Text(1 << 20);
 
     GxRequestTermination();

@@ -1,0 +1,51 @@
+// The frame's work: what statements, builtins and engine actions do (units compared or copied,
+// cells scanned, folder entries read, bytes built), charged where it is done. The main play
+// screen runs a frame's script while the work its statements charged stays within the frame's
+// budget (moa/GxMoaRun.h); the work is counted down here so that the file layer and the tables,
+// below the script runtime, charge it as they go.
+//
+// Every kGxBoundScriptWorkQuitCheck of work the quit request is looked at. While a statement
+// runs (GxWorkStatement) a quit abandons it: from then on GxChargeWork answers false until the
+// next statement starts, so that a long loop stops at once. Outside a statement a quit abandons
+// nothing: what the program does at its quit (saving) is never cut short.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/GxBounds.h"
+
+namespace gxwork_detail {
+// Charged from the main thread; a reader thread's charge (a file opened for a stream) counts
+// too, and may be lost in a race, which only makes a frame a little longer.
+extern std::atomic<uint64_t> g_Work;
+extern std::atomic<uint64_t> g_WorkMark;
+bool PassWorkMark(uint64_t work);
+}  // namespace gxwork_detail
+
+// Charges units of work; false once the running statement is abandoned for a quit.
+inline bool GxChargeWork(uint64_t units)
+{
+    const uint64_t work = gxwork_detail::g_Work.load(std::memory_order_relaxed) + units;
+    gxwork_detail::g_Work.store(work, std::memory_order_relaxed);
+    if (work < gxwork_detail::g_WorkMark.load(std::memory_order_relaxed)) [[likely]]
+        return true;
+    return gxwork_detail::PassWorkMark(work);
+}
+// The work charged so far (it only grows): a frame compares it before and after a statement.
+inline uint64_t GxGetWork() { return gxwork_detail::g_Work.load(std::memory_order_relaxed); }
+
+// True from a statement's abandonment until the next statement starts.
+bool GxIsWorkAbandoned();
+// How many statements were abandoned so far: the script runtime records each as its own refusal.
+uint32_t GxGetWorkAbandonments();
+
+// Marks a statement as running while it lives; the outermost one clears an abandonment.
+class GxWorkStatement
+{
+public:
+    GxWorkStatement();
+    ~GxWorkStatement();
+    GxWorkStatement(const GxWorkStatement&) = delete;
+    GxWorkStatement& operator=(const GxWorkStatement&) = delete;
+};
