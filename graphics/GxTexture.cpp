@@ -7,6 +7,7 @@
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
+#include "graphics/GxTextureRefusals.h"
 
 uint32_t GxTextureSideFor(uint64_t imageSide)
 {
@@ -64,7 +65,7 @@ void GxTexture::OnResetDevice()
     } else {
         return;
     }
-    if (GxFailed(r))
+    if (GxFailed(r) && !GxSayIfTextureRefused(r, u"Texture CreateTexture at OnReset Device", m_Name, m_Width, m_Height))
         GxPrintErrorLog(u"Error/Texture CreateTexture Failed at OnReset Device(Name:\"%s\" Size:%d,%d %s)\n", m_Name,
                         m_Width, m_Height, GxGraphics::GetD3DErrorString(r));
 }
@@ -127,31 +128,36 @@ void GxTexture::FinishCreate()
         m_Format = d.Format;
         m_Pool = d.Pool;
     }
+    GxForgetTextureRefusal(m_Name);
     GxGetD3DResourceManage().Register(this);
     AddRef();
+}
+
+GxResult GxTexture::MakeTexture(std::u16string_view name, uint32_t width, uint32_t height, GxFormat format,
+                                uint32_t mipLevels)
+{
+    if (format == GXFMT_UNKNOWN) format = GxGraphics::GetTextureFormat();
+    GxDevice* device = BeginCreate(name, width, height, format, GXPOOL_MANAGED, OBJTYPE_TEXTURE, mipLevels);
+    if (!device) return GXERR_INVALIDCALL;
+    GxResult r = device->CreateTexture(m_Width, m_Height, mipLevels, 0, m_Format, GXPOOL_MANAGED, &m_pTexture);
+    if (GxFailed(r)) return r;
+    // Made empty, it is drawn into by the CPU (text, pages of glyphs): the copy that lock uses
+    // stays, instead of being read back from the GPU at the next write.
+    m_pTexture->KeepCopy();
+    FinishCreate();
+    return GX_OK;
 }
 
 bool GxTexture::CreateTexture(std::u16string_view name, uint32_t width, uint32_t height, GxFormat format,
                               uint32_t mipLevels)
 {
-    if (format == GXFMT_UNKNOWN) format = GxGraphics::GetTextureFormat();
-    GxDevice* device = BeginCreate(name, width, height, format, GXPOOL_MANAGED, OBJTYPE_TEXTURE, mipLevels);
-    if (!device) {
-        ResetFields();
-        return false;
-    }
-    GxResult r = device->CreateTexture(m_Width, m_Height, mipLevels, 0, m_Format, GXPOOL_MANAGED, &m_pTexture);
-    if (GxFailed(r)) {
+    GxResult r = MakeTexture(name, width, height, format, mipLevels);
+    if (GxSucceeded(r)) return true;
+    if (GxGraphics::GetDevice() && !GxSayIfTextureRefused(r, u"Texture CreateTexture", name, m_Width, m_Height))
         GxPrintErrorLog(u"Error/Texture CreateTexture Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width, m_Height,
                         GxGraphics::GetD3DErrorString(r));
-        ResetFields();
-        return false;
-    }
-    // Made empty, it is drawn into by the CPU (text, pages of glyphs): the copy that lock uses
-    // stays, instead of being read back from the GPU at the next write.
-    m_pTexture->KeepCopy();
-    FinishCreate();
-    return true;
+    ResetFields();
+    return false;
 }
 
 bool GxTexture::CreateTextureA(std::string_view name, uint32_t width, uint32_t height, GxFormat format,
@@ -170,7 +176,8 @@ bool GxTexture::CreateBufferedTexture(std::u16string_view name, uint32_t width, 
     }
     GxResult r = device->CreateTexture(m_Width, m_Height, 1, 0, m_Format, GXPOOL_MANAGED, &m_pTexture);
     if (GxFailed(r)) {
-        GxPrintErrorLog(u"Error/Texture CreateBufferedTexture Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width,
+        if (!GxSayIfTextureRefused(r, u"Texture CreateBufferedTexture", name, m_Width, m_Height))
+            GxPrintErrorLog(u"Error/Texture CreateBufferedTexture Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width,
                         m_Height, GxGraphics::GetD3DErrorString(r));
         ResetFields();
         return false;
@@ -194,14 +201,16 @@ bool GxTexture::CreateRenderTarget(std::u16string_view name, uint32_t width, uin
     }
     GxResult r = device->CreateTexture(m_Width, m_Height, 1, 0, m_Format, GXPOOL_SYSTEMMEM, &m_pMemoryTexture);
     if (GxFailed(r)) {
-        GxPrintErrorLog(u"Error/Texture CreateRenderTarget Failed(Type:MemoryTexture Name:\"%s\" Size:%d,%d %s)\n",
+        if (!GxSayIfTextureRefused(r, u"Texture CreateRenderTarget", name, m_Width, m_Height))
+            GxPrintErrorLog(u"Error/Texture CreateRenderTarget Failed(Type:MemoryTexture Name:\"%s\" Size:%d,%d %s)\n",
                         name, m_Width, m_Height, GxGraphics::GetD3DErrorString(r));
         ResetFields();
         return false;
     }
     r = device->CreateTexture(m_Width, m_Height, 1, GXUSAGE_RENDERTARGET, m_Format, GXPOOL_DEFAULT, &m_pTexture);
     if (GxFailed(r)) {
-        GxPrintErrorLog(u"Error/Texture CreateRenderTarget Failed(Type:Texture Name:\"%s\" Size:%d,%d %s)\n", name,
+        if (!GxSayIfTextureRefused(r, u"Texture CreateRenderTarget", name, m_Width, m_Height))
+            GxPrintErrorLog(u"Error/Texture CreateRenderTarget Failed(Type:Texture Name:\"%s\" Size:%d,%d %s)\n", name,
                         m_Width, m_Height, GxGraphics::GetD3DErrorString(r));
         ResetFields();
         return false;

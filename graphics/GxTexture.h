@@ -185,6 +185,10 @@ protected:
                           GxPool pool, int32_t objectType, uint32_t mipLevels);
     // Success of a create: size, format and pool read back, registered, one reference.
     void FinishCreate();
+    // CreateTexture without its failure line: the result, with the description still filled on
+    // failure for the caller's own line (ResetFields after it).
+    GxResult MakeTexture(std::u16string_view name, uint32_t width, uint32_t height, GxFormat format,
+                         uint32_t mipLevels);
     // Loads picture bytes into a new managed texture with the stored settings.
     GxResult LoadFromMemory(GxDevice* device, const void* data, uint32_t size);
     // Level 0 of the texture that CPU access uses (the memory copy for the default pool).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/GxBinBuffer.h"
@@ -12,31 +11,9 @@
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxImageLoader.h"
+#include "graphics/GxTextureRefusals.h"
 #include "platform/os/GxHeap.h"
 #include "platform/picture/GxPicture.h"
-
-namespace {
-
-// Pictures the budget refused, by their lower-cased names, with the bytes the device held then.
-// Asked for again, one is refused at once, without a line and without reading its file, until
-// the device holds less; made, it is forgotten.
-std::unordered_map<std::u16string, uint64_t>& RefusedForBudget()
-{
-    // Never destroyed: textures may be made until the process ends.
-    static auto* refused = new std::unordered_map<std::u16string, uint64_t>();
-    return *refused;
-}
-
-bool StillRefused(std::u16string_view name)
-{
-    GxDevice* device = GxGraphics::GetDevice();
-    const auto& refused = RefusedForBudget();
-    if (!device || refused.empty()) return false;
-    auto it = refused.find(GxToLower(name));
-    return it != refused.end() && device->GetTextureBytes() >= it->second;
-}
-
-}  // namespace
 
 GxTextureFlex::GxTextureFlex() { m_ObjectType = OBJTYPE_NONE; }
 
@@ -106,18 +83,12 @@ bool GxTextureFlex::CreateTexture(std::u16string_view name, uint32_t width, uint
     // it, before a tile is made.
     const uint64_t bytes = uint64_t{kTileSize} * kTileSize * GxFormatBytesPerPixel(m_Format) * 2 * m_Tiles.size();
     const uint64_t held = device->GetTextureBytes(), budget = device->GetTextureBudget();
-    auto& refused = RefusedForBudget();
     if (held > budget || budget - held < bytes) {
-        if (!refused.contains(m_Name))
-            GxPrintErrorLog(u"Error/FlexTexture CreateTexture over the texture budget(Name:\"%s\" Size:%d,%d asks %I64u "
-                            u"MiB, %I64u MiB of %I64u MiB held)\n",
-                            m_Name, width, height, (bytes + (1u << 20) - 1) >> 20, held >> 20, budget >> 20);
-        if (refused.size() >= kGxBoundRefusedPictureNames) refused.clear();
-        refused[m_Name] = held;
+        GxSayTextureRefused(u"FlexTexture CreateTexture", m_Name, width, height, GxTextureRefusal{bytes, held, budget});
         ResetFields();
         return false;
     }
-    refused.erase(m_Name);
+    GxForgetTextureRefusal(m_Name);
     // A picture with holes would draw wrongly: the first tile refused fails the creation as a
     // whole, with one line.
     for (auto*& tile : m_Tiles) {
@@ -264,7 +235,7 @@ struct PictureOnUse
 std::shared_ptr<PictureOnUse> TilesOnUse(GxTextureFlex& t, std::u16string_view name, GxFormat format,
                                          GxColor colorKey)
 {
-    if (!GxGraphics::GetDevice() || StillRefused(name)) return nullptr;
+    if (!GxGraphics::GetDevice() || GxTextureStillRefused(name)) return nullptr;
     GxImageInfo info;
     if (!GetInfoFromFile(name, &info)) return nullptr;
     auto state = std::make_shared<PictureOnUse>();

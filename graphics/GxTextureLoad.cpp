@@ -12,6 +12,7 @@
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxImageLoader.h"
+#include "graphics/GxTextureRefusals.h"
 #include "platform/picture/GxPictureLoad.h"
 
 namespace {
@@ -74,7 +75,8 @@ bool GxTexture::CreateFromFile(std::u16string_view name, GxFormat format, uint32
     m_ColorKey = colorKey;
     m_ScaleToFit = scaleToFit;
     GxImageInfo info;
-    if (!device || !GetInfoFromFile(name, &info)) {
+    // A picture the budget refused is refused again at once, its file not read, until it fits.
+    if (!device || GxTextureStillRefused(name) || !GetInfoFromFile(name, &info)) {
         ResetFields();
         return false;
     }
@@ -85,8 +87,9 @@ bool GxTexture::CreateFromFile(std::u16string_view name, GxFormat format, uint32
     GxFileLoadToBinBuffer(buffer, name, true, false, GxFileKind::Picture);
     GxResult r = LoadFromMemory(device, buffer.GetBuffer(), buffer.GetSize());
     if (GxFailed(r)) {
-        GxPrintErrorLog(u"Error/Texture CreateFromFile Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width, m_Height,
-                        GxPictureErrorText(r, m_LoadError));
+        if (!GxSayIfTextureRefused(r, u"Texture CreateFromFile", name, m_Width, m_Height))
+            GxPrintErrorLog(u"Error/Texture CreateFromFile Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width,
+                            m_Height, GxPictureErrorText(r, m_LoadError));
         ResetFields();
         return false;
     }
@@ -99,7 +102,7 @@ bool GxTexture::CreateFromFileOnUse(std::u16string_view name, GxFormat format, G
     if (format == GXFMT_UNKNOWN) format = GxGraphics::GetTextureFormat();
     GxDevice* device = BeginCreate(name, 0, 0, format, GXPOOL_MANAGED, OBJTYPE_TEXTURE, 1);
     GxImageInfo info;
-    if (!device || !GetInfoFromFile(name, &info)) {
+    if (!device || GxTextureStillRefused(name) || !GetInfoFromFile(name, &info)) {
         ResetFields();
         return false;
     }
@@ -122,8 +125,9 @@ bool GxTexture::CreateFromFileOnUse(std::u16string_view name, GxFormat format, G
     }
     if (GxSucceeded(r)) r = device->CreateTexture(m_Width, m_Height, 1, 0, m_Format, GXPOOL_MANAGED, &m_pTexture);
     if (GxFailed(r)) {
-        GxPrintErrorLog(u"Error/Texture CreateFromFile Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width, m_Height,
-                        GxPictureErrorText(r, reason));
+        if (!GxSayIfTextureRefused(r, u"Texture CreateFromFile", name, m_Width, m_Height))
+            GxPrintErrorLog(u"Error/Texture CreateFromFile Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width,
+                            m_Height, GxPictureErrorText(r, reason));
         ResetFields();
         return false;
     }
@@ -181,7 +185,8 @@ bool GxTexture::ReloadFromFile()
     GxSafeRelease(m_pTexture);
     GxResult r = LoadFromMemory(device, buffer.GetBuffer(), buffer.GetSize());
     if (GxFailed(r)) {
-        GxPrintErrorLog(u"Error/Texture ReloadFromFile Failed(Name:\"%s\" Size:%d,%d %s)\n", m_Name, m_Width,
+        if (!GxSayIfTextureRefused(r, u"Texture ReloadFromFile", m_Name, m_Width, m_Height))
+            GxPrintErrorLog(u"Error/Texture ReloadFromFile Failed(Name:\"%s\" Size:%d,%d %s)\n", m_Name, m_Width,
                         m_Height, GxPictureErrorText(r, m_LoadError));
         return false;
     }
@@ -220,7 +225,8 @@ bool GxTexture::CreateFromResource(std::u16string_view name, void*, const GxReso
     m_ScaleToFit = scaleToFit;
     GxResult r = LoadFromMemory(device, resource->data, resource->size);
     if (GxFailed(r)) {
-        GxPrintErrorLog(u"Error/Texture CreateFromResource Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width,
+        if (!GxSayIfTextureRefused(r, u"Texture CreateFromResource", name, m_Width, m_Height))
+            GxPrintErrorLog(u"Error/Texture CreateFromResource Failed(Name:\"%s\" Size:%d,%d %s)\n", name, m_Width,
                         m_Height, GxPictureErrorText(r, m_LoadError));
         ResetFields();
         return false;
@@ -239,9 +245,11 @@ bool GxTexture::CreateFromFileMultiBlend(std::u16string_view name, const std::ve
                                          GxFormat format, uint32_t mipLevels)
 {
     ReleaseAll();
-    if (!GxGraphics::GetDevice() || files.empty()) return false;
+    if (!GxGraphics::GetDevice() || files.empty() || GxTextureStillRefused(name)) return false;
     GxImageInfo info;
     if (!GetInfoFromFile(files[0], &info)) return false;
+    // The texture first: one the budget refuses costs no decoding.
+    if (!CreateTexture(name, info.width, info.height, format, mipLevels)) return false;
 
     auto decode = [](const std::u16string& file, uint32_t* w, uint32_t* h) -> uint8_t* {
         GxBinBuffer buffer;
@@ -252,6 +260,7 @@ bool GxTexture::CreateFromFileMultiBlend(std::u16string_view name, const std::ve
     uint8_t* picture = decode(files[0], &width, &height);
     if (!picture) {
         GxPrintErrorLog(u"Error/Texture CreateFromFileMultiBlend Failed(Name:\"%s\")\n", files[0]);
+        ReleaseAll();
         return false;
     }
     for (size_t i = 1; i < files.size(); ++i) {
@@ -266,10 +275,6 @@ bool GxTexture::CreateFromFileMultiBlend(std::u16string_view name, const std::ve
         GxPngRelease(layer);
     }
 
-    if (!CreateTexture(name, info.width, info.height, format, mipLevels)) {
-        GxPngRelease(picture);
-        return false;
-    }
     GxLockedRect locked;
     if (GxSucceeded(m_pTexture->LockRect(0, &locked, nullptr, 0))) {
         // The copy is cut to the texture, the probed image size and the decoded picture alike.

@@ -5,6 +5,8 @@
 
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "graphics/GxGraphics.h"
+#include "graphics/GxTextureRefusals.h"
 
 namespace {
 
@@ -58,9 +60,13 @@ bool GxTextureMovie::Create(std::u16string_view name, uint32_t width, uint32_t h
     ClearBuffers();
     m_FillColor = fillColor;
     m_Dynamic = dynamic;
-    if (!CreateTexture(name, width, height, format, 1)) {
-        GxPrintErrorLog(u"Error/GxTextureMovie::Create Failed(Type:Texture Name:\"%s\" Size:%d,%d CachePos:%d %s)\n",
-                        name, m_Width, m_Height, 0, u"CreateTexture");
+    // One line for a texture that cannot be made: the budget's, or the movie's own.
+    const GxResult made = MakeTexture(name, width, height, format, 1);
+    if (GxFailed(made)) {
+        if (!GxSayIfTextureRefused(made, u"GxTextureMovie::Create", name, m_Width, m_Height))
+            GxPrintErrorLog(u"Error/GxTextureMovie::Create Failed(Type:Texture Name:\"%s\" Size:%d,%d CachePos:%d %s)\n",
+                            name, m_Width, m_Height, 0, GxGraphics::GetD3DErrorString(made));
+        ResetFields();
         return false;
     }
     const uint32_t bpp = PixelBytes(m_Format);

@@ -170,6 +170,14 @@ struct GxFrameStats
     uint64_t clearsExecuted = 0;
 };
 
+// What the texture budget refused (GxDevice::GetTextureRefusal), in bytes.
+struct GxTextureRefusal
+{
+    uint64_t asks = 0;  // what the texture would have counted
+    uint64_t held = 0;  // what the device's textures held then
+    uint64_t budget = 0;
+};
+
 // ---- The device -------------------------------------------------------------------------------
 
 class GxDevice : public GxDeviceObject
@@ -274,10 +282,14 @@ public:
     virtual GxFrameStats GetFrameStats() = 0;
     // Every texture the device holds counts against one budget in bytes (its GL storage and the
     // CPU copy it may keep, all levels): a game folder that asks for many large pictures at once
-    // gets them refused (GXERR_OUTOFVIDEOMEMORY, one error-log line) rather than all the
-    // machine's memory. A released texture gives its bytes back.
+    // gets them refused (GXERR_OUTOFVIDEOMEMORY) rather than all the machine's memory. The device
+    // writes no line: the caller that knows the texture's name says it once. A released texture
+    // gives its bytes back.
     virtual uint64_t GetTextureBudget() = 0;
     virtual uint64_t GetTextureBytes() = 0;
+    // The figures of the last texture, surface or back buffer asked for, for the caller's line:
+    // all 0 unless the budget refused it.
+    virtual GxTextureRefusal GetTextureRefusal() = 0;
     // What the budget was chosen from (the driver's report or the engine's bound), for the log.
     virtual std::string GetTextureBudgetSource() = 0;
 };

@@ -327,6 +327,7 @@ public:
     GxFrameStats GetFrameStats() override { return m_FrameStats; }
     uint64_t GetTextureBudget() override { return m_Direct3D->Desc().textureBudget; }
     uint64_t GetTextureBytes() override { return m_TextureBytes; }
+    GxTextureRefusal GetTextureRefusal() override { return m_TextureRefusal; }
     std::string GetTextureBudgetSource() override { return m_Direct3D->Desc().textureBudgetSource; }
 
     // A fresh serial for a texture or a back buffer.
@@ -443,6 +444,7 @@ protected:
     std::vector<GxCoreTexture*> m_LiveTextures;
     uint64_t m_TextureChanges = 0;
     uint64_t m_TextureBytes = 0;  // the budgetBytes of the live textures
+    GxTextureRefusal m_TextureRefusal;  // of the last MakeTexture
 
     friend class GxCoreTexture;
     friend class GxCoreTextureSurface;

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/GxLog.h"
 #include "platform/device/GxDeviceCoreInternal.h"
 
 using GxDeviceCoreInternal::Contains;
@@ -288,6 +287,7 @@ GxResult GxDeviceCore::MakeTexture(const GxSurfaceDesc& desc, uint32_t levels, b
                                    GxCoreTexture** texture)
 {
     *texture = nullptr;
+    m_TextureRefusal = GxTextureRefusal();
     uint32_t maxW = m_Caps.MaxTextureWidth ? m_Caps.MaxTextureWidth : 16384;
     uint32_t maxH = m_Caps.MaxTextureHeight ? m_Caps.MaxTextureHeight : 16384;
     if (desc.Width == 0 || desc.Height == 0 || desc.Width > maxW || desc.Height > maxH) return GXERR_INVALIDCALL;
@@ -301,13 +301,12 @@ GxResult GxDeviceCore::MakeTexture(const GxSurfaceDesc& desc, uint32_t levels, b
         t->Release();
         return GXERR_OUTOFMEMORY;
     }
-    // Charged in full when made, so that no later lock, read or upload fails for the budget.
+    // Charged in full when made, so that no later lock, read or upload fails for the budget. The
+    // refusal is said by the caller, which knows what the texture is (one line naming it).
     const uint64_t bytes = TextureBudgetBytes(*t);
     const uint64_t budget = GetTextureBudget();
     if (bytes > budget || m_TextureBytes > budget - bytes) {
-        GxPrintErrorLog(u"Error/GxDevice CreateTexture over the texture budget(%ux%u asks %I64u MiB, %I64u MiB of "
-                        u"%I64u MiB held)\n",
-                        desc.Width, desc.Height, (bytes + (1u << 20) - 1) >> 20, m_TextureBytes >> 20, budget >> 20);
+        m_TextureRefusal = GxTextureRefusal{bytes, m_TextureBytes, budget};
         t->Release();
         return GXERR_OUTOFVIDEOMEMORY;
     }

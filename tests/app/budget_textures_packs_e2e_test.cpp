@@ -95,29 +95,37 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     WriteLargestPicture(folder / "big.png", kCharacterColor);
     std::string characters, story = "*MAIN\nfin(0)\nbg(\"sky\", 0)\n";
     ASSERT_TRUE(ReadFile(hostile.game / "data" / "db_rukochar.txt", characters));
+    std::string again;
     for (int i = 1; i <= 12; ++i) {
         const std::string n = std::to_string(i);
         fs::create_hard_link(folder / "big.png", folder / ("p" + n + ".png"));
         characters += std::to_string(i + 1) + "\tc" + n + "\t1\tcg/stand/big/\t\t\t0\ttoo large together\n";
         story += "sp.lcg(\"c" + n + "\", \"p" + n + "\", \"M\", \"B\")\n";
+        if (i > 1) again += "sp.lcg(\"c" + n + "\", \"p" + n + "\", \"M\", \"B\")\n";
     }
-    story += "msg(\"十二人が並びます。\")\nmsg(\"おしまい。\")\n";
+    // The refused ones are shown twice more, the first keeping its place.
+    story += "msg(\"十二人が並びます。\")\n" + again + "msg(\"もう一度。\")\n" + again + "msg(\"おしまい。\")\n";
     WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
     WriteStory(hostile, story);
 
-    const Measured twelve = PlayAndQuit(hostile, hostile.root / "twelve.png");
+    Input in;
+    in.SkipOpening().Click(50, gxdemo::TitleButtonX(gxdemo::kStart), gxdemo::TitleButtonY(gxdemo::kStart));
+    in.Click(120, 512, 100).Click(160, 512, 100).Shot(240, hostile.root / "twelve.png");
+    const Measured twelve = PlayMeasured(hostile, in, 250);
     EXPECT_EQ(twelve.run.status, 0) << twelve.run.err;
-    EXPECT_GT(twelve.frames, kQuitYesFrame) << "the main loop kept going";
+    EXPECT_EQ(twelve.frames, 250) << "the main loop kept going";
     // An 8192 x 8192 picture counts 512 MiB: the first stands, the others are refused, each with
-    // the budget's line and the loader's.
+    // one line naming it however often it is shown, and nothing else is said.
     const std::vector<std::string> errors = hostile.ErrorLog();
-    const size_t refused =
-        CountStarting(errors, "Error/GxDevice CreateTexture over the texture budget(8192x8192 asks 512 MiB");
+    const std::string head = "Error/Texture CreateTexture over the texture budget(Name:\"cg/stand/big/p";
+    const size_t refused = CountStarting(errors, head);
     const std::string all = Joined(errors);
     EXPECT_GE(refused, 10u) << all << twelve.run.err;
-    EXPECT_LE(refused, 12u);
-    EXPECT_EQ(CountStarting(errors, "Error/Texture CreateTexture Failed(Name:\"cg/stand/big/p"), refused) << all;
-    EXPECT_EQ(errors.size(), 2 * refused) << all;
+    EXPECT_LE(refused, 11u) << all;
+    EXPECT_EQ(errors.size(), refused) << all;
+    for (int i = 2; i <= 12; ++i)
+        EXPECT_LE(CountStarting(errors, head + std::to_string(i) + ".png\" Size:8192,8192 asks 512 MiB"), 1u)
+            << i << "\n" << all;
     EXPECT_LT(twelve.run.peakRssKb, untouched.run.peakRssKb + 640 * kMiBInKiB)
         << "untouched " << untouched.run.peakRssKb << " KiB";
     // The one that stands is drawn; the story's line over it too.
@@ -129,8 +137,9 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     EXPECT_TRUE(std::abs(dr) < 16 && dg < 16 && std::abs(db) < 16) << Hex(c) << ": the character that stands";
     EXPECT_GT(s.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the line";
 
-    std::printf("twelve 8192x8192 characters: untouched %ld KiB in %.1f s, hostile %ld KiB in %.1f s, %zu refused\n",
-                untouched.run.peakRssKb, untouched.seconds, twelve.run.peakRssKb, twelve.seconds, refused);
+    std::printf("twelve 8192x8192 characters, the refused shown three times: untouched %ld KiB in %.1f s, hostile %ld "
+                "KiB in %.1f s, %zu refused, %zu lines\n",
+                untouched.run.peakRssKb, untouched.seconds, twelve.run.peakRssKb, twelve.seconds, refused, errors.size());
 }
 
 TEST(BudgetE2E, ThirtyTwoPackKeysNamingOneLargePackStopAtTheBoundOfAllOpenIndexes)

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
+#include "core/GxString.h"
 #include "graphics/GxSurface.h"
+#include "graphics/GxTexture.h"
 #include "graphics/GxTextureFlex.h"
 #include "present_test_support.h"
 #include "tests/support/GxPictureWriter.h"
@@ -342,37 +345,72 @@ TEST_F(Surface, FromFileSaveAndLoadAgain)
     EXPECT_EQ(ErrorLines().back().rfind(u"Error/Surface SaveToFile Failed(Name:\"rt\" Size:37,21 ", 0), 0u);
 }
 
+// Every loader of pictures, tiled or not, says a refusal by the budget in one line naming the
+// picture, once until it loads: shown again meanwhile it is refused at once, its file not read
+// (a damaged file in its place says nothing) and no texture asked for.
 TEST_F(TextureFlex, APictureRefusedForTheBudgetIsSaidOnceUntilItLoads)
 {
     adapter.desc.textureBudget = 32ull << 20;
     ASSERT_TRUE(Create());
-    // 64 tiles: 8 MiB.
-    const std::u16string file =
-        WriteFile(logs.dir / "big.png", gxtest::WritePngRgba(gxtest::MakeTestPicture(1024, 1024, false)));
+    struct Case
+    {
+        const char* file;
+        const char16_t* line;  // how the refusal begins
+        std::function<bool(const std::u16string& file)> load;
+    };
+    GxTextureFlex flex;
+    GxTexture texture;
+    // 1024 x 1024 pictures: 64 tiles or one texture, 8 MiB either way.
+    const Case cases[] = {
+        {"flex.png", u"Error/FlexTexture CreateTexture over the texture budget(Name:",
+         [&](const std::u16string& f) { return flex.CreateFromFile(f, GXFMT_UNKNOWN, 0); }},
+        {"file.png", u"Error/Texture CreateFromFile over the texture budget(Name:",
+         [&](const std::u16string& f) { return texture.CreateFromFile(f, GXFMT_UNKNOWN, 1, 0, false); }},
+        {"on_use.png", u"Error/Texture CreateFromFile over the texture budget(Name:",
+         [&](const std::u16string& f) { return texture.CreateFromFileOnUse(f, GXFMT_UNKNOWN, 0); }},
+        {"blend.png", u"Error/Texture CreateTexture over the texture budget(Name:",
+         [&](const std::u16string& f) { return texture.CreateFromFileMultiBlend(f, {f}, GXFMT_UNKNOWN, 1); }},
+    };
+    const std::vector<uint8_t> png = gxtest::WritePngRgba(gxtest::MakeTestPicture(1024, 1024, false));
     auto fill = [&](GxDeviceTexture** other) {
         const uint64_t left = Device()->GetTextureBudget() - Device()->GetTextureBytes();
         ASSERT_EQ(Device()->CreateTexture(1024, static_cast<uint32_t>((left - (4ull << 20)) / (1024 * 8)), 1, 0,
                                           GXFMT_A8R8G8B8, GXPOOL_MANAGED, other),
                   GX_OK);
     };
-    GxDeviceTexture* other = nullptr;
-    fill(&other);
-    GxTextureFlex t;
-    for (int shown = 0; shown < 3; ++shown) EXPECT_FALSE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0)) << shown;
-    EXPECT_EQ(ErrorLines().size(), 1u);
-    EXPECT_EQ(Count(GxDeviceOp::CreateTexture), 1u) << "only the other texture was asked for";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::u16string file = WriteFile(logs.dir / c.file, png);
+        const size_t before = ErrorLines().size();
+        GxDeviceTexture* other = nullptr;
+        fill(&other);
+        Recorder().Clear();
+        EXPECT_FALSE(c.load(file));
+        ASSERT_EQ(ErrorLines().size(), before + 1);
+        // The tiled picture names itself lower-cased, the others as asked for.
+        EXPECT_EQ(GxToLower(ErrorLines().back())
+                      .rfind(GxToLower(c.line + (u"\"" + file + u"\" Size:1024,1024 asks 8 MiB, ")), 0),
+                  0u)
+            << GxWideToUtf8(ErrorLines().back());
+        const size_t asked = Count(GxDeviceOp::CreateTexture);
+        WriteFile(logs.dir / c.file, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+        for (int shown = 1; shown < 3; ++shown) EXPECT_FALSE(c.load(file)) << shown;
+        EXPECT_EQ(ErrorLines().size(), before + 1) << "no second line, and the damaged file not read";
+        EXPECT_EQ(Count(GxDeviceOp::CreateTexture), asked) << "no texture asked for";
 
-    // With room again it loads; refused once more later, it is said again.
-    other->Release();
-    EXPECT_TRUE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0));
-    t.Release();
-    fill(&other);
-    EXPECT_FALSE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0));
-    EXPECT_FALSE(t.CreateFromFile(file, GXFMT_UNKNOWN, 0));
-    ASSERT_EQ(ErrorLines().size(), 2u);
-    for (const auto& l : ErrorLines())
-        EXPECT_EQ(l.rfind(u"Error/FlexTexture CreateTexture over the texture budget(Name:", 0), 0u) << GxWideToUtf8(l);
-    other->Release();
+        // With room again it loads; refused once more later, it is said again.
+        WriteFile(logs.dir / c.file, png);
+        other->Release();
+        EXPECT_TRUE(c.load(file));
+        flex.ReleaseAll();
+        texture.ReleaseAll();
+        fill(&other);
+        EXPECT_FALSE(c.load(file));
+        EXPECT_FALSE(c.load(file));
+        ASSERT_EQ(ErrorLines().size(), before + 2);
+        EXPECT_EQ(ErrorLines().back().rfind(c.line, 0), 0u) << GxWideToUtf8(ErrorLines().back());
+        other->Release();
+    }
 }
 
 TEST_F(TextureFlex, FromFileWithAColourKey)

@@ -375,23 +375,30 @@ TEST_F(RecordingDevice, TexturesCountAgainstOneBudgetAndGiveItBackWhenReleased)
     ASSERT_EQ(dev->CreateTexture(256, 256, 0, 0, GXFMT_A8R8G8B8, GXPOOL_MANAGED, &chain), GX_OK);
     EXPECT_EQ(dev->GetTextureBytes(), base + 4 * kMiB + 2 * 349524);
 
-    // Past the budget: refused with one line and nothing handed out or counted.
+    // Past the budget: refused, nothing handed out or counted, and no line: the caller, which
+    // knows what the texture is, says it from the figures the device offers.
     const uint32_t errors = GxGetErrorCount();
     GxDeviceTexture* over = reinterpret_cast<GxDeviceTexture*>(1);
     EXPECT_EQ(dev->CreateTexture(1024, 512, 1, 0, GXFMT_A8R8G8B8, GXPOOL_MANAGED, &over), GXERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(over, nullptr);
+    const GxTextureRefusal refusal = dev->GetTextureRefusal();
+    EXPECT_EQ(refusal.asks, 4 * kMiB);
+    EXPECT_EQ(refusal.held, base + 4 * kMiB + 2 * 349524);
+    EXPECT_EQ(refusal.budget, dev->GetTextureBudget());
     GxDeviceSurface* overTarget = nullptr;
     EXPECT_EQ(dev->CreateTexture(1024, 512, 1, GXUSAGE_RENDERTARGET, GXFMT_A8R8G8B8, GXPOOL_DEFAULT, &over),
               GXERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(dev->CreateRenderTarget(1024, 512, GXFMT_A8R8G8B8, GXMULTISAMPLE_NONE, 0, false, &overTarget),
               GXERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(overTarget, nullptr);
-    EXPECT_EQ(GxGetErrorCount(), errors + 3);
+    EXPECT_EQ(dev->GetTextureRefusal().asks, 4 * kMiB);
+    EXPECT_EQ(GxGetErrorCount(), errors);
     EXPECT_EQ(dev->GetTextureBytes(), base + 4 * kMiB + 2 * 349524);
 
     // A scratch surface has no GPU copy: it counts once, and fits where a picture would not.
     GxDeviceSurface* scratch = nullptr;
     ASSERT_EQ(dev->CreateOffscreenPlainSurface(1024, 512, GXFMT_A8R8G8B8, GXPOOL_SCRATCH, &scratch), GX_OK);
+    EXPECT_EQ(dev->GetTextureRefusal().asks, 0u) << "the figures are the last texture's";
     EXPECT_EQ(dev->GetTextureBytes(), base + 6 * kMiB + 2 * 349524);
 
     // Released textures give their bytes back, and what was refused now fits.
