@@ -9,6 +9,7 @@
 #include "task/GxCoreTrace.h"
 #include "task/GxTaskManage.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "game/GxGameFrame.h"
 #include "media/GxMovie.h"
 #include "media/GxSound.h"
@@ -39,9 +40,14 @@ bool GxCore::Run()
     const uint32_t timedFrom = m_Harness ? m_Harness->GetOptions().reportFramesFrom : 1;
     uint64_t longest = 0, longestCpu = 0;
     uint32_t longestFrame = 0, longestCpuFrame = 0;
+    // The most work the engine charged to one frame, in its own units: what the frame did,
+    // whatever the machine's speed.
+    uint64_t mostWork = 0;
+    uint32_t mostWorkFrame = 0;
     while (!m_Quit) {
         const uint64_t passStart = GxMonotonicMicros();
         const uint64_t passCpuStart = GxThreadCpuMicros();
+        const uint64_t passWorkStart = GxGetWork();
         // SIGTERM or SIGINT: the program's own quit, asked once, so the frame ends as any other.
         if (!m_TerminationSeen && GxIsTerminationRequested()) {
             m_TerminationSeen = true;
@@ -80,6 +86,11 @@ bool GxCore::Run()
             longest = pass;
             longestFrame = m_FramesRun;
         }
+        const uint64_t passWork = GxGetWork() - passWorkStart;
+        if (m_FramesRun >= timedFrom && passWork > mostWork) {
+            mostWork = passWork;
+            mostWorkFrame = m_FramesRun;
+        }
         if (m_FramesRun >= timedFrom && passCpu > longestCpu) {
             longestCpu = passCpu;
             longestCpuFrame = m_FramesRun;
@@ -95,9 +106,13 @@ bool GxCore::Run()
 
     if (m_Harness && m_Harness->WantsScreenshot()) WriteScreenshot(m_Harness->GetOptions().screenshotPath);
     if (m_Harness && m_Harness->GetOptions().reportFrames)
-        std::fprintf(stderr, "frames: %u run, %u repeated, longest %llu ms (frame %u), %llu ms of the main thread (frame %u)\n",
+        std::fprintf(stderr,
+                     "frames: %u run, %u repeated, longest %llu ms (frame %u), %llu ms of the main thread (frame %u), "
+                     "most work %llu units (frame %u) of a budget of %llu\n",
                      m_FramesRun, m_FramesRepeated, static_cast<unsigned long long>((longest + 999) / 1000), longestFrame,
-                     static_cast<unsigned long long>((longestCpu + 999) / 1000), longestCpuFrame);
+                     static_cast<unsigned long long>((longestCpu + 999) / 1000), longestCpuFrame,
+                     static_cast<unsigned long long>(mostWork), mostWorkFrame,
+                     static_cast<unsigned long long>(kGxBoundScriptWorkPerFrame));
     if (GetFrameCheckFailures() != 0)
         std::fprintf(stderr, "gxplay: frame check: %u undrawn frames would have shown a stale picture\n",
                      GetFrameCheckFailures());

@@ -354,22 +354,28 @@ inline MeasuredRun PlayStartShotAndQuit(const DemoCopy& demo, const std::filesys
 }
 
 // The frame report (GX_FRAME_REPORT) at the end of a run's stderr:
-// "frames: <n> run, <m> repeated, longest <ms> ms (frame <k>), <ms> ms of the main thread (frame <j>)".
+// "frames: <n> run, <m> repeated, longest <ms> ms (frame <k>), <ms> ms of the main thread (frame <j>),
+// most work <w> units (frame <i>) of a budget of <b>".
 struct FrameReportLine
 {
     int frames = -1;
     int longestMs = -1;     // on the wall clock
     int longestCpuMs = -1;  // in the main thread's processor time
+    long long mostWork = -1;  // the most work the engine charged to one frame, in its own units
+    long long workBudget = -1;  // the frame's work budget those units are held against
 };
 
 inline FrameReportLine ReadFrameReport(const std::string& err)
 {
     FrameReportLine f;
     const size_t at = err.find("frames: ");
-    int repeated = 0, frame = 0;
+    int repeated = 0, frame = 0, cpuFrame = 0, workFrame = 0;
     if (at != std::string::npos)
-        std::sscanf(err.c_str() + at, "frames: %d run, %d repeated, longest %d ms (frame %d), %d ms", &f.frames, &repeated,
-                    &f.longestMs, &frame, &f.longestCpuMs);
+        std::sscanf(err.c_str() + at,
+                    "frames: %d run, %d repeated, longest %d ms (frame %d), %d ms of the main thread (frame %d), "
+                    "most work %lld units (frame %d) of a budget of %lld",
+                    &f.frames, &repeated, &f.longestMs, &frame, &f.longestCpuMs, &cpuFrame, &f.mostWork, &workFrame,
+                    &f.workBudget);
     return f;
 }
 
