@@ -91,38 +91,48 @@ def check_page(page):
     faults = []
     rel_page = os.path.relpath(page, ROOT)
     here = os.path.dirname(page)
+    # The page's prose as one text, code blocks and code spans blanked, so that a link whose text
+    # runs over a line break is still found; its line is counted from its offset.
+    lines = {}
     for number, line in prose_lines(page):
-        prose = CODE_SPAN.sub("", line)
-        if SPEC_WORDS.search(prose):
-            faults.append("%s:%d: names the specification (%s)" % (rel_page, number, SPEC_WORDS.search(prose).group(0)))
-        targets = [m.group(1) for m in INLINE_LINK.finditer(prose)]
-        m = REFERENCE_LINK.match(prose)
+        lines[number] = CODE_SPAN.sub("", line)
+    count = max(lines) if lines else 0
+    prose = "\n".join(lines.get(n, "") for n in range(1, count + 1))
+
+    def line_of(offset):
+        return prose.count("\n", 0, offset) + 1
+
+    for m in SPEC_WORDS.finditer(prose):
+        faults.append("%s:%d: names the specification (%s)" % (rel_page, line_of(m.start()), m.group(0)))
+    targets = [(line_of(m.start()), m.group(1)) for m in INLINE_LINK.finditer(prose)]
+    for number, line in lines.items():
+        m = REFERENCE_LINK.match(line)
         if m:
-            targets.append(m.group(1))
-        for target in targets:
-            if not target:
-                faults.append("%s:%d: an empty link" % (rel_page, number))
-                continue
-            if re.match(r"^[a-zA-Z][a-zA-Z0-9+.-]*:", target):
-                continue  # another site (https:, mailto:): not fetched
-            path_part, _, anchor = target.partition("#")
-            if path_part.startswith("/"):
-                faults.append("%s:%d: %s: an absolute path (links are relative to the page)" % (rel_page, number, target))
-                continue
-            dest = os.path.normpath(os.path.join(here, path_part)) if path_part else page
-            if os.path.commonpath([dest, ROOT]) != ROOT:
-                faults.append("%s:%d: %s: leads out of the checkout" % (rel_page, number, target))
-                continue
-            if not os.path.exists(dest):
-                faults.append("%s:%d: %s: no such file" % (rel_page, number, target))
-                continue
-            if anchor:
-                if not dest.endswith(".md") or os.path.isdir(dest):
-                    faults.append("%s:%d: %s: an anchor into a page that is no Markdown page" % (rel_page, number, target))
-                elif anchor not in anchors_of(dest):
-                    faults.append("%s:%d: %s: no heading \"%s\" in %s" % (rel_page, number, target, anchor,
-                                                                       os.path.relpath(dest, ROOT)))
-    return faults
+            targets.append((number, m.group(1)))
+    for number, target in targets:
+        if not target:
+            faults.append("%s:%d: an empty link" % (rel_page, number))
+            continue
+        if re.match(r"^[a-zA-Z][a-zA-Z0-9+.-]*:", target):
+            continue  # another site (https:, mailto:): not fetched
+        path_part, _, anchor = target.partition("#")
+        if path_part.startswith("/"):
+            faults.append("%s:%d: %s: an absolute path (links are relative to the page)" % (rel_page, number, target))
+            continue
+        dest = os.path.normpath(os.path.join(here, path_part)) if path_part else page
+        if os.path.commonpath([dest, ROOT]) != ROOT:
+            faults.append("%s:%d: %s: leads out of the checkout" % (rel_page, number, target))
+            continue
+        if not os.path.exists(dest):
+            faults.append("%s:%d: %s: no such file" % (rel_page, number, target))
+            continue
+        if anchor:
+            if not dest.endswith(".md") or os.path.isdir(dest):
+                faults.append("%s:%d: %s: an anchor into a page that is no Markdown page" % (rel_page, number, target))
+            elif anchor not in anchors_of(dest):
+                faults.append("%s:%d: %s: no heading \"%s\" in %s" % (rel_page, number, target, anchor,
+                                                                   os.path.relpath(dest, ROOT)))
+    return sorted(faults, key=lambda f: int(f.split(":")[1]))
 
 
 def main(argv):
