@@ -1,7 +1,7 @@
 // Every size a game folder's data can push the engine to, in one place. The folder is someone
 // else's data: each of these is checked before memory or disk follows what the folder says, and
 // going past one is one log line, a script error or a cut, never an abort. Each bound lies far
-// above what a real game holds and far below what the machine has. README.md lists them with
+// above what a real game holds and far below what the machine has. docs/bounds.md lists them with
 // what happens past each; the code that checks a bound names it from here.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
 #include "game/GxUserDataPerman.h"
+#include "moa/GxMoaBuiltinDefault.h"
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaVariable.h"
 #include "platform/device/GxPresentRect.h"
@@ -203,7 +204,7 @@ bool DebugOutput(int32_t index, GxMoaVariable& args, GxMoaWorker& worker, const 
     if (args.GetArraySize() < 1 && !args.SetArraySize(1)) return true;
     const GxMoaVariable* first = args.GetElement(0);
     const std::u16string text = first ? first->GetString() : std::u16string();
-    if (index == 6) {
+    if (index == GxMoaBuiltinIndex(GxMoaBuiltinId::Trace)) {
         if (GxMoa* owner = worker.GetOwner()) owner->OutputTrace(u"%s", text);
     } else {
         GxPrintDebugLog(u"%s\n", text);
@@ -219,7 +220,8 @@ bool CallGameCommand(GxMoaBuiltinEx& builtins, std::u16string_view name, int32_t
                      GxMoaWorker& worker, GxMoaScriptEntity* entity, GxMoaExecStack& execStack, GxMoaVariable& result)
 {
     // Indices 6 and 7 (trace and debug-log output) are taken over by the game.
-    if (index == 6 || index == 7) return DebugOutput(index, args, worker, builtins.GetCore());
+    if (index == GxMoaBuiltinIndex(GxMoaBuiltinId::Trace) || index == GxMoaBuiltinIndex(GxMoaBuiltinId::DebugLog))
+        return DebugOutput(index, args, worker, builtins.GetCore());
     if (index >= 1 && index < 300) {
         return builtins.GxMoaBuiltinDefault::CallBuiltin(name, index, args, worker, entity, execStack, result);
     }

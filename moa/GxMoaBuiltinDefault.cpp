@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/GxBounds.h"
 #include "core/GxFile.h"
@@ -86,6 +87,19 @@ bool JumpOrCall(bool call, std::u16string_view name, const std::u16string& label
     return false;
 }
 
+// Each index is named once, in order of its index.
+constexpr bool NamesAscendByIndex()
+{
+    for (size_t k = 1; k < std::size(kGxMoaBuiltinNames); ++k) {
+        if (GxMoaBuiltinIndex(kGxMoaBuiltinNames[k - 1].id) >= GxMoaBuiltinIndex(kGxMoaBuiltinNames[k].id)) return false;
+        for (size_t j = 0; j < k; ++j) {
+            if (kGxMoaBuiltinNames[j].name == kGxMoaBuiltinNames[k].name) return false;
+        }
+    }
+    return true;
+}
+static_assert(NamesAscendByIndex());
+
 }  // namespace
 
 bool GxMoaDumpProgram(const GxMoa& program, GxMoaDumpSink& out, int32_t level)
@@ -97,40 +111,41 @@ bool GxMoaBuiltinDefault::CallBuiltin(std::u16string_view name, int32_t index, G
                                       GxMoaWorker& worker, GxMoaScriptEntity* entity, GxMoaExecStack& execStack,
                                       GxMoaVariable& result)
 {
+    using B = GxMoaBuiltinId;
     const Args a(args);
     // Every index below that needs an argument does nothing without an argument array.
-    switch (index) {
-    case 1: if (a.Present()) result.SetInt64(a[0].GetInt64()); return true;
-    case 2: if (a.Present()) result.SetFloat(a[0].GetFloat()); return true;
-    case 3: if (a.Present()) result.SetString(a[0].GetString()); return true;
-    case 4: if (a.Present()) result.SetInt64(a[0].GetValueType() == GxMoaValueType::Array ? 1 : 0); return true;
-    case 5: if (a.Present()) result.SetInt64(a[0].GetArraySize()); return true;
-    case 6:
+    switch (static_cast<GxMoaBuiltinId>(index)) {
+    case B::Int: if (a.Present()) result.SetInt64(a[0].GetInt64()); return true;
+    case B::Float: if (a.Present()) result.SetFloat(a[0].GetFloat()); return true;
+    case B::Str: if (a.Present()) result.SetString(a[0].GetString()); return true;
+    case B::IsArray: if (a.Present()) result.SetInt64(a[0].GetValueType() == GxMoaValueType::Array ? 1 : 0); return true;
+    case B::ArraySize: if (a.Present()) result.SetInt64(a[0].GetArraySize()); return true;
+    case B::Trace:
         if (a.Present()) {
             if (GxMoa* owner = worker.GetOwner()) owner->OutputTrace(u"%s", a[0].GetString());
         }
         return true;
-    case 7: if (a.Present()) GxPrintDebugLog(u"%s\n", a[0].GetString()); return true;
-    case 8: if (a.Present()) GxPrintErrorLog(u"%s\n", a[0].GetString()); return true;
-    case 9: if (a.Present()) result.SetInt64(GxFileExists(a[0].GetString())); return true;
-    case 10: if (a.Present()) result.SetInt64(GxFileGetSize(a[0].GetString())); return true;
-    case 11: if (a.Present()) result.SetInt64(a[0].GetStringLength()); return true;
-    case 12:
+    case B::DebugLog: if (a.Present()) GxPrintDebugLog(u"%s\n", a[0].GetString()); return true;
+    case B::ErrorLog: if (a.Present()) GxPrintErrorLog(u"%s\n", a[0].GetString()); return true;
+    case B::FileExists: if (a.Present()) result.SetInt64(GxFileExists(a[0].GetString())); return true;
+    case B::FileSize: if (a.Present()) result.SetInt64(GxFileGetSize(a[0].GetString())); return true;
+    case B::StrLen: if (a.Present()) result.SetInt64(a[0].GetStringLength()); return true;
+    case B::SubStr:
         if (a.Present()) result.SetString(SubString(a[0].GetString(), Low32(a[1]), Low32(a[2])));
         return true;
-    case 13: if (a.Present()) result.SetString(GxToLower(a[0].GetString())); return true;
-    case 14: if (a.Present()) result.SetString(GxToUpper(a[0].GetString())); return true;
-    case 15:
+    case B::ToLower: if (a.Present()) result.SetString(GxToLower(a[0].GetString())); return true;
+    case B::ToUpper: if (a.Present()) result.SetString(GxToUpper(a[0].GetString())); return true;
+    case B::StrFind:
         if (a.Present()) result.SetInt64(FindText(a[0].GetString(), a[1].GetString(), a[2].GetInt64()));
         return true;
-    case 16:
+    case B::IsLabel:
         if (a.Present()) {
             const GxMoa* owner = worker.GetOwner();
             const bool found = owner && owner->IsLabelInScript(GxToLower(a[1].GetString()), a[0].GetString());
             result.SetInt64(found ? 1 : 0);
         }
         return true;
-    case 17:
+    case B::Dump:
         if (a.Present()) {
             const GxMoa* owner = worker.GetOwner();
             // A dump refused or not written is logged, and no error of the script.
@@ -139,45 +154,45 @@ bool GxMoaBuiltinDefault::CallBuiltin(std::u16string_view name, int32_t index, G
             });
         }
         return true;
-    case 20: result.SetInt64(GxGetSystemDefaultLcid()); return true;
-    case 21: result.SetString(GxGetTimeZoneStandardName()); return true;
-    case 22: result.SetInt64(GxGetTimeZoneBias()); return true;
-    case 23: result.SetInt64(GxGetTimeNow()); return true;
-    case 24: if (a.Present()) result.SetInt64(GxGetTimeYear(a[0].GetInt64())); return true;
-    case 25: if (a.Present()) result.SetInt64(GxGetTimeMonth(a[0].GetInt64())); return true;
-    case 26: if (a.Present()) result.SetInt64(GxGetTimeDay(a[0].GetInt64())); return true;
-    case 27: if (a.Present()) result.SetInt64(GxGetTimeHour(a[0].GetInt64())); return true;
-    case 28: if (a.Present()) result.SetInt64(GxGetTimeMinute(a[0].GetInt64())); return true;
-    case 29: if (a.Present()) result.SetInt64(GxGetTimeSecond(a[0].GetInt64())); return true;
-    case 30: if (a.Present()) result.SetInt64(GxGetTimeWeekDay(a[0].GetInt64())); return true;
-    case 31: if (a.Present()) result.SetInt64(GxGetTimeYearDay(a[0].GetInt64())); return true;
-    case 32: result.SetString(GxGetCurrentDirectory()); return true;
-    case 64:
-    case 66:
+    case B::Locale: result.SetInt64(GxGetSystemDefaultLcid()); return true;
+    case B::TimeZoneName: result.SetString(GxGetTimeZoneStandardName()); return true;
+    case B::TimeZoneBias: result.SetInt64(GxGetTimeZoneBias()); return true;
+    case B::Time: result.SetInt64(GxGetTimeNow()); return true;
+    case B::Year: if (a.Present()) result.SetInt64(GxGetTimeYear(a[0].GetInt64())); return true;
+    case B::Month: if (a.Present()) result.SetInt64(GxGetTimeMonth(a[0].GetInt64())); return true;
+    case B::Day: if (a.Present()) result.SetInt64(GxGetTimeDay(a[0].GetInt64())); return true;
+    case B::Hour: if (a.Present()) result.SetInt64(GxGetTimeHour(a[0].GetInt64())); return true;
+    case B::Minute: if (a.Present()) result.SetInt64(GxGetTimeMinute(a[0].GetInt64())); return true;
+    case B::Second: if (a.Present()) result.SetInt64(GxGetTimeSecond(a[0].GetInt64())); return true;
+    case B::WeekDay: if (a.Present()) result.SetInt64(GxGetTimeWeekDay(a[0].GetInt64())); return true;
+    case B::YearDay: if (a.Present()) result.SetInt64(GxGetTimeYearDay(a[0].GetInt64())); return true;
+    case B::CurrentDir: result.SetString(GxGetCurrentDirectory()); return true;
+    case B::Jump:
+    case B::Call:
         if (!a.Present()) return true;
         return JumpOrCall(index == 66, name, a[0].GetString(), a.Ptr(1), worker, entity, execStack);
-    case 65:
-    case 67: {
+    case B::JumpIf:
+    case B::CallIf: {
         if (!a.Present()) return true;
         const std::u16string label = a[0].GetInt64() != 0 ? a[1].GetString() : a[2].GetString();
         if (label.empty()) return true;
         return JumpOrCall(index == 67, name, label, a.Ptr(3), worker, entity, execStack);
     }
-    case 68: worker.ReturnFromCall(a.Ptr(0)); return true;
-    case 69:
+    case B::Return: worker.ReturnFromCall(a.Ptr(0)); return true;
+    case B::ReturnIf:
         if (a.Present() && a[0].GetInt64() != 0) worker.ReturnFromCall(a.Ptr(1));
         return true;
-    case 70: worker.Exit(a.Ptr(0)); return true;
-    case 71: result.Assign(worker.GetResult()); return true;
-    case 100: if (a.Present()) result.SetInt64(SignInt64(a[0].GetInt64())); return true;
-    case 101: if (a.Present()) result.SetInt64(AbsInt64(a[0].GetInt64())); return true;
-    case 102: if (a.Present()) result.SetFloat(SignDouble(a[0].GetFloat())); return true;
-    case 103: if (a.Present()) result.SetFloat(std::fabs(a[0].GetFloat())); return true;
-    case 104: if (a.Present()) result.SetFloat(std::fmod(a[0].GetFloat(), a[1].GetFloat())); return true;
-    case 105: if (a.Present()) result.SetFloat(std::pow(a[0].GetFloat(), a[1].GetFloat())); return true;
-    case 106: if (a.Present()) result.SetFloat(std::sqrt(a[0].GetFloat())); return true;
-    case 107: if (a.Present()) result.SetFloat(std::exp(a[0].GetFloat())); return true;
-    case 108: if (a.Present()) result.SetFloat(std::log(a[0].GetFloat())); return true;
+    case B::Exit: worker.Exit(a.Ptr(0)); return true;
+    case B::Result: result.Assign(worker.GetResult()); return true;
+    case B::Sign: if (a.Present()) result.SetInt64(SignInt64(a[0].GetInt64())); return true;
+    case B::Abs: if (a.Present()) result.SetInt64(AbsInt64(a[0].GetInt64())); return true;
+    case B::FSign: if (a.Present()) result.SetFloat(SignDouble(a[0].GetFloat())); return true;
+    case B::FAbs: if (a.Present()) result.SetFloat(std::fabs(a[0].GetFloat())); return true;
+    case B::FMod: if (a.Present()) result.SetFloat(std::fmod(a[0].GetFloat(), a[1].GetFloat())); return true;
+    case B::Pow: if (a.Present()) result.SetFloat(std::pow(a[0].GetFloat(), a[1].GetFloat())); return true;
+    case B::Sqrt: if (a.Present()) result.SetFloat(std::sqrt(a[0].GetFloat())); return true;
+    case B::Exp: if (a.Present()) result.SetFloat(std::exp(a[0].GetFloat())); return true;
+    case B::Log: if (a.Present()) result.SetFloat(std::log(a[0].GetFloat())); return true;
     default: return false;
     }
 }

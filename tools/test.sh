@@ -38,6 +38,8 @@ rel_flags="-O2 -g1 -DNDEBUG"  # RelWithDebInfo's optimisation, line tables only
 
 # The folder order first: an include that runs up names itself in a second.
 step layers python3 tools/check-layers.py
+# Every relative link and anchor of the README and docs/ resolves.
+step links python3 tools/check-links.py
 step configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fast[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$rel_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$rel_flags" >/dev/null
 step build cmake --build build -j "$jobs"

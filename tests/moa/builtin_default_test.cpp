@@ -7,6 +7,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <optional>
+#include <set>
 
 #include "core/GxFile.h"
 #include "core/GxScriptFile.h"
@@ -151,6 +152,21 @@ TEST_F(BuiltinTest, MathAndUnknownIndices)
         bool ok = true;
         EXPECT_TRUE(Call(index, {I(1)}, &ok).IsNull());
         EXPECT_FALSE(ok) << index;
+    }
+}
+
+// The switch and the table of names agree: every named index is answered (with no argument
+// array, so nothing happens), and every index the table does not name is refused.
+TEST_F(BuiltinTest, EveryNamedIndexIsAnsweredAndNoOther)
+{
+    std::set<int32_t> named;
+    for (const GxMoaBuiltinName& b : kGxMoaBuiltinNames) named.insert(GxMoaBuiltinIndex(b.id));
+    EXPECT_EQ(named.size(), std::size(kGxMoaBuiltinNames));
+    for (int32_t index = -2; index <= 320; ++index) {
+        GxMoaVariable notArray = I(0);
+        bool ok = !named.count(index);
+        CallWith(index, notArray, &ok);
+        EXPECT_EQ(ok, named.count(index) == 1) << index;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxString.h"
+#include "moa/GxMoaBuiltinDefault.h"
 #include "tests/support/GxContentFixture.h"
 
 namespace {
@@ -20,22 +21,6 @@ struct NamedCode
 {
     std::u16string_view name;
     int32_t code;
-};
-
-// Test names of the generic builtins (see the header).
-constexpr NamedCode kGenericBuiltins[] = {
-    {u"int", 1},          {u"float", 2},         {u"str", 3},           {u"isarray", 4},
-    {u"arraysize", 5},    {u"trace", 6},         {u"debuglog", 7},      {u"errorlog", 8},
-    {u"fileexists", 9},   {u"filesize", 10},     {u"strlen", 11},       {u"substr", 12},
-    {u"tolower", 13},     {u"toupper", 14},      {u"strfind", 15},      {u"islabel", 16},
-    {u"dump", 17},        {u"locale", 20},       {u"timezonename", 21}, {u"timezonebias", 22},
-    {u"time", 23},        {u"year", 24},         {u"month", 25},        {u"day", 26},
-    {u"hour", 27},        {u"minute", 28},       {u"second", 29},       {u"weekday", 30},
-    {u"yearday", 31},     {u"currentdir", 32},   {u"jump", 64},         {u"jumpif", 65},
-    {u"call", 66},        {u"callif", 67},       {u"return", 68},       {u"returnif", 69},
-    {u"exit", 70},        {u"result", 71},       {u"sign", 100},        {u"abs", 101},
-    {u"fsign", 102},      {u"fabs", 103},        {u"fmod", 104},        {u"pow", 105},
-    {u"sqrt", 106},       {u"exp", 107},         {u"log", 108},
 };
 
 constexpr NamedCode kKeywords[] = {
@@ -110,7 +95,7 @@ GxMoaPackageBuilder::GxMoaPackageBuilder() : GxMoaPackageBuilder(true) {}
 GxMoaPackageBuilder::GxMoaPackageBuilder(bool withGenericBuiltins)
 {
     if (withGenericBuiltins)
-        for (const NamedCode& b : kGenericBuiltins) AddBuiltin(b.name, b.code);
+        for (const GxMoaBuiltinName& b : kGxMoaBuiltinNames) AddBuiltin(b.name, GxMoaBuiltinIndex(b.id));
 }
 
 void GxMoaPackageBuilder::AddBuiltin(std::u16string_view name, int32_t index, int32_t relatedIndex, int32_t builtinType)

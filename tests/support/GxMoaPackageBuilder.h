@@ -73,15 +73,10 @@
 // class defaults to INGAME. STATIC definitions go to the script, GLOBAL and EXTERN ones to the
 // program. The line keeps its tokens (the run loop passes over a declaration line).
 //
-// Builtins. The table starts with test names for the generic builtins (int 1, float 2, str 3,
-// isarray 4, arraysize 5, trace 6, debuglog 7, errorlog 8, fileexists 9, filesize 10,
-// strlen 11, substr 12, tolower 13, toupper 14, strfind 15, islabel 16, dump 17, locale 20,
-// timezonename 21, timezonebias 22, time 23, year 24, month 25, day 26, hour 27, minute 28,
-// second 29, weekday 30, yearday 31, currentdir 32, jump 64, jumpif 65, call 66, callif 67,
-// return 68, returnif 69, exit 70, result 71, sign 100, abs 101, fsign 102, fabs 103, fmod 104,
-// pow 105, sqrt 106, exp 107, log 108). AddBuiltin adds game commands or renames; every
-// builtin of the table is written into the package. Add builtins before the scripts that use
-// them.
+// Builtins. The table starts with the generic builtins under their names in kGxMoaBuiltinNames
+// (moa/GxMoaBuiltinDefault.h: int 1, fileexists 9, strfind 15, jump 64, log 108 ...).
+// AddBuiltin adds game commands or renames; every builtin of the table is written into the
+// package. Add builtins before the scripts that use them.
 //
 // Anything the syntax cannot express (odd token shapes, scopes in the high bits, branch
 // positions 2 and 3) can be set on the model afterwards: GetProgram() is an ordinary GxMoa
