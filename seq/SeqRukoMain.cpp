@@ -322,7 +322,13 @@ void SeqRukoMain::RunScript()
             }
             return;
         }
-        if (!budget.Step([worker] { return worker->Run(g_MoaBuiltinEx); })) break;
+        // Where the statement stands: a run that ends leaves no stack to tell it.
+        m_LastScript = worker->GetScriptName(nullptr);
+        m_LastLine = worker->GetLine(nullptr);
+        if (!budget.Step([worker] { return worker->Run(g_MoaBuiltinEx); })) {
+            ReportSilentStop();
+            break;
+        }
     }
     // The script waits, ends or stopped: a later loop is a new one.
     m_BudgetWarned = false;
@@ -349,6 +355,37 @@ int SeqRukoMain::Draw(int32_t param, int32_t layer)
 
 // ---------------------------------------------------------------------------------------------
 // Idle and lock tests, visibility
+
+namespace {
+
+// The generic builtins that end a run: return, returnif, exit.
+constexpr int32_t kBuiltinReturn = 68;
+constexpr int32_t kBuiltinReturnIf = 69;
+constexpr int32_t kBuiltinExit = 70;
+
+}  // namespace
+
+void SeqRukoMain::ReportSilentStop()
+{
+    // A stop the script reported, or a replayed scene that ends and goes back to its room, says
+    // its own word; a pending screen change moves on by itself.
+    const GxUserData* data = UserData();
+    if (!g_MoaEx || !g_MoaWorkerEx || g_MoaWorkerEx->IsRunning() || g_MoaEx->IsErrorStop()) return;
+    if ((data && data->m_ReplayMode) || (m_Manager && m_Manager->IsChangeSequencePending())) return;
+    // Nothing would run again and nothing tells the player why: the story stops on the error.
+    const GxMoaScript* script = g_MoaEx->FindScript(m_LastScript);
+    const GxMoaToken* first = script && m_LastLine >= 0 && m_LastLine < script->GetLineCount()
+                                  ? &script->GetTokenAt(GxMoaRunPos(m_LastLine, 0))
+                                  : nullptr;
+    const int32_t index = first && first->GetType() == MOATOKEN_BUILTIN ? static_cast<int32_t>(first->GetInt()) : -1;
+    if (index == kBuiltinReturn || index == kBuiltinReturnIf)
+        g_MoaEx->OutputError(m_LastScript, m_LastLine, u"戻り先のないreturnです。callで呼ばれていないところからは戻れないため、物語が止まります");
+    else if (index == kBuiltinExit)
+        g_MoaEx->OutputError(m_LastScript, m_LastLine, u"exitでスクリプトが終わり、次に実行する文がないため物語が止まります");
+    else
+        g_MoaEx->OutputError(m_LastScript, m_LastLine, u"スクリプトの終わりに達し、次に実行する文がないため物語が止まります");
+    g_MoaEx->SetErrorStop();
+}
 
 bool SeqRukoMain::IsIdle()
 {

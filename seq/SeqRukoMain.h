@@ -108,6 +108,9 @@ private:
     // stand layer's local name.
     GxTaskActor* FindHoldLayer(const std::u16string& name) const;
     void RunScript();
+    // The script stopped without a word of its own (a return() with no call to return to, the
+    // end of the script, exit()) while the story waits for it: a script error at its last line.
+    void ReportSilentStop();
     void ChangeTo(const char16_t* name);
     // Restores a hidden window; true when it was hidden.
     bool RestoreWindow();
@@ -122,6 +125,8 @@ private:
     GxTransitParam m_BGTransit;
     bool m_BudgetWarned = false;
     bool m_ReplayEndLogged = false;
+    std::u16string m_LastScript;  // the statement run last
+    int32_t m_LastLine = -1;
 
     GxTaskFolder* m_Root = nullptr;
     GxTaskLayer* m_Visual = nullptr;
