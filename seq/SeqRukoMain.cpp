@@ -322,9 +322,17 @@ void SeqRukoMain::RunScript()
             }
             return;
         }
-        // Where the statement stands: a run that ends leaves no stack to tell it.
+        // Where the statement stands (a position past a line's end runs the next line's first
+        // token): a run that ends leaves no stack to tell it.
         m_LastScript = worker->GetScriptName(nullptr);
         m_LastLine = worker->GetLine(nullptr);
+        if (const GxMoaExecStackElement* top = GxMoaGetExecStackTop(worker->GetExecStack());
+            top && top->m_Pos.m_pScriptEntity && top->m_Pos.m_pScriptEntity->GetScript()) {
+            const GxMoaScript& s = *top->m_Pos.m_pScriptEntity->GetScript();
+            GxMoaRunPos next(top->m_Pos.m_Line, top->m_Pos.m_Pos);
+            if (s.CheckPos(next) < 0) s.NextToken(next);
+            if (s.CheckPos(next) == 1) m_LastLine = next.m_Line;
+        }
         if (!budget.Step([worker] { return worker->Run(g_MoaBuiltinEx); })) {
             ReportSilentStop();
             break;

@@ -119,10 +119,12 @@ GxGamePackageFolder::GxGamePackageFolder(const std::string& gameFolder) : m_Sett
         std::u16string text = line;
         while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
         const bool partOut = LeavesPartOut(text);
+        const bool rowOut = text.find(u"/ID out of range[") != std::u16string::npos;
+        const char* what = rowOut    ? ": play leaves that row out, with the rows after it in the file"
+                           : partOut ? ": play reads what it names as empty or 0"
+                                     : ": play cannot read the table";
         m_TableLines.push_back({!partOut, folder.string() + ": " + (partOut ? "warning: " : "error: ") +
-                                              "play's table reader says " + GxWideToUtf8(text) +
-                                              (partOut ? ": play goes on without what it names"
-                                                       : ": play cannot read the table")});
+                                              "play's table reader says " + GxWideToUtf8(text) + what});
     }
     if (GxFileExists(kGxCharTableFile) == 0) m_TableFault = "is missing";
 }
