@@ -218,6 +218,9 @@ public:
         return false;
     }
 
+    // The same, without telling: for a check a line does not need.
+    bool TableReadsQuietly() const { return m_Folder && m_Folder->TableFault().empty(); }
+
     // The file play finds for a character's picture, empty when none; a script names the same
     // few pictures many times, and each look-up asks the file system.
     const std::u16string& FindPicture(const DBRukoCharData& row, std::u16string_view part, std::u16string& tried)
@@ -540,7 +543,7 @@ std::string TextLineFault(const GxMoa& program, CharacterCheck& characters, std:
                    ": play shows it to the player as dialogue (a command's line starts with its word; a full-width "
                    "blank makes the line text)";
     }
-    if (!characters.TableReads()) return {};
+    if (!characters.TableReadsQuietly()) return {};
     const DBRukoChar& table = GxGetDBRukoChar();
     for (int32_t id = 0; id < table.GetRowsMade(); ++id) {
         const std::u16string& name = static_cast<const DBRukoChar&>(table).GetRow(id)->CharName;

@@ -254,6 +254,7 @@ TEST_F(PackageFolder, AMistakeThatPlayWouldMeetLateIsAnErrorWithItsFileAndLine)
 TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarning)
 {
     WriteText(m_Dir / "data/db_rukochar.txt", "1\truko\t1\tstand/\t\t\t0\t\n");
+    WriteText(m_Dir / "cg/bg/sky.png", "a picture's name is all the writer looks at");
     const std::vector<std::pair<const char*, std::string>> good = {
         {"labels here, in a later file, local, or empty where that does nothing",
          "*MAIN\njump(\"LATER\")\ncall(\"@sub\")\njumpif(x, \"MAIN\", \"\")\ncallif(0, \"\", \"@sub\")\n*@sub\nreturn(0)\n"},
@@ -359,16 +360,16 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
         {11, "sp.lcg(\"ルコー\", \"normal\", \"M\", \"B\")",
          "sp.lcg: no character \"ルコー\" in data/db_rukochar.txt: play stops the story here"},
         {16, "sp.color(\"Ruko\", 0xFF0000)", "sp.color: no character \"Ruko\" in data/db_rukochar.txt: play stops the story here"},
-        {16, "sp.alpha(\"\", 128)", "sp.alpha: no character \"\" in data/db_rukochar.txt: play stops the story here"},
+        {16, "sp.alpha(\"\", 128)",
+         "sp.alpha: argument 1 is missing: play stops the story here (sp.alpha:レイヤー名がありません)"},
         {16, "x = sp.wa(\"*\")", "sp.wa: no character \"*\" in data/db_rukochar.txt: play stops the story here"},
         {11, "sp.lcg(\"ルコ\", \"nomral\", \"M\", \"B\")", "sp.lcg: ルコ has no picture \"nomral\" " + noPicture},
         {16, "ruko(\"nomral\")", "ruko: ruko has no picture \"nomral\" " + noPicture},
         {11, "stand(\"ルコ\", \"M\", \"B\")\n> normal\n\"nomral\"\nendstand",
          "stand: ルコ has no picture \"nomral\" " + noPicture, 13},
         {11, "stand(\"ルコ\")\n\"normal\"\nwa.click()\nendstand",
-         "stand: the block holds 組み込み関数名 String:wa.click before its endstand, where only pictures may stand: play "
-         "stops the story here",
-         13},
+         "`stand` on line 11 has no `endstand`: play stops the story at line 13, where the block meets 組み込み関数名 "
+         "String:wa.click, which no block may hold"},
         {11, "stand(\"ルコー\")\nendstand", "stand: no character \"ルコー\" in data/db_rukochar.txt: play stops the story here"},
         {16, "sp.lgc(\"ルコ\", \"normal\", \"M\", \"B\")",
          "sp.lgc names no command: play stops the story here (no layer operation sp.lgc)"},
@@ -422,36 +423,84 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
                             ":4: error: wa.clik names no command: play stops the story here (no layer operation sp.clik)\n");
 }
 
-// A character table that does not read (missing, or a line's ID outside the table) is said once,
-// where a line first needs it; the characters and pictures are not checked then, and a word that
-// names no command is only a warning: exit status 0 and the package written. A dotted word whose
+// A missing character table is said once, where a line first needs it; the characters and
+// pictures are not checked then, and a word that names no command is only a warning: exit status
+// 0 and the package written (play finds no voice folder either: a warning). A dotted word whose
 // operation no layer has still stops the story.
 TEST_F(DemoPackage, WithoutItsCharacterTableTheWordsAreWarningsSaidOnce)
 {
     const std::string table = (m_Game / "data/db_rukochar.txt").string();
-    for (const bool missing : {true, false}) {
-        SCOPED_TRACE(missing ? "missing" : "damaged");
-        if (missing) fs::remove(table);
-        else WriteText(table, "1\tルコ\t1\tcg/stand/ruko/\t\tvoices/ruko/\t0\t\n80\truko\t1\t\t\t\t0\t\n");
-        ChangeLine(16, "msgg(\"x\")");
-        const std::string story = ReadBytes(m_Game / "scripts/main.txt");
-        WriteText(m_Game / "scripts/main.txt", story + "bg.alpha(128)\nsp.lcg(\"ルコー\", \"nomral\")\n");
-        const ToolRun r = RunPack(m_Game);
-        EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(r.output, table + ": warning: the character table " + (missing ? "is missing" : "does not read") +
-                                ": the characters and pictures of layer commands are not checked, and a word that names "
-                                "no command is only a warning\n" +
-                                Story() + ":16: warning: msgg names no command: the line runs as sp.lcg(\"msgg\", ...), "
-                                          "a character's picture\n" +
-                                Story() + ":67: warning: bg.alpha names no command: the line runs as sp.alpha(\"bg\", "
-                                          "...), an operation on the layer \"bg\"\n");
-        EXPECT_TRUE(ReadBytes(Package()) != ReadBytes(Demo() / "bincode/moacode.mwb")) << "the package is written";
+    fs::remove(table);
+    ChangeLine(16, "msgg(\"x\")");
+    const std::string story = ReadBytes(m_Game / "scripts/main.txt");
+    WriteText(m_Game / "scripts/main.txt", story + "bg.alpha(128)\nsp.lcg(\"ルコー\", \"nomral\")\n");
+    const ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, table +
+                            ": warning: the character table is missing: the characters and pictures of layer commands are "
+                            "not checked, and a word that names no command is only a warning\n" +
+                            Story() + ":14: warning: vo: no voice \"ruko_hello\" (ruko_hello): play goes on without it\n" +
+                            Story() + ":16: warning: msgg names no command: the line runs as sp.lcg(\"msgg\", ...), "
+                                      "a character's picture\n" +
+                            Story() + ":67: warning: bg.alpha names no command: the line runs as sp.alpha(\"bg\", "
+                                      "...), an operation on the layer \"bg\"\n");
+    EXPECT_TRUE(ReadBytes(Package()) != ReadBytes(Demo() / "bincode/moacode.mwb")) << "the package is written";
 
-        WriteText(m_Game / "scripts/main.txt", story + "wa.clik()\n");
-        const ToolRun stops = RunPack(m_Game);
-        EXPECT_EQ(stops.status, 1) << stops.output;
-        EXPECT_NE(stops.output.find(Story() + ":67: error: wa.clik names no command"), std::string::npos) << stops.output;
-    }
+    WriteText(m_Game / "scripts/main.txt", story + "wa.clik()\n");
+    const ToolRun stops = RunPack(m_Game);
+    EXPECT_EQ(stops.status, 1) << stops.output;
+    EXPECT_NE(stops.output.find(Story() + ":67: error: wa.clik names no command"), std::string::npos) << stops.output;
+}
+
+// The character table is read as play reads it: a row whose ID lies outside the table is left out
+// with the rows after it in the file (a warning naming it) and the rows before it are checked; a
+// cell that is no number reads as 0 (a warning with its line and column); a table play refuses
+// as a whole fails the build, naming the file, and keeps the package that was there.
+TEST_F(DemoPackage, TheTablesAreReadAsPlayReadsThem)
+{
+    const std::string kept = ReadBytes(Package());
+    const fs::path table = m_Game / "data/db_rukochar.txt";
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string ruko = "1\tルコ\t1\tcg/stand/ruko/\t\tvoices/ruko/\t0\t\n";
+
+    // Row 80 after ルコ: ルコ is checked, "ruko" (after it) is not there for play.
+    WriteText(table, bom + ruko + "80\tx\t1\t\t\t\t0\t\n2\truko\t1\tcg/stand/ruko/\t\t*\t0\t\n");
+    ChangeLine(16, "sp.lcg(\"ルコ\", \"nomral\")");
+    ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output, m_Game.string() +
+                            ": warning: play's table reader says DBRukoChar/ID out of range[data/db_rukochar.txt/80]: play "
+                            "leaves that row out, with the rows after it in the file\n" +
+                            Story() + ":16: error: sp.lcg: ルコ has no picture \"nomral\" (cg/stand/ruko/nomral, with or "
+                                      "without a picture's extension, is neither in the game folder nor in its packs): play "
+                                      "stops the story here\n");
+    ChangeLine(16, "ruko.alpha(128)");
+    r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(Story() + ":16: error: ruko.alpha names no command and no character"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(ReadBytes(Package()), kept);
+
+    // A cell that is no number: a warning with its line and column, and the rest is checked.
+    WriteText(table, bom + "1\tルコ\tone\tcg/stand/ruko/\t\tvoices/ruko/\t0\t\n");
+    ChangeLine(16, "wa.click()");
+    r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, m_Game.string() +
+                            ": warning: play's table reader says DBRukoChar/not a number[data/db_rukochar.txt/line 1/ID "
+                            "1/SubLayerNum]: \"one\" reads as 0: play reads what it names as empty or 0\n");
+
+    // A table play refuses whole (text it does not decode): an error naming the file.
+    WriteText(table, ruko);
+    WriteText(m_Game / "data/db_rpmode.txt", "\xFE\xFF\x00\x31");
+    WriteText(Package(), kept);
+    r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(m_Game.string() + ": error: play's table reader says Error/GxLoadTextFile UTF-16BE text is not "
+                                              "supported(data/db_rpmode.txt): play cannot read the table\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(ReadBytes(Package()), kept) << "the package that was there is kept";
 }
 
 // Label handling grows with the labels, not with their square: 200,000 labels, each jumping to
