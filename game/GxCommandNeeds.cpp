@@ -48,14 +48,26 @@ const GxCommandNeeds kNeeds[] = {
     {u"stand", 0, kNoLayer, {}},
 };
 
-// A file of the folder, with the extensions of its kind; the path tried stays when none exists.
-bool FindInFolder(const GxSystemConfig& sc, int32_t folder, std::u16string_view name, bool (*find)(std::u16string&),
-                  std::u16string& file)
+// The kinds of name that are files of one folder, found through the extensions of their kind.
+struct FolderKind
 {
-    file = sc.m_AssetFolder[folder];
-    file += name;
-    return find(file);
-}
+    GxCommandNameKind kind;
+    int32_t folder;
+    bool (*find)(std::u16string& name);
+    bool GxSystemConfig::*stops;  // the developer's switch; null: a missing file always stops
+    const char16_t* message;
+    bool namesPath;               // the message ends in the path tried
+};
+
+const FolderKind kFolderKinds[] = {
+    {K::Background, kGxFolderCgBg, GxFindImageFile, &GxSystemConfig::m_ErrorStopNotFound_BG, u"画像ファイルが見つかりません", false},
+    {K::EventPicture, kGxFolderCgEv, GxFindImageFile, &GxSystemConfig::m_ErrorStopNotFound_EV, u"画像ファイルが見つかりません", true},
+    {K::Transition, kGxFolderCgTr, GxFindImageFile, nullptr, u"トランジション画像ファイルが見つかりません", false},
+    {K::Movie, kGxFolderMovies, GxFindMovieFile, nullptr, u"動画ファイルが見つかりません", true},
+    {K::Music, kGxFolderBgms, GxFindSoundFile, &GxSystemConfig::m_ErrorStopNotFound_BGM, u"BGMファイルが見つかりません", true},
+    {K::Ambience, kGxFolderSoundBgvs, GxFindSoundFile, &GxSystemConfig::m_ErrorStopNotFound_BGV, u"BGVファイルが見つかりません", true},
+    {K::Sound, kGxFolderSoundSe, GxFindSoundFile, &GxSystemConfig::m_ErrorStopNotFound_SE, u"SEファイルが見つかりません", true},
+};
 
 }  // namespace
 
@@ -69,68 +81,40 @@ const GxCommandNeeds* GxFindCommandNeeds(std::u16string_view word)
 GxCommandNameLookup GxLookUpCommandName(GxCommandNameKind kind, std::u16string_view name, const GxSystemConfig& sc)
 {
     GxCommandNameLookup r;
-    switch (kind) {
-    case K::None:
-        r.found = true;
+    for (const FolderKind& f : kFolderKinds) {
+        if (f.kind != kind) continue;
+        r.file = sc.m_AssetFolder[f.folder];
+        r.file += name;
+        // The name stays as it was when no file is found: the path tried.
+        r.found = f.find(r.file);
+        r.stops = !f.stops || sc.*f.stops;
+        if (!r.found) r.message = f.namesPath ? f.message + (u"[" + r.file + u"]") : std::u16string(f.message);
         return r;
-    case K::Background:
-        r.found = FindInFolder(sc, kGxFolderCgBg, name, GxFindImageFile, r.file);
-        r.stops = sc.m_ErrorStopNotFound_BG;
-        r.message = u"画像ファイルが見つかりません";
-        break;
-    case K::EventPicture:
-        r.found = FindInFolder(sc, kGxFolderCgEv, name, GxFindImageFile, r.file);
-        r.stops = sc.m_ErrorStopNotFound_EV;
-        r.message = u"画像ファイルが見つかりません[" + r.file + u"]";
-        break;
-    case K::Transition:
-        r.found = FindInFolder(sc, kGxFolderCgTr, name, GxFindImageFile, r.file);
-        r.stops = true;
-        r.message = u"トランジション画像ファイルが見つかりません";
-        break;
-    case K::Movie:
-        r.found = FindInFolder(sc, kGxFolderMovies, name, GxFindMovieFile, r.file);
-        r.stops = true;
-        r.message = u"動画ファイルが見つかりません[" + sc.m_AssetFolder[kGxFolderMovies] + std::u16string(name) + u"]";
-        break;
-    case K::Music:
-        r.found = FindInFolder(sc, kGxFolderBgms, name, GxFindSoundFile, r.file);
-        r.stops = sc.m_ErrorStopNotFound_BGM;
-        r.message = u"BGMファイルが見つかりません[" + r.file + u"]";
-        break;
-    case K::Ambience:
-        r.found = FindInFolder(sc, kGxFolderSoundBgvs, name, GxFindSoundFile, r.file);
-        r.stops = sc.m_ErrorStopNotFound_BGV;
-        r.message = u"BGVファイルが見つかりません[" + r.file + u"]";
-        break;
-    case K::Sound:
-        r.found = FindInFolder(sc, kGxFolderSoundSe, name, GxFindSoundFile, r.file);
-        r.stops = sc.m_ErrorStopNotFound_SE;
-        r.message = u"SEファイルが見つかりません[" + r.file + u"]";
-        break;
+    }
+    r.file = name;
+    switch (kind) {
     case K::Voice:
-        r.file = name;
         r.found = GxFindVoiceFile(r.file) != 0;
         r.stops = sc.m_ErrorStopNotFound_VO;
-        r.message = u"ボイスファイルが見つかりません[" + std::u16string(name) + u"]";
+        if (!r.found) r.message = u"ボイスファイルが見つかりません[" + std::u16string(name) + u"]";
         break;
     case K::ReplayLabel:
-        r.file = name;
         r.found = GxIsReplayLabel(r.file);
         r.stops = true;
-        r.message = u"ラベル名[" + r.file + u"]はリプレイモード定義と一致しません";
+        if (!r.found) r.message = u"ラベル名[" + r.file + u"]はリプレイモード定義と一致しません";
         break;
     case K::GalleryName: {
         int32_t row = 0;
         int32_t entry = 0;
-        r.file = name;
         r.found = GxFindCGByFileTitle(r.file, &row, &entry);
         r.stops = true;
-        r.message = u"定義されていない画像名です";
+        if (!r.found) r.message = u"定義されていない画像名です";
         break;
     }
+    default:
+        r.found = true;
+        break;
     }
-    if (r.found) r.message.clear();
     return r;
 }
 

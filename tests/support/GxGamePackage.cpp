@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cwctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +277,13 @@ std::string PictureFault(CharacterCheck& characters, std::u16string_view command
            "packs): play stops the story here";
 }
 
+// The character command a layer operation name[.operation] runs as: "sp" + the operation after
+// the last dot, lower-cased, or sp.lcg without one.
+std::u16string LayerCommand(std::u16string_view word)
+{
+    return word.find(u'.') == std::u16string_view::npos ? u"sp.lcg" : GxToLower(u"sp" + GxGetExtension(word));
+}
+
 // A statement's first word that names no command: the game runs it as a layer operation,
 // name[.operation](...) as the character command "sp" + ".operation" (sp.lcg without one) with
 // the name as its first argument. What an author is told, empty when the word is what it seems
@@ -292,8 +298,7 @@ std::string UnknownWordFault(const GxMoa& program, const std::set<std::u16string
     const std::string text = GxWideToUtf8(word);
     // As the game takes the word apart: the layer before the first dot, the operation after the last.
     const std::u16string layer = GxGetFileTitle(word);
-    const std::u16string command =
-        word.find(u'.') == std::u16string_view::npos ? u"sp.lcg" : GxToLower(u"sp" + GxGetExtension(word));
+    const std::u16string command = LayerCommand(word);
     if (!program.FindBuiltinDefine(command)) {
         *stops = true;
         return text + " names no command: play stops the story here (no layer operation " + GxWideToUtf8(command) + ")";
@@ -374,7 +379,11 @@ public:
     std::u16string said;
 };
 
-bool IsWord(std::u16string_view word, std::u16string_view name) { return word == name; }
+// The characters of a command word ("wa.click", "se_0").
+bool IsCommandWordChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.';
+}
 
 // A block that a command reads from the script after its statement ("text" up to "endtext",
 // "stand" up to "endstand"), read as the command reads it from `at`; `at` is left past it. What
@@ -424,6 +433,15 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, const s
         afterIfBody = false;
         GxMoaRunPos out;
         list.clear();
+        if (GxMoaIsLoopWord(t.GetType())) {
+            fail(line, GxWideToUtf8(t.GetDebugText()) + " is a control word play does not run (未実装の制御構造です[" +
+                           GxWideToUtf8(t.GetDebugText()) + "]): play stops the story here");
+            continue;
+        }
+        if (GxMoaIsDeclarationStart(t.GetType())) {
+            script.NextLine(p);
+            continue;
+        }
         switch (t.GetType()) {
         case MOATOKEN_BUILTIN:
         case MOATOKEN_VARIABLE:
@@ -435,7 +453,7 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, const s
             }
             if (!script.CheckPos(out) || !(out.m_Line > p.m_Line || out.m_Pos > p.m_Pos)) script.NextToken(out);
             const std::u16string_view word = t.GetStringView();
-            if (t.GetType() == MOATOKEN_BUILTIN && (IsWord(word, u"text") || IsWord(word, u"stand"))) {
+            if (t.GetType() == MOATOKEN_BUILTIN && (word == u"text" || word == u"stand")) {
                 if (const std::string fault = BlockFault(script, word, line, out); !fault.empty()) {
                     if (told.count(line) == 0) Report(report, file, line, true, fault);
                     ok = false;
@@ -468,14 +486,6 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, const s
             script.NextToken(p);
             continue;
         }
-        case MOATOKEN_WHILE:
-        case MOATOKEN_FOR:
-        case MOATOKEN_DO:
-        case MOATOKEN_CONTINUE:
-        case MOATOKEN_BREAK:
-            fail(line, GxWideToUtf8(t.GetDebugText()) + " is a control word play does not run (未実装の制御構造です[" +
-                           GxWideToUtf8(t.GetDebugText()) + "]): play stops the story here");
-            continue;
         case MOATOKEN_BLOCKEND:
             if (t.GetInt() == MOABLOCK_IF || t.GetInt() == MOABLOCK_ELSE) {
                 afterIfBody = true;
@@ -483,16 +493,6 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, const s
                 continue;
             }
             fail(line, "\"}\" closes a block play does not run (未実装のブロック終端です): play stops the story here");
-            continue;
-        case MOATOKEN_DEFINE:
-        case MOATOKEN_BUILTINDECL:
-        case MOATOKEN_STATIC:
-        case MOATOKEN_GLOBAL:
-        case MOATOKEN_EXTERN:
-        case MOATOKEN_NOSAVE:
-        case MOATOKEN_INGAME:
-        case MOATOKEN_PERMAN:
-            script.NextLine(p);
             continue;
         case MOATOKEN_UNKNOWN: {
             // A layer operation: name[.operation](arguments), compiled as the game compiles it;
@@ -536,7 +536,7 @@ std::string TextLineFault(const GxMoa& program, CharacterCheck& characters, std:
     const std::u16string_view rest = text.substr(i);
     if (i > 0) {
         size_t n = 0;
-        while (n < rest.size() && (std::isalnum(rest[n] < 0x80 ? static_cast<int>(rest[n]) : 0) || rest[n] == u'_' || rest[n] == u'.')) ++n;
+        while (n < rest.size() && IsCommandWordChar(rest[n])) ++n;
         const std::u16string_view word = rest.substr(0, n);
         if (n > 0 && n < rest.size() && rest[n] == u'(' && program.FindBuiltinDefine(word))
             return "this line starts with blanks and the command " + GxWideToUtf8(word) +
@@ -552,8 +552,8 @@ std::string TextLineFault(const GxMoa& program, CharacterCheck& characters, std:
         if (next != u'.' && next != u'(') continue;
         return "this line starts with the character " + GxWideToUtf8(name) + " and \"" + GxWideToUtf8(std::u16string(1, next)) +
                "\": play shows it to the player as dialogue (a line that starts with a character that is not ASCII is "
-               "text; write the operation as sp" + (next == u'.' ? GxWideToUtf8(GxGetExtension(rest.substr(0, rest.find(u'(')))) : std::string(".lcg")) +
-               "(\"" + GxWideToUtf8(name) + "\", ...))";
+               "text; write the operation as " + GxWideToUtf8(LayerCommand(rest.substr(0, rest.find(u'(')))) + "(\"" +
+               GxWideToUtf8(name) + "\", ...))";
     }
     return {};
 }
