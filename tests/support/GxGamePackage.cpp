@@ -606,7 +606,10 @@ bool CheckNeeds(const GxCommandNeeds& needs, const GxGamePackageFolder* folder, 
             Report(report, file, line, true, what + ": play stops the story here (" + word + ":" + GxWideToUtf8(found.message) + ")");
             ok = false;
         } else {
-            Report(report, file, line, false, what + ": play goes on without it");
+            // A picture's layer shows the missing-picture mark with the name; a sound is not heard.
+            const bool picture = needs.names[a] == GxCommandNameKind::Background || needs.names[a] == GxCommandNameKind::EventPicture;
+            Report(report, file, line, false,
+                   what + (picture ? ": play goes on, with the missing-picture mark in its place" : ": play goes on without it"));
         }
     }
     return ok;

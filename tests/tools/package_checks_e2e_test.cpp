@@ -92,6 +92,9 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
     Shot dialogue;
     ASSERT_TRUE(ReadShot(demo.root / "dialogue.png", dialogue));
     EXPECT_GT(dialogue.Bright(70, 595, 230, 625), 50);
+    // The event picture that is not there: its layer shows the missing-picture mark.
+    const uint32_t mark = dialogue.At(30, 30);
+    EXPECT_TRUE((mark >> 16 & 0xFF) > 200 && (mark >> 8 & 0xFF) < 60 && (mark & 0xFF) > 200) << Hex(mark);
 }
 
 TEST(PackageChecksE2E, AReturnWithNoCallToReturnToStopsOnAScriptErrorAtItsLine)

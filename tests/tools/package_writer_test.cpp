@@ -598,8 +598,8 @@ TEST_F(DemoPackage, EveryLineThatStopsPlayIsAnErrorAndEveryLinePlayGetsPastAWarn
         {16, "WHILE (n < 3) {\n}", true, "WHILE is a control word play does not run (未実装の制御構造です[WHILE])" + stops},
         {16, "msg(\"a\"))", true, "\")\" without \"(\""},
         // Names play goes on without.
-        {10, "bg(\"skyy\", 0)", false, "bg: no background picture \"skyy\" (cg/bg/skyy): play goes on without it"},
-        {32, "ev(\"ev_dmeo\", 1000)", false, "ev: no event picture \"ev_dmeo\" (cg/ev/ev_dmeo): play goes on without it"},
+        {10, "bg(\"skyy\", 0)", false, "bg: no background picture \"skyy\" (cg/bg/skyy): play goes on, with the missing-picture mark in its place"},
+        {32, "ev(\"ev_dmeo\", 1000)", false, "ev: no event picture \"ev_dmeo\" (cg/ev/ev_dmeo): play goes on, with the missing-picture mark in its place"},
         {9, "bgm(\"demo_thme\")", false, "bgm: no music \"demo_thme\" (bgms/demo_thme): play goes on without it"},
         {18, "se(\"chme\")", false, "se: no sound effect \"chme\" (sounds/se/chme): play goes on without it"},
         {15, "vo(\"ruko_hallo\")", false, "vo: no voice \"ruko_hallo\" (ruko_hallo): play goes on without it"},
