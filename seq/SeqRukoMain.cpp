@@ -324,14 +324,14 @@ void SeqRukoMain::RunScript()
         }
         // Where the statement stands (a position past a line's end runs the next line's first
         // token): a run that ends leaves no stack to tell it.
-        m_LastScript = worker->GetScriptName(nullptr);
-        m_LastLine = worker->GetLine(nullptr);
+        m_LastScript = nullptr;
         if (const GxMoaExecStackElement* top = GxMoaGetExecStackTop(worker->GetExecStack());
             top && top->m_Pos.m_pScriptEntity && top->m_Pos.m_pScriptEntity->GetScript()) {
-            const GxMoaScript& s = *top->m_Pos.m_pScriptEntity->GetScript();
+            m_LastScript = top->m_Pos.m_pScriptEntity->GetScript();
             GxMoaRunPos next(top->m_Pos.m_Line, top->m_Pos.m_Pos);
-            if (s.CheckPos(next) < 0) s.NextToken(next);
-            if (s.CheckPos(next) == 1) m_LastLine = next.m_Line;
+            if (m_LastScript->CheckPos(next) < 0) m_LastScript->NextToken(next);
+            // Past the script's end the line that ran last is the one to name.
+            m_LastLine = m_LastScript->CheckPos(next) == -2 ? top->m_Pos.m_Line : next.m_Line;
         }
         if (!budget.Step([worker] { return worker->Run(g_MoaBuiltinEx); })) {
             ReportSilentStop();
@@ -381,17 +381,21 @@ void SeqRukoMain::ReportSilentStop()
     if (!g_MoaEx || !g_MoaWorkerEx || g_MoaWorkerEx->IsRunning() || g_MoaEx->IsErrorStop()) return;
     if ((data && data->m_ReplayMode) || (m_Manager && m_Manager->IsChangeSequencePending())) return;
     // Nothing would run again and nothing tells the player why: the story stops on the error.
-    const GxMoaScript* script = g_MoaEx->FindScript(m_LastScript);
-    const GxMoaToken* first = script && m_LastLine >= 0 && m_LastLine < script->GetLineCount()
-                                  ? &script->GetTokenAt(GxMoaRunPos(m_LastLine, 0))
-                                  : nullptr;
-    const int32_t index = first && first->GetType() == MOATOKEN_BUILTIN ? static_cast<int32_t>(first->GetInt()) : -1;
+    if (!m_LastScript) return;
+    int32_t index = -1;
+    if (m_LastLine >= 0 && m_LastLine < m_LastScript->GetLineCount()) {
+        for (const GxMoaToken& t : m_LastScript->m_Lines[static_cast<size_t>(m_LastLine)].m_Tokens) {
+            const int64_t i = t.GetType() == MOATOKEN_BUILTIN ? t.GetInt() : -1;
+            if (i == kBuiltinReturn || i == kBuiltinReturnIf || i == kBuiltinExit) index = static_cast<int32_t>(i);
+        }
+    }
+    const std::u16string& name = m_LastScript->m_ScriptName;
     if (index == kBuiltinReturn || index == kBuiltinReturnIf)
-        g_MoaEx->OutputError(m_LastScript, m_LastLine, u"戻り先のないreturnです。callで呼ばれていないところからは戻れないため、物語が止まります");
+        g_MoaEx->OutputError(name, m_LastLine, u"戻り先のないreturnです。callで呼ばれていないところからは戻れないため、物語が止まります");
     else if (index == kBuiltinExit)
-        g_MoaEx->OutputError(m_LastScript, m_LastLine, u"exitでスクリプトが終わり、次に実行する文がないため物語が止まります");
+        g_MoaEx->OutputError(name, m_LastLine, u"exitでスクリプトが終わり、次に実行する文がないため物語が止まります");
     else
-        g_MoaEx->OutputError(m_LastScript, m_LastLine, u"スクリプトの終わりに達し、次に実行する文がないため物語が止まります");
+        g_MoaEx->OutputError(name, m_LastLine, u"スクリプトの終わりに達し、次に実行する文がないため物語が止まります");
     g_MoaEx->SetErrorStop();
 }
 

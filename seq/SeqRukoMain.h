@@ -25,6 +25,8 @@ class GxTaskUIMessageWindowFx;
 class GxUserConfig;
 class GxUserData;
 
+class GxMoaScript;
+
 class SeqRukoMain : public GxSeqTransitBase, public GxMainScreen
 {
 public:
@@ -125,7 +127,7 @@ private:
     GxTransitParam m_BGTransit;
     bool m_BudgetWarned = false;
     bool m_ReplayEndLogged = false;
-    std::u16string m_LastScript;  // the statement run last
+    const GxMoaScript* m_LastScript = nullptr;  // the statement run last
     int32_t m_LastLine = -1;
 
     GxTaskFolder* m_Root = nullptr;

@@ -1,6 +1,6 @@
 // What the package writer lets through as a warning, play gets past as the warning says; and a
-// story that stops with nothing left to run (a return() after a jump) stops on a script error,
-// with its banner and its line in the error log, as the writer warned.
+// story that stops with nothing left to run (a return() after a jump, exit(), the script's end)
+// stops on a script error, with its banner and its line in the error log.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,34 +97,47 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
     EXPECT_TRUE((mark >> 16 & 0xFF) > 200 && (mark >> 8 & 0xFF) < 60 && (mark & 0xFF) > 200) << Hex(mark);
 }
 
-TEST(PackageChecksE2E, AReturnWithNoCallToReturnToStopsOnAScriptErrorAtItsLine)
+// The ways a story stops with nothing left to run, while the main play screen waits for it: each is
+// a script error at its line (one line in the error log, the banner over the story), and gxpack
+// warns of the jump that leads to a return().
+TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLine)
 {
-    DemoCopy demo;
-    WriteFile(demo.game / "scripts/main.txt",
-              "*MAIN\n"
-              "fin(0)\n"
-              "bg(\"town\", 0)\n"
-              "jump(\"SIDE\")\n"
-              "*SIDE\n"
-              "x = 1\n"
-              "return()\n");
-    const ToolSaid said = Pack(demo);
-    ASSERT_EQ(said.status, 0) << said.output;
-    EXPECT_EQ(said.output, (demo.game / "scripts/main.txt").string() +
-                               ":4: warning: jump: the block at *SIDE ends in return(), which has no call to return to "
-                               "after a jump: play stops the story there (call(\"SIDE\") returns)\n");
+    const struct
+    {
+        const char* name;
+        const char* story;
+        std::string warning;  // what gxpack says, after "<file>:"
+        std::string error;    // the error log's line, its start
+    } cases[] = {
+        {"a return() after a jump", "*MAIN\nfin(0)\nbg(\"town\", 0)\njump(\"SIDE\")\n*SIDE\nx = 1\nreturn()\n",
+         "4: warning: jump: the block at *SIDE ends in return(), which has no call to return to after a jump: play stops "
+         "the story there (call(\"SIDE\") returns)\n",
+         "err:[Script=\"main.txt\"/line=7] 戻り先のないreturnです"},
+        {"exit()", "*MAIN\nfin(0)\nbg(\"town\", 0)\nIF (1) { exit() }\n", "",
+         "err:[Script=\"main.txt\"/line=4] exitでスクリプトが終わり"},
+        {"the script's end", "*MAIN\nfin(0)\nbg(\"town\", 0)\nx = 1\n", "",
+         "err:[Script=\"main.txt\"/line=4] スクリプトの終わりに達し"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoCopy demo;
+        WriteFile(demo.game / "scripts/main.txt", c.story);
+        const ToolSaid said = Pack(demo);
+        ASSERT_EQ(said.status, 0) << said.output;
+        EXPECT_EQ(said.output, c.warning.empty() ? "" : (demo.game / "scripts/main.txt").string() + ":" + c.warning);
 
-    const fs::path shot = demo.root / "stopped.png";
-    const MeasuredRun m = PlayStartShotAndQuit(demo, shot, 110, 120, 150, 400);
-    ASSERT_EQ(m.run.status, 0) << m.run.err;
-    EXPECT_GT(m.frames, 150) << "the loop went on after the error and the quit dialog ended the program";
-    const std::vector<std::string> errors = demo.ErrorLog();
-    ASSERT_EQ(errors.size(), 1u) << m.run.err;
-    EXPECT_EQ(errors[0].rfind("err:[Script=\"main.txt\"/line=7] 戻り先のないreturnです", 0), 0u) << errors[0];
-    // The error banner lies over the top left of the stopped story.
-    Shot s;
-    ASSERT_TRUE(ReadShot(shot, s)) << m.run.err;
-    EXPECT_GT(s.Bright(0, 0, 400, 40), 200);
+        const fs::path shot = demo.root / "stopped.png";
+        const MeasuredRun m = PlayStartShotAndQuit(demo, shot, 110, 120, 150, 400);
+        ASSERT_EQ(m.run.status, 0) << m.run.err;
+        EXPECT_GT(m.frames, 150) << "the loop went on after the error and the quit dialog ended the program";
+        const std::vector<std::string> errors = demo.ErrorLog();
+        ASSERT_EQ(errors.size(), 1u) << m.run.err;
+        EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+        // The error banner lies over the top left of the stopped story.
+        Shot s;
+        ASSERT_TRUE(ReadShot(shot, s)) << m.run.err;
+        EXPECT_GT(s.Bright(0, 0, 400, 40), 200);
+    }
 }
 
 }  // namespace package_checks_e2e
