@@ -9,6 +9,7 @@
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
+#include "tests/tools/gxpack_run.h"
 
 using namespace coretest;
 using namespace gxdemo;
@@ -16,26 +17,6 @@ using namespace gxdemo;
 namespace package_checks_e2e {
 
 namespace fs = std::filesystem;
-
-struct ToolSaid
-{
-    int status = -1;
-    std::string output;
-};
-
-// The real tool over the game folder, its stderr kept.
-ToolSaid Pack(const DemoCopy& demo)
-{
-    const std::string command = "\"" + std::string(GX_BINARY_DIR) + "/tools/gxpack\" '" + demo.game.string() + "' 2>&1";
-    ToolSaid r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[512];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -63,7 +44,7 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
               "bg(\"town\", 0)\n"
               "msg(\"おわり\")\n"
               "wa.time(600000, 0, 0)\n");
-    const ToolSaid said = Pack(demo);
+    const ToolRun said = RunPack(demo.game);
     ASSERT_EQ(said.status, 0) << said.output;
     EXPECT_EQ(Count(said.output, ": warning: "), 7u) << said.output;
     EXPECT_EQ(Count(said.output, ": error: "), 0u) << said.output;
@@ -122,7 +103,7 @@ TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLi
         SCOPED_TRACE(c.name);
         DemoCopy demo;
         WriteFile(demo.game / "scripts/main.txt", c.story);
-        const ToolSaid said = Pack(demo);
+        const ToolRun said = RunPack(demo.game);
         ASSERT_EQ(said.status, 0) << said.output;
         EXPECT_EQ(said.output, c.warning.empty() ? "" : (demo.game / "scripts/main.txt").string() + ":" + c.warning);
 

@@ -22,6 +22,7 @@
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 #include "tests/support/GxPackWriter.h"
+#include "tests/tools/gxpack_run.h"
 
 namespace {
 
@@ -151,27 +152,6 @@ TEST_F(PackageFolder, TheToolWritesThePackageAndSaysWhyWhenItCannot)
     WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\n> hello\n");
     ASSERT_EQ(run("'" + m_Dir.string() + "'"), 0);
     EXPECT_GT(fs::file_size(Package()), 0u);
-}
-
-// The tool run on a folder: its exit status and what it printed (stdout and stderr).
-struct ToolRun
-{
-    int status = -1;
-    std::string output;
-};
-
-ToolRun RunPack(const fs::path& folder)
-{
-    const std::string command = "\"" + std::string(GX_BINARY_DIR) + "/tools/gxpack\" '" + folder.string() + "' 2>&1";
-    ToolRun r;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
 }
 
 std::string ReadBytes(const fs::path& file)
