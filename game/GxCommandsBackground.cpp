@@ -7,6 +7,7 @@
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "game/DBCGMode.h"
+#include "game/GxCommandNeeds.h"
 #include "game/GxCommandsScreen.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameLookup.h"
@@ -22,12 +23,12 @@ namespace {
 struct PictureKind
 {
     GxAssetFolderIndex folder;
-    bool GxSystemConfig::*stopWhenMissing;
+    GxCommandNameKind name;
     bool event;
 };
 
-constexpr PictureKind kBackground{kGxFolderCgBg, &GxSystemConfig::m_ErrorStopNotFound_BG, false};
-constexpr PictureKind kEvent{kGxFolderCgEv, &GxSystemConfig::m_ErrorStopNotFound_EV, true};
+constexpr PictureKind kBackground{kGxFolderCgBg, GxCommandNameKind::Background, false};
+constexpr PictureKind kEvent{kGxFolderCgEv, GxCommandNameKind::EventPicture, true};
 
 // An event picture counts as seen in the gallery when its file title names a gallery cell.
 void MarkGalleryPictureSeen(GxGameCommandCall& call, const std::u16string& file)
@@ -72,23 +73,24 @@ bool ShowPicture(GxGameCommandCall& call, const PictureKind& kind)
     }
     const GxSystemConfig& sc = GxCommandSystemConfig(call);
     const std::u16string& folder = sc.m_AssetFolder[kind.folder];
-    std::u16string picture = folder + call.ArgString(0);
+    const GxCommandNameLookup found = GxLookUpCommandName(kind.name, call.ArgString(0), sc);
     // With the switch off a missing picture goes to the layer, which shows its error picture.
-    if (!GxFindImageFile(picture) && sc.*kind.stopWhenMissing) {
-        if (kind.event) call.Error(u"画像ファイルが見つかりません[%s]", picture);
-        else call.Error(u"画像ファイルが見つかりません");
+    if (!found.found && found.stops) {
+        call.Error(u"%s", found.message);
         return false;
     }
+    const std::u16string& picture = found.file;
     // The transition picture is checked before anything changes: a command refused for it has
     // neither marked the gallery nor touched the companion layer.
     std::u16string mask;
     if (call.ArgPresent(2)) {
-        mask = sc.m_AssetFolder[kGxFolderCgTr] + call.ArgString(2);
-        if (!GxFindImageFile(mask)) {
-            if (kind.event) call.Error(u"トランジション画像ファイルが見つかりません[%s]", mask);
-            else call.Error(u"トランジション画像ファイルが見つかりません");
+        const GxCommandNameLookup m = GxLookUpCommandName(GxCommandNameKind::Transition, call.ArgString(2), sc);
+        if (!m.found) {
+            if (kind.event) call.Error(u"%s[%s]", m.message, m.file);
+            else call.Error(u"%s", m.message);
             return false;
         }
+        mask = m.file;
     }
     if (kind.event) {
         MarkGalleryPictureSeen(call, picture);

@@ -1,8 +1,10 @@
 // The game's replay-flag and gallery-flag commands: the replay labels the player has passed and
 // the gallery pictures the player has seen, both kept across plays.
 #include "task/GxCoreServices.h"
+#include "game/GxCommandNeeds.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameLookup.h"
+#include "game/GxSystemConfig.h"
 #include "game/GxUserDataPerman.h"
 
 namespace {
@@ -38,8 +40,9 @@ bool GxCmdRpSet(GxGameCommandCall& call)
     GxUserDataPerman* perman = Perman(call);
     if (!perman) return false;
     const std::u16string label = call.ArgString(0);
-    if (!GxIsReplayLabel(label)) {
-        call.Error(u"ラベル名[%s]はリプレイモード定義と一致しません", label);
+    const GxCommandNameLookup found = GxLookUpCommandName(GxCommandNameKind::ReplayLabel, label, GxSystemConfigOrDefault(nullptr));
+    if (!found.found) {
+        call.Error(u"%s", found.message);
         return false;
     }
     const std::u16string refusal = perman->AddPassedReplayLabel(label);

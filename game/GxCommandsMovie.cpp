@@ -3,6 +3,7 @@
 #include "task/GxCoreServices.h"
 #include "task/GxTaskManage.h"
 #include "core/GxFile.h"
+#include "game/GxCommandNeeds.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameLookup.h"
 #include "game/GxMainScreen.h"
@@ -56,14 +57,13 @@ bool GxCmdMv(GxGameCommandCall& call)
     }
 
     GxCoreServices* core = CoreOf(call);
-    GxSystemConfig* sc = core ? core->GetSystemConfig() : nullptr;
-    const std::u16string joined = (sc ? sc->m_AssetFolder[kGxFolderMovies] : std::u16string(u"movies/")) +
-                                  call.ArgString(0);
-    std::u16string file = joined;
-    if (!GxFindMovieFile(file)) {
-        call.Error(u"動画ファイルが見つかりません[%s]", joined);
+    const GxCommandNameLookup found = GxLookUpCommandName(GxCommandNameKind::Movie, call.ArgString(0),
+                                                          GxSystemConfigOrDefault(core ? core->GetSystemConfig() : nullptr));
+    if (!found.found) {
+        call.Error(u"%s", found.message);
         return false;
     }
+    const std::u16string& file = found.file;
     // An empty file stands for "no movie": the layer is cleared as without a name.
     if (GxFileGetSize(file) == 0) {
         layer->StartLocalTransit(time);

@@ -2,6 +2,7 @@
 // a missing one as the developer switches say, and leave playing and recording to the game's
 // sound functions (game/GxGameFunctions.h).
 #include "task/GxCoreServices.h"
+#include "game/GxCommandNeeds.h"
 #include "game/GxCommandsScreen.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameFunctions.h"
@@ -26,15 +27,15 @@ uint32_t Low32Arg(GxGameCommandCall& call, int32_t i)
     return call.ArgPresent(i) ? static_cast<uint32_t>(call.Arg(i)->GetInt64()) : 0;
 }
 
-// Joins the folder and the name and finds the file with the sound extensions. Missing: with the
-// switch on, the error and false in *result; off, true (nothing changes).
-bool FindInFolder(GxGameCommandCall& call, int32_t folder, bool errorStop, std::u16string_view message,
-                  std::u16string& path, bool* result)
+// Finds the file argument 0 names as its kind is found. Missing: with the switch on, the error
+// and false in *result; off, true (nothing changes).
+bool FindInFolder(GxGameCommandCall& call, GxCommandNameKind kind, std::u16string& path, bool* result)
 {
-    path = GxCommandSystemConfig(call).m_AssetFolder[folder] + call.ArgString(0);
-    if (GxFindSoundFile(path)) return true;
-    if (errorStop) call.Error(message, path);
-    *result = !errorStop;
+    const GxCommandNameLookup found = GxLookUpCommandName(kind, call.ArgString(0), GxCommandSystemConfig(call));
+    path = found.file;
+    if (found.found) return true;
+    if (found.stops) call.Error(u"%s", found.message);
+    *result = !found.stops;
     return false;
 }
 
@@ -48,8 +49,7 @@ bool PlaySE(GxGameCommandCall& call, int32_t index)
     }
     std::u16string path;
     bool result = true;
-    if (!FindInFolder(call, kGxFolderSoundSe, GxCommandSystemConfig(call).m_ErrorStopNotFound_SE, u"SEファイルが見つかりません[%s]",
-                      path, &result)) {
+    if (!FindInFolder(call, GxCommandNameKind::Sound, path, &result)) {
         return result;
     }
     const int32_t loop = call.ArgPresent(2) ? call.ArgInt(2) : 1;
@@ -100,8 +100,7 @@ bool GxCmdBgm(GxGameCommandCall& call)
     }
     std::u16string path;
     bool result = true;
-    if (!FindInFolder(call, kGxFolderBgms, GxCommandSystemConfig(call).m_ErrorStopNotFound_BGM, u"BGMファイルが見つかりません[%s]",
-                      path, &result)) {
+    if (!FindInFolder(call, GxCommandNameKind::Music, path, &result)) {
         return result;
     }
     const int32_t loop = call.ArgInt(2);
@@ -120,8 +119,7 @@ bool GxCmdBgv(GxGameCommandCall& call)
     }
     std::u16string path;
     bool result = true;
-    if (!FindInFolder(call, kGxFolderSoundBgvs, GxCommandSystemConfig(call).m_ErrorStopNotFound_BGV,
-                      u"BGVファイルが見つかりません[%s]", path, &result)) {
+    if (!FindInFolder(call, GxCommandNameKind::Ambience, path, &result)) {
         return result;
     }
     GxPlayBGV(path, call.ArgInt(2), 0, fade, Low32Arg(call, 3));

@@ -47,30 +47,16 @@ bool ReadBlock(GxGameCommandCall& call, std::vector<std::u16string>& lines)
     const GxMoaScript* script = entity ? entity->GetScript() : nullptr;
     if (!script) return true;  // nothing to read: an empty block
     GxMoaScriptPos& p = top->m_Pos;
-    for (;;) {
-        GxChargeWork(kGxWorkPerScriptToken);
-        const int32_t at = script->CheckPos(p);
-        if (at == -2) break;
-        if (at < 0) {
-            if (!script->NextToken(p)) break;
-            continue;
-        }
-        const GxMoaToken& token = script->GetTokenAt(p);
-        const int32_t type = token.GetType();
-        if (type == MOATOKEN_UNKNOWN || type == MOATOKEN_STRING || type == MOATOKEN_TEXT) {
-            lines.push_back(token.GetString());
-            GxChargeWork(lines.back().size());
-        } else if (type == MOATOKEN_COMMANDSTART || type == MOATOKEN_END) {
-            // steps over
-        } else if (type == MOATOKEN_BUILTIN && token.GetString() == u"endtext") {
-            break;
-        } else {
-            call.Error(u"ENDTEXTに到達する前に処理できないトークンがあります[%s]", token.GetDebugText());
-            return false;
-        }
-        if (!script->NextToken(p)) break;
+    GxMoaRunPos at(p.m_Line, p.m_Pos);
+    std::vector<GxStandPart> block;
+    const GxMoaToken* bad = GxReadScriptBlock(*script, at, u"endtext", block, nullptr);
+    p.m_Line = at.m_Line;
+    p.m_Pos = at.m_Pos;
+    if (bad) {
+        call.Error(u"ENDTEXTに到達する前に処理できないトークンがあります[%s]", bad->GetDebugText());
+        return false;
     }
-    script->NextLine(p);
+    for (GxStandPart& line : block) lines.push_back(std::move(line.name));
     return true;
 }
 

@@ -126,8 +126,10 @@ bool GxFindStandPicture(const DBRukoCharData& row, std::u16string_view part, std
     return GxFindImageFile(file);
 }
 
-const GxMoaToken* GxReadStandBlock(const GxMoaScript& script, GxMoaRunPos& p, std::vector<GxStandPart>& parts)
+const GxMoaToken* GxReadScriptBlock(const GxMoaScript& script, GxMoaRunPos& p, std::u16string_view endWord,
+                                    std::vector<GxStandPart>& parts, bool* ended)
 {
+    if (ended) *ended = false;
     if (p.m_Line < 0) p = GxMoaRunPos(0, -1);
     for (;;) {
         GxChargeWork(kGxWorkPerScriptToken);
@@ -146,13 +148,19 @@ const GxMoaToken* GxReadStandBlock(const GxMoaScript& script, GxMoaRunPos& p, st
             script.NextToken(p);
         } else if (type == MOATOKEN_COMMANDSTART || type == MOATOKEN_END) {
             script.NextToken(p);
-        } else if (type == MOATOKEN_BUILTIN && token.GetStringView() == u"endstand") {
+        } else if (type == MOATOKEN_BUILTIN && token.GetStringView() == endWord) {
             script.NextLine(p);
+            if (ended) *ended = true;
             return nullptr;
         } else {
             return &token;
         }
     }
+}
+
+const GxMoaToken* GxReadStandBlock(const GxMoaScript& script, GxMoaRunPos& p, std::vector<GxStandPart>& parts)
+{
+    return GxReadScriptBlock(script, p, u"endstand", parts, nullptr);
 }
 
 uint32_t GxFindBGMLoopPos(const std::u16string& path)

@@ -34,6 +34,10 @@ struct GxStandPart
     int32_t line = 0;
 };
 const GxMoaToken* GxReadStandBlock(const GxMoaScript& script, GxMoaRunPos& p, std::vector<GxStandPart>& parts);
+// The same read for any block that ends in a word ("endtext", "endstand"); *ended, when given,
+// tells whether the word was met before the script's end.
+const GxMoaToken* GxReadScriptBlock(const GxMoaScript& script, GxMoaRunPos& p, std::u16string_view endWord,
+                                    std::vector<GxStandPart>& parts, bool* ended);
 // The loop position (ms) of the first music-room row whose FileName equals the path's file name
 // (ASCII case folded); 0 when none.
 uint32_t GxFindBGMLoopPos(const std::u16string& path);

@@ -181,6 +181,19 @@ bool Runner::Run()
             return Going();
         }
         const GxMoaToken& token = s.GetTokenAt(p);
+        if (GxMoaIsLoopWord(token.GetType())) {
+            const std::u16string text = token.GetDebugText();
+            s.NextLine(p);
+            ErrorWith(u"未実装の制御構造です[%s]", text);
+            return Going();
+        }
+        if (GxMoaIsDeclarationStart(token.GetType())) {
+            if (p.m_Line < s.GetLineCount()) {
+                ++p.m_Line;
+                p.m_Pos = 0;
+            }
+            return Going();
+        }
         switch (token.GetType()) {
         case MOATOKEN_BUILTIN:
         case MOATOKEN_VARIABLE:
@@ -201,16 +214,6 @@ bool Runner::Run()
             s.NextLine(p);
             Error(u"不正なELSE文です");
             return Going();
-        case MOATOKEN_WHILE:
-        case MOATOKEN_FOR:
-        case MOATOKEN_DO:
-        case MOATOKEN_CONTINUE:
-        case MOATOKEN_BREAK: {
-            const std::u16string text = token.GetDebugText();
-            s.NextLine(p);
-            ErrorWith(u"未実装の制御構造です[%s]", text);
-            return Going();
-        }
         case MOATOKEN_BLOCKEND:
             if (token.GetInt() == MOABLOCK_IF || token.GetInt() == MOABLOCK_ELSE) {
                 SkipElseChain(s);
@@ -221,19 +224,6 @@ bool Runner::Run()
         case MOATOKEN_BREAKPOINT:
             m_Owner.SetBreakpoint();
             s.NextToken(p);
-            return Going();
-        case MOATOKEN_DEFINE:
-        case MOATOKEN_BUILTINDECL:
-        case MOATOKEN_STATIC:
-        case MOATOKEN_GLOBAL:
-        case MOATOKEN_EXTERN:
-        case MOATOKEN_NOSAVE:
-        case MOATOKEN_INGAME:
-        case MOATOKEN_PERMAN:
-            if (p.m_Line < s.GetLineCount()) {
-                ++p.m_Line;
-                p.m_Pos = 0;
-            }
             return Going();
         case MOATOKEN_LABEL:
         case MOATOKEN_COMMANDSTART:

@@ -101,6 +101,15 @@ enum GxMoaTokenType : int32_t
     MOATOKEN_QUESTION = 79,
 };
 
+// A statement that starts with the token is a declaration line: the compiler made its definitions,
+// and the run loop passes over the line.
+inline bool GxMoaIsDeclarationStart(int32_t type)
+{
+    return type == MOATOKEN_DEFINE || type == MOATOKEN_BUILTINDECL || (type >= MOATOKEN_STATIC && type <= MOATOKEN_PERMAN);
+}
+// The loop words, which the run loop does not run: a statement that starts with one stops the script.
+inline bool GxMoaIsLoopWord(int32_t type) { return type >= MOATOKEN_WHILE && type <= MOATOKEN_BREAK; }
+
 // Bits of a token's stored "m_Flags" word.
 enum : uint32_t
 {

@@ -322,7 +322,21 @@ void SeqRukoMain::RunScript()
             }
             return;
         }
-        if (!budget.Step([worker] { return worker->Run(g_MoaBuiltinEx); })) break;
+        // Where the statement stands (a position past a line's end runs the next line's first
+        // token): a run that ends leaves no stack to tell it.
+        m_LastScript = nullptr;
+        if (const GxMoaExecStackElement* top = GxMoaGetExecStackTop(worker->GetExecStack());
+            top && top->m_Pos.m_pScriptEntity && top->m_Pos.m_pScriptEntity->GetScript()) {
+            m_LastScript = top->m_Pos.m_pScriptEntity->GetScript();
+            GxMoaRunPos next(top->m_Pos.m_Line, top->m_Pos.m_Pos);
+            if (m_LastScript->CheckPos(next) < 0) m_LastScript->NextToken(next);
+            // Past the script's end the line that ran last is the one to name.
+            m_LastLine = m_LastScript->CheckPos(next) == -2 ? top->m_Pos.m_Line : next.m_Line;
+        }
+        if (!budget.Step([worker] { return worker->Run(g_MoaBuiltinEx); })) {
+            ReportSilentStop();
+            break;
+        }
     }
     // The script waits, ends or stopped: a later loop is a new one.
     m_BudgetWarned = false;
@@ -349,6 +363,41 @@ int SeqRukoMain::Draw(int32_t param, int32_t layer)
 
 // ---------------------------------------------------------------------------------------------
 // Idle and lock tests, visibility
+
+namespace {
+
+// The generic builtins that end a run: return, returnif, exit.
+constexpr int32_t kBuiltinReturn = 68;
+constexpr int32_t kBuiltinReturnIf = 69;
+constexpr int32_t kBuiltinExit = 70;
+
+}  // namespace
+
+void SeqRukoMain::ReportSilentStop()
+{
+    // A stop the script reported, or a replayed scene that ends and goes back to its room, says
+    // its own word; a pending screen change moves on by itself.
+    const GxUserData* data = UserData();
+    if (!g_MoaEx || !g_MoaWorkerEx || g_MoaWorkerEx->IsRunning() || g_MoaEx->IsErrorStop()) return;
+    if ((data && data->m_ReplayMode) || (m_Manager && m_Manager->IsChangeSequencePending())) return;
+    // Nothing would run again and nothing tells the player why: the story stops on the error.
+    if (!m_LastScript) return;
+    int32_t index = -1;
+    if (m_LastLine >= 0 && m_LastLine < m_LastScript->GetLineCount()) {
+        for (const GxMoaToken& t : m_LastScript->m_Lines[static_cast<size_t>(m_LastLine)].m_Tokens) {
+            const int64_t i = t.GetType() == MOATOKEN_BUILTIN ? t.GetInt() : -1;
+            if (i == kBuiltinReturn || i == kBuiltinReturnIf || i == kBuiltinExit) index = static_cast<int32_t>(i);
+        }
+    }
+    const std::u16string& name = m_LastScript->m_ScriptName;
+    if (index == kBuiltinReturn || index == kBuiltinReturnIf)
+        g_MoaEx->OutputError(name, m_LastLine, u"戻り先のないreturnです。callで呼ばれていないところからは戻れないため、物語が止まります");
+    else if (index == kBuiltinExit)
+        g_MoaEx->OutputError(name, m_LastLine, u"exitでスクリプトが終わり、次に実行する文がないため物語が止まります");
+    else
+        g_MoaEx->OutputError(name, m_LastLine, u"スクリプトの終わりに達し、次に実行する文がないため物語が止まります");
+    g_MoaEx->SetErrorStop();
+}
 
 bool SeqRukoMain::IsIdle()
 {

@@ -25,6 +25,8 @@ class GxTaskUIMessageWindowFx;
 class GxUserConfig;
 class GxUserData;
 
+class GxMoaScript;
+
 class SeqRukoMain : public GxSeqTransitBase, public GxMainScreen
 {
 public:
@@ -108,6 +110,9 @@ private:
     // stand layer's local name.
     GxTaskActor* FindHoldLayer(const std::u16string& name) const;
     void RunScript();
+    // The script stopped without a word of its own (a return() with no call to return to, the
+    // end of the script, exit()) while the story waits for it: a script error at its last line.
+    void ReportSilentStop();
     void ChangeTo(const char16_t* name);
     // Restores a hidden window; true when it was hidden.
     bool RestoreWindow();
@@ -122,6 +127,8 @@ private:
     GxTransitParam m_BGTransit;
     bool m_BudgetWarned = false;
     bool m_ReplayEndLogged = false;
+    const GxMoaScript* m_LastScript = nullptr;  // the statement run last
+    int32_t m_LastLine = -1;
 
     GxTaskFolder* m_Root = nullptr;
     GxTaskLayer* m_Visual = nullptr;

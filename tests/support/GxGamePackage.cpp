@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,14 +14,19 @@
 #include <utility>
 #include <vector>
 
+#include "core/GxBounds.h"
+#include "core/GxContentReader.h"
 #include "core/GxFile.h"
+#include "core/GxLog.h"
 #include "core/GxPackFile.h"
 #include "core/GxString.h"
 #include "game/DBRukoChar.h"
+#include "game/GxCommandNeeds.h"
 #include "game/GxGameCommand.h"
 #include "game/GxGameLookup.h"
 #include "game/GxGameStartup.h"
 #include "game/GxSystemConfig.h"
+#include "moa/GxMoaCompiler.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
 namespace {
@@ -67,18 +73,59 @@ void GxAddGameBuiltins(GxMoaPackageBuilder& builder)
 
 namespace fs = std::filesystem;
 
-GxGamePackageFolder::GxGamePackageFolder(const std::string& gameFolder)
+namespace {
+
+// The error lines play's table reader writes while the tables load.
+class TableListener : public GxDebugListenerBase
+{
+public:
+    void OnDebugOutput(const std::u16string& text, int level) override
+    {
+        if (level == 1) lines.push_back(text);
+    }
+    std::vector<std::u16string> lines;
+};
+
+// A line of the table reader that leaves a row or a cell out (or reads it as empty) while the
+// rest of the table reads: what play goes on with.
+bool LeavesPartOut(std::u16string_view line)
+{
+    for (std::u16string_view mark : {u"/ID out of range[", u"/not a number[", u"/row too short[", u" more damaged cells"})
+        if (line.find(mark) != std::u16string_view::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+GxGamePackageFolder::GxGamePackageFolder(const std::string& gameFolder) : m_Settings(std::make_unique<GxSystemConfig>())
 {
     std::error_code ec;
     const fs::path folder = fs::absolute(gameFolder, ec);
     m_TablePath = (folder / GxWideToUtf8(kGxCharTableFile)).string();
     // As the program opens its game folder, then its settings (which open their packs) and the
-    // character table, each through the engine's own code.
+    // game's tables, each through the engine's own code.
     GxOpenGameFolder(GxUtf8ToWide(folder.string()));
-    GxSystemConfig settings;
-    settings.LoadSysConf();
-    if (!GxGetDBRukoChar().Load(kGxCharTableFile))
-        m_TableFault = GxFileExists(kGxCharTableFile) == 0 ? "is missing" : "does not read";
+    m_Settings->LoadSysConf();
+    m_Settings->LoadSetting();
+    TableListener listener;
+    GxDebugListenerBase* before = GxGetDebugListener();
+    GxSetDebugListener(&listener);
+    GxLoadGameTables();
+    GxSetDebugListener(before);
+    for (const std::u16string& line : listener.lines) {
+        // A table the game does not ship stays empty, and play goes on with it.
+        if (line.find(u"File open error or not exist") != std::u16string::npos) continue;
+        std::u16string text = line;
+        while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+        const bool partOut = LeavesPartOut(text);
+        const bool rowOut = text.find(u"/ID out of range[") != std::u16string::npos;
+        const char* what = rowOut    ? ": play leaves that row out, with the rows after it in the file"
+                           : partOut ? ": play reads what it names as empty or 0"
+                                     : ": play cannot read the table";
+        m_TableLines.push_back({!partOut, folder.string() + ": " + (partOut ? "warning: " : "error: ") +
+                                              "play's table reader says " + GxWideToUtf8(text) + what});
+    }
+    if (GxFileExists(kGxCharTableFile) == 0) m_TableFault = "is missing";
 }
 
 GxGamePackageFolder::~GxGamePackageFolder()
@@ -170,6 +217,9 @@ public:
         return false;
     }
 
+    // The same, without telling: for a check a line does not need.
+    bool TableReadsQuietly() const { return m_Folder && m_Folder->TableFault().empty(); }
+
     // The file play finds for a character's picture, empty when none; a script names the same
     // few pictures many times, and each look-up asks the file system.
     const std::u16string& FindPicture(const DBRukoCharData& row, std::u16string_view part, std::u16string& tried)
@@ -227,6 +277,13 @@ std::string PictureFault(CharacterCheck& characters, std::u16string_view command
            "packs): play stops the story here";
 }
 
+// The character command a layer operation name[.operation] runs as: "sp" + the operation after
+// the last dot, lower-cased, or sp.lcg without one.
+std::u16string LayerCommand(std::u16string_view word)
+{
+    return word.find(u'.') == std::u16string_view::npos ? u"sp.lcg" : GxToLower(u"sp" + GxGetExtension(word));
+}
+
 // A statement's first word that names no command: the game runs it as a layer operation,
 // name[.operation](...) as the character command "sp" + ".operation" (sp.lcg without one) with
 // the name as its first argument. What an author is told, empty when the word is what it seems
@@ -241,8 +298,7 @@ std::string UnknownWordFault(const GxMoa& program, const std::set<std::u16string
     const std::string text = GxWideToUtf8(word);
     // As the game takes the word apart: the layer before the first dot, the operation after the last.
     const std::u16string layer = GxGetFileTitle(word);
-    const std::u16string command =
-        word.find(u'.') == std::u16string_view::npos ? u"sp.lcg" : GxToLower(u"sp" + GxGetExtension(word));
+    const std::u16string command = LayerCommand(word);
     if (!program.FindBuiltinDefine(command)) {
         *stops = true;
         return text + " names no command: play stops the story here (no layer operation " + GxWideToUtf8(command) + ")";
@@ -302,11 +358,259 @@ bool CheckStandBlock(CharacterCheck& characters, const GxMoaScript& script, int3
             ok = false;
         }
     }
-    if (bad) {
-        Report(report, file, p.m_Line, true,
-               "stand: the block holds " + GxWideToUtf8(bad->GetDebugText()) +
-                   " before its endstand, where only pictures may stand: play stops the story here");
+    // A token the block cannot hold is told where the block opens, with the statements.
+    (void)bad;
+    return ok;
+}
+
+// The program as play loads it from the package's bytes, whose reports the checks read: the
+// compiler reports through the program its scripts belong to.
+class CheckProgram : public GxMoa
+{
+public:
+    void OutputErrorArgs(std::u16string_view, int32_t, std::u16string_view format, const GxFmtArg* args,
+                         size_t count) override
+    {
+        said.clear();
+        GxFormatArgs(said, format, args, count);
+    }
+    void OutputWarningArgs(std::u16string_view, int32_t, std::u16string_view, const GxFmtArg*, size_t) override {}
+    void OutputTraceArgs(std::u16string_view, const GxFmtArg*, size_t) override {}
+    std::u16string said;
+};
+
+// The characters of a command word ("wa.click", "se_0").
+bool IsCommandWordChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.';
+}
+
+// A block that a command reads from the script after its statement ("text" up to "endtext",
+// "stand" up to "endstand"), read as the command reads it from `at`; `at` is left past it. What
+// an author is told, empty when the block reads.
+std::string BlockFault(const GxMoaScript& script, std::u16string_view word, int32_t line, GxMoaRunPos& at)
+{
+    const std::u16string endWord = u"end" + std::u16string(word);
+    std::vector<GxStandPart> parts;
+    bool ended = false;
+    const GxMoaToken* bad = GxReadScriptBlock(script, at, endWord, parts, &ended);
+    const std::string opens = "`" + GxWideToUtf8(word) + "` on line " + std::to_string(line + 1) + " has no `" +
+                              GxWideToUtf8(endWord) + "`";
+    if (bad)
+        return opens + ": play stops the story at line " + std::to_string(at.m_Line + 1) + ", where the block meets " +
+               GxWideToUtf8(bad->GetDebugText()) + ", which no block may hold";
+    if (!ended) return opens + ": play shows every line to the end of the script as its text";
+    return {};
+}
+
+// Every statement of the script, in the order the run loop takes them, compiled as play compiles
+// it; the blocks of "text" and "stand" read as their commands read them. One line of the report
+// for each statement play stops on.
+bool CompileStatements(CheckProgram& program, const GxMoaScript& script, const std::set<int32_t>& told, const fs::path& file,
+                       std::string& report)
+{
+    bool ok = true;
+    GxMoaOpcodeList list;
+    GxMoaRunPos p(0, 0);
+    bool afterIfBody = false;  // an ELSE is met only where an IF's body ends
+    const auto fail = [&](int32_t line, const std::string& why) {
+        if (told.count(line) == 0) Report(report, file, line, true, why);
         ok = false;
+        script.NextLine(p);
+        afterIfBody = false;
+    };
+    const auto compileFault = [&] {
+        return "the statement does not compile as play reads it (" + GxWideToUtf8(program.said) + "): play stops the story here";
+    };
+    for (int32_t guard = 0; script.CheckPos(p) != -2; ++guard) {
+        if (script.CheckPos(p) != 1) {
+            if (!script.NextToken(p)) break;
+            continue;
+        }
+        const GxMoaToken& t = script.GetTokenAt(p);
+        const int32_t line = p.m_Line;
+        const bool elseAllowed = afterIfBody;
+        afterIfBody = false;
+        GxMoaRunPos out;
+        list.clear();
+        if (GxMoaIsLoopWord(t.GetType())) {
+            fail(line, GxWideToUtf8(t.GetDebugText()) + " is a control word play does not run (未実装の制御構造です[" +
+                           GxWideToUtf8(t.GetDebugText()) + "]): play stops the story here");
+            continue;
+        }
+        if (GxMoaIsDeclarationStart(t.GetType())) {
+            script.NextLine(p);
+            continue;
+        }
+        switch (t.GetType()) {
+        case MOATOKEN_BUILTIN:
+        case MOATOKEN_VARIABLE:
+        case MOATOKEN_ARRAYVARIABLE: {
+            program.said.clear();
+            if (!GxMoaCompiler::Phase_Expr(&script, list, p, out, 0)) {
+                fail(line, compileFault());
+                continue;
+            }
+            if (!script.CheckPos(out) || !(out.m_Line > p.m_Line || out.m_Pos > p.m_Pos)) script.NextToken(out);
+            const std::u16string_view word = t.GetStringView();
+            if (t.GetType() == MOATOKEN_BUILTIN && (word == u"text" || word == u"stand")) {
+                if (const std::string fault = BlockFault(script, word, line, out); !fault.empty()) {
+                    if (told.count(line) == 0) Report(report, file, line, true, fault);
+                    ok = false;
+                }
+            }
+            p = out;
+            continue;
+        }
+        case MOATOKEN_IF:
+        case MOATOKEN_ELSE: {
+            if (t.GetType() == MOATOKEN_ELSE && !elseAllowed) {
+                fail(line, "ELSE where no IF's body ends: play stops the story here (不正なELSE文です)");
+                continue;
+            }
+            GxMoaRunPos n = t.GetBranchPos(1);
+            if (n.m_Line >= 0) {
+                program.said.clear();
+                if (!GxMoaCompiler::Phase_Expr(&script, list, n, out, 0)) {
+                    fail(line, "the condition does not compile as play reads it (" + GxWideToUtf8(program.said) +
+                                   "): play stops the story here");
+                    continue;
+                }
+            }
+            GxMoaRunPos brace;
+            if (!script.SkipToBlockStart(brace, p.m_Line, p.m_Pos)) {
+                fail(line, "the block has no \"{\"");
+                continue;
+            }
+            p = brace;
+            script.NextToken(p);
+            continue;
+        }
+        case MOATOKEN_BLOCKEND:
+            if (t.GetInt() == MOABLOCK_IF || t.GetInt() == MOABLOCK_ELSE) {
+                afterIfBody = true;
+                script.NextToken(p);
+                continue;
+            }
+            fail(line, "\"}\" closes a block play does not run (未実装のブロック終端です): play stops the story here");
+            continue;
+        case MOATOKEN_UNKNOWN: {
+            // A layer operation: name[.operation](arguments), compiled as the game compiles it;
+            // whatever follows its ")" is passed over.
+            program.said.clear();
+            GxMoaRunPos at;
+            const bool compiled = GxMoaCompiler::Phase_Skip(at, MOATOKEN_UNKNOWN, &script, p) &&
+                                  GxMoaCompiler::Phase_Skip(at, MOATOKEN_BRACKETOPEN, &script, at) &&
+                                  GxMoaCompiler::Phase_Element(&script, list, at, at, 0) &&
+                                  GxMoaCompiler::Phase_Skip(at, MOATOKEN_BRACKETCLOSE, &script, at);
+            if (!compiled && !program.said.empty()) {
+                fail(line, compileFault());
+                continue;
+            }
+            script.NextLine(p);
+            continue;
+        }
+        case MOATOKEN_BLOCKSTART:
+        case MOATOKEN_LABEL:
+        case MOATOKEN_COMMANDSTART:
+        case MOATOKEN_TEXT:
+        case MOATOKEN_BREAKPOINT:
+        case MOATOKEN_END:
+            script.NextToken(p);
+            continue;
+        default:
+            fail(line, "a statement cannot start with " + GxWideToUtf8(t.GetDebugText()) +
+                           " (処理できないトークンです): play stops the story here");
+            continue;
+        }
+    }
+    return ok;
+}
+
+// A text line that was surely meant as a command: play shows it to the player as dialogue. What
+// an author is told, empty for a line of dialogue.
+std::string TextLineFault(const GxMoa& program, CharacterCheck& characters, std::u16string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\u3000')) ++i;
+    const std::u16string_view rest = text.substr(i);
+    if (i > 0) {
+        size_t n = 0;
+        while (n < rest.size() && IsCommandWordChar(rest[n])) ++n;
+        const std::u16string_view word = rest.substr(0, n);
+        if (n > 0 && n < rest.size() && rest[n] == u'(' && program.FindBuiltinDefine(word))
+            return "this line starts with blanks and the command " + GxWideToUtf8(word) +
+                   ": play shows it to the player as dialogue (a command's line starts with its word; a full-width "
+                   "blank makes the line text)";
+    }
+    if (!characters.TableReadsQuietly()) return {};
+    const DBRukoChar& table = GxGetDBRukoChar();
+    for (int32_t id = 0; id < table.GetRowsMade(); ++id) {
+        const std::u16string& name = static_cast<const DBRukoChar&>(table).GetRow(id)->CharName;
+        if (name.empty() || name == u"*" || rest.size() <= name.size() || rest.substr(0, name.size()) != name) continue;
+        const char16_t next = rest[name.size()];
+        if (next != u'.' && next != u'(') continue;
+        return "this line starts with the character " + GxWideToUtf8(name) + " and \"" + GxWideToUtf8(std::u16string(1, next)) +
+               "\": play shows it to the player as dialogue (a line that starts with a character that is not ASCII is "
+               "text; write the operation as " + GxWideToUtf8(LayerCommand(rest.substr(0, rest.find(u'(')))) + "(\"" +
+               GxWideToUtf8(name) + "\", ...))";
+    }
+    return {};
+}
+
+// Whether the block a label opens ends in return(): a jump there has no call to return to.
+bool BlockEndsInReturn(const GxMoa& program, const GxMoaScript& from, const GxMoaLabelDefinition& label)
+{
+    // A local label is the jumping script's own.
+    const GxMoaScript* script = label.m_Pos.m_ScriptName.empty() ? &from : program.FindScript(label.m_Pos.m_ScriptName);
+    if (!script) return false;
+    const GxMoaToken* last = nullptr;
+    for (int32_t line = label.m_Pos.m_Line + 1; line < script->GetLineCount(); ++line) {
+        const std::vector<GxMoaToken>& tokens = script->m_Lines[static_cast<size_t>(line)].m_Tokens;
+        if (tokens.empty()) continue;
+        if (tokens[0].GetType() == MOATOKEN_LABEL) break;
+        last = &tokens[0];
+    }
+    return last && last->GetType() == MOATOKEN_BUILTIN && last->GetInt() == 68;
+}
+
+// The argument the command stops without, and the names it is given as literals, looked up as
+// the command looks them up. Reported here; false on an error.
+bool CheckNeeds(const GxCommandNeeds& needs, const GxGamePackageFolder* folder, const std::vector<GxMoaToken>& tokens,
+                const std::vector<std::pair<size_t, size_t>>& args, const fs::path& file, int32_t line, std::string& report)
+{
+    const std::string word = GxWideToUtf8(needs.word);
+    if (needs.required >= 0) {
+        const size_t r = static_cast<size_t>(needs.required);
+        const GxMoaToken* given = LiteralArgument(tokens, args, r);
+        const bool absent = r >= args.size() || args[r].second == 0 || (given && given->GetStringView().empty()) ||
+                            (args[r].second == 1 && tokens[args[r].first].GetType() == MOATOKEN_NULL);
+        if (absent) {
+            Report(report, file, line, true,
+                   word + ": argument " + std::to_string(r + 1) + " is missing: play stops the story here (" + word + ":" +
+                       GxWideToUtf8(needs.missingMessage) + ")");
+            return false;
+        }
+    }
+    if (!folder) return true;
+    bool ok = true;
+    for (size_t a = 0; a < static_cast<size_t>(kGxCommandNamedArgs); ++a) {
+        if (needs.names[a] == GxCommandNameKind::None) continue;
+        const GxMoaToken* name = LiteralArgument(tokens, args, a);
+        if (!name || name->GetStringView().empty()) continue;
+        const GxCommandNameLookup found = GxLookUpCommandName(needs.names[a], name->GetStringView(), folder->Settings());
+        if (found.found) continue;
+        const std::string what = word + ": no " + GxCommandNameKindText(needs.names[a]) + " \"" +
+                                 GxWideToUtf8(name->GetStringView()) + "\" (" + GxWideToUtf8(found.file) + ")";
+        if (found.stops) {
+            Report(report, file, line, true, what + ": play stops the story here (" + word + ":" + GxWideToUtf8(found.message) + ")");
+            ok = false;
+        } else {
+            // A picture's layer shows the missing-picture mark with the name; a sound is not heard.
+            const bool picture = needs.names[a] == GxCommandNameKind::Background || needs.names[a] == GxCommandNameKind::EventPicture;
+            Report(report, file, line, false,
+                   what + (picture ? ": play goes on, with the missing-picture mark in its place" : ": play goes on without it"));
+        }
     }
     return ok;
 }
@@ -316,13 +620,18 @@ bool CheckStandBlock(CharacterCheck& characters, const GxMoaScript& script, int3
 // game runs such a word as a layer operation: an error where none exists, as the story stops
 // there, a warning where one does), and the characters and pictures of layer commands.
 bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<>>& families, CharacterCheck& characters,
-                 const GxMoaScript& script, const fs::path& file, std::string& report)
+                 const GxGamePackageFolder* folder, const GxMoaScript& script, const fs::path& file, std::string& report)
 {
     bool ok = true;
     std::vector<std::pair<size_t, size_t>> args;
     for (int32_t line = 0; line < script.GetLineCount(); ++line) {
         const std::vector<GxMoaToken>& tokens = script.m_Lines[static_cast<size_t>(line)].m_Tokens;
-        if (tokens.empty() || tokens[0].GetType() == MOATOKEN_TEXT || tokens[0].GetType() == MOATOKEN_LABEL) continue;
+        if (!tokens.empty() && tokens[0].GetType() == MOATOKEN_TEXT) {
+            if (const std::string fault = TextLineFault(program, characters, tokens[0].GetStringView()); !fault.empty())
+                Report(report, file, line, false, fault);
+            continue;
+        }
+        if (tokens.empty() || tokens[0].GetType() == MOATOKEN_LABEL) continue;
         if (const std::string fault = BracketFault(tokens); !fault.empty()) {
             Report(report, file, line, true, fault);
             ok = false;
@@ -339,6 +648,12 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
             const GxMoaToken& t = tokens[i];
             if (t.GetType() != MOATOKEN_BUILTIN || tokens[i + 1].GetType() != MOATOKEN_BRACKETOPEN) continue;
             const std::u16string_view name = t.GetStringView();
+            if (const GxCommandNeeds* needs = GxFindCommandNeeds(name); needs && CallArguments(tokens, i + 1, args)) {
+                if (!CheckNeeds(*needs, folder, tokens, args, file, line, report)) {
+                    ok = false;
+                    continue;
+                }
+            }
             if (NamesACharacter(name) && CallArguments(tokens, i + 1, args)) {
                 const GxMoaToken* who = LiteralArgument(tokens, args, 0);
                 const bool known = who && characters.TableReads();
@@ -371,7 +686,14 @@ bool CheckScript(const GxMoa& program, const std::set<std::u16string, std::less<
                 if (count != 1 || tokens[first].GetType() != MOATOKEN_STRING) continue;  // not a literal
                 const std::u16string_view label = tokens[first].GetStringView();
                 if (label.empty() && emptyAllowed) continue;
-                if (program.FindLabelInScript(label, &script)) continue;
+                if (const GxMoaLabelDefinition* def = program.FindLabelInScript(label, &script)) {
+                    if (t.GetInt() == 64 && BlockEndsInReturn(program, script, *def))
+                        Report(report, file, line, false,
+                               "jump: the block at *" + GxWideToUtf8(label) +
+                                   " ends in return(), which has no call to return to after a jump: play stops the "
+                                   "story there (call(\"" + GxWideToUtf8(label) + "\") returns)");
+                    continue;
+                }
                 const std::string text = GxWideToUtf8(label);
                 std::string where;
                 if (label.empty()) where = "";
@@ -424,15 +746,61 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         auto it = fileOf.find(d.script);
         Report(report, it == fileOf.end() ? scripts / GxWideToUtf8(d.script) : it->second, d.line, true, d.message);
     }
+    // The package as play reads it: past play's bound it would not load at all.
+    const std::string bytes = builder.WritePackage();
+    if (bytes.size() > kGxBoundScriptPackageBytes) {
+        report += (fs::path(gameFolder) / "bincode" / "moacode.mwb").string() + ": error: the package would be " +
+                  std::to_string(bytes.size()) + " bytes, past play's bound of " +
+                  std::to_string(kGxBoundScriptPackageBytes >> 20) + " MiB (" + std::to_string(kGxBoundScriptPackageBytes) +
+                  " bytes): play would not load it\n";
+        return false;
+    }
+    CheckProgram program;
+    GxContentBinaryReader reader(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!program.ReadProgram(reader)) {
+        report += "error: the package written does not read back as play reads it\n";
+        return false;
+    }
+    if (folder) {
+        for (const GxGamePackageFolder::TableLine& line : folder->TableLines()) {
+            report += line.text + "\n";
+            ok = ok && !line.error;
+        }
+    }
     // Every script is in the program before any is checked: a global label may stand in a later file.
-    const std::set<std::u16string, std::less<>> families = DottedFamilies(builder.GetProgram());
+    const std::set<std::u16string, std::less<>> families = DottedFamilies(program);
     CharacterCheck characters(folder, report);
-    for (const auto& [name, file] : fileOf)
-        if (const GxMoaScript* script = builder.FindScript(name))
-            ok = CheckScript(builder.GetProgram(), families, characters, *script, file, report) && ok;
+    for (const auto& [name, file] : fileOf) {
+        const GxMoaScript* script = program.FindScript(name);
+        if (!script) continue;
+        const size_t mark = report.size();
+        ok = CheckScript(program, families, characters, folder, *script, file, report) && ok;
+        // A line told already is not told again by the compiler.
+        std::set<int32_t> told;
+        const std::string prefix = file.string() + ":";
+        for (size_t at = report.find(prefix, mark); at != std::string::npos; at = report.find(prefix, at + 1)) {
+            const size_t colon = report.find(':', at + prefix.size());
+            if (colon == std::string::npos || report.compare(colon, 9, ": error: ") != 0) continue;
+            told.insert(std::atoi(report.c_str() + at + prefix.size()) - 1);
+        }
+        ok = CompileStatements(program, *script, told, file, report) && ok;
+    }
     if (!ok) return false;
+    // Written beside and renamed over: a package that was there stays whole until the new one is.
     const fs::path package = fs::path(gameFolder) / "bincode" / "moacode.mwb";
-    if (!builder.WriteFile(package.string())) {
+    const fs::path written = fs::path(package).concat(".new");
+    fs::create_directories(package.parent_path(), ec);
+    bool wrote = false;
+    {
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        wrote = out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush().good();
+    }
+    if (wrote) {
+        fs::rename(written, package, ec);
+        wrote = !ec;
+    }
+    if (!wrote) {
+        fs::remove(written, ec);
         report += "error: cannot write " + package.string() + "\n";
         return false;
     }

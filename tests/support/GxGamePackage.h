@@ -2,9 +2,12 @@
 // what the package writer tool does, shared with the tests that check it.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class GxMoaPackageBuilder;
+class GxSystemConfig;
 
 // Gives the builder every game command word, each at an index of its band (the first word of
 // a band gets the band's first index, the next one the following index, ...), and "endtext" and
@@ -29,14 +32,27 @@ public:
     GxGamePackageFolder(const GxGamePackageFolder&) = delete;
     GxGamePackageFolder& operator=(const GxGamePackageFolder&) = delete;
 
-    // The character table's path in the folder, and why it did not read ("is missing", "does
-    // not read"); empty when it read.
+    // The character table's path in the folder, and why it did not read ("is missing"); empty
+    // when play reads it (the rows play leaves out are among the table lines below).
     const std::string& TablePath() const { return m_TablePath; }
     const std::string& TableFault() const { return m_TableFault; }
+    // What play's table reader said of the game's tables, one line each: a table it refuses as a
+    // whole is an error, a row or cell it leaves out or reads as empty a warning.
+    struct TableLine
+    {
+        bool error;
+        std::string text;
+    };
+    const std::vector<TableLine>& TableLines() const { return m_TableLines; }
+    // The folder's settings as play reads them ("system/sysconf.ini", "setting.ini"): its folders
+    // and the switches that make a missing file stop the story.
+    const GxSystemConfig& Settings() const { return *m_Settings; }
 
 private:
     std::string m_TablePath;
     std::string m_TableFault;
+    std::vector<TableLine> m_TableLines;
+    std::unique_ptr<GxSystemConfig> m_Settings;
 };
 
 // Every regular file under "<gameFolder>/scripts/" (in name order, sub-folders included) becomes
@@ -57,5 +73,17 @@ private:
 // picture), and one of a command family ("sp.", "bg.", "wa.", ...) that names no command of it
 // (it runs on a layer of that name). The report gets one line for each, as
 // "<file>:<line from 1>: error: ..." or "...: warning: ...", and one for a file that cannot be
-// read or written. False on any error; nothing is written then.
+// read or written. False on any error; nothing is written then, and a package already there
+// stays as it was (a package past play's bound, kGxBoundScriptPackageBytes, is such an error).
+//
+// Every statement is compiled as play compiles it, line by line in the order the run loop takes
+// them (a word that names nothing, an operator without its term, a control word play does not
+// run: errors with play's words); each command's arguments are held against what the command
+// needs before it acts (GxFindCommandNeeds); the text and stand blocks are read as play reads
+// them and a block without its end word is an error at the line that opens it. With the folder,
+// every name a command is given as a literal is looked up as play looks it up
+// (GxLookUpCommandName): one play stops on is an error, one it goes on without a warning naming
+// the file. A text line that surely was meant as a command (a character's name of the table
+// followed by "." or "(", or blanks and a command word) and a jump to a block that ends in
+// return() are warnings.
 bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, const GxGamePackageFolder* folder = nullptr);

@@ -22,6 +22,7 @@
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 #include "tests/support/GxPackWriter.h"
+#include "tests/tools/gxpack_run.h"
 
 namespace {
 
@@ -153,27 +154,6 @@ TEST_F(PackageFolder, TheToolWritesThePackageAndSaysWhyWhenItCannot)
     EXPECT_GT(fs::file_size(Package()), 0u);
 }
 
-// The tool run on a folder: its exit status and what it printed (stdout and stderr).
-struct ToolRun
-{
-    int status = -1;
-    std::string output;
-};
-
-ToolRun RunPack(const fs::path& folder)
-{
-    const std::string command = "\"" + std::string(GX_BINARY_DIR) + "/tools/gxpack\" '" + folder.string() + "' 2>&1";
-    ToolRun r;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
-}
-
 std::string ReadBytes(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -245,7 +225,7 @@ TEST_F(PackageFolder, AMistakeThatPlayWouldMeetLateIsAnErrorWithItsFileAndLine)
     const ToolRun r = RunPack(m_Dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(CountLines(r.output), 2u) << "every mistake of the run is told: " << r.output;
-    EXPECT_EQ(ReadBytes(Package()), "old package");
+    EXPECT_TRUE(ReadBytes(Package()) == "old package") << "the package that was there is kept";
 }
 
 // Scripts that play runs without a fault pack without a word; in a folder without a character
@@ -254,6 +234,7 @@ TEST_F(PackageFolder, AMistakeThatPlayWouldMeetLateIsAnErrorWithItsFileAndLine)
 TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarning)
 {
     WriteText(m_Dir / "data/db_rukochar.txt", "1\truko\t1\tstand/\t\t\t0\t\n");
+    WriteText(m_Dir / "cg/bg/sky.png", "a picture's name is all the writer looks at");
     const std::vector<std::pair<const char*, std::string>> good = {
         {"labels here, in a later file, local, or empty where that does nothing",
          "*MAIN\njump(\"LATER\")\ncall(\"@sub\")\njumpif(x, \"MAIN\", \"\")\ncallif(0, \"\", \"@sub\")\n*@sub\nreturn(0)\n"},
@@ -359,16 +340,16 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
         {11, "sp.lcg(\"ルコー\", \"normal\", \"M\", \"B\")",
          "sp.lcg: no character \"ルコー\" in data/db_rukochar.txt: play stops the story here"},
         {16, "sp.color(\"Ruko\", 0xFF0000)", "sp.color: no character \"Ruko\" in data/db_rukochar.txt: play stops the story here"},
-        {16, "sp.alpha(\"\", 128)", "sp.alpha: no character \"\" in data/db_rukochar.txt: play stops the story here"},
+        {16, "sp.alpha(\"\", 128)",
+         "sp.alpha: argument 1 is missing: play stops the story here (sp.alpha:レイヤー名がありません)"},
         {16, "x = sp.wa(\"*\")", "sp.wa: no character \"*\" in data/db_rukochar.txt: play stops the story here"},
         {11, "sp.lcg(\"ルコ\", \"nomral\", \"M\", \"B\")", "sp.lcg: ルコ has no picture \"nomral\" " + noPicture},
         {16, "ruko(\"nomral\")", "ruko: ruko has no picture \"nomral\" " + noPicture},
         {11, "stand(\"ルコ\", \"M\", \"B\")\n> normal\n\"nomral\"\nendstand",
          "stand: ルコ has no picture \"nomral\" " + noPicture, 13},
         {11, "stand(\"ルコ\")\n\"normal\"\nwa.click()\nendstand",
-         "stand: the block holds 組み込み関数名 String:wa.click before its endstand, where only pictures may stand: play "
-         "stops the story here",
-         13},
+         "`stand` on line 11 has no `endstand`: play stops the story at line 13, where the block meets 組み込み関数名 "
+         "String:wa.click, which no block may hold"},
         {11, "stand(\"ルコー\")\nendstand", "stand: no character \"ルコー\" in data/db_rukochar.txt: play stops the story here"},
         {16, "sp.lgc(\"ルコ\", \"normal\", \"M\", \"B\")",
          "sp.lgc names no command: play stops the story here (no layer operation sp.lgc)"},
@@ -422,36 +403,84 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
                             ":4: error: wa.clik names no command: play stops the story here (no layer operation sp.clik)\n");
 }
 
-// A character table that does not read (missing, or a line's ID outside the table) is said once,
-// where a line first needs it; the characters and pictures are not checked then, and a word that
-// names no command is only a warning: exit status 0 and the package written. A dotted word whose
+// A missing character table is said once, where a line first needs it; the characters and
+// pictures are not checked then, and a word that names no command is only a warning: exit status
+// 0 and the package written (play finds no voice folder either: a warning). A dotted word whose
 // operation no layer has still stops the story.
 TEST_F(DemoPackage, WithoutItsCharacterTableTheWordsAreWarningsSaidOnce)
 {
     const std::string table = (m_Game / "data/db_rukochar.txt").string();
-    for (const bool missing : {true, false}) {
-        SCOPED_TRACE(missing ? "missing" : "damaged");
-        if (missing) fs::remove(table);
-        else WriteText(table, "1\tルコ\t1\tcg/stand/ruko/\t\tvoices/ruko/\t0\t\n80\truko\t1\t\t\t\t0\t\n");
-        ChangeLine(16, "msgg(\"x\")");
-        const std::string story = ReadBytes(m_Game / "scripts/main.txt");
-        WriteText(m_Game / "scripts/main.txt", story + "bg.alpha(128)\nsp.lcg(\"ルコー\", \"nomral\")\n");
-        const ToolRun r = RunPack(m_Game);
-        EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(r.output, table + ": warning: the character table " + (missing ? "is missing" : "does not read") +
-                                ": the characters and pictures of layer commands are not checked, and a word that names "
-                                "no command is only a warning\n" +
-                                Story() + ":16: warning: msgg names no command: the line runs as sp.lcg(\"msgg\", ...), "
-                                          "a character's picture\n" +
-                                Story() + ":67: warning: bg.alpha names no command: the line runs as sp.alpha(\"bg\", "
-                                          "...), an operation on the layer \"bg\"\n");
-        EXPECT_TRUE(ReadBytes(Package()) != ReadBytes(Demo() / "bincode/moacode.mwb")) << "the package is written";
+    fs::remove(table);
+    ChangeLine(16, "msgg(\"x\")");
+    const std::string story = ReadBytes(m_Game / "scripts/main.txt");
+    WriteText(m_Game / "scripts/main.txt", story + "bg.alpha(128)\nsp.lcg(\"ルコー\", \"nomral\")\n");
+    const ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, table +
+                            ": warning: the character table is missing: the characters and pictures of layer commands are "
+                            "not checked, and a word that names no command is only a warning\n" +
+                            Story() + ":14: warning: vo: no voice \"ruko_hello\" (ruko_hello): play goes on without it\n" +
+                            Story() + ":16: warning: msgg names no command: the line runs as sp.lcg(\"msgg\", ...), "
+                                      "a character's picture\n" +
+                            Story() + ":67: warning: bg.alpha names no command: the line runs as sp.alpha(\"bg\", "
+                                      "...), an operation on the layer \"bg\"\n");
+    EXPECT_TRUE(ReadBytes(Package()) != ReadBytes(Demo() / "bincode/moacode.mwb")) << "the package is written";
 
-        WriteText(m_Game / "scripts/main.txt", story + "wa.clik()\n");
-        const ToolRun stops = RunPack(m_Game);
-        EXPECT_EQ(stops.status, 1) << stops.output;
-        EXPECT_NE(stops.output.find(Story() + ":67: error: wa.clik names no command"), std::string::npos) << stops.output;
-    }
+    WriteText(m_Game / "scripts/main.txt", story + "wa.clik()\n");
+    const ToolRun stops = RunPack(m_Game);
+    EXPECT_EQ(stops.status, 1) << stops.output;
+    EXPECT_NE(stops.output.find(Story() + ":67: error: wa.clik names no command"), std::string::npos) << stops.output;
+}
+
+// The character table is read as play reads it: a row whose ID lies outside the table is left out
+// with the rows after it in the file (a warning naming it) and the rows before it are checked; a
+// cell that is no number reads as 0 (a warning with its line and column); a table play refuses
+// as a whole fails the build, naming the file, and keeps the package that was there.
+TEST_F(DemoPackage, TheTablesAreReadAsPlayReadsThem)
+{
+    const std::string kept = ReadBytes(Package());
+    const fs::path table = m_Game / "data/db_rukochar.txt";
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string ruko = "1\tルコ\t1\tcg/stand/ruko/\t\tvoices/ruko/\t0\t\n";
+
+    // Row 80 after ルコ: ルコ is checked, "ruko" (after it) is not there for play.
+    WriteText(table, bom + ruko + "80\tx\t1\t\t\t\t0\t\n2\truko\t1\tcg/stand/ruko/\t\t*\t0\t\n");
+    ChangeLine(16, "sp.lcg(\"ルコ\", \"nomral\")");
+    ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output, m_Game.string() +
+                            ": warning: play's table reader says DBRukoChar/ID out of range[data/db_rukochar.txt/80]: play "
+                            "leaves that row out, with the rows after it in the file\n" +
+                            Story() + ":16: error: sp.lcg: ルコ has no picture \"nomral\" (cg/stand/ruko/nomral, with or "
+                                      "without a picture's extension, is neither in the game folder nor in its packs): play "
+                                      "stops the story here\n");
+    ChangeLine(16, "ruko.alpha(128)");
+    r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(Story() + ":16: error: ruko.alpha names no command and no character"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(ReadBytes(Package()), kept);
+
+    // A cell that is no number: a warning with its line and column, and the rest is checked.
+    WriteText(table, bom + "1\tルコ\tone\tcg/stand/ruko/\t\tvoices/ruko/\t0\t\n");
+    ChangeLine(16, "wa.click()");
+    r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, m_Game.string() +
+                            ": warning: play's table reader says DBRukoChar/not a number[data/db_rukochar.txt/line 1/ID "
+                            "1/SubLayerNum]: \"one\" reads as 0: play reads what it names as empty or 0\n");
+
+    // A table play refuses whole (text it does not decode): an error naming the file.
+    WriteText(table, ruko);
+    WriteText(m_Game / "data/db_rpmode.txt", "\xFE\xFF\x00\x31");
+    WriteText(Package(), kept);
+    r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(m_Game.string() + ": error: play's table reader says Error/GxLoadTextFile UTF-16BE text is not "
+                                              "supported(data/db_rpmode.txt): play cannot read the table\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(ReadBytes(Package()), kept) << "the package that was there is kept";
 }
 
 // Label handling grows with the labels, not with their square: 200,000 labels, each jumping to
@@ -500,3 +529,177 @@ TEST_F(PackageFolder, TheDemosPackageIsWhatTheToolMakesOfItsScripts)
 }
 
 }  // namespace
+
+// The author's table: one line of the demo changed per row, with the verdict the tool gives. What
+// play stops on is an error with its file, line and play's own words, exit status 1 and the
+// package that was there kept byte for byte; what play goes on without is a warning naming the
+// file, and the package is written. The switches of "setting.ini" that make a missing file stop
+// play make it an error here too.
+TEST_F(DemoPackage, EveryLineThatStopsPlayIsAnErrorAndEveryLinePlayGetsPastAWarning)
+{
+    const std::string kept = ReadBytes(Package());
+    const std::string stops = ": play stops the story here";
+    const struct
+    {
+        int line;
+        const char* text;
+        bool error;
+        std::string said;  // the first line of the report, after "<file>:<line>: error: " or "warning: "
+        int at = 0;        // the line named, when not the changed one
+    } cases[] = {
+        // Arguments a command stops without.
+        {10, "bg()", true, "bg: argument 1 is missing" + stops + " (bg:画像ファイルを指定してください)"},
+        {10, "bg(\"\", 0)", true, "bg: argument 1 is missing" + stops + " (bg:画像ファイルを指定してください)"},
+        {11, "sp.lcg()", true, "sp.lcg: argument 1 is missing" + stops + " (sp.lcg:レイヤー名がありません)"},
+        {43, "rp.set()", true, "rp.set: argument 1 is missing" + stops + " (rp.set:ラベル名を指定してください)"},
+        // Names play stops on.
+        {33, "mv(\"dmeo\", 0, 1024, 768, 1)", true,
+         "mv: no movie \"dmeo\" (movies/dmeo)" + stops + " (mv:動画ファイルが見つかりません[movies/dmeo])"},
+        {24, "bg(\"town\", 1500, \"msak\")", true,
+         "bg: no transition mask \"msak\" (cg/tr/msak)" + stops + " (bg:トランジション画像ファイルが見つかりません)"},
+        {43, "rp.set(\"REPLAY01\")", true,
+         "rp.set: no replay label \"REPLAY01\" (REPLAY01)" + stops + " (rp.set:ラベル名[REPLAY01]はリプレイモード定義と一致しません)"},
+        {43, "cg.setgroup(\"ev_dmeo\")", true,
+         "cg.setgroup: no gallery picture \"ev_dmeo\" (ev_dmeo)" + stops + " (cg.setgroup:定義されていない画像名です)"},
+        // Blocks, told where they open.
+        {13, "text(\"ルコ\")\n> こんにちは", true,
+         "`text` on line 13 has no `endtext`: play stops the story at line 15, where the block meets 組み込み関数名 "
+         "String:vo, which no block may hold"},
+        {67, "text(\"ルコ\")\n> おわり", true, "`text` on line 67 has no `endtext`: play shows every line to the end of the script as its text"},
+        // Statements play's compiler refuses, and the control words play does not run.
+        {16, "n = rnad(3)", true,
+         "the statement does not compile as play reads it (Phase_Term 式として認識できないトークンです[不明文字列 "
+         "String:rnad])" + stops},
+        {16, "IF (getlastselct() == 1) {\n}", true,
+         "the condition does not compile as play reads it (Phase_Term 式として認識できないトークンです[不明文字列 "
+         "String:getlastselct])" + stops},
+        {16, "n = 1 +", true,
+         "the statement does not compile as play reads it (Phase_IsTermRight 右側に項が存在しないか不正な式です[スクリプト終端])" + stops},
+        {16, "WHILE (n < 3) {\n}", true, "WHILE is a control word play does not run (未実装の制御構造です[WHILE])" + stops},
+        {16, "msg(\"a\"))", true, "\")\" without \"(\""},
+        // Names play goes on without.
+        {10, "bg(\"skyy\", 0)", false, "bg: no background picture \"skyy\" (cg/bg/skyy): play goes on, with the missing-picture mark in its place"},
+        {32, "ev(\"ev_dmeo\", 1000)", false, "ev: no event picture \"ev_dmeo\" (cg/ev/ev_dmeo): play goes on, with the missing-picture mark in its place"},
+        {9, "bgm(\"demo_thme\")", false, "bgm: no music \"demo_thme\" (bgms/demo_thme): play goes on without it"},
+        {18, "se(\"chme\")", false, "se: no sound effect \"chme\" (sounds/se/chme): play goes on without it"},
+        {15, "vo(\"ruko_hallo\")", false, "vo: no voice \"ruko_hallo\" (ruko_hallo): play goes on without it"},
+        // Lines meant as commands that play shows as dialogue.
+        {16, "ルコ.alpha(128)", false,
+         "this line starts with the character ルコ and \".\": play shows it to the player as dialogue (a line that starts "
+         "with a character that is not ASCII is text; write the operation as sp.alpha(\"ルコ\", ...))"},
+        {16, "ルコ(\"smile\", \"M\", \"B\")", false,
+         "this line starts with the character ルコ and \"(\": play shows it to the player as dialogue (a line that starts "
+         "with a character that is not ASCII is text; write the operation as sp.lcg(\"ルコ\", ...))"},
+        {16, "\u3000wa.click()", false,
+         "this line starts with blanks and the command wa.click: play shows it to the player as dialogue (a command's "
+         "line starts with its word; a full-width blank makes the line text)"},
+        // A jump where a call was meant.
+        {29, "jump(\"@side\")\n*@side\nmsg(\"x\")\nreturn()", false,
+         "jump: the block at *@side ends in return(), which has no call to return to after a jump: play stops the story "
+         "there (call(\"@side\") returns)"},
+        // What play gets past without a word.
+        {16, "IF (getlastselect() == 1) {\nn = rand(1, 3)\n} ELSE IF (n > 2) {\n> ok\n} ELSE {\n}", false, ""},
+        {13, "text(\"ルコ\", \"ruko_hello\")\n> こんにちは\n\"二行目\"\nendtext", false, ""},
+        {29, "call(\"@side\")\n*@side\nmsg(\"x\")\nreturn()", false, ""},
+        {33, "mv(\"demo\", 0, 1024, 768, 1)", false, ""},
+        {33, "mv(\"\")", false, ""},
+        {9, "bgm(\"\")", false, ""},  // no name: the music stops
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteText(Package(), kept);
+        ChangeLine(c.line, c.text);
+        const ToolRun r = RunPack(m_Game);
+        const std::string first = r.output.substr(0, r.output.find('\n') + 1);
+        if (c.said.empty()) {
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.output, "");
+        } else {
+            EXPECT_EQ(r.status, c.error ? 1 : 0) << r.output;
+            EXPECT_EQ(first, Story() + ":" + std::to_string(c.at ? c.at : c.line) + (c.error ? ": error: " : ": warning: ") +
+                                 c.said + "\n");
+        }
+        if (c.error) EXPECT_EQ(ReadBytes(Package()), kept) << "the package that was there is kept";
+        else EXPECT_TRUE(ReadBytes(Package()) != kept) << "the package is written";
+    }
+
+    // With the developer's switch on, play stops on a missing background: an error here too.
+    std::ofstream(m_Game / "setting.ini", std::ios::binary | std::ios::app) << "ErrorStopNotFound_BG=1\n";
+    WriteText(Package(), kept);
+    ChangeLine(10, "bg(\"skyy\", 0)");
+    const ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output, Story() + ":10: error: bg: no background picture \"skyy\" (cg/bg/skyy)" + stops +
+                            " (bg:画像ファイルが見つかりません)\n");
+    EXPECT_EQ(ReadBytes(Package()), kept);
+}
+
+// A script of every kind of line the tool knows packs without a word.
+TEST_F(DemoPackage, EveryKindOfLinePacksWithoutAWord)
+{
+    WriteText(m_Game / "scripts/main.txt",
+              "// a comment, then an empty line\n"
+              "\n"
+              "GLOBAL PERMAN seen = 0\n"
+              "STATIC INGAME count[3] = 0\n"
+              "*MAIN\n"
+              "fin(0)\n"
+              "bg(\"sky\", 0, \"\", 0, 0)\n"
+              "bgm(\"demo_theme\", 1000)\n"
+              "sp.lcg(\"ルコ\", \"normal\", \"M\", \"B\")\n"
+              "ruko.alpha(128)\n"
+              "ruko(\"smile\", \"L\")\n"
+              "ルコ「こんにちは」\n"
+              "> a line of text\n"
+              "text(\"ルコ\", \"ruko_hello\")\n"
+              "> 一行目\n"
+              "\"二行目\"\n"
+              "endtext\n"
+              "stand(\"ルコ\", \"M\", \"B\")\n"
+              "\"normal\"\n"
+              "endstand\n"
+              "count[1] = count[0] + 1\n"
+              "seen += 1\n"
+              "IF (seen > 1 && getlastselect() == 0) {\n"
+              "    msg(\"again\")\n"
+              "} ELSE IF (seen == 1) {\n"
+              "    msgn(\"ルコ\", \"first\")\n"
+              "} ELSE {\n"
+              "    wa.time(100)\n"
+              "}\n"
+              "call(\"@sub\")\n"
+              "se(\"chime\")\n"
+              "vo(\"ruko_hello\")\n"
+              "ev(\"ev_demo\", 0)\n"
+              "mv(\"demo\", 0)\n"
+              "mv.wa()\n"
+              "rp.set(\"REPLAY1\")\n"
+              "cg.setgroup(\"ev_demo\")\n"
+              "sel.go(\"MAIN\", \"@sub\")\n"
+              "sel(\"a\", \"b\")\n"
+              "*@sub\n"
+              "x = ARRAY(1, 2.5, \"three\")\n"
+              "return()\n");
+    const ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+}
+
+// A script that packs past the bound play loads packages to is refused with the bound and the
+// size, and the package that was there is kept.
+TEST_F(PackageFolder, APackagePastPlaysBoundIsRefusedAndTheOldOneKept)
+{
+    WriteText(Package(), "old package");
+    // Each line holds a string of a million characters: 140 of them pack to some 140 MiB.
+    std::string text = "*MAIN\n";
+    const std::string big(1 << 20, 'x');
+    for (int i = 0; i < 140; ++i) text += "s = \"" + big + "\"\n";
+    WriteText(m_Dir / "scripts/main.txt", text);
+    const ToolRun r = RunPack(m_Dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(Package().string() + ": error: the package would be "), std::string::npos) << r.output.substr(0, 400);
+    EXPECT_NE(r.output.find(" bytes, past play's bound of 128 MiB (134217728 bytes): play would not load it\n"),
+              std::string::npos)
+        << r.output.substr(0, 400);
+    EXPECT_TRUE(ReadBytes(Package()) == "old package") << "the package that was there is kept";
+}

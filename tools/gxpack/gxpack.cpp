@@ -5,10 +5,11 @@
 //     gxpack <game folder>
 //
 // Each mistake found is one line on stderr, "<file>:<line>: error: ..." or "...: warning: ...".
-// The characters and pictures of layer commands are checked against the game folder as the
-// program opens it (its character table, its files and packs).
+// The game folder is opened as the program opens it (its settings, tables, files and packs) and
+// every line is checked as play would meet it: what stops the story is an error, what play goes
+// on without a warning (see GxWriteGamePackage).
 // Exit status: 0 when the package was written (warnings may have been printed), 1 on an error
-// (nothing written), 2 for a wrong command line.
+// (nothing written; a package already there is kept as it was), 2 for a wrong command line.
 #include <cstdio>
 #include <string>
 

@@ -1,0 +1,124 @@
+// What the package writer lets through as a warning, play gets past as the warning says; and a
+// story that stops with nothing left to run (a return() after a jump, exit(), the script's end)
+// stops on a script error, with its banner and its line in the error log.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
+#include "tests/support/GxDemoGame.h"
+#include "tests/tools/gxpack_run.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+namespace package_checks_e2e {
+
+namespace fs = std::filesystem;
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
+{
+    DemoCopy demo;
+    // Music, a sound, a voice, a background and an event picture that are not there, and two
+    // lines meant as commands that play shows as dialogue; then the town, a last line and a wait
+    // no input ends (the story is not over when the shot is taken).
+    WriteFile(demo.game / "scripts/main.txt",
+              "*MAIN\n"
+              "fin(0)\n"
+              "bgm(\"demo_thme\")\n"
+              "se(\"chme\")\n"
+              "vo(\"ruko_hallo\")\n"
+              "bg(\"skyy\", 0)\n"
+              "ev(\"ev_dmeo\", 0)\n"
+              "ルコ.alpha(128)\n"
+              "\u3000wa.click()\n"
+              "bg(\"town\", 0)\n"
+              "msg(\"おわり\")\n"
+              "wa.time(600000, 0, 0)\n");
+    const ToolRun said = RunPack(demo.game);
+    ASSERT_EQ(said.status, 0) << said.output;
+    EXPECT_EQ(Count(said.output, ": warning: "), 7u) << said.output;
+    EXPECT_EQ(Count(said.output, ": error: "), 0u) << said.output;
+    for (const char* line : {":3: warning: bgm: no music \"demo_thme\"", ":4: warning: se: no sound effect \"chme\"",
+                             ":5: warning: vo: no voice \"ruko_hallo\"", ":6: warning: bg: no background picture \"skyy\"",
+                             ":7: warning: ev: no event picture \"ev_dmeo\"", ":8: warning: this line starts with the character ルコ",
+                             ":9: warning: this line starts with blanks and the command wa.click"})
+        EXPECT_NE(said.output.find(line), std::string::npos) << line << "\n" << said.output;
+
+    // The two dialogue lines wait for a click each; the story then reaches the town.
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    for (int f = 110; f < 260; f += 30) in.Click(f, 512, 100);
+    in.Shot(105, demo.root / "dialogue.png").Shot(300, demo.root / "town.png");
+    const RunResult r = demo.Play(in, 305);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : demo.ErrorLog())
+        EXPECT_EQ(line.rfind("err:", 0), std::string::npos) << "nothing stopped the story: " << line;
+    Shot shot;
+    ASSERT_TRUE(ReadShot(demo.root / "town.png", shot));
+    const uint32_t sky = shot.At(20, 100);
+    EXPECT_GT(sky >> 16 & 0xFF, 60u) << "the town at dusk stands, past every warned line: " << Hex(sky);
+    EXPECT_LT(sky >> 8 & 0xFF, 110u) << "the town at dusk, not the blue sky: " << Hex(sky);
+    EXPECT_GT(shot.Bright(70, 595, 160, 625), 50) << "its last line stands in the window";
+    // The line meant as a layer operation is shown as dialogue, as the warning said.
+    Shot dialogue;
+    ASSERT_TRUE(ReadShot(demo.root / "dialogue.png", dialogue));
+    EXPECT_GT(dialogue.Bright(70, 595, 230, 625), 50);
+    // The event picture that is not there: its layer shows the missing-picture mark.
+    const uint32_t mark = dialogue.At(30, 30);
+    EXPECT_TRUE((mark >> 16 & 0xFF) > 200 && (mark >> 8 & 0xFF) < 60 && (mark & 0xFF) > 200) << Hex(mark);
+}
+
+// The ways a story stops with nothing left to run, while the main play screen waits for it: each is
+// a script error at its line (one line in the error log, the banner over the story), and gxpack
+// warns of the jump that leads to a return().
+TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLine)
+{
+    const struct
+    {
+        const char* name;
+        const char* story;
+        std::string warning;  // what gxpack says, after "<file>:"
+        std::string error;    // the error log's line, its start
+    } cases[] = {
+        {"a return() after a jump", "*MAIN\nfin(0)\nbg(\"town\", 0)\njump(\"SIDE\")\n*SIDE\nx = 1\nreturn()\n",
+         "4: warning: jump: the block at *SIDE ends in return(), which has no call to return to after a jump: play stops "
+         "the story there (call(\"SIDE\") returns)\n",
+         "err:[Script=\"main.txt\"/line=7] 戻り先のないreturnです"},
+        {"exit()", "*MAIN\nfin(0)\nbg(\"town\", 0)\nIF (1) { exit() }\n", "",
+         "err:[Script=\"main.txt\"/line=4] exitでスクリプトが終わり"},
+        {"the script's end", "*MAIN\nfin(0)\nbg(\"town\", 0)\nx = 1\n", "",
+         "err:[Script=\"main.txt\"/line=4] スクリプトの終わりに達し"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoCopy demo;
+        WriteFile(demo.game / "scripts/main.txt", c.story);
+        const ToolRun said = RunPack(demo.game);
+        ASSERT_EQ(said.status, 0) << said.output;
+        EXPECT_EQ(said.output, c.warning.empty() ? "" : (demo.game / "scripts/main.txt").string() + ":" + c.warning);
+
+        const fs::path shot = demo.root / "stopped.png";
+        const MeasuredRun m = PlayStartShotAndQuit(demo, shot, 110, 120, 150, 400);
+        ASSERT_EQ(m.run.status, 0) << m.run.err;
+        EXPECT_GT(m.frames, 150) << "the loop went on after the error and the quit dialog ended the program";
+        const std::vector<std::string> errors = demo.ErrorLog();
+        ASSERT_EQ(errors.size(), 1u) << m.run.err;
+        EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+        // The error banner lies over the top left of the stopped story.
+        Shot s;
+        ASSERT_TRUE(ReadShot(shot, s)) << m.run.err;
+        EXPECT_GT(s.Bright(0, 0, 400, 40), 200);
+    }
+}
+
+}  // namespace package_checks_e2e
