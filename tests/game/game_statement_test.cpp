@@ -142,7 +142,9 @@ TEST_F(GameStatementTest, LayerOperationsRunTheCharacterCommandWithTheNameFirst)
         Load(std::string("*MAIN\n") + c.line + "\nmark(2)\n");
         EXPECT_TRUE(Step()) << c.line;
         EXPECT_EQ(builtins.m_Trace, c.trace) << c.line;
-        EXPECT_EQ(Line(), 2) << c.line << ": the position moves to the next line";
+        // The block rests on the command's line, past its end (nothing more of it runs).
+        EXPECT_EQ(Line(), 1) << c.line << ": the position stays on the command's line";
+        EXPECT_EQ(worker->GetExecStack().back().m_Pos.m_Pos, program->FindScript(u"MAIN")->GetTokenCount(1)) << c.line;
         EXPECT_TRUE(Step()) << c.line;
         EXPECT_EQ(builtins.m_Calls.back().name, u"mark") << c.line;
         EXPECT_TRUE(program->m_Reports.empty()) << c.line << ": " << (program->m_Reports.empty() ? "" : program->m_Reports[0]);

@@ -928,8 +928,9 @@ void LoadStory(const std::string& main, const std::string& other = "")
 // block's line, right after the header where the save lists read it. A story changed elsewhere
 // (a comment appended to the saved script, a line below the saved one, another script) keeps
 // the save; a change above the saved line refuses it with the game as it was, and the lists
-// mark it. A save of 102 keeps the check of the whole scripts it stands in, one of 101 that of
-// the whole package, and one of 100 the check of its positions alone, in both forms.
+// mark it. A save of 103 keeps its own identity of the same prefix, one of 102 the check of the
+// whole scripts it stands in, one of 101 that of the whole package, and one of 100 the check of
+// its positions alone, in both forms.
 TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersionsKeepTheirChecks)
 {
     const std::string story = "EXTERN INGAME score = 0\nGLOBAL INGAME flag = 0\n*start\n> one\n> two\n*later\n> three\n";
@@ -943,20 +944,22 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersi
     ASSERT_EQ(stack.size(), 1u);
     const int32_t line = stack[0].m_Pos.m_Line;
     ASSERT_EQ(line, 5) << "at *later";
-    const uint64_t prefix = main.GetPrefixIdentity(line);
+    const uint64_t prefix = main.GetLineIdentity(line), prefix103 = main.GetPrefixIdentity(line);
     ASSERT_TRUE(data->SaveGameData(path));
     ASSERT_TRUE(data->SaveGameData(textPath, false));
     const std::string binary = ReadFile(path), text = ReadFile(textPath);
-    EXPECT_EQ(binary.substr(16, 4), BE32(103));
+    EXPECT_EQ(binary.substr(16, 4), BE32(104));
     EXPECT_EQ(binary.substr(20, 31), std::string("\x20", 1) + BE32(1) + "\x1A" + BE32(4) + std::string("MAIN\0", 5) +
                                          "\x05" + BE32(uint32_t(line)) + "\x06" + BE32(uint32_t(prefix >> 32)) + "\x06" +
                                          BE32(uint32_t(prefix)) + "\x21");
     EXPECT_EQ(ScriptListEnd(binary), 51u);
 
-    // The same game as the versions before wrote it: the identities of the whole scripts (102),
-    // of the whole package (101), none (100).
-    const std::u16string v102 = Slot(13), v101 = Slot(16), v100 = Slot(17), v100Text = Slot(18);
+    // The same game as the versions before wrote it: the other identity of the same prefix
+    // (103), the identities of the whole scripts (102), of the whole package (101), none (100).
+    const std::u16string v103 = Slot(21), v102 = Slot(13), v101 = Slot(16), v100 = Slot(17), v100Text = Slot(18);
     const std::string values = binary.substr(ScriptListEnd(binary));
+    WriteFile(v103, binary.substr(0, 16) + BE32(103) + binary.substr(20, 20) + "\x06" + BE32(uint32_t(prefix103 >> 32)) +
+                        "\x06" + BE32(uint32_t(prefix103)) + "\x21" + values);
     WriteFile(v102, binary.substr(0, 16) + BE32(102) + std::string("\x20", 1) + BE32(1) + "\x1A" + BE32(4) +
                         std::string("MAIN\0", 5) + "\x06" + BE32(uint32_t(code >> 32)) + "\x06" + BE32(uint32_t(code)) +
                         "\x21" + values);
@@ -968,7 +971,7 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersi
     const size_t listStart = text.rfind('\n', list) + 1, listEnd = text.find("21\t}\n", list) + 5;
     std::string oldText = text;
     oldText.erase(listStart, listEnd - listStart);
-    const size_t version = oldText.find("103");
+    const size_t version = oldText.find("104");
     ASSERT_LT(version, listStart);
     oldText.replace(version, 3, "100");
     WriteFile(v100Text, oldText);
@@ -1013,30 +1016,30 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersi
     const char* prefixChanged = "Error/GxUserData LoadGameData: the script \"MAIN\" has changed since the save up to its line 6 (code ";
     LoadStory(story + "// a note\n\n", "*elsewhere\n> four\n");
     ASSERT_NE(GxGetCompiledScriptIdentity(), package);
-    for (const std::u16string& file : {path, textPath, v102, v100, v100Text}) loads(file);
+    for (const std::u16string& file : {path, textPath, v103, v102, v100, v100Text}) loads(file);
     refused(v101, "Error/GxUserData LoadGameData: the save was made with other scripts (package ", true);
 
     // The other script changed: the same.
     LoadStory(story, "*elsewhere\n> five\n> six\n");
-    for (const std::u16string& file : {path, textPath, v102}) loads(file);
+    for (const std::u16string& file : {path, textPath, v103, v102}) loads(file);
 
     // A line below the saved one: what the save stands on is as it was, and it loads; the save
     // of 102 recorded the whole script and keeps its refusal.
     LoadStory("EXTERN INGAME score = 0\nGLOBAL INGAME flag = 0\n*start\n> one\n> two\n*later\n> three, and more\n");
-    for (const std::u16string& file : {path, textPath, v100, v100Text}) loads(file);
+    for (const std::u16string& file : {path, textPath, v103, v100, v100Text}) loads(file);
     refused(v102, scriptChanged, true);
 
     // A comment above the first label: every saved position still names a place in the script,
     // but not the statement it named. Refused and marked; the save of 100 cannot tell.
     LoadStory("// a note\n" + story);
-    for (const std::u16string& file : {path, textPath}) refused(file, prefixChanged, true);
+    for (const std::u16string& file : {path, textPath, v103}) refused(file, prefixChanged, true);
     refused(v102, scriptChanged, true);
     for (const std::u16string& file : {v100, v100Text}) loads(file);
 
     // The story the saves were made with takes them all again.
     LoadStory(story);
     EXPECT_EQ(GxGetCompiledScriptIdentity(), package);
-    for (const std::u16string& file : {path, textPath, v102, v101, v100, v100Text}) loads(file);
+    for (const std::u16string& file : {path, textPath, v103, v102, v101, v100, v100Text}) loads(file);
 
     // A damaged file is told apart from a changed story.
     WriteFile(Slot(19), binary.substr(0, binary.size() / 2));
@@ -1048,7 +1051,7 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersi
               "このセーブデータは、内容が変更される前のシナリオで作成されたため、ロードできません");
 }
 
-// A save whose blocks its list does not record one for one (103), or whose position stands in
+// A save whose blocks its list does not record one for one (103 on), or whose position stands in
 // a script its list does not record (102), was not written by a save: refused as damaged, since
 // no check of what changed would cover that position.
 TEST_F(SaveGameTest, ASavedPositionWithoutItsRecordIsRefusedAsDamaged)
@@ -1059,7 +1062,8 @@ TEST_F(SaveGameTest, ASavedPositionWithoutItsRecordIsRefusedAsDamaged)
     const std::string saved = ReadFile(path);
     const size_t end = ScriptListEnd(saved);
     ASSERT_NE(end, std::string::npos);
-    for (const auto& [version, reason] : {std::pair{103u, "the saved blocks do not match their recorded identities"},
+    for (const auto& [version, reason] : {std::pair{104u, "the saved blocks do not match their recorded identities"},
+                                          {103u, "the saved blocks do not match their recorded identities"},
                                           {102u, "the saved position in script \"MAIN\" has no recorded identity"}}) {
         SCOPED_TRACE(version);
         WriteFile(path, saved.substr(0, 16) + BE32(version) + std::string("\x20", 1) + BE32(0) + "\x21" + saved.substr(end));
