@@ -196,4 +196,137 @@ TEST_P(SaveStoryE2E, ASaveLoadsExactlyWhenTheCodeItStandsOnIsUnchanged)
 INSTANTIATE_TEST_SUITE_P(, SaveStoryE2E, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StoryCase>& i) { return std::string(i.param.name); });
 
+// A save stands on the line the player sees waiting, whatever kind of line it is: a message
+// command, a spoken line, a spoken line inside a called label (whose caller stands on its call).
+// The story with the called label after everything, so that a line changed inside it lies below
+// every other save.
+std::string StoryWithACallBelow(const fs::path& main)
+{
+    std::string story;
+    for (const std::string& line : ScriptLines(main)) {
+        story += line + "\n";
+        if (line == "ルコ「では、場所を変えてみましょう。」") story += "call(\"ASIDE\")\n";
+    }
+    return story + "*ASIDE\nルコ「ちょっと寄り道をします。」\nreturn()\n";
+}
+
+struct WaitLineCase
+{
+    const char* name;
+    std::string (*change)(const std::string& story);
+    bool loads[3];    // the saves at the message command, the spoken line, the called label's line
+    int nextChanged;  // the save whose next line the change is, or -1
+};
+
+const WaitLineCase kWaitLineCases[] = {
+    {"NextLineAfterAMessageCommand",
+     [](const std::string& s) { return Replaced(s, "shake(800, 12, 0)\n", "msg(\"揺れの代わりに、この一行が入りました。\")\n"); },
+     {true, false, false}, 0},
+    {"NextLineAfterASpokenLine",
+     [](const std::string& s) { return Replaced(s, "call(\"ASIDE\")\n", "ルコ「ここに一行が入りました。」\ncall(\"ASIDE\")\n"); },
+     {true, true, false}, 1},
+    {"NextLineInsideTheCalledLabel",
+     [](const std::string& s) {
+         return Replaced(s, "寄り道をします。」\nreturn()\n", "寄り道をします。」\nルコ「寄り道に一行が入りました。」\nreturn()\n");
+     },
+     {true, true, true}, 2},
+    {"TheSavedMessageCommand", [](const std::string& s) { return Replaced(s, "msg(\"長い文は", "msg(\"長い文が"); },
+     {false, false, false}, -1},
+    // A saved line changed is the next line of the save before it.
+    {"TheSavedSpokenLine", [](const std::string& s) { return Replaced(s, "では、場所を変えてみましょう。", "さあ、次は夕暮れの町へ行きましょう。"); },
+     {true, false, false}, 0},
+    {"TheSavedLineInsideTheCalledLabel",
+     [](const std::string& s) { return Replaced(s, "ちょっと寄り道をします。", "少し寄り道をします。"); }, {true, true, false}, 1},
+};
+
+class SaveWaitLineE2E : public ::testing::TestWithParam<WaitLineCase>
+{
+};
+
+TEST_P(SaveWaitLineE2E, ASaveStandsOnTheWaitingLineAndLoadsIntoTheChangedNextLine)
+{
+    const WaitLineCase& c = GetParam();
+    DemoCopy demo;
+    auto shot = [&](const std::string& name) { return demo.root / (name + ".png"); };
+    const fs::path scripts = demo.game / "scripts";
+    const std::string story = StoryWithACallBelow(scripts / "main.txt");
+    WriteFile(scripts / "main.txt", story);
+    ASSERT_EQ(RunGxpack(demo.game), 0);
+
+    // The fifth line, a message command (slot 1); the spoken line after the shake (slot 2); the
+    // called label's spoken line (slot 3); then the line after it, as the story was.
+    Input in;
+    const int fifth = PlayToTheFifthLine(in);
+    in.Shot(fifth, shot("saved0"));
+    SaveToSlot(in, fifth, 0);
+    in.Click(400, 512, 100).Shot(480, shot("saved1"));
+    SaveToSlot(in, 480, 1);
+    in.Click(630, 512, 100).Click(660, 512, 100).Shot(680, shot("saved2"));
+    SaveToSlot(in, 680, 2);
+    in.Click(840, 512, 100).Shot(1060, shot("oldnext2"));
+    RunResult r = demo.Play(in, 1065);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(demo.ErrorLog().empty()) << demo.ErrorLog()[0];
+    Shot savedShot[3], oldNext2;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ReadShot(shot("saved" + std::to_string(i)), savedShot[i]));
+    ASSERT_TRUE(ReadShot(shot("oldnext2"), oldNext2));
+    EXPECT_GT(TextDiff(savedShot[0], savedShot[1]), 1000) << "three different lines";
+    EXPECT_GT(TextDiff(savedShot[1], savedShot[2]), 1000) << "three different lines";
+    EXPECT_GT(TextDiff(savedShot[2], oldNext2), 1000) << "the story went on";
+
+    WriteFile(scripts / "main.txt", c.change(story));
+    ASSERT_EQ(RunGxpack(demo.game), 0);
+
+    // Each slot from the load screen; a load kept shows its line, then a click its next line; a
+    // refusal its dialog, then OK and back to the story.
+    in = Input();
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    int t = 235;
+    for (int k = 0; k < 3; ++k) {
+        in.Click(t, MesButtonX(kMesLoad), kMesButtonY);
+        in.Click(t + 40, PlateCenterX(k), PlateCenterY(k)).Click(t + 70, kDialogYesX, kDialogButtonY);
+        in.Shot(t + 90, shot("answer" + std::to_string(k)));
+        if (!c.loads[k]) in.Click(t + 95, kDialogOkX, kDialogButtonY).Click(t + 110, 512, 384, "right");
+        in.Shot(t + 150, shot("back" + std::to_string(k)));
+        if (c.loads[k]) in.Click(t + 155, 512, 100).Shot(t + 240, shot("next" + std::to_string(k)));
+        t += 250;
+    }
+    r = demo.Play(in, t);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int refused = 0, expected = 0;
+    for (int i = 0; i < 3; ++i) expected += !c.loads[i];
+    for (const std::string& line : demo.ErrorLog())
+        refused += line.find("has changed since the save up to its line") != std::string::npos;
+    EXPECT_EQ(refused, expected);
+
+    const Shot* oldNext[3] = {&savedShot[1], &savedShot[2], &oldNext2};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        Shot answer, back;
+        ASSERT_TRUE(ReadShot(shot("answer" + std::to_string(k)), answer));
+        ASSERT_TRUE(ReadShot(shot("back" + std::to_string(k)), back));
+        if (!c.loads[k]) {
+            EXPECT_EQ(Hex(answer.At(20, 400)), "204020") << "the load screen";
+            EXPECT_GT(DialogLowerLines(answer), 40) << "the story-changed words";
+            EXPECT_GT(DialogOk(answer), 10) << "OK";
+            continue;
+        }
+        EXPECT_NE(Hex(answer.At(20, 400)), "204020") << "back in the story";
+        // A line read before is drawn in another colour, which moves a few edge pixels across
+        // the ink's threshold; another line moves thousands.
+        EXPECT_LT(TextInkDiff(savedShot[k], back), 300) << "the saved line";
+        Shot next;
+        ASSERT_TRUE(ReadShot(shot("next" + std::to_string(k)), next));
+        EXPECT_GT(TextInkDiff(back, next), 1000) << "the story goes on";
+        if (c.nextChanged == k) {
+            EXPECT_GT(TextInkDiff(*oldNext[k], next), 1000) << "the changed next line, not the old one";
+        } else {
+            EXPECT_LT(TextInkDiff(*oldNext[k], next), 300) << "the next line as it was";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SaveWaitLineE2E, ::testing::ValuesIn(kWaitLineCases),
+                         [](const ::testing::TestParamInfo<WaitLineCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
