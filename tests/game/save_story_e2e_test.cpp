@@ -6,10 +6,12 @@
 // the words of a changed story.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
 #include "tests/game/save_e2e_util.h"
@@ -330,3 +332,66 @@ INSTANTIATE_TEST_SUITE_P(, SaveWaitLineE2E, ::testing::ValuesIn(kWaitLineCases),
                          [](const ::testing::TestParamInfo<WaitLineCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// A stack as deep as the bound allows, each block on its own line: the save records every block's
+// code, the save and load screens' plate and the load check them, each from the script's line
+// records taken once, so the frame that saves charges work in proportion to the script and stays
+// within the frame's budget. The load puts the story back on its line.
+TEST(SaveDeepStackE2E, ADeepStackIsSavedCheckedAndLoadedInWorkLinearInTheScript)
+{
+    // The same play of the demo as shipped: the work its screens charge without a deep stack.
+    auto play = [](const DemoCopy& game, const fs::path& deepShot, const fs::path& platesShot, const fs::path& loadedShot) {
+        Input in;
+        in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Shot(300, deepShot);
+        SaveToSlot(in, 300, 0);
+        in.Click(430, MesButtonX(kMesLoad), kMesButtonY).Shot(470, platesShot);
+        in.Click(475, PlateCenterX(0), PlateCenterY(0)).Click(505, kDialogYesX, kDialogButtonY).Shot(640, loadedShot);
+        return PlayMeasured(game, in, 645);
+    };
+    DemoCopy plain;
+    const MeasuredRun untouched = play(plain, plain.root / "a.png", plain.root / "b.png", plain.root / "c.png");
+    ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
+    const FrameReportLine p = ReadFrameReport(untouched.run.err);
+
+    DemoCopy demo;
+    auto shot = [&](const std::string& name) { return demo.root / (name + ".png"); };
+    constexpr int kCalls = static_cast<int>(kGxBoundScriptCallDepth) - 10;
+    std::string story = "*MAIN\nfin(0)\ncall(\"D1\")\n";
+    for (int i = 1; i < kCalls; ++i) story += "*D" + std::to_string(i) + "\ncall(\"D" + std::to_string(i + 1) + "\")\n";
+    story += "*D" + std::to_string(kCalls) + "\nルコ「深いところで待っています。」\njumptotitle()\n";
+    WriteFile(demo.game / "scripts" / "main.txt", story);
+    ASSERT_EQ(RunGxpack(demo.game), 0);
+
+    const MeasuredRun m = play(demo, shot("deep"), shot("plates"), shot("loaded"));
+    ASSERT_EQ(m.run.status, 0) << m.run.err;
+    const FrameReportLine f = ReadFrameReport(m.run.err);
+    printf("untouched demo: %s\ndeep stack: %s\n", untouched.run.err.substr(untouched.run.err.find("frames: ")).c_str(),
+           m.run.err.substr(m.run.err.find("frames: ")).c_str());
+    EXPECT_EQ(demo.ErrorLogWithoutWorkNotices(), std::vector<std::string>());
+
+    // The save: version 104, one record for each block (the label MAIN's and each call's).
+    std::string saved;
+    ASSERT_TRUE(ReadFile(demo.SaveFolder() / "gamedata001.gd", saved));
+    ASSERT_GT(saved.size(), 25u);
+    EXPECT_EQ(saved.substr(16, 4), std::string("\0\0\0\x68", 4));
+    EXPECT_EQ(saved[20], '\x20') << "the list of blocks";
+    const uint32_t blocks = uint32_t(uint8_t(saved[21])) << 24 | uint32_t(uint8_t(saved[22])) << 16 |
+                            uint32_t(uint8_t(saved[23])) << 8 | uint32_t(uint8_t(saved[24]));
+    EXPECT_EQ(blocks, uint32_t(kCalls + 1));
+    // The records of ten thousand blocks, taken and checked from the line records, add less than
+    // a frame's budget to the most work a frame of the same play charges (walking the script
+    // for each block would charge thousands of budgets).
+    ASSERT_GT(f.workBudget, 0) << m.run.err;
+    ASSERT_GT(p.mostWork, 0) << untouched.run.err;
+    EXPECT_LE(f.mostWork, p.mostWork + f.workBudget);
+
+    Shot deep, plates, loaded;
+    ASSERT_TRUE(ReadShot(shot("deep"), deep));
+    ASSERT_TRUE(ReadShot(shot("plates"), plates));
+    ASSERT_TRUE(ReadShot(shot("loaded"), loaded));
+    EXPECT_GT(deep.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the line";
+    EXPECT_EQ(Hex(plates.At(20, 400)), "204020") << "the load screen";
+    EXPECT_EQ(PlateMark(plates, 0), 0) << "the plate is not marked changed";
+    EXPECT_EQ(DialogOk(loaded), 0) << "no dialog";
+    EXPECT_LT(TextInkDiff(deep, loaded), 300) << "the saved line after the quick load";
+}
