@@ -41,7 +41,7 @@ TEST(ReadMarksE2E, ALineInsertedAboveReadLinesIsUnreadAndStopsTheSkipWhileTheLin
     // The first play reads the first lines up to the fifth, then ends (the marks are kept).
     Input in;
     const int fifth = PlayToTheFifthLine(in);
-    in.Shot(78, shot("first")).Shot(fifth, shot("fifth"));
+    in.Shot(78, shot("first"));
     RunResult r = demo.Play(in, fifth + 5);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat"));
@@ -67,9 +67,9 @@ TEST(ReadMarksE2E, ALineInsertedAboveReadLinesIsUnreadAndStopsTheSkipWhileTheLin
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
 
-    Shot first, fifthShot, again, skipped, stays, below;
-    for (auto [name, s] : {std::pair{"first", &first}, {"fifth", &fifthShot}, {"again", &again}, {"skipped", &skipped},
-                           {"stays", &stays}, {"below", &below}})
+    Shot first, again, skipped, stays, below;
+    for (auto [name, s] : {std::pair{"first", &first}, {"again", &again}, {"skipped", &skipped}, {"stays", &stays},
+                           {"below", &below}})
         ASSERT_TRUE(ReadShot(shot(name), *s)) << name << r.err;
     // The first line: new text on the first play (being revealed), read text on the second.
     EXPECT_GT(NewInk(first), 50);

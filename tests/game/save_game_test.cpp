@@ -1222,3 +1222,74 @@ TEST_F(SaveGameTest, ASaveKilledAtAnyMomentLeavesACompleteOldOrNewSave)
 }
 
 }  // namespace
+
+// Read marks keep, in "permanent.dat", the code of each read line's script up to it: a load
+// keeps a script's marks above its first changed line and clears those from it down; another
+// script's marks stay. A script the program lacks keeps its marks and their code, checked again
+// when it comes back. A file of 100 kept no code: its marks are taken as they are.
+TEST_F(SaveGameTest, ReadMarksFollowTheCodeOfTheirScriptAcrossAPatch)
+{
+    FillGame();
+    const std::string story = "*start\n> one\n> two\n> three\n> four\n";
+    const std::string other = "*elsewhere\n> five\n> six\n";
+    LoadStory(story, other);
+    GxUserDataPerman& perman = *app.core->GetUserDataPerman();
+    perman.m_ReadedMessageFlags.clear();
+    for (int32_t line : {1, 2, 3, 4}) perman.SetReadedMessageFlag(u"MAIN", line + 1);
+    for (int32_t line : {1, 2}) perman.SetReadedMessageFlag(u"OTHER", line + 1);
+    const std::u16string path = app.core->GetSaveFolder() + u"permanent.dat";
+    const std::u16string textPath = app.core->GetSaveFolder() + u"permanent_text.dat";
+    ASSERT_TRUE(perman.Save(path));
+    ASSERT_TRUE(perman.Save(textPath, false));
+
+    // The marks' lines (bit = line + 1) a fresh load keeps of a script.
+    auto marks = [&](const std::u16string& file, std::u16string_view script) {
+        GxUserDataPerman loaded(app.core.get());
+        EXPECT_TRUE(loaded.Load(file));
+        std::vector<int32_t> lines;
+        for (int32_t bit = 0; bit < 64; ++bit)
+            if (loaded.GetReadedMessageFlag(script, bit)) lines.push_back(bit - 1);
+        return lines;
+    };
+    using Lines = std::vector<int32_t>;
+    // The same program keeps them all, in both forms.
+    for (const std::u16string& file : {path, textPath}) {
+        EXPECT_EQ(marks(file, u"MAIN"), (Lines{1, 2, 3, 4}));
+        EXPECT_EQ(marks(file, u"OTHER"), (Lines{1, 2}));
+    }
+    // A line inserted at line 3: the marks of lines 1 and 2 stay, those from 3 down go; a line
+    // changed below every mark, or a comment appended, keeps them all.
+    LoadStory("*start\n> one\n> two\n> new\n> three\n> four\n", other);
+    EXPECT_EQ(marks(path, u"MAIN"), (Lines{1, 2}));
+    EXPECT_EQ(marks(textPath, u"MAIN"), (Lines{1, 2}));
+    EXPECT_EQ(marks(path, u"OTHER"), (Lines{1, 2}));
+    LoadStory(story + "> five\n// a note\n", other);
+    EXPECT_EQ(marks(path, u"MAIN"), (Lines{1, 2, 3, 4}));
+    LoadStory("*start\n> ONE\n> two\n> three\n> four\n", other);
+    EXPECT_EQ(marks(path, u"MAIN"), (Lines{})) << "the first read line changed";
+
+    // OTHER leaves the program and comes back: its marks and their code stay meanwhile.
+    LoadStory(story);
+    {
+        GxUserDataPerman without(app.core.get());
+        ASSERT_TRUE(without.Load(path));
+        EXPECT_TRUE(without.GetReadedMessageFlag(u"OTHER", 3));
+        ASSERT_TRUE(without.Save(path));
+    }
+    LoadStory(story, "*elsewhere\n> five\n> six, changed\n");
+    EXPECT_EQ(marks(path, u"OTHER"), (Lines{1})) << "checked against the code it came back with";
+    LoadStory(story, other);
+    EXPECT_EQ(marks(path, u"OTHER"), (Lines{1, 2}));
+
+    // A file of 100: no code after the permanent values; its marks are taken as they are.
+    std::string text = ReadFile(textPath);
+    const size_t code = text.find("m_ReadedMessageCode");
+    ASSERT_NE(code, std::string::npos);
+    text.erase(text.rfind('\n', code) + 1);
+    const size_t version = text.find("101");
+    ASSERT_NE(version, std::string::npos);
+    text.replace(version, 3, "100");
+    WriteFile(textPath, text);
+    LoadStory("*start\n> ONE\n> two\n> three\n> four\n", other);
+    EXPECT_EQ(marks(textPath, u"MAIN"), (Lines{1, 2, 3, 4}));
+}
