@@ -208,19 +208,22 @@ uint64_t GxMoaScript::GetCodeIdentity() const
     return m_CodeIdentity;
 }
 
-bool GxMoaScript::TakeLinePrefixes() const
+namespace {
+
+// The running CRC-32 and byte count of a record of the script's name (entry 0) and of each line
+// after it (entry i + 1 for line i), as writeLine writes line i.
+template <typename WriteLine>
+bool TakeRunningPrefixes(const std::u16string& name, int32_t lines, WriteLine writeLine,
+                         std::vector<std::pair<uint32_t, uint32_t>>& out)
 {
-    if (!m_LinePrefixes.empty()) return true;
     MemoryRecord record;
     std::vector<size_t> ends;
-    ends.reserve(m_Lines.size() + 1);
+    ends.reserve(static_cast<size_t>(lines) + 1);
     const bool written = record.Take([&](GxContentWriterBase& writer) {
-        writer.WriteGxStringStdW("m_ScriptName", m_ScriptName);
+        writer.WriteGxStringStdW("m_ScriptName", name);
         ends.push_back(record.Flushed());
-        for (const GxMoaScriptStep& line : m_Lines) {
-            GxChargeWork(kGxWorkPerScriptToken * (1 + line.m_Tokens.size()));
-            writer.WriteGxU32("m_TokenCount", static_cast<uint32_t>(line.m_Tokens.size()));
-            for (const GxMoaToken& t : line.m_Tokens) t.WriteWithoutBranches(writer);
+        for (int32_t i = 0; i < lines; ++i) {
+            writeLine(writer, i);
             ends.push_back(record.Flushed());
         }
         return true;
@@ -228,13 +231,32 @@ bool GxMoaScript::TakeLinePrefixes() const
     if (!written) return false;
     uint32_t crc = 0;
     size_t at = 0;
-    m_LinePrefixes.reserve(ends.size());
+    out.reserve(ends.size());
     for (size_t end : ends) {
         crc = GxUpdateCRC32(crc, record.GetBytes() + at, end - at);
         at = end;
-        m_LinePrefixes.emplace_back(crc, static_cast<uint32_t>(end));
+        out.emplace_back(crc, static_cast<uint32_t>(end));
     }
     return true;
+}
+
+// A line's tokens as stored but for their branch positions, charged.
+void WriteLineTokens(GxContentWriterBase& writer, const std::vector<GxMoaToken>& tokens)
+{
+    GxChargeWork(kGxWorkPerScriptToken * (1 + tokens.size()));
+    writer.WriteGxU32("m_TokenCount", static_cast<uint32_t>(tokens.size()));
+    for (const GxMoaToken& t : tokens) t.WriteWithoutBranches(writer);
+}
+
+}  // namespace
+
+bool GxMoaScript::TakeLinePrefixes() const
+{
+    if (!m_LinePrefixes.empty()) return true;
+    return TakeRunningPrefixes(
+        m_ScriptName, GetLineCount(),
+        [&](GxContentWriterBase& writer, int32_t i) { WriteLineTokens(writer, m_Lines[static_cast<size_t>(i)].m_Tokens); },
+        m_LinePrefixes);
 }
 
 bool GxMoaScript::TakeLineIdentities() const
@@ -269,18 +291,11 @@ bool GxMoaScript::TakeLineIdentities() const
     for (const GxMoaVariableDefinition& d : m_VariableDefine) definitions.emplace_back(lineOf(d.m_Line), &d);
     std::stable_sort(definitions.begin(), definitions.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    MemoryRecord record;
-    std::vector<size_t> ends;
-    ends.reserve(m_Lines.size() + 1);
-    const bool written = record.Take([&](GxContentWriterBase& writer) {
-        writer.WriteGxStringStdW("m_ScriptName", m_ScriptName);
-        ends.push_back(record.Flushed());
-        size_t b = 0, l = 0, d = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const std::vector<GxMoaToken>& tokens = m_Lines[static_cast<size_t>(i)].m_Tokens;
-            GxChargeWork(kGxWorkPerScriptToken * (1 + tokens.size()));
-            writer.WriteGxU32("m_TokenCount", static_cast<uint32_t>(tokens.size()));
-            for (const GxMoaToken& t : tokens) t.WriteWithoutBranches(writer);
+    size_t b = 0, l = 0, d = 0;
+    return TakeRunningPrefixes(
+        m_ScriptName, count,
+        [&](GxContentWriterBase& writer, int32_t i) {
+            WriteLineTokens(writer, m_Lines[static_cast<size_t>(i)].m_Tokens);
             for (; b < branches.size() && branches[b].on == i; ++b) {
                 const Branch& e = branches[b];
                 GxChargeWork(kGxWorkPerScriptToken);
@@ -292,20 +307,8 @@ bool GxMoaScript::TakeLineIdentities() const
             }
             for (; l < labels.size() && labels[l].first == i; ++l) labels[l].second->Write(writer);
             for (; d < definitions.size() && definitions[d].first == i; ++d) definitions[d].second->Write(writer);
-            ends.push_back(record.Flushed());
-        }
-        return true;
-    });
-    if (!written) return false;
-    uint32_t crc = 0;
-    size_t at = 0;
-    m_LineIdentities.reserve(ends.size());
-    for (size_t end : ends) {
-        crc = GxUpdateCRC32(crc, record.GetBytes() + at, end - at);
-        at = end;
-        m_LineIdentities.emplace_back(crc, static_cast<uint32_t>(end));
-    }
-    return true;
+        },
+        m_LineIdentities);
 }
 
 uint64_t GxMoaScript::GetLineIdentity(int32_t line) const

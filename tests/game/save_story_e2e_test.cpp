@@ -25,16 +25,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The demo's story with a called label ahead of it (where the quick save and slot 3 stand) and a
-// declaration above everything.
-std::string StoryWithACall(const fs::path& main)
+// The demo's story with a called label (where the quick save and slot 3 stand), called after the
+// line that leads to the town: ahead of the story with a declaration above everything, or after
+// the story.
+enum class Aside { Ahead, After };
+std::string StoryWithACall(const fs::path& main, Aside where)
 {
+    const std::string aside = "*ASIDE\nルコ「ちょっと寄り道をします。」\nreturn()\n";
     std::string story;
     for (const std::string& line : ScriptLines(main)) {
         story += line + "\n";
         if (line == "ルコ「では、場所を変えてみましょう。」") story += "call(\"ASIDE\")\n";
     }
-    return "GLOBAL visits = 0\n*ASIDE\nルコ「ちょっと寄り道をします。」\nreturn()\n" + story;
+    return where == Aside::Ahead ? "GLOBAL visits = 0\n" + aside + story : story + aside;
+}
+
+// From a line standing at `at`: the save screen, the plate, yes, back to the story.
+void SaveToSlot(Input& in, int at, int plate)
+{
+    in.Click(at + 5, MesButtonX(kMesSave), kMesButtonY);
+    in.Click(at + 50, PlateCenterX(plate), PlateCenterY(plate)).Click(at + 80, kDialogYesX, kDialogButtonY);
+    in.Click(at + 100, 512, 384, "right");
+}
+
+// Saves in slots 1 to 3 (shots "saved0" to "saved2"): the fifth line (a message command), the
+// spoken line after the shake, the called label's spoken line. The story stands again at 780.
+template <typename ShotPath>
+void SaveAtThreeLines(Input& in, ShotPath shot)
+{
+    const int fifth = PlayToTheFifthLine(in);
+    in.Shot(fifth, shot("saved0"));
+    SaveToSlot(in, fifth, 0);
+    in.Click(400, 512, 100).Shot(480, shot("saved1"));
+    SaveToSlot(in, 480, 1);
+    in.Click(630, 512, 100).Click(660, 512, 100).Shot(680, shot("saved2"));
+    SaveToSlot(in, 680, 2);
+}
+
+// From a line standing at `at`: slot k from the load screen, yes, the answer's shot at at + 90;
+// a refusal's dialog OK and back to the story; the story's shot at at + 150.
+template <typename ShotPath>
+void LoadSlot(Input& in, int at, int k, bool loads, ShotPath shot)
+{
+    in.Click(at, MesButtonX(kMesLoad), kMesButtonY).Shot(at + 37, shot("plates" + std::to_string(k)));
+    in.Click(at + 40, PlateCenterX(k), PlateCenterY(k)).Click(at + 70, kDialogYesX, kDialogButtonY);
+    in.Shot(at + 90, shot("answer" + std::to_string(k)));
+    if (!loads) in.Click(at + 95, kDialogOkX, kDialogButtonY).Click(at + 110, 512, 384, "right");
+    in.Shot(at + 150, shot("back" + std::to_string(k)));
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
@@ -86,35 +123,20 @@ class SaveStoryE2E : public ::testing::TestWithParam<StoryCase>
 {
 };
 
-// From a line standing at `at`: the save screen, the plate, yes, back to the story.
-void SaveToSlot(Input& in, int at, int plate)
-{
-    in.Click(at + 5, MesButtonX(kMesSave), kMesButtonY);
-    in.Click(at + 50, PlateCenterX(plate), PlateCenterY(plate)).Click(at + 80, kDialogYesX, kDialogButtonY);
-    in.Click(at + 100, 512, 384, "right");
-}
-
 TEST_P(SaveStoryE2E, ASaveLoadsExactlyWhenTheCodeItStandsOnIsUnchanged)
 {
     const StoryCase& c = GetParam();
     DemoCopy demo;
     auto shot = [&](const std::string& name) { return demo.root / (name + ".png"); };
     const fs::path scripts = demo.game / "scripts";
-    const std::string story = StoryWithACall(scripts / "main.txt");
+    const std::string story = StoryWithACall(scripts / "main.txt", Aside::Ahead);
     WriteFile(scripts / "main.txt", story);
     WriteFile(scripts / "side.txt", "*SIDE\nルコ「ここは寄り道です。」\njumptotitle()\n");
     ASSERT_EQ(RunGxpack(demo.game), 0);
 
-    // The fifth line (slot 1), the next line after the shake (slot 2), the called label's line
-    // (slot 3 and the quick save).
+    // The three slots, and the quick save in the called label.
     Input in;
-    const int fifth = PlayToTheFifthLine(in);
-    in.Shot(fifth, shot("saved0"));
-    SaveToSlot(in, fifth, 0);
-    in.Click(400, 512, 100).Shot(480, shot("saved1"));
-    SaveToSlot(in, 480, 1);
-    in.Click(630, 512, 100).Click(660, 512, 100).Shot(680, shot("saved2"));
-    SaveToSlot(in, 680, 2);
+    SaveAtThreeLines(in, shot);
     in.Click(830, MesButtonX(kMesQSave), kMesButtonY);
     RunResult r = demo.Play(in, 850);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -138,11 +160,7 @@ TEST_P(SaveStoryE2E, ASaveLoadsExactlyWhenTheCodeItStandsOnIsUnchanged)
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
     int t = 235;
     for (int k = 0; k < 3; ++k) {
-        in.Click(t, MesButtonX(kMesLoad), kMesButtonY).Shot(t + 37, shot("plates" + std::to_string(k)));
-        in.Click(t + 40, PlateCenterX(k), PlateCenterY(k)).Click(t + 70, kDialogYesX, kDialogButtonY);
-        in.Shot(t + 90, shot("answer" + std::to_string(k)));
-        if (!c.loads[k]) in.Click(t + 95, kDialogOkX, kDialogButtonY).Click(t + 110, 512, 384, "right");
-        in.Shot(t + 150, shot("back" + std::to_string(k)));
+        LoadSlot(in, t, k, c.loads[k], shot);
         t += 160;
     }
     in.Click(t, MesButtonX(kMesQLoad), kMesButtonY).Shot(t + 13, shot("quick"));
@@ -200,17 +218,8 @@ INSTANTIATE_TEST_SUITE_P(, SaveStoryE2E, ::testing::ValuesIn(kCases),
 
 // A save stands on the line the player sees waiting, whatever kind of line it is: a message
 // command, a spoken line, a spoken line inside a called label (whose caller stands on its call).
-// The story with the called label after everything, so that a line changed inside it lies below
-// every other save.
-std::string StoryWithACallBelow(const fs::path& main)
-{
-    std::string story;
-    for (const std::string& line : ScriptLines(main)) {
-        story += line + "\n";
-        if (line == "ルコ「では、場所を変えてみましょう。」") story += "call(\"ASIDE\")\n";
-    }
-    return story + "*ASIDE\nルコ「ちょっと寄り道をします。」\nreturn()\n";
-}
+// The called label lies after the story, so that a line changed inside it lies below every
+// other save.
 
 struct WaitLineCase
 {
@@ -251,20 +260,14 @@ TEST_P(SaveWaitLineE2E, ASaveStandsOnTheWaitingLineAndLoadsIntoTheChangedNextLin
     DemoCopy demo;
     auto shot = [&](const std::string& name) { return demo.root / (name + ".png"); };
     const fs::path scripts = demo.game / "scripts";
-    const std::string story = StoryWithACallBelow(scripts / "main.txt");
+    const std::string story = StoryWithACall(scripts / "main.txt", Aside::After);
     WriteFile(scripts / "main.txt", story);
     ASSERT_EQ(RunGxpack(demo.game), 0);
 
     // The fifth line, a message command (slot 1); the spoken line after the shake (slot 2); the
     // called label's spoken line (slot 3); then the line after it, as the story was.
     Input in;
-    const int fifth = PlayToTheFifthLine(in);
-    in.Shot(fifth, shot("saved0"));
-    SaveToSlot(in, fifth, 0);
-    in.Click(400, 512, 100).Shot(480, shot("saved1"));
-    SaveToSlot(in, 480, 1);
-    in.Click(630, 512, 100).Click(660, 512, 100).Shot(680, shot("saved2"));
-    SaveToSlot(in, 680, 2);
+    SaveAtThreeLines(in, shot);
     in.Click(840, 512, 100).Shot(1060, shot("oldnext2"));
     RunResult r = demo.Play(in, 1065);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -285,11 +288,7 @@ TEST_P(SaveWaitLineE2E, ASaveStandsOnTheWaitingLineAndLoadsIntoTheChangedNextLin
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
     int t = 235;
     for (int k = 0; k < 3; ++k) {
-        in.Click(t, MesButtonX(kMesLoad), kMesButtonY);
-        in.Click(t + 40, PlateCenterX(k), PlateCenterY(k)).Click(t + 70, kDialogYesX, kDialogButtonY);
-        in.Shot(t + 90, shot("answer" + std::to_string(k)));
-        if (!c.loads[k]) in.Click(t + 95, kDialogOkX, kDialogButtonY).Click(t + 110, 512, 384, "right");
-        in.Shot(t + 150, shot("back" + std::to_string(k)));
+        LoadSlot(in, t, k, c.loads[k], shot);
         if (c.loads[k]) in.Click(t + 155, 512, 100).Shot(t + 240, shot("next" + std::to_string(k)));
         t += 250;
     }
