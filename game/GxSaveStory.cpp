@@ -67,16 +67,17 @@ void LogChangedCode(const std::u16string& script, const std::u16string& covered,
 }
 
 // Whether the code every block of the save stands on is in the running program as it was then.
-bool SaveFitsFrames(const std::vector<GxMoaFrameIdentity>& recorded, bool log)
+bool SaveFitsFrames(const std::vector<GxMoaFrameIdentity>& recorded, GxMoaFrameCode kind, bool log)
 {
     const GxMoa* program = GxSaveRunningProgram();
-    const GxMoaFrameIdentity* changed = program ? GxMoaFindChangedFrame(recorded, *program) : nullptr;
+    const GxMoaFrameIdentity* changed = program ? GxMoaFindChangedFrame(recorded, *program, kind) : nullptr;
     if (!changed) return true;
     if (log) {
         const GxMoaScript* now = program->FindScript(changed->m_ScriptName);
         LogChangedCode(changed->m_ScriptName,
                        GxFormatString(u" up to its line %d", static_cast<int32_t>(static_cast<uint32_t>(changed->m_Line) + 1u)),
-                       changed->m_CodeCRC32, changed->m_CodeSize, now, now ? now->GetPrefixIdentity(changed->m_Line) : 0);
+                       changed->m_CodeCRC32, changed->m_CodeSize, now,
+                       GxMoaFrameCodeIdentity(*program, changed->m_ScriptName, changed->m_Line, kind));
     }
     return false;
 }
@@ -154,7 +155,11 @@ const GxMoa* GxSaveRunningProgram() { return g_MoaWorkerEx ? g_MoaWorkerEx->GetO
 
 bool GxSaveFitsStory(const GxSaveReader& open, bool log)
 {
-    if (open.version >= kFirstFramesVersion) return SaveFitsFrames(open.frames, log);
+    if (open.version >= kFirstFramesVersion)
+        return SaveFitsFrames(open.frames,
+                              open.version >= kFirstLineRecordsVersion ? GxMoaFrameCode::LineRecords
+                                                                       : GxMoaFrameCode::Prefix103,
+                              log);
     if (open.version >= kFirstScriptsVersion) return SaveFitsScripts(open.scripts, log);
     return SaveFitsProgram(open.programIdentity, log);
 }

@@ -17,11 +17,13 @@ class GxMoa;
 // The first version of a save that records the identity of the program it was made with, as its
 // first value after the header; in kFirstScriptsVersion the identities of the whole scripts its
 // position stands in took its place, and from kFirstFramesVersion on each block of its exec
-// stack records the prefix of its script that it stands on. Older saves (100) hold none and
-// still load; each version keeps the check it recorded.
+// stack records the prefix of its script that it stands on, from kFirstLineRecordsVersion on
+// as the script's line records (taken once per script). Older saves (100) hold none and still
+// load; each version keeps the check it recorded.
 inline constexpr uint32_t kFirstIdentifiedVersion = 101;
 inline constexpr uint32_t kFirstScriptsVersion = 102;
 inline constexpr uint32_t kFirstFramesVersion = 103;
+inline constexpr uint32_t kFirstLineRecordsVersion = 104;
 
 // A reader of the file's form past its header and what follows the header: the program's
 // identity (101), the scripts' (102) or the blocks' (103 on).

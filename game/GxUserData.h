@@ -146,15 +146,16 @@ public:
 
     // Saved games (game/GxSaveGame.cpp, game/GxSaveStory.cpp). A saved game holds this state,
     // the script's in-game variables and position, what plays on the sound channels, and the
-    // main play screen's layers, windows and choice buttons. Right after the header, version 103
+    // main play screen's layers, windows and choice buttons. Right after the header, version 104
     // holds the list "m_FrameIdentity": per block of its exec stack, the script, the line and
-    // the identity of the script's code up to that line (GxMoaScript::GetPrefixIdentity), so a
-    // change below every saved position keeps the save. Version 102 held the list
+    // the identity of the script's code up to that line (GxMoaScript::GetLineIdentity), so a
+    // change below every saved position keeps the save. Version 103 held the same list with
+    // another identity of the same code (GxMoaScript::GetPrefixIdentity). Version 102 held the list
     // "m_ScriptIdentity" of the whole scripts its stack stands in (each: "m_ScriptName" string,
     // "m_CodeCRC32" and "m_CodeSize" U32, GxMoaScript::GetCodeIdentity); version 101 the
     // identity of the whole package (GxGetCompiledScriptIdentity, U64 "m_ProgramIdentity");
     // version 100 none.
-    static constexpr uint32_t kSaveVersion = 103;
+    static constexpr uint32_t kSaveVersion = 104;
     // The newest back-log entries a saved game keeps.
     static constexpr size_t kSavedLogLimit = 100;
 

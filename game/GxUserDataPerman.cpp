@@ -1,5 +1,7 @@
 #include "game/GxUserDataPerman.h"
 
+#include <bit>
+
 #include "core/GxAtomicFile.h"
 #include "core/GxBinBuffer.h"
 #include "core/GxBounds.h"
@@ -12,17 +14,23 @@
 #include "core/GxWork.h"
 #include "game/DBCGMode.h"
 #include "game/DBRPMode.h"
+#include "game/GxSaveStory.h"
+#include "moa/GxMoa.h"
 #include "moa/GxMoaScriptHost.h"
 
 namespace {
 
-constexpr uint32_t kVersion = 100;
+// From 101 the file ends with the code identities of the read lines ("m_ReadedMessageCode");
+// a file of 100 holds none, and its marks are taken as they are.
+constexpr uint32_t kVersion = 101;
+constexpr uint32_t kFirstReadCodeVersion = 101;
 // Picture cells of a gallery row that take part (the 32nd is kept but unused).
 constexpr int kCGCells = 31;
 
 struct Contents
 {
     GxUserDataPerman::FlagMap readed;
+    GxUserDataPerman::CodeMap readCode;
     GxUserDataPerman::FlagMap selected;
     GxUserDataPerman::LabelSet labels;
     GxUserDataPerman::CGMap cg;
@@ -84,6 +92,49 @@ void ReadContents(GxContentReaderBase& r, Contents& c)
     if (r.GetErrorCount() == errors) r.ReadGxBit32("m_ExtraOption", c.extra);
 }
 
+// The set bits in ascending order, each charged.
+template <typename F>
+void ForEachSetBit(const GxFlagBits& bits, F f)
+{
+    for (size_t w = 0; w < bits.size(); ++w) {
+        GxChargeWork(1);
+        for (uint32_t word = bits[w]; word != 0; word &= word - 1) {
+            GxChargeWork(1);
+            f(static_cast<int32_t>(w * 32 + static_cast<size_t>(std::countr_zero(word))));
+        }
+    }
+}
+
+size_t CountSetBits(const GxFlagBits& bits)
+{
+    size_t n = 0;
+    for (uint32_t word : bits) n += static_cast<size_t>(std::popcount(word));
+    return n;
+}
+
+// "m_ReadedMessageCode": the number of keys, then per key "Key", "Lines" (a count) and per line
+// "m_CodeCRC32" and "m_CodeSize". Read as the flag maps are: each value before it is kept.
+void ReadCodeMap(GxContentReaderBase& r, GxUserDataPerman::CodeMap& map)
+{
+    const int errors = r.GetErrorCount();
+    uint32_t count = 0;
+    r.ReadGxU32("m_ReadedMessageCode", count);
+    for (uint32_t i = 0; i < count && r.GetErrorCount() == errors; ++i) {
+        std::u16string key;
+        uint32_t lines = 0;
+        r.ReadGxStringStdW("Key", key);
+        r.ReadGxU32("Lines", lines);
+        std::vector<uint64_t> code;
+        for (uint32_t k = 0; k < lines && r.GetErrorCount() == errors; ++k) {
+            uint32_t crc = 0, size = 0;
+            r.ReadGxU32("m_CodeCRC32", crc);
+            r.ReadGxU32("m_CodeSize", size);
+            if (r.GetErrorCount() == errors) code.push_back(static_cast<uint64_t>(crc) << 32 | size);
+        }
+        if (r.GetErrorCount() == errors) map.insert_or_assign(std::move(key), std::move(code));
+    }
+}
+
 // What the binary form stores, as an upper bound: a name is its record (code, length,
 // terminator) and at most 3 bytes a unit; a count, a flag word or a value 5 bytes.
 constexpr uint64_t kStoredNumber = 5;
@@ -94,6 +145,14 @@ uint64_t FlagMapBytes(const GxUserDataPerman::FlagMap& map)
 {
     uint64_t bytes = 0;
     for (const auto& [key, bits] : map) bytes += StoredFlags(key.size(), bits.size());
+    return bytes;
+}
+// The code of a script's read lines: its key and count again, and two numbers a read line.
+uint64_t StoredReadCode(size_t units, size_t lines) { return StoredName(units) + kStoredNumber * (1 + 2 * lines); }
+uint64_t ReadCodeBytes(const GxUserDataPerman::FlagMap& map)
+{
+    uint64_t bytes = 0;
+    for (const auto& [key, bits] : map) bytes += StoredReadCode(key.size(), CountSetBits(bits));
     return bytes;
 }
 
@@ -152,7 +211,7 @@ uint64_t GxUserDataPerman::ContainerBytes(Kind kind) const
 {
     uint64_t bytes = 0;
     switch (kind) {
-    case Kind::ReadFlags: return FlagMapBytes(m_ReadedMessageFlags);
+    case Kind::ReadFlags: return FlagMapBytes(m_ReadedMessageFlags) + ReadCodeBytes(m_ReadedMessageFlags);
     case Kind::MenuFlags: return FlagMapBytes(m_SelectedMenuFlags);
     case Kind::Label:
         for (const std::u16string& label : m_PassedReplayLabels) bytes += StoredName(label.size());
@@ -219,7 +278,12 @@ uint64_t SetCountedFlag(GxUserDataPerman::FlagMap& map, std::u16string_view key,
 void GxUserDataPerman::SetReadedMessageFlag(std::u16string_view scriptName, int32_t bit)
 {
     const uint64_t kept = GetKeptBytes();
-    m_KeptBytes = kept + SetCountedFlag(m_ReadedMessageFlags, scriptName, bit);
+    const bool known = m_ReadedMessageFlags.find(scriptName) != m_ReadedMessageFlags.end();
+    const bool wasSet = GetReadedMessageFlag(scriptName, bit);
+    uint64_t grown = SetCountedFlag(m_ReadedMessageFlags, scriptName, bit);
+    if (!known) grown += StoredReadCode(scriptName.size(), 0);
+    if (!wasSet && bit >= 0) grown += 2 * kStoredNumber;
+    m_KeptBytes = kept + grown;
     m_CountedSizes[0] = m_ReadedMessageFlags.size();
 }
 
@@ -382,6 +446,59 @@ void GxUserDataPerman::WriteContents(GxContentWriterBase& w, bool binary) const
         GxMoaWorker none(&host);
         none.WriteScriptVariables(w, MOASAVE_PERMAN);
     }
+    w.WriteGxU32("m_ReadedMessageCode", static_cast<uint32_t>(m_ReadedMessageFlags.size()));
+    for (const auto& [key, bits] : m_ReadedMessageFlags) {
+        const std::vector<uint64_t> code = ReadLineCode(key, bits);
+        w.WriteGxStringStdW("Key", key);
+        w.WriteGxU32("Lines", static_cast<uint32_t>(code.size()));
+        for (uint64_t c : code) {
+            w.WriteGxU32("m_CodeCRC32", static_cast<uint32_t>(c >> 32));
+            w.WriteGxU32("m_CodeSize", static_cast<uint32_t>(c));
+        }
+    }
+}
+
+std::vector<uint64_t> GxUserDataPerman::ReadLineCode(const std::u16string& script, const GxFlagBits& bits) const
+{
+    std::vector<uint64_t> code;
+    const GxMoa* program = GxSaveRunningProgram();
+    if (const GxMoaScript* now = program ? program->FindScript(script) : nullptr) {
+        ForEachSetBit(bits, [&](int32_t bit) { code.push_back(now->GetLineIdentity(bit - 1)); });
+        return code;
+    }
+    auto held = m_ReadedMessageCode.find(script);
+    if (held != m_ReadedMessageCode.end() && held->second.size() == CountSetBits(bits)) code = held->second;
+    return code;
+}
+
+void GxUserDataPerman::FollowScriptCode()
+{
+    const GxMoa* program = GxSaveRunningProgram();
+    if (!program) return;
+    for (auto& [key, bits] : m_ReadedMessageFlags) {
+        const GxMoaScript* now = program->FindScript(key);
+        auto held = m_ReadedMessageCode.find(key);
+        // Marks of a file that kept no code for them (one of 100) are taken as they are.
+        if (!now || held == m_ReadedMessageCode.end()) continue;
+        const std::vector<uint64_t> code = std::move(held->second);
+        m_ReadedMessageCode.erase(held);
+        if (code.size() != CountSetBits(bits)) continue;
+        size_t i = 0;
+        int32_t changedAt = -1;
+        ForEachSetBit(bits, [&](int32_t bit) {
+            if (changedAt < 0 && code[i] != now->GetLineIdentity(bit - 1)) changedAt = bit;
+            ++i;
+        });
+        if (changedAt < 0) continue;
+        const size_t cleared = CountSetBits(bits);
+        const size_t word = static_cast<size_t>(changedAt) / 32;
+        bits[word] &= (1u << (changedAt % 32)) - 1u;
+        bits.resize(word + 1);
+        while (!bits.empty() && bits.back() == 0) bits.pop_back();
+        GxPrintDebugLog(u"GxUserDataPerman Load: the script \"%s\" changed from its line %d on: %d read marks from there "
+                        u"cleared\n",
+                        key, changedAt, static_cast<int32_t>(cleared - CountSetBits(bits)));
+    }
 }
 
 bool GxUserDataPerman::Serialize(bool binary, std::string& out) const
@@ -477,6 +594,7 @@ bool GxUserDataPerman::Load(std::u16string_view path)
         GxMoaWorker worker(&host);
         if (reader->GetErrorCount() == 0) host.ReadVariables(*reader, MOASAVE_PERMAN);
         if (reader->GetErrorCount() == 0) worker.ReadScriptVariables(*reader, MOASAVE_PERMAN);
+        if (reader->GetErrorCount() == 0 && version >= kFirstReadCodeVersion) ReadCodeMap(*reader, read.readCode);
         if (reader->GetErrorCount() != 0) {
             GxPrintErrorLog(u"Error/GxUserDataPerman Load Failed(%s)\n", file);
             m_KeepBeforeSave = file;
@@ -485,6 +603,8 @@ bool GxUserDataPerman::Load(std::u16string_view path)
     }
 
     m_ReadedMessageFlags = std::move(read.readed);
+    m_ReadedMessageCode = std::move(read.readCode);
+    FollowScriptCode();
     m_SelectedMenuFlags = std::move(read.selected);
     m_PassedReplayLabels = std::move(read.labels);
     m_ShowedCGFlags = std::move(read.cg);

@@ -33,6 +33,8 @@ public:
     using FlagMap = std::map<std::u16string, GxFlagBits, std::less<>>;
     using LabelSet = std::set<std::u16string, std::less<>>;
     using CGMap = std::map<std::u16string, int32_t, std::less<>>;
+    // Per script, the code identities of its read lines in the order of their bits.
+    using CodeMap = std::map<std::u16string, std::vector<uint64_t>, std::less<>>;
 
     explicit GxUserDataPerman(GxCoreServices* core) : m_Core(core) {}
     virtual ~GxUserDataPerman() = default;
@@ -45,7 +47,10 @@ public:
     // changed; an empty text when the names are recorded (or were held already).
 
     // Read messages: key the script name, bit its line number + 1. The package bounds both, so
-    // they are counted but never refused.
+    // they are counted but never refused. The file keeps with each read line the identity of
+    // its script's code up to that line (GxMoaScript::GetLineIdentity), so that the marks follow
+    // the code as saves do: a load keeps a script's marks above its first changed line and
+    // clears those from it down.
     void SetReadedMessageFlag(std::u16string_view scriptName, int32_t bit);
     bool GetReadedMessageFlag(std::u16string_view scriptName, int32_t bit) const;
     // Picked choices: key the menu's m_SelectHash, bit the choice index.
@@ -106,8 +111,16 @@ private:
     bool WriteBytes(std::u16string_view path, const std::string& bytes, bool binary);
     // After a load that took the file: its content in the binary form, for SaveIfChanged.
     void NoteLoaded(std::u16string_view path);
+    // The code identities of a script's read lines as the file will keep them: from the running
+    // program when it holds the script, else those the file held (empty when unknown).
+    std::vector<uint64_t> ReadLineCode(const std::u16string& script, const GxFlagBits& bits) const;
+    // After a load: each script's marks from its first read line whose code changed down are
+    // cleared; a script the program lacks keeps its marks and their code for when it returns.
+    void FollowScriptCode();
 
     GxCoreServices* m_Core;
+    // What the file held of read lines' code, for scripts the running program does not hold.
+    CodeMap m_ReadedMessageCode;
     // The file whose load failed; copied aside before a save replaces it.
     std::u16string m_KeepBeforeSave;
     // The binary form the file holds as far as this object knows (empty: unknown), and what

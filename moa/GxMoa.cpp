@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxCrc32.h"
+#include "core/GxWork.h"
 
 namespace {
 
@@ -142,6 +144,7 @@ void GxMoaScript::Clear()
     m_Source.Clear();
     m_CodeIdentity = 0;
     m_LinePrefixes.clear();
+    m_LineIdentities.clear();
 }
 
 namespace {
@@ -205,18 +208,22 @@ uint64_t GxMoaScript::GetCodeIdentity() const
     return m_CodeIdentity;
 }
 
-bool GxMoaScript::TakeLinePrefixes() const
+namespace {
+
+// The running CRC-32 and byte count of a record of the script's name (entry 0) and of each line
+// after it (entry i + 1 for line i), as writeLine writes line i.
+template <typename WriteLine>
+bool TakeRunningPrefixes(const std::u16string& name, int32_t lines, WriteLine writeLine,
+                         std::vector<std::pair<uint32_t, uint32_t>>& out)
 {
-    if (!m_LinePrefixes.empty()) return true;
     MemoryRecord record;
     std::vector<size_t> ends;
-    ends.reserve(m_Lines.size() + 1);
+    ends.reserve(static_cast<size_t>(lines) + 1);
     const bool written = record.Take([&](GxContentWriterBase& writer) {
-        writer.WriteGxStringStdW("m_ScriptName", m_ScriptName);
+        writer.WriteGxStringStdW("m_ScriptName", name);
         ends.push_back(record.Flushed());
-        for (const GxMoaScriptStep& line : m_Lines) {
-            writer.WriteGxU32("m_TokenCount", static_cast<uint32_t>(line.m_Tokens.size()));
-            for (const GxMoaToken& t : line.m_Tokens) t.WriteWithoutBranches(writer);
+        for (int32_t i = 0; i < lines; ++i) {
+            writeLine(writer, i);
             ends.push_back(record.Flushed());
         }
         return true;
@@ -224,13 +231,92 @@ bool GxMoaScript::TakeLinePrefixes() const
     if (!written) return false;
     uint32_t crc = 0;
     size_t at = 0;
-    m_LinePrefixes.reserve(ends.size());
+    out.reserve(ends.size());
     for (size_t end : ends) {
         crc = GxUpdateCRC32(crc, record.GetBytes() + at, end - at);
         at = end;
-        m_LinePrefixes.emplace_back(crc, static_cast<uint32_t>(end));
+        out.emplace_back(crc, static_cast<uint32_t>(end));
     }
     return true;
+}
+
+// A line's tokens as stored but for their branch positions, charged.
+void WriteLineTokens(GxContentWriterBase& writer, const std::vector<GxMoaToken>& tokens)
+{
+    GxChargeWork(kGxWorkPerScriptToken * (1 + tokens.size()));
+    writer.WriteGxU32("m_TokenCount", static_cast<uint32_t>(tokens.size()));
+    for (const GxMoaToken& t : tokens) t.WriteWithoutBranches(writer);
+}
+
+}  // namespace
+
+bool GxMoaScript::TakeLinePrefixes() const
+{
+    if (!m_LinePrefixes.empty()) return true;
+    return TakeRunningPrefixes(
+        m_ScriptName, GetLineCount(),
+        [&](GxContentWriterBase& writer, int32_t i) { WriteLineTokens(writer, m_Lines[static_cast<size_t>(i)].m_Tokens); },
+        m_LinePrefixes);
+}
+
+bool GxMoaScript::TakeLineIdentities() const
+{
+    if (!m_LineIdentities.empty()) return true;
+    const int32_t count = GetLineCount();
+    auto lineOf = [count](int32_t line) { return std::clamp(line, 0, std::max(count - 1, 0)); };
+    // Each branch, label and definition goes to the record of the farthest line it names, so
+    // that no record depends on a line below its own; a stable sort keeps their order within a
+    // line (branches by token, labels by name, definitions as stored).
+    struct Branch
+    {
+        int32_t on, line, pos, index;
+        GxMoaRunPos to;
+    };
+    std::vector<Branch> branches;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::vector<GxMoaToken>& tokens = m_Lines[static_cast<size_t>(i)].m_Tokens;
+        for (size_t k = 0; k < tokens.size(); ++k) {
+            if (!tokens[k].HasBranchPos()) continue;
+            for (int b = 0; b < GxMoaToken::kBranchCount; ++b) {
+                const GxMoaRunPos to = tokens[k].GetBranchPos(b);
+                branches.push_back(Branch{lineOf(std::max(i, to.m_Line)), i, static_cast<int32_t>(k), b, to});
+            }
+        }
+    }
+    std::stable_sort(branches.begin(), branches.end(), [](const Branch& a, const Branch& b) { return a.on < b.on; });
+    std::vector<std::pair<int32_t, const GxMoaLabelDefinition*>> labels;
+    for (const auto& [name, label] : m_pLabelDefine) labels.emplace_back(lineOf(label->m_Pos.m_Line), label.get());
+    std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<int32_t, const GxMoaVariableDefinition*>> definitions;
+    for (const GxMoaVariableDefinition& d : m_VariableDefine) definitions.emplace_back(lineOf(d.m_Line), &d);
+    std::stable_sort(definitions.begin(), definitions.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    size_t b = 0, l = 0, d = 0;
+    return TakeRunningPrefixes(
+        m_ScriptName, count,
+        [&](GxContentWriterBase& writer, int32_t i) {
+            WriteLineTokens(writer, m_Lines[static_cast<size_t>(i)].m_Tokens);
+            for (; b < branches.size() && branches[b].on == i; ++b) {
+                const Branch& e = branches[b];
+                GxChargeWork(kGxWorkPerScriptToken);
+                writer.WriteGxS32("m_Line", e.line);
+                writer.WriteGxS32("m_Pos", e.pos);
+                writer.WriteGxS32("m_Branch", e.index);
+                writer.WriteGxS32("m_BranchLine", e.to.m_Line);
+                writer.WriteGxS32("m_BranchPos", e.to.m_Pos);
+            }
+            for (; l < labels.size() && labels[l].first == i; ++l) labels[l].second->Write(writer);
+            for (; d < definitions.size() && definitions[d].first == i; ++d) definitions[d].second->Write(writer);
+        },
+        m_LineIdentities);
+}
+
+uint64_t GxMoaScript::GetLineIdentity(int32_t line) const
+{
+    if (!TakeLineIdentities()) return 0;
+    const int32_t lines = GetLineCount() == 0 ? 0 : std::clamp(line, 0, GetLineCount() - 1) + 1;
+    const auto [crc, length] = m_LineIdentities[static_cast<size_t>(lines)];
+    return static_cast<uint64_t>(crc) << 32 | length;
 }
 
 uint64_t GxMoaScript::GetPrefixIdentity(int32_t line) const
@@ -245,6 +331,7 @@ uint64_t GxMoaScript::GetPrefixIdentity(int32_t line) const
         // code as it is then: where it leads is not part of what a position above stands on.
         for (int32_t i = 0; i < lines; ++i) {
             const std::vector<GxMoaToken>& tokens = m_Lines[static_cast<size_t>(i)].m_Tokens;
+            GxChargeWork(kGxWorkPerScriptToken * (1 + tokens.size()));
             for (size_t k = 0; k < tokens.size(); ++k) {
                 if (!tokens[k].HasBranchPos()) continue;
                 writer.WriteGxS32("m_Line", i);
@@ -257,6 +344,7 @@ uint64_t GxMoaScript::GetPrefixIdentity(int32_t line) const
                 }
             }
         }
+        GxChargeWork(kGxWorkPerScriptToken * (m_pLabelDefine.size() + m_VariableDefine.size()));
         for (const auto& [name, label] : m_pLabelDefine)
             if (label->m_Pos.m_Line <= last) label->Write(writer);
         for (const GxMoaVariableDefinition& d : m_VariableDefine)

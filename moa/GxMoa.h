@@ -153,7 +153,18 @@ public:
     // keep it; any other change to the script's lines, labels or definitions changes it. Taken
     // once and kept until the next Read or Clear; 0 when the record could not be written.
     uint64_t GetCodeIdentity() const;
-    // What a position on that line stands on (saves from version 103 on): the CRC-32 (high half)
+    // What a position on that line stands on (saves from version 104 on): the CRC-32 (high half)
+    // and byte count (low half) of the script's name and its lines up to that one, each line's
+    // record holding its tokens as stored but for their branch positions, then every branch
+    // position whose farther end (its token or its target) lies on that line, and the local
+    // labels and definitions of that line. A line's record names no line below it, so a change
+    // below the line keeps the identity and one above or on it changes it; the branches within
+    // the prefix are in it as in the one of version 103. The records are taken in one pass over
+    // the script, charged as they go, and kept until the next Read or Clear: a deep stack costs
+    // one look-up a block. A line outside the script counts as its nearest line. 0 when it could
+    // not be taken.
+    uint64_t GetLineIdentity(int32_t line) const;
+    // What a position on that line stood on in saves of version 103: the CRC-32 (high half)
     // and byte count (low half) of the script's name and its lines up to that one (a statement
     // ends within its line), each token as stored but for its branch positions; then the
     // branch positions, local labels and definitions that lie in those lines, a branch that
@@ -161,7 +172,8 @@ public:
     // on it changes it. The compiled code reaches nothing else by offset: jumps and calls find
     // their labels by name when they run, and a block's end is found from its "{" when the
     // block is entered. A line outside the script counts as its nearest line. 0 when it could
-    // not be taken.
+    // not be taken. Each call walks the lines up to that one (charged as it goes); only the
+    // check of a save of 103 takes it.
     uint64_t GetPrefixIdentity(int32_t line) const;
     GxMoa* GetOwner() const { return m_pOwner; }
 
@@ -210,10 +222,13 @@ private:
     // The running CRC-32 and byte count of the name (entry 0) and of each line after it
     // (entry i + 1 for line i), taken once; empty until then or when it could not be taken.
     bool TakeLinePrefixes() const;
+    // The same for the records of GetLineIdentity.
+    bool TakeLineIdentities() const;
 
     GxMoa* m_pOwner;
     mutable uint64_t m_CodeIdentity = 0;  // 0 until taken
     mutable std::vector<std::pair<uint32_t, uint32_t>> m_LinePrefixes;
+    mutable std::vector<std::pair<uint32_t, uint32_t>> m_LineIdentities;
 };
 
 using GxMoaScriptMap = std::map<std::u16string, std::unique_ptr<GxMoaScript>, std::less<>>;

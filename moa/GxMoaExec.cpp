@@ -5,8 +5,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
+#include "core/GxWork.h"
 #include "moa/GxMoaBuiltin.h"
 #include "moa/GxMoaWorker.h"
 
@@ -150,15 +152,18 @@ const GxMoaExecStackElement* GxMoaFindUnrecordedElement(const GxMoaExecStack& st
 
 namespace {
 
-// Prefix identities of a stack, each taken once: a deep recursion stands on few lines.
-class PrefixIdentities
+// The identities of a stack's blocks. Those of 103 walk their script each, so each is taken once
+// (a deep recursion stands on few lines); the line records are a look-up.
+class FrameCodes
 {
 public:
-    explicit PrefixIdentities(const GxMoa& program) : m_Program(program) {}
+    FrameCodes(const GxMoa& program, GxMoaFrameCode kind) : m_Program(program), m_Kind(kind) {}
     uint64_t Of(std::u16string_view name, int32_t line)
     {
+        GxChargeWork(kGxWorkPerScriptToken + name.size());
         const GxMoaScript* script = name.empty() ? nullptr : m_Program.FindScript(name);
         if (!script) return 0;
+        if (m_Kind == GxMoaFrameCode::LineRecords) return script->GetLineIdentity(line);
         const auto key = std::make_pair(script, line);
         auto it = m_Taken.find(key);
         if (it == m_Taken.end()) it = m_Taken.emplace(key, script->GetPrefixIdentity(line)).first;
@@ -167,29 +172,36 @@ public:
 
 private:
     const GxMoa& m_Program;
+    const GxMoaFrameCode m_Kind;
     std::map<std::pair<const GxMoaScript*, int32_t>, uint64_t> m_Taken;
 };
 
 }  // namespace
 
+uint64_t GxMoaFrameCodeIdentity(const GxMoa& program, std::u16string_view script, int32_t line, GxMoaFrameCode kind)
+{
+    return FrameCodes(program, kind).Of(script, line);
+}
+
 std::vector<GxMoaFrameIdentity> GxMoaStackFrameIdentities(const GxMoaExecStack& stack, const GxMoa& program)
 {
-    PrefixIdentities prefixes(program);
+    FrameCodes codes(program, GxMoaFrameCode::LineRecords);
     std::vector<GxMoaFrameIdentity> frames;
     frames.reserve(stack.size());
     for (const GxMoaExecStackElement& e : stack) {
-        const uint64_t code = prefixes.Of(e.m_Pos.m_ScriptName, e.m_Pos.m_Line);
+        const uint64_t code = codes.Of(e.m_Pos.m_ScriptName, e.m_Pos.m_Line);
         frames.push_back(GxMoaFrameIdentity{e.m_Pos.m_ScriptName, e.m_Pos.m_Line, static_cast<uint32_t>(code >> 32),
                                             static_cast<uint32_t>(code)});
     }
     return frames;
 }
 
-const GxMoaFrameIdentity* GxMoaFindChangedFrame(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoa& program)
+const GxMoaFrameIdentity* GxMoaFindChangedFrame(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoa& program,
+                                                GxMoaFrameCode kind)
 {
-    PrefixIdentities prefixes(program);
+    FrameCodes codes(program, kind);
     for (const GxMoaFrameIdentity& f : recorded) {
-        const uint64_t code = prefixes.Of(f.m_ScriptName, f.m_Line);
+        const uint64_t code = codes.Of(f.m_ScriptName, f.m_Line);
         if (code == 0 || code != (static_cast<uint64_t>(f.m_CodeCRC32) << 32 | f.m_CodeSize)) return &f;
     }
     return nullptr;

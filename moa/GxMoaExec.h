@@ -126,8 +126,8 @@ const GxMoaScriptIdentity* GxMoaFindChangedScript(const std::vector<GxMoaScriptI
 const GxMoaExecStackElement* GxMoaFindUnrecordedElement(const GxMoaExecStack& stack,
                                                          const std::vector<GxMoaScriptIdentity>& recorded);
 // What a save records of one block of the exec stack (from version 103 on): the block's script,
-// the line of its position, and the identity of the script's prefix up to that line
-// (GxMoaScript::GetPrefixIdentity). A block whose script the program lacks records 0.
+// the line of its position, and the identity of the script's code up to that line. A block
+// whose script the program lacks records 0.
 struct GxMoaFrameIdentity
 {
     std::u16string m_ScriptName;
@@ -135,11 +135,23 @@ struct GxMoaFrameIdentity
     uint32_t m_CodeCRC32 = 0;
     uint32_t m_CodeSize = 0;
 };
-// One for each block of the stack, bottom first.
+// Which identity of a script's code up to a line a save recorded: that of version 103
+// (GxMoaScript::GetPrefixIdentity, a walk of the lines each time) or the line records of the
+// versions after it (GxMoaScript::GetLineIdentity, taken once per script).
+enum class GxMoaFrameCode
+{
+    Prefix103,
+    LineRecords,
+};
+// One for each block of the stack, bottom first, as saves write them now (line records).
 std::vector<GxMoaFrameIdentity> GxMoaStackFrameIdentities(const GxMoaExecStack& stack, const GxMoa& program);
-// The first recorded block whose prefix the program no longer holds as it was (its script
+// The identity of that kind of the script's code up to the line; 0 when the program lacks the
+// script.
+uint64_t GxMoaFrameCodeIdentity(const GxMoa& program, std::u16string_view script, int32_t line, GxMoaFrameCode kind);
+// The first recorded block whose code the program no longer holds as it was (its script
 // missing, or its code up to the recorded line changed), or null.
-const GxMoaFrameIdentity* GxMoaFindChangedFrame(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoa& program);
+const GxMoaFrameIdentity* GxMoaFindChangedFrame(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoa& program,
+                                                GxMoaFrameCode kind);
 // Whether the records are those of the stack: one per block, in order, each of the block's script
 // and line.
 bool GxMoaFramesMatchStack(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoaExecStack& stack);

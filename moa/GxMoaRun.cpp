@@ -233,7 +233,9 @@ bool Runner::Run()
             if (m_Lines) {
                 const uint64_t serial = t.GetSerial();
                 m_Lines->TextLine(m_Worker, token.GetStringView());
-                if (SameTop(serial)) s.NextToken(m_Stack.back().m_Pos);
+                // The block rests on the line it showed, as after any statement: a save stands
+                // on the line the player sees and the next step walks on from there.
+                if (SameTop(serial)) s.NextTokenInLine(m_Stack.back().m_Pos);
                 return Going();
             }
             // The line is the message itself, never a format.

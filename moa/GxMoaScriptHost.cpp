@@ -93,10 +93,11 @@ bool GameLines::UnknownWord(GxMoaWorker& worker, GxMoaBuiltin* builtins, const G
         moa.SetErrorStop();
         return false;
     }
-    // Whatever follows ")" is ignored, unless the command moved the script elsewhere.
+    // Whatever follows ")" is ignored, unless the command moved the script elsewhere. The block
+    // rests past the line's end, on the command's line, as after any statement.
     GxMoaExecStack& stack = worker.GetExecStack();
     if (!stack.empty() && stack.back().GetSerial() == serial && stack.back().m_Pos.SamePlace(at)) {
-        script->NextLine(stack.back().m_Pos);
+        stack.back().m_Pos.m_Pos = script->GetTokenCount(at.m_Line);
     }
     return true;
 }

@@ -122,6 +122,38 @@ TEST_F(GameStatementTest, LabelsAndCommandStartsPassInTheSameCallAndATextLineIsO
     EXPECT_TRUE(program->m_Reports.empty());
 }
 
+// Every kind of statement rests on its own line once it has run, past its end: a save made while
+// it waits stands on that line, and the developer console shows it. Blank lines and comments
+// after it are walked over by the next step. Rows: the line, the script's text from line 1.
+TEST_F(GameStatementTest, EveryStatementRestsOnItsOwnLineAndTheNextStepWalksOn)
+{
+    const struct
+    {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"a text line", "> hello"},
+        {"a spoken line", "ルコ「こんにちは」"},
+        {"a builtin", "mark(1)"},
+        {"a command word", "ruko.Color(1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        data->m_NameIdentifyMode = 1;
+        Load(std::string("*MAIN\n") + c.line + "\n\n// a note\nmark(2)\n");
+        ASSERT_TRUE(Step());
+        EXPECT_EQ(Line(), 1) << "rests on its own line";
+        const GxMoaScript& main = *program->FindScript(u"MAIN");
+        EXPECT_EQ(worker->GetExecStack().back().m_Pos.m_Pos, main.GetTokenCount(1)) << "past its end";
+        EXPECT_TRUE(Step());
+        ASSERT_FALSE(builtins.m_Calls.empty());
+        EXPECT_EQ(builtins.m_Calls.back().name, u"mark");
+        EXPECT_EQ(builtins.m_Trace.substr(builtins.m_Trace.size() - 8), "mark(2)\n") << builtins.m_Trace;
+        EXPECT_EQ(Line(), 4);
+        EXPECT_TRUE(program->m_Reports.empty()) << (program->m_Reports.empty() ? "" : program->m_Reports[0]);
+    }
+}
+
 TEST_F(GameStatementTest, LayerOperationsRunTheCharacterCommandWithTheNameFirst)
 {
     const struct
@@ -142,7 +174,9 @@ TEST_F(GameStatementTest, LayerOperationsRunTheCharacterCommandWithTheNameFirst)
         Load(std::string("*MAIN\n") + c.line + "\nmark(2)\n");
         EXPECT_TRUE(Step()) << c.line;
         EXPECT_EQ(builtins.m_Trace, c.trace) << c.line;
-        EXPECT_EQ(Line(), 2) << c.line << ": the position moves to the next line";
+        // The block rests on the command's line, past its end (nothing more of it runs).
+        EXPECT_EQ(Line(), 1) << c.line << ": the position stays on the command's line";
+        EXPECT_EQ(worker->GetExecStack().back().m_Pos.m_Pos, program->FindScript(u"MAIN")->GetTokenCount(1)) << c.line;
         EXPECT_TRUE(Step()) << c.line;
         EXPECT_EQ(builtins.m_Calls.back().name, u"mark") << c.line;
         EXPECT_TRUE(program->m_Reports.empty()) << c.line << ": " << (program->m_Reports.empty() ? "" : program->m_Reports[0]);

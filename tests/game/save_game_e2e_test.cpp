@@ -141,7 +141,7 @@ TEST_P(StaleSaveE2E, LoadsOrIsRefusedWithItsWordsAndTheStoryStaysOnItsLine)
     std::string saved, quickSaved;
     ASSERT_TRUE(ReadFile(slot, saved));
     ASSERT_TRUE(ReadFile(quick, quickSaved));
-    ASSERT_EQ(saved.substr(16, 4), std::string("\0\0\0\x67", 4)) << "version 103";
+    ASSERT_EQ(saved.substr(16, 4), std::string("\0\0\0\x68", 4)) << "version 104";
     if (c.change == Change::OldCutShort || c.change == Change::OldRenamed) {
         saved = WithoutIdentities(saved);
         quickSaved = WithoutIdentities(quickSaved);

@@ -928,8 +928,9 @@ void LoadStory(const std::string& main, const std::string& other = "")
 // block's line, right after the header where the save lists read it. A story changed elsewhere
 // (a comment appended to the saved script, a line below the saved one, another script) keeps
 // the save; a change above the saved line refuses it with the game as it was, and the lists
-// mark it. A save of 102 keeps the check of the whole scripts it stands in, one of 101 that of
-// the whole package, and one of 100 the check of its positions alone, in both forms.
+// mark it. A save of 103 keeps its own identity of the same prefix, one of 102 the check of the
+// whole scripts it stands in, one of 101 that of the whole package, and one of 100 the check of
+// its positions alone, in both forms.
 TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersionsKeepTheirChecks)
 {
     const std::string story = "EXTERN INGAME score = 0\nGLOBAL INGAME flag = 0\n*start\n> one\n> two\n*later\n> three\n";
@@ -943,20 +944,22 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersi
     ASSERT_EQ(stack.size(), 1u);
     const int32_t line = stack[0].m_Pos.m_Line;
     ASSERT_EQ(line, 5) << "at *later";
-    const uint64_t prefix = main.GetPrefixIdentity(line);
+    const uint64_t prefix = main.GetLineIdentity(line), prefix103 = main.GetPrefixIdentity(line);
     ASSERT_TRUE(data->SaveGameData(path));
     ASSERT_TRUE(data->SaveGameData(textPath, false));
     const std::string binary = ReadFile(path), text = ReadFile(textPath);
-    EXPECT_EQ(binary.substr(16, 4), BE32(103));
+    EXPECT_EQ(binary.substr(16, 4), BE32(104));
     EXPECT_EQ(binary.substr(20, 31), std::string("\x20", 1) + BE32(1) + "\x1A" + BE32(4) + std::string("MAIN\0", 5) +
                                          "\x05" + BE32(uint32_t(line)) + "\x06" + BE32(uint32_t(prefix >> 32)) + "\x06" +
                                          BE32(uint32_t(prefix)) + "\x21");
     EXPECT_EQ(ScriptListEnd(binary), 51u);
 
-    // The same game as the versions before wrote it: the identities of the whole scripts (102),
-    // of the whole package (101), none (100).
-    const std::u16string v102 = Slot(13), v101 = Slot(16), v100 = Slot(17), v100Text = Slot(18);
+    // The same game as the versions before wrote it: the other identity of the same prefix
+    // (103), the identities of the whole scripts (102), of the whole package (101), none (100).
+    const std::u16string v103 = Slot(21), v102 = Slot(13), v101 = Slot(16), v100 = Slot(17), v100Text = Slot(18);
     const std::string values = binary.substr(ScriptListEnd(binary));
+    WriteFile(v103, binary.substr(0, 16) + BE32(103) + binary.substr(20, 20) + "\x06" + BE32(uint32_t(prefix103 >> 32)) +
+                        "\x06" + BE32(uint32_t(prefix103)) + "\x21" + values);
     WriteFile(v102, binary.substr(0, 16) + BE32(102) + std::string("\x20", 1) + BE32(1) + "\x1A" + BE32(4) +
                         std::string("MAIN\0", 5) + "\x06" + BE32(uint32_t(code >> 32)) + "\x06" + BE32(uint32_t(code)) +
                         "\x21" + values);
@@ -968,7 +971,7 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersi
     const size_t listStart = text.rfind('\n', list) + 1, listEnd = text.find("21\t}\n", list) + 5;
     std::string oldText = text;
     oldText.erase(listStart, listEnd - listStart);
-    const size_t version = oldText.find("103");
+    const size_t version = oldText.find("104");
     ASSERT_LT(version, listStart);
     oldText.replace(version, 3, "100");
     WriteFile(v100Text, oldText);
@@ -1013,30 +1016,30 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersi
     const char* prefixChanged = "Error/GxUserData LoadGameData: the script \"MAIN\" has changed since the save up to its line 6 (code ";
     LoadStory(story + "// a note\n\n", "*elsewhere\n> four\n");
     ASSERT_NE(GxGetCompiledScriptIdentity(), package);
-    for (const std::u16string& file : {path, textPath, v102, v100, v100Text}) loads(file);
+    for (const std::u16string& file : {path, textPath, v103, v102, v100, v100Text}) loads(file);
     refused(v101, "Error/GxUserData LoadGameData: the save was made with other scripts (package ", true);
 
     // The other script changed: the same.
     LoadStory(story, "*elsewhere\n> five\n> six\n");
-    for (const std::u16string& file : {path, textPath, v102}) loads(file);
+    for (const std::u16string& file : {path, textPath, v103, v102}) loads(file);
 
     // A line below the saved one: what the save stands on is as it was, and it loads; the save
     // of 102 recorded the whole script and keeps its refusal.
     LoadStory("EXTERN INGAME score = 0\nGLOBAL INGAME flag = 0\n*start\n> one\n> two\n*later\n> three, and more\n");
-    for (const std::u16string& file : {path, textPath, v100, v100Text}) loads(file);
+    for (const std::u16string& file : {path, textPath, v103, v100, v100Text}) loads(file);
     refused(v102, scriptChanged, true);
 
     // A comment above the first label: every saved position still names a place in the script,
     // but not the statement it named. Refused and marked; the save of 100 cannot tell.
     LoadStory("// a note\n" + story);
-    for (const std::u16string& file : {path, textPath}) refused(file, prefixChanged, true);
+    for (const std::u16string& file : {path, textPath, v103}) refused(file, prefixChanged, true);
     refused(v102, scriptChanged, true);
     for (const std::u16string& file : {v100, v100Text}) loads(file);
 
     // The story the saves were made with takes them all again.
     LoadStory(story);
     EXPECT_EQ(GxGetCompiledScriptIdentity(), package);
-    for (const std::u16string& file : {path, textPath, v102, v101, v100, v100Text}) loads(file);
+    for (const std::u16string& file : {path, textPath, v103, v102, v101, v100, v100Text}) loads(file);
 
     // A damaged file is told apart from a changed story.
     WriteFile(Slot(19), binary.substr(0, binary.size() / 2));
@@ -1048,7 +1051,7 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersi
               "このセーブデータは、内容が変更される前のシナリオで作成されたため、ロードできません");
 }
 
-// A save whose blocks its list does not record one for one (103), or whose position stands in
+// A save whose blocks its list does not record one for one (103 on), or whose position stands in
 // a script its list does not record (102), was not written by a save: refused as damaged, since
 // no check of what changed would cover that position.
 TEST_F(SaveGameTest, ASavedPositionWithoutItsRecordIsRefusedAsDamaged)
@@ -1059,7 +1062,8 @@ TEST_F(SaveGameTest, ASavedPositionWithoutItsRecordIsRefusedAsDamaged)
     const std::string saved = ReadFile(path);
     const size_t end = ScriptListEnd(saved);
     ASSERT_NE(end, std::string::npos);
-    for (const auto& [version, reason] : {std::pair{103u, "the saved blocks do not match their recorded identities"},
+    for (const auto& [version, reason] : {std::pair{104u, "the saved blocks do not match their recorded identities"},
+                                          {103u, "the saved blocks do not match their recorded identities"},
                                           {102u, "the saved position in script \"MAIN\" has no recorded identity"}}) {
         SCOPED_TRACE(version);
         WriteFile(path, saved.substr(0, 16) + BE32(version) + std::string("\x20", 1) + BE32(0) + "\x21" + saved.substr(end));
@@ -1218,3 +1222,74 @@ TEST_F(SaveGameTest, ASaveKilledAtAnyMomentLeavesACompleteOldOrNewSave)
 }
 
 }  // namespace
+
+// Read marks keep, in "permanent.dat", the code of each read line's script up to it: a load
+// keeps a script's marks above its first changed line and clears those from it down; another
+// script's marks stay. A script the program lacks keeps its marks and their code, checked again
+// when it comes back. A file of 100 kept no code: its marks are taken as they are.
+TEST_F(SaveGameTest, ReadMarksFollowTheCodeOfTheirScriptAcrossAPatch)
+{
+    FillGame();
+    const std::string story = "*start\n> one\n> two\n> three\n> four\n";
+    const std::string other = "*elsewhere\n> five\n> six\n";
+    LoadStory(story, other);
+    GxUserDataPerman& perman = *app.core->GetUserDataPerman();
+    perman.m_ReadedMessageFlags.clear();
+    for (int32_t line : {1, 2, 3, 4}) perman.SetReadedMessageFlag(u"MAIN", line + 1);
+    for (int32_t line : {1, 2}) perman.SetReadedMessageFlag(u"OTHER", line + 1);
+    const std::u16string path = app.core->GetSaveFolder() + u"permanent.dat";
+    const std::u16string textPath = app.core->GetSaveFolder() + u"permanent_text.dat";
+    ASSERT_TRUE(perman.Save(path));
+    ASSERT_TRUE(perman.Save(textPath, false));
+
+    // The marks' lines (bit = line + 1) a fresh load keeps of a script.
+    auto marks = [&](const std::u16string& file, std::u16string_view script) {
+        GxUserDataPerman loaded(app.core.get());
+        EXPECT_TRUE(loaded.Load(file));
+        std::vector<int32_t> lines;
+        for (int32_t bit = 0; bit < 64; ++bit)
+            if (loaded.GetReadedMessageFlag(script, bit)) lines.push_back(bit - 1);
+        return lines;
+    };
+    using Lines = std::vector<int32_t>;
+    // The same program keeps them all, in both forms.
+    for (const std::u16string& file : {path, textPath}) {
+        EXPECT_EQ(marks(file, u"MAIN"), (Lines{1, 2, 3, 4}));
+        EXPECT_EQ(marks(file, u"OTHER"), (Lines{1, 2}));
+    }
+    // A line inserted at line 3: the marks of lines 1 and 2 stay, those from 3 down go; a line
+    // changed below every mark, or a comment appended, keeps them all.
+    LoadStory("*start\n> one\n> two\n> new\n> three\n> four\n", other);
+    EXPECT_EQ(marks(path, u"MAIN"), (Lines{1, 2}));
+    EXPECT_EQ(marks(textPath, u"MAIN"), (Lines{1, 2}));
+    EXPECT_EQ(marks(path, u"OTHER"), (Lines{1, 2}));
+    LoadStory(story + "> five\n// a note\n", other);
+    EXPECT_EQ(marks(path, u"MAIN"), (Lines{1, 2, 3, 4}));
+    LoadStory("*start\n> ONE\n> two\n> three\n> four\n", other);
+    EXPECT_EQ(marks(path, u"MAIN"), (Lines{})) << "the first read line changed";
+
+    // OTHER leaves the program and comes back: its marks and their code stay meanwhile.
+    LoadStory(story);
+    {
+        GxUserDataPerman without(app.core.get());
+        ASSERT_TRUE(without.Load(path));
+        EXPECT_TRUE(without.GetReadedMessageFlag(u"OTHER", 3));
+        ASSERT_TRUE(without.Save(path));
+    }
+    LoadStory(story, "*elsewhere\n> five\n> six, changed\n");
+    EXPECT_EQ(marks(path, u"OTHER"), (Lines{1})) << "checked against the code it came back with";
+    LoadStory(story, other);
+    EXPECT_EQ(marks(path, u"OTHER"), (Lines{1, 2}));
+
+    // A file of 100: no code after the permanent values; its marks are taken as they are.
+    std::string text = ReadFile(textPath);
+    const size_t code = text.find("m_ReadedMessageCode");
+    ASSERT_NE(code, std::string::npos);
+    text.erase(text.rfind('\n', code) + 1);
+    const size_t version = text.find("101");
+    ASSERT_NE(version, std::string::npos);
+    text.replace(version, 3, "100");
+    WriteFile(textPath, text);
+    LoadStory("*start\n> ONE\n> two\n> three\n> four\n", other);
+    EXPECT_EQ(marks(textPath, u"MAIN"), (Lines{1, 2, 3, 4}));
+}

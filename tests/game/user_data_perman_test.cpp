@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -230,6 +231,29 @@ TEST_F(PermanFileTest, ScriptPermanentVariablesTravelWithTheFile)
     SetPermanentVariable(u"cleared", 0);
     ASSERT_TRUE(p.Load(u"permanent.dat"));
     EXPECT_EQ(PermanentVariable(u"cleared"), 42);
+}
+
+// The fuzz seeds of version 101 (both forms) load, and without a program that holds their
+// scripts the code kept with the read marks goes back into the file unchanged, for when the
+// scripts come back. The file of 100 beside them keeps no code.
+TEST_F(PermanFileTest, ReadMarksKeepTheirCodeThroughALoadAndASaveWithoutTheirScripts)
+{
+    GxCreateScriptHost(nullptr);
+    SetPermanentVariable(u"cleared", 0);
+    const std::filesystem::path seeds = std::filesystem::path(GX_SOURCE_DIR) / "fuzz" / "corpus" / "permanent_load";
+    for (const char* seed : {"binary_read_code.dat", "text_read_code.dat", "binary.dat"}) {
+        SCOPED_TRACE(seed);
+        std::filesystem::copy_file(seeds / seed, m_Root / "seed.dat", std::filesystem::copy_options::overwrite_existing);
+        GxUserDataPerman p(nullptr);
+        ASSERT_TRUE(p.Load(u"seed.dat"));
+        EXPECT_TRUE(p.GetReadedMessageFlag(u"script01", 40));
+        EXPECT_TRUE(p.GetReadedMessageFlag(u"日本語", 3));
+        ASSERT_TRUE(p.Save(u"again.dat", false));
+        const std::string text = ReadAll(m_Root / "again.dat");
+        const bool kept = std::string(seed) != "binary.dat";
+        EXPECT_EQ(text.find("m_CodeCRC32\t305419896\n06\tm_CodeSize\t120") != std::string::npos, kept) << text;
+        EXPECT_EQ(text.find("m_CodeCRC32\t1\n06\tm_CodeSize\t40") != std::string::npos, kept) << text;
+    }
 }
 
 TEST_F(PermanFileTest, MissingFileReturnsFalseAndEmpty)

@@ -885,7 +885,8 @@ TEST(GxMoaScriptIdentity, ASaveIsRefusedExactlyWhenAScriptItStandsInChanged)
     }
 }
 
-// From version 103 a save records, per block, the script's code up to the block's line: a
+// From version 103 a save records, per block, the script's code up to the block's line (from 104 as
+// the script's line records, taken once): a
 // change below every saved line keeps it, one on or above a saved line refuses it. A block's
 // "{" leads to its "}" by offset, but only when the block is entered: a saved line inside the
 // block stands on its "{" and not on where its end has moved. Jumps and calls find their labels
@@ -933,32 +934,59 @@ TEST(GxMoaScriptIdentity, ASavedBlockStandsOnItsScriptUpToItsLine)
     EXPECT_FALSE(GxMoaFramesMatchStack(savedInBlock, after));
     EXPECT_FALSE(GxMoaFramesMatchStack(savedAfter, GxMoaExecStack{At(u"main.txt", 5)})) << "another line";
     EXPECT_NE(savedInBlock[1].m_CodeCRC32, savedAfter[0].m_CodeCRC32);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto changed = Program(c.main, c.other);
-        const GxMoaFrameIdentity* found = GxMoaFindChangedFrame(savedInBlock, *changed);
-        EXPECT_EQ(found == nullptr, c.keptAt4);
-        if (found) {
-            EXPECT_EQ(found->m_ScriptName, u"main.txt");
+    // The same records as the saves of 103 took them: each kind keeps its own answers.
+    auto framesOf = [](const GxMoaExecStack& stack, const GxMoa& program, GxMoaFrameCode kind) {
+        std::vector<GxMoaFrameIdentity> frames;
+        for (const GxMoaExecStackElement& e : stack) {
+            const uint64_t code = GxMoaFrameCodeIdentity(program, e.m_Pos.m_ScriptName, e.m_Pos.m_Line, kind);
+            frames.push_back({e.m_Pos.m_ScriptName, e.m_Pos.m_Line, uint32_t(code >> 32), uint32_t(code)});
         }
-        EXPECT_EQ(GxMoaFindChangedFrame(savedAfter, *changed) == nullptr, c.keptAt6);
+        return frames;
+    };
+    EXPECT_EQ(framesOf(inBlock, *before, GxMoaFrameCode::LineRecords)[1].m_CodeCRC32, savedInBlock[1].m_CodeCRC32);
+    for (const GxMoaFrameCode kind : {GxMoaFrameCode::LineRecords, GxMoaFrameCode::Prefix103}) {
+        SCOPED_TRACE(kind == GxMoaFrameCode::LineRecords ? "line records" : "103");
+        const std::vector<GxMoaFrameIdentity> inBlockKind = framesOf(inBlock, *before, kind);
+        const std::vector<GxMoaFrameIdentity> afterKind = framesOf(after, *before, kind);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto changed = Program(c.main, c.other);
+            const GxMoaFrameIdentity* found = GxMoaFindChangedFrame(inBlockKind, *changed, kind);
+            EXPECT_EQ(found == nullptr, c.keptAt4);
+            if (found) {
+                EXPECT_EQ(found->m_ScriptName, u"main.txt");
+            }
+            EXPECT_EQ(GxMoaFindChangedFrame(afterKind, *changed, kind) == nullptr, c.keptAt6);
+        }
     }
     // The prefix is what the identity says: the whole script's record changes with any line.
     const auto longer = Program(replaced("> Away.", "> Far away."), kOther);
-    EXPECT_NE(longer->FindScript(u"main.txt")->GetCodeIdentity(), before->FindScript(u"main.txt")->GetCodeIdentity());
-    EXPECT_EQ(longer->FindScript(u"main.txt")->GetPrefixIdentity(9), before->FindScript(u"main.txt")->GetPrefixIdentity(9));
-    EXPECT_NE(longer->FindScript(u"main.txt")->GetPrefixIdentity(11), before->FindScript(u"main.txt")->GetPrefixIdentity(11));
+    const GxMoaScript& was = *before->FindScript(u"main.txt");
+    const GxMoaScript& now = *longer->FindScript(u"main.txt");
+    EXPECT_NE(now.GetCodeIdentity(), was.GetCodeIdentity());
+    EXPECT_EQ(now.GetPrefixIdentity(9), was.GetPrefixIdentity(9));
+    EXPECT_NE(now.GetPrefixIdentity(11), was.GetPrefixIdentity(11));
+    EXPECT_EQ(now.GetLineIdentity(9), was.GetLineIdentity(9));
+    EXPECT_NE(now.GetLineIdentity(11), was.GetLineIdentity(11));
+    // Every line's identity is another, and a line outside the script counts as its nearest.
+    for (int32_t line = 1; line < was.GetLineCount(); ++line)
+        EXPECT_NE(was.GetLineIdentity(line), was.GetLineIdentity(line - 1)) << line;
+    EXPECT_EQ(was.GetLineIdentity(-5), was.GetLineIdentity(0));
+    EXPECT_EQ(was.GetLineIdentity(1000), was.GetLineIdentity(was.GetLineCount() - 1));
     // A forged record and a script that is gone count as changed.
     std::vector<GxMoaFrameIdentity> forged = savedAfter;
     forged[0].m_CodeSize += 1;
-    EXPECT_NE(GxMoaFindChangedFrame(forged, *before), nullptr);
+    EXPECT_NE(GxMoaFindChangedFrame(forged, *before, GxMoaFrameCode::LineRecords), nullptr);
+    EXPECT_EQ(GxMoaFindChangedFrame(savedAfter, *before, GxMoaFrameCode::LineRecords), nullptr);
+    EXPECT_NE(GxMoaFindChangedFrame(savedAfter, *before, GxMoaFrameCode::Prefix103), nullptr) << "another identity";
     // A block standing in the other script is refused by a change there.
     const std::vector<GxMoaFrameIdentity> inOther =
         GxMoaStackFrameIdentities(GxMoaExecStack{At(u"main.txt", 1), At(u"other.txt", 1)}, *before);
-    const GxMoaFrameIdentity* changedOther = GxMoaFindChangedFrame(inOther, *Program(main, "*OTHER\n> Somewhere new.\n"));
+    const GxMoaFrameIdentity* changedOther =
+        GxMoaFindChangedFrame(inOther, *Program(main, "*OTHER\n> Somewhere new.\n"), GxMoaFrameCode::LineRecords);
     ASSERT_NE(changedOther, nullptr);
     EXPECT_EQ(changedOther->m_ScriptName, u"other.txt");
-    EXPECT_NE(GxMoaFindChangedFrame(inOther, *Program(main, "")), nullptr);
+    EXPECT_NE(GxMoaFindChangedFrame(inOther, *Program(main, ""), GxMoaFrameCode::LineRecords), nullptr);
 }
 
 // A stack element in a script the save does not record is found, whatever the scripts hold;
