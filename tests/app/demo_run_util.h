@@ -9,9 +9,11 @@
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,23 +157,37 @@ struct DemoCopy : TempGame
         if (pid <= 0) return r;
         int ws = 0;
         struct rusage usage{};
-        bool timedOut = true;
-        for (int waited = 0; waited < guardMs; waited += 20) {
-            if (wait4(pid, &ws, WNOHANG, &usage) == pid) {
-                timedOut = false;
-                break;
-            }
-            usleep(20 * 1000);
-        }
-        if (timedOut) {
-            kill(pid, SIGKILL);
-            wait4(pid, &ws, 0, &usage);
-        }
+        const bool timedOut = !Ends(pid, guardMs);
+        if (timedOut) kill(pid, SIGKILL);
+        wait4(pid, &ws, 0, &usage);
         r.peakRssKb = usage.ru_maxrss;
         r.status = timedOut ? -2 : (WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
         ReadFile(ErrPath(), r.err);
         if (timedOut) r.err += "\n(the run did not end within the time limit and was killed)";
         return r;
+    }
+
+    // Whether the started run ends within guardMs, waited for on its process descriptor (the
+    // run is left to be collected).
+    static bool Ends(pid_t pid, int guardMs)
+    {
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            int ready;
+            while ((ready = poll(&p, 1, guardMs)) < 0 && errno == EINTR) {
+            }
+            close(fd);
+            return ready == 1;
+        }
+        // A system without process descriptors: looked at every 20 ms.
+        for (int waited = 0; waited < guardMs; waited += 20) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+                return true;
+            usleep(20 * 1000);
+        }
+        return false;
     }
 
     // The stderr of the run so far.

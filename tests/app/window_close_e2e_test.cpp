@@ -106,7 +106,7 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
         ASSERT_FALSE(Ended(program.pid)) << demo.Err();
         if (close) ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
         else kill(program.pid, SIGTERM);
-        const bool ended = WaitFor([&] { return Ended(program.pid); }, guardMs);
+        const bool ended = DemoCopy::Ends(program.pid, guardMs);
         const RunResult r = ended ? program.Wait() : program.End();
         std::printf("start-up of %.2f s to the title (%s); %s while it loaded\n", loads, desk.manager.c_str(), way);
         ASSERT_TRUE(ended) << "the program ran on: " << r.err;
@@ -171,7 +171,7 @@ TEST(WindowCloseE2E, AWindowClosedDuringAHeavyFrameAsksOnceTheFrameIsOverAndYesE
     ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close: " << demo.Err();
     ASSERT_TRUE(desk.x.Click(area.x + kDialogYesX, area.y + kDialogButtonY));
     // Yes ends the program: a quiet machine takes well under a second, the guard thirty.
-    const bool ended = WaitFor([&] { return Ended(program.pid); }, 30 * 1000);
+    const bool ended = DemoCopy::Ends(program.pid, 30 * 1000);
     r = ended ? program.Wait() : program.End();
     std::printf("heavy frame (%s): %s\n", desk.manager.c_str(), r.err.c_str());
     ASSERT_TRUE(ended) << "yes did not end the program: " << r.err;
