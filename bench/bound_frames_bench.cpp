@@ -55,7 +55,9 @@ struct Row
 // when the run failed.
 FrameReportLine Measure(const DemoCopy& demo, const Input& in, int frames, int from, std::string& err)
 {
-    const RunResult r = demo.Play(in, frames, {"GX_FRAME_REPORT=" + std::to_string(from), "GX_FRAME_CHECK=0"});
+    // The deep dump's run plays some 1900 frames: minutes on a machine that is busy beside it.
+    const RunResult r =
+        demo.Play(in, frames, {"GX_FRAME_REPORT=" + std::to_string(from), "GX_FRAME_CHECK=0"}, {}, 600 * 1000);
     err = r.err;
     if (r.status != 0) return FrameReportLine{};
     return ReadFrameReport(r.err);

@@ -99,9 +99,10 @@ struct DemoCopy : TempGame
     // error shown over the game. The shipped demo runs without it.
     void UseDeveloperMode() const { WriteFile(game / "setting.ini", "DebugModeFlag=1\nSkipSlightError=0\n"); }
 
-    RunResult Run(const std::vector<std::string>& extraEnv, const std::filesystem::path& cwd = {}) const
+    RunResult Run(const std::vector<std::string>& extraEnv, const std::filesystem::path& cwd = {},
+                  int guardMs = kRunTimeoutMs) const
     {
-        return Wait(Start(extraEnv, cwd));
+        return Wait(Start(extraEnv, cwd), guardMs);
     }
 
     // Starts the program without waiting: its process id, or -1. With headless false no
@@ -203,15 +204,16 @@ struct DemoCopy : TempGame
     std::filesystem::path SaveFolder() const { return docs / "gxengine_demo_SAVE"; }
 
     // A run with the input script for the given number of frames (and more variables), in the
-    // game folder or the folder given.
+    // game folder or the folder given; a run of thousands of frames may give a longer guard
+    // against a hang.
     RunResult Play(const Input& input, int frames, std::vector<std::string> env = {},
-                   const std::filesystem::path& cwd = {}) const
+                   const std::filesystem::path& cwd = {}, int guardMs = kRunTimeoutMs) const
     {
         const std::filesystem::path script = root / "input.txt";
         WriteFile(script, input.text);
         env.push_back("GX_INPUT_SCRIPT=" + script.string());
         env.push_back("GX_EXIT_AFTER_FRAMES=" + std::to_string(frames));
-        RunResult r = Run(env, cwd);
+        RunResult r = Run(env, cwd, guardMs);
         // Undefined behaviour in a sanitizer build is reported on stderr and the run goes on.
         EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
         return r;
