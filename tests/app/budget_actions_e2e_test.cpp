@@ -54,7 +54,8 @@ TEST(ActionWorkE2E, EachKindOfWorkAtItsBoundIsCutFrameByFrameAndASignalEndsIt)
         {"strfind of 2^18 units", nullptr, SearchLoop(1 << 18), SearchStatement(1 << 18), nullptr},
         {"strfind at the text bound", nullptr, SearchLoop(kGxBoundScriptTextUnits),
          SearchStatement(kGxBoundScriptTextUnits), nullptr},
-        // The first look-up lists the folder, every entry of it.
+        // The first look-up lists the folder, every entry of it, then looks the name (a few dozen
+        // units) up.
         {"fileexists in 100,000 files dated 2100", ManyFilesDatedInTheFuture, kFileLookUpLoop,
          (long long)kManyFiles * kGxWorkPerFolderEntry + kGxWorkPerFileLookup + 64, "Error/GxDoorListFolder"},
         // A look-up may index the table's names: each name once, and once more for a name whose

@@ -39,8 +39,8 @@ inline void ExpectFrameWorkWithinTheBudget(const FrameReportLine& f, const Frame
 // A run ended by a signal sent once the shot of shotFrame was written, against the untouched demo
 // signalled the same way: the signal came after the shot, and the run ended as few frames after
 // the frame that saw it as the untouched demo did (the frame that sees it asks the program's own
-// quit, which saves); the statement running when it came was abandoned, so that frame's work
-// stays within the budget as every other.
+// quit, which saves). The frame it came in is held to the budget as every other by
+// ExpectFrameWorkWithinTheBudget.
 inline void ExpectEndedBySignalAsTheUntouched(const FrameReportLine& f, const FrameReportLine& untouched, int shotFrame)
 {
     ASSERT_GT(untouched.signalFrame, 0) << "the untouched demo saw no signal";
