@@ -119,9 +119,10 @@ TEST(DumpE2E, APlayersFileInTheSaveFolderIsNeverReplaced)
 // The untouched demo is measured over its first frames; the deep dump's run is signalled once
 // the shot of kDeepDumpDone, well after its dumps, is written. Frames are reported from frame 100.
 constexpr int kTimedFrom = 100, kPlainShotFrame = 200;
-// The deep dump's run reaches its shot in some 15 s of a normal build on a quiet machine and
-// several times that under the sanitizer: the guard against a hang allows eight minutes.
-constexpr int kDeepDumpGuardMs = 480 * 1000;
+// The deep dump's run reaches its shot in some 15 s of a normal build and a minute or so under
+// the sanitizer: the guard against a hang allows nine minutes, within the suite's own time limit
+// of a sanitizer build's test.
+constexpr int kDeepDumpGuardMs = 540 * 1000;
 
 TEST(DumpE2E, ADeepLargeValueIsWrittenAsItIsMadeWithinAFrame)
 {
