@@ -128,14 +128,15 @@ TEST(DumpE2E, ADeepLargeValueIsWrittenAsItIsMadeWithinAFrame)
 {
     using boundstories::kDeepDump;
     using boundstories::kDeepDumpDone;
+    // Neither run reads back its frames: the deep dump's thousands of frames would take long.
     DemoCopy plain;
-    const SignalledRun untouched = PlayAndSignal(plain, ToTheStory(), kTimedFrom, kPlainShotFrame, SIGTERM);
+    const SignalledRun untouched =
+        PlayAndSignal(plain, ToTheStory(), kTimedFrom, kPlainShotFrame, SIGTERM, {"GX_FRAME_CHECK=0"});
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
     const FrameReportLine plainFrames = ReadFrameReport(untouched.run.err);
 
     DemoCopy demo;
     ReplaceDemoStory(demo, kDeepDump);
-    // Thousands of frames: the frame check would read back each of them.
     const SignalledRun q = PlayAndSignal(demo, ToTheStory(), kTimedFrom, kDeepDumpDone, SIGTERM, {"GX_FRAME_CHECK=0"},
                                          kDeepDumpGuardMs);
     const FrameReportLine f = ReadFrameReport(q.run.err);
