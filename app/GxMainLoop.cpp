@@ -44,13 +44,18 @@ bool GxCore::Run()
     // whatever the machine's speed.
     uint64_t mostWork = 0;
     uint32_t mostWorkFrame = 0;
+    // Frames whose script the budget cut (the script went on in the next one), and the frame in
+    // which a quit signal was seen: how soon a signal ends the run, counted in frames.
+    uint32_t framesCut = 0, signalFrame = 0;
     while (!m_Quit) {
         const uint64_t passStart = GxMonotonicMicros();
         const uint64_t passCpuStart = GxThreadCpuMicros();
         const uint64_t passWorkStart = GxGetWork();
+        const uint32_t passCutsStart = GxGetFramesWorkCut();
         // SIGTERM or SIGINT: the program's own quit, asked once, so the frame ends as any other.
         if (!m_TerminationSeen && GxIsTerminationRequested()) {
             m_TerminationSeen = true;
+            signalFrame = m_FramesRun + 1;
             RequestQuit();
         }
         if (m_Harness) m_Harness->BeginFrame(m_FramesRun + 1, m_MainWindow);
@@ -91,6 +96,7 @@ bool GxCore::Run()
             mostWork = passWork;
             mostWorkFrame = m_FramesRun;
         }
+        if (m_FramesRun >= timedFrom && GxGetFramesWorkCut() != passCutsStart) ++framesCut;
         if (m_FramesRun >= timedFrom && passCpu > longestCpu) {
             longestCpu = passCpu;
             longestCpuFrame = m_FramesRun;
@@ -108,11 +114,11 @@ bool GxCore::Run()
     if (m_Harness && m_Harness->GetOptions().reportFrames)
         std::fprintf(stderr,
                      "frames: %u run, %u repeated, longest %llu ms (frame %u), %llu ms of the main thread (frame %u), "
-                     "most work %llu units (frame %u) of a budget of %llu\n",
+                     "most work %llu units (frame %u) of a budget of %llu, %u frames cut, quit signal in frame %u\n",
                      m_FramesRun, m_FramesRepeated, static_cast<unsigned long long>((longest + 999) / 1000), longestFrame,
                      static_cast<unsigned long long>((longestCpu + 999) / 1000), longestCpuFrame,
                      static_cast<unsigned long long>(mostWork), mostWorkFrame,
-                     static_cast<unsigned long long>(kGxBoundScriptWorkPerFrame));
+                     static_cast<unsigned long long>(kGxBoundScriptWorkPerFrame), framesCut, signalFrame);
     if (GetFrameCheckFailures() != 0)
         std::fprintf(stderr, "gxplay: frame check: %u undrawn frames would have shown a stale picture\n",
                      GetFrameCheckFailures());

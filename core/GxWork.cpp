@@ -11,6 +11,7 @@ std::atomic<int32_t> g_RunningStatements{0};
 // Sticky until the next statement starts, so that the callers of the abandoned one can tell.
 std::atomic<bool> g_Abandoned{false};
 std::atomic<uint32_t> g_Abandonments{0};
+std::atomic<uint32_t> g_FramesCut{0};
 
 }  // namespace
 
@@ -43,3 +44,6 @@ GxWorkStatement::GxWorkStatement()
 }
 
 GxWorkStatement::~GxWorkStatement() { g_RunningStatements.fetch_sub(1, std::memory_order_relaxed); }
+
+void GxNoteFrameWorkCut() { g_FramesCut.fetch_add(1, std::memory_order_relaxed); }
+uint32_t GxGetFramesWorkCut() { return g_FramesCut.load(std::memory_order_relaxed); }

@@ -49,3 +49,8 @@ public:
     GxWorkStatement(const GxWorkStatement&) = delete;
     GxWorkStatement& operator=(const GxWorkStatement&) = delete;
 };
+
+// A frame whose script was cut by its work budget and goes on in the next: counted for the
+// frame report, which tells what the frames did whatever the machine's speed.
+void GxNoteFrameWorkCut();
+uint32_t GxGetFramesWorkCut();

@@ -11,6 +11,7 @@
 #include "task/GxTaskManage.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
+#include "core/GxWork.h"
 #include "game/DBRukoChar.h"
 #include "game/GxGameFunctions.h"
 #include "game/GxGameLookup.h"
@@ -314,6 +315,7 @@ void SeqRukoMain::RunScript()
         // A quit asked by a signal: the main loop ends the program after this frame.
         if (GxIsTerminationRequested()) return;
         if (!budget.Open()) {
+            GxNoteFrameWorkCut();
             if (!m_BudgetWarned) {
                 GxPrintErrorLog(u"SeqRukoMain::Update/スクリプトが待機せずに1フレームの実行量を使い切ったため、次のフレームで続行します"
                                 u"[%d文/Script=\"%s\"/line=%d]\n",

@@ -1,36 +1,32 @@
 // A hostile game folder whose story copies a text of 16 Mi units without end (`t = s` in a jump
 // loop), run by the program itself: each frame runs only as much of the loop as its work budget
-// holds, so every frame of the loop stays near its time; SIGTERM and SIGINT end the program
-// within a second, saving as any quit does, and the window's close opens the quit dialog at once.
+// holds, every frame of the loop cut and the loop going on in the next; SIGTERM and SIGINT end
+// the program as soon as they end the untouched demo, saving as any quit does, and the window's
+// close opens the quit dialog at once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/app/bound_stories.h"
 #include "tests/app/budget_run_util.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxMoaPackageBuilder.h"
-#include "tests/support/GxSanitizedBuild.h"
 
 using namespace coretest;
 using namespace gxdemo;
+using namespace boundstories;
 
 // A namespace of its own: the unity build batches this file with others.
 namespace budget_script_work_e2e {
 
 namespace fs = std::filesystem;
-
-// The text doubles to 16 Mi units (one frame's budget and more for each of the last doublings),
-// then every statement of the loop copies it twice (onto the value stack and into t).
-const char* const kCopyingLoop = "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\nGLOBAL t = \"\"\n*MAIN\n*G\ns := s\n"
-                                 "IF (strlen(s) < 16777216) {\njump(\"G\")\n}\n*L\nt = s\njump(\"L\")\n";
 
 // The story starts at frame 75; from frame 100 the loop has run for a while.
 constexpr int kTimedFrom = 100, kLoopShot = 150, kFrameLimit = 600;
@@ -57,17 +53,15 @@ void ExpectOnlyTheBudgetNotice(const DemoCopy& demo)
     EXPECT_NE(errors[0].find("Script=\"main.txt\""), std::string::npos) << errors[0];
 }
 
-TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond)
+TEST(ScriptWorkE2E, ACopyingLoopIsCutFrameByFrameAndASignalEndsIt)
 {
-    // The untouched demo, measured in the same run over the same frames.
+    // The untouched demo, played and signalled as the loop is.
     DemoCopy plain;
     const SignalledRun untouched = PlayAndSignal(plain, SIGTERM);
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
     const FrameReportLine plainFrames = ReadFrameReport(untouched.run.err);
-    printf("untouched demo: peak rss %ld KiB, longest frame from %d: %d ms (%d ms of the main thread), ended %.3f s "
-           "after SIGTERM\n",
-           untouched.run.peakRssKb, kTimedFrom, plainFrames.longestMs, plainFrames.longestCpuMs,
-           untouched.secondsAfterSignal);
+    printf("untouched demo: peak rss %ld KiB; %s", untouched.run.peakRssKb,
+           untouched.run.err.substr(untouched.run.err.find("frames: ")).c_str());
 
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
@@ -75,24 +69,20 @@ TEST(ScriptWorkE2E, ACopyingLoopKeepsEachFrameShortAndASignalEndsItWithinASecond
         ReplaceDemoStory(demo, kCopyingLoop);
         const SignalledRun q = PlayAndSignal(demo, sig);
         const FrameReportLine f = ReadFrameReport(q.run.err);
-        printf("copying loop, %s: peak rss %ld KiB (%+ld KiB against the untouched demo), %d frames, longest from "
-               "%d: %d ms (%d ms of the main thread), ended %.3f s after the signal\n",
-               strsignal(sig), q.run.peakRssKb, q.run.peakRssKb - untouched.run.peakRssKb, f.frames, kTimedFrom,
-               f.longestMs, f.longestCpuMs, q.secondsAfterSignal);
+        printf("copying loop, %s: peak rss %ld KiB (%+ld KiB against the untouched demo); %s", strsignal(sig),
+               q.run.peakRssKb, q.run.peakRssKb - untouched.run.peakRssKb,
+               q.run.err.substr(q.run.err.find("frames: ")).c_str());
         EXPECT_EQ(q.run.status, 0) << q.run.err;
-        EXPECT_LT(q.secondsAfterSignal, 1.0);
         // The quit saved as every quit does.
         EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat"));
         EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat"));
         ASSERT_GT(f.frames, kLoopShot) << q.run.err;
-        // One statement of the loop copies 32 Mi units; a frame runs it and no more. Timed in the
-        // main thread's own processor time: the wall clock of a loaded machine (tests run side by
-        // side) says more about the machine than about the frame.
-        // A sanitizer's instrumentation makes that one copy several times slower.
-        const int longestMs = kGxSanitizedBuild ? 400 : 100;
-        EXPECT_GE(f.longestCpuMs, 0) << q.run.err;
-        EXPECT_LE(f.longestCpuMs, longestMs) << "the wall clock said " << f.longestMs << " ms; the untouched demo's "
-                                       << plainFrames.longestCpuMs << " ms";
+        ExpectEndedBySignalAsTheUntouched(f, plainFrames, kLoopShot);
+        // From frame 100 every frame runs the loop, cut by the budget to go on in the next. One
+        // statement of the loop copies the text twice (onto the value stack and into t); a frame
+        // runs it and no more.
+        EXPECT_GE(f.framesCut, f.signalFrame - 1 - kTimedFrom) << q.run.err;
+        ExpectFrameWorkWithinTheBudget(f, plainFrames, 2LL * kCopiedUnits);
         ExpectOnlyTheBudgetNotice(demo);
         // The values: the text, its copy and the copy on its way (96 MiB), far below the total.
         EXPECT_LT(q.run.peakRssKb, untouched.run.peakRssKb + 384 * 1024);

@@ -9,9 +9,11 @@
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,9 +99,10 @@ struct DemoCopy : TempGame
     // error shown over the game. The shipped demo runs without it.
     void UseDeveloperMode() const { WriteFile(game / "setting.ini", "DebugModeFlag=1\nSkipSlightError=0\n"); }
 
-    RunResult Run(const std::vector<std::string>& extraEnv, const std::filesystem::path& cwd = {}) const
+    RunResult Run(const std::vector<std::string>& extraEnv, const std::filesystem::path& cwd = {},
+                  int guardMs = kRunTimeoutMs) const
     {
-        return Wait(Start(extraEnv, cwd));
+        return Wait(Start(extraEnv, cwd), guardMs);
     }
 
     // Starts the program without waiting: its process id, or -1. With headless false no
@@ -147,31 +150,45 @@ struct DemoCopy : TempGame
         return started == 0 ? pid : -1;
     }
 
-    // Waits for a started run to end and collects its status and stderr.
-    RunResult Wait(pid_t pid) const
+    // Waits for a started run to end and collects its status and stderr. A run that does not end
+    // within guardMs is a failure of the test, not a hang of the suite.
+    RunResult Wait(pid_t pid, int guardMs = kRunTimeoutMs) const
     {
         RunResult r;
         if (pid <= 0) return r;
-        // A run that does not end by itself is a failure of the test, not a hang of the suite.
         int ws = 0;
         struct rusage usage{};
-        bool timedOut = true;
-        for (int waited = 0; waited < kRunTimeoutMs; waited += 20) {
-            if (wait4(pid, &ws, WNOHANG, &usage) == pid) {
-                timedOut = false;
-                break;
-            }
-            usleep(20 * 1000);
-        }
-        if (timedOut) {
-            kill(pid, SIGKILL);
-            wait4(pid, &ws, 0, &usage);
-        }
+        const bool timedOut = !Ends(pid, guardMs);
+        if (timedOut) kill(pid, SIGKILL);
+        wait4(pid, &ws, 0, &usage);
         r.peakRssKb = usage.ru_maxrss;
         r.status = timedOut ? -2 : (WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
         ReadFile(ErrPath(), r.err);
         if (timedOut) r.err += "\n(the run did not end within the time limit and was killed)";
         return r;
+    }
+
+    // Whether the started run ends within guardMs, waited for on its process descriptor (the
+    // run is left to be collected).
+    static bool Ends(pid_t pid, int guardMs)
+    {
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            int ready;
+            while ((ready = poll(&p, 1, guardMs)) < 0 && errno == EINTR) {
+            }
+            close(fd);
+            return ready == 1;
+        }
+        // A system without process descriptors: looked at every 20 ms.
+        for (int waited = 0; waited < guardMs; waited += 20) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+                return true;
+            usleep(20 * 1000);
+        }
+        return false;
     }
 
     // The stderr of the run so far.
@@ -187,15 +204,16 @@ struct DemoCopy : TempGame
     std::filesystem::path SaveFolder() const { return docs / "gxengine_demo_SAVE"; }
 
     // A run with the input script for the given number of frames (and more variables), in the
-    // game folder or the folder given.
+    // game folder or the folder given; a run of thousands of frames may give a longer guard
+    // against a hang.
     RunResult Play(const Input& input, int frames, std::vector<std::string> env = {},
-                   const std::filesystem::path& cwd = {}) const
+                   const std::filesystem::path& cwd = {}, int guardMs = kRunTimeoutMs) const
     {
         const std::filesystem::path script = root / "input.txt";
         WriteFile(script, input.text);
         env.push_back("GX_INPUT_SCRIPT=" + script.string());
         env.push_back("GX_EXIT_AFTER_FRAMES=" + std::to_string(frames));
-        RunResult r = Run(env, cwd);
+        RunResult r = Run(env, cwd, guardMs);
         // Undefined behaviour in a sanitizer build is reported on stderr and the run goes on.
         EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
         return r;
@@ -355,40 +373,44 @@ inline MeasuredRun PlayStartShotAndQuit(const DemoCopy& demo, const std::filesys
 
 // The frame report (GX_FRAME_REPORT) at the end of a run's stderr:
 // "frames: <n> run, <m> repeated, longest <ms> ms (frame <k>), <ms> ms of the main thread (frame <j>),
-// most work <w> units (frame <i>) of a budget of <b>".
+// most work <w> units (frame <i>) of a budget of <b>, <c> frames cut, quit signal in frame <s>".
+// The times are for the record; what a test asserts is counted in frames and work.
 struct FrameReportLine
 {
     int frames = -1;
     int longestMs = -1;     // on the wall clock
     int longestCpuMs = -1;  // in the main thread's processor time
     long long mostWork = -1;  // the most work the engine charged to one frame, in its own units
+    int mostWorkFrame = -1;
     long long workBudget = -1;  // the frame's work budget those units are held against
+    int framesCut = -1;     // frames whose script the budget cut, to go on in the next frame
+    int signalFrame = -1;   // the frame in which a quit signal was seen; 0: none came
 };
 
 inline FrameReportLine ReadFrameReport(const std::string& err)
 {
     FrameReportLine f;
     const size_t at = err.find("frames: ");
-    int repeated = 0, frame = 0, cpuFrame = 0, workFrame = 0;
+    int repeated = 0, frame = 0, cpuFrame = 0;
     if (at != std::string::npos)
         std::sscanf(err.c_str() + at,
                     "frames: %d run, %d repeated, longest %d ms (frame %d), %d ms of the main thread (frame %d), "
-                    "most work %lld units (frame %d) of a budget of %lld",
-                    &f.frames, &repeated, &f.longestMs, &frame, &f.longestCpuMs, &cpuFrame, &f.mostWork, &workFrame,
-                    &f.workBudget);
+                    "most work %lld units (frame %d) of a budget of %lld, %d frames cut, quit signal in frame %d",
+                    &f.frames, &repeated, &f.longestMs, &frame, &f.longestCpuMs, &cpuFrame, &f.mostWork,
+                    &f.mostWorkFrame, &f.workBudget, &f.framesCut, &f.signalFrame);
     return f;
 }
 
 struct SignalledRun
 {
     RunResult run;
-    double secondsAfterSignal = -1;
 };
 
 // Plays the input, whose screenshot `shot` is taken well inside what the run is to show, sends the
-// signal once the shot is written and waits for the end.
+// signal once the shot is written and waits for the end. A run of thousands of frames gives a
+// longer guard against a hang.
 inline SignalledRun PlayAndSignal(const DemoCopy& demo, const Input& in, const std::filesystem::path& shot, int sig,
-                                  std::vector<std::string> env)
+                                  std::vector<std::string> env, int guardMs = DemoCopy::kRunTimeoutMs)
 {
     WriteFile(demo.root / "input.txt", in.text);
     env.push_back("GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string());
@@ -396,12 +418,10 @@ inline SignalledRun PlayAndSignal(const DemoCopy& demo, const Input& in, const s
     const pid_t pid = demo.Start(env);
     EXPECT_GT(pid, 0);
     if (pid <= 0) return q;
-    const bool shown = WaitForFile(shot, DemoCopy::kRunTimeoutMs);
+    const bool shown = WaitForFile(shot, guardMs);
     EXPECT_TRUE(shown) << demo.Err();
-    const auto sent = std::chrono::steady_clock::now();
     kill(pid, sig);
     q.run = demo.Wait(pid);
-    q.secondsAfterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     return q;
 }
 

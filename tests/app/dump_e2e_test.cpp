@@ -3,8 +3,9 @@
 // every spelling: the photo stays as it was, the dumps go into the engine's own "dump/", the run
 // writes its own dump again, and the next run cannot replace it. A dump of an array of a million
 // elements inside a thousand arrays (some four GiB of text were it written whole) is written as it
-// is made, cut at its bound with its line, in a frame of a few dozen milliseconds, within a few
-// dozen MiB of the untouched demo; SIGTERM ends the program within a second.
+// is made, cut at its bound with its line, no frame charged more than its budget allows, within a
+// few dozen MiB of the untouched demo; SIGTERM ends the program as soon as it ends the untouched
+// demo.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,10 +19,11 @@
 #include "core/GxBounds.h"
 #include "core/GxFile.h"
 #include "core/GxString.h"
+#include "tests/app/bound_stories.h"
+#include "tests/app/budget_run_util.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxDemoGame.h"
-#include "tests/support/GxSanitizedBuild.h"
 
 using namespace coretest;
 using namespace gxdemo;
@@ -114,42 +116,37 @@ TEST(DumpE2E, APlayersFileInTheSaveFolderIsNeverReplaced)
     }
 }
 
-// An array of 1,048,576 elements wrapped in 1000 arrays, each wrapping a copy of the last (16
-// MiB of values, within the total), then dumped twice under one name: the second dump replaces
-// the run's own first.
-const char* const kDeepDump = "GLOBAL a = 0\nGLOBAL b = 0\nGLOBAL n = 2\n*MAIN\na[1048575] = 0\nb[0] = a\na = 0\n"
-                              "a[0] = b\n*@wrap\nb[0] = a\na[0] = b\nn += 2\njumpif(n < 1000, \"@wrap\", \"\")\n"
-                              "dump(getsavedir() : \"deep.txt\")\ndump(getsavedir() : \"deep.txt\")\n"
-                              "errorlog(\"dumped\")\n*@idle\njump(\"@idle\")\n";
-
-// A copy of the array spends a frame's work budget, so the wrapping takes some 1500 frames; the
-// shot comes well after the dumps. The untouched demo is measured over its first frames.
-constexpr int kTimedFrom = 100, kShotFrame = 1900, kPlainShotFrame = 200;
-
-std::vector<std::string> Env() { return {"GX_FRAME_REPORT=" + std::to_string(kTimedFrom), MeasuredAsanOptions()}; }
+// The untouched demo is measured over its first frames; the deep dump's run is signalled once
+// the shot of kDeepDumpDone, well after its dumps, is written. Frames are reported from frame 100.
+constexpr int kTimedFrom = 100, kPlainShotFrame = 200;
+// The deep dump's run reaches its shot in some 15 s of a normal build and a minute or so under
+// the sanitizer: the guard against a hang allows nine minutes, within the suite's own time limit
+// of a sanitizer build's test.
+constexpr int kDeepDumpGuardMs = 540 * 1000;
 
 TEST(DumpE2E, ADeepLargeValueIsWrittenAsItIsMadeWithinAFrame)
 {
+    using boundstories::kDeepDump;
+    using boundstories::kDeepDumpDone;
+    // Neither run reads back its frames: the deep dump's thousands of frames would take long.
     DemoCopy plain;
-    const fs::path plainShot = plain.root / "shot.png";
-    const SignalledRun untouched = PlayAndSignal(plain, ToTheStory().Shot(kPlainShotFrame, plainShot), plainShot, SIGTERM, Env());
+    const SignalledRun untouched =
+        PlayAndSignal(plain, ToTheStory(), kTimedFrom, kPlainShotFrame, SIGTERM, {"GX_FRAME_CHECK=0"});
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
     const FrameReportLine plainFrames = ReadFrameReport(untouched.run.err);
 
     DemoCopy demo;
     ReplaceDemoStory(demo, kDeepDump);
-    const fs::path shot = demo.root / "shot.png";
-    const SignalledRun q = PlayAndSignal(demo, ToTheStory().Shot(kShotFrame, shot), shot, SIGTERM, Env());
+    const SignalledRun q = PlayAndSignal(demo, ToTheStory(), kTimedFrom, kDeepDumpDone, SIGTERM, {"GX_FRAME_CHECK=0"},
+                                         kDeepDumpGuardMs);
     const FrameReportLine f = ReadFrameReport(q.run.err);
-    printf("untouched demo: peak rss %ld KiB, longest frame from %d: %d ms (%d ms of the main thread)\n",
-           untouched.run.peakRssKb, kTimedFrom, plainFrames.longestMs, plainFrames.longestCpuMs);
-    printf("deep dump: peak rss %ld KiB (%+ld KiB against the untouched demo), %d frames, longest from %d: %d ms (%d "
-           "ms of the main thread), ended %.3f s after SIGTERM\n",
-           q.run.peakRssKb, q.run.peakRssKb - untouched.run.peakRssKb, f.frames, kTimedFrom, f.longestMs,
-           f.longestCpuMs, q.secondsAfterSignal);
+    printf("untouched demo: peak rss %ld KiB; %s", untouched.run.peakRssKb,
+           untouched.run.err.substr(untouched.run.err.find("frames: ")).c_str());
+    printf("deep dump: peak rss %ld KiB (%+ld KiB against the untouched demo); %s", q.run.peakRssKb,
+           q.run.peakRssKb - untouched.run.peakRssKb, q.run.err.substr(q.run.err.find("frames: ")).c_str());
     ASSERT_EQ(q.run.status, 0) << q.run.err;
-    EXPECT_LT(q.secondsAfterSignal, 1.0);
-    ASSERT_GE(f.frames, kShotFrame) << q.run.err;
+    ASSERT_GT(f.frames, kDeepDumpDone) << q.run.err;
+    ExpectEndedBySignalAsTheUntouched(f, plainFrames, kDeepDumpDone);
 
     const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
     EXPECT_EQ(errors, std::vector<std::string>{"dumped"});
@@ -162,11 +159,12 @@ TEST(DumpE2E, ADeepLargeValueIsWrittenAsItIsMadeWithinAFrame)
     EXPECT_EQ(lines[3], "  $a[1]=(Array)");
     EXPECT_EQ(lines.back(), "--Dump cut here: it passed its bound of 16777216 bytes");
 
-    // Timed in the main thread's processor time, which other programs on the machine do not
-    // lengthen; a sanitizer's instrumentation makes the dump several times slower.
-    EXPECT_GE(f.longestCpuMs, 0) << q.run.err;
-    EXPECT_LE(f.longestCpuMs, kGxSanitizedBuild ? 400 : 100)
-        << "the wall clock said " << f.longestMs << " ms; the untouched demo's " << plainFrames.longestCpuMs << " ms";
+    // The wrapping was cut by the budget frame by frame. The dump is charged as it is written: a
+    // statement that dumps charges the text up to the dump's bound and what it looked at to make
+    // it, so no frame was charged more than the budget and one such statement (or one copy of the
+    // array, far less).
+    EXPECT_GT(f.framesCut, 1000) << q.run.err;
+    ExpectFrameWorkWithinTheBudget(f, plainFrames, 2LL * kGxBoundDumpFileBytes);
     // The values (the array and the copy on its way, 32 MiB) and the dump's buffer.
     EXPECT_LT(q.run.peakRssKb, untouched.run.peakRssKb + 256 * 1024);
 }

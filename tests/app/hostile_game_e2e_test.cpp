@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <set>
@@ -413,9 +412,10 @@ class HostileFolderRun : public ::testing::TestWithParam<HostileFolder>
 };
 
 // Each folder under a play that starts the story, saves to slot 1, quick saves and is ended by
-// SIGTERM: the player's files outside are as they were and none is added, the title comes within
-// seconds, SIGTERM ends the run, the save folder holds no file a script named, and its "dump/" at
-// most the bound of them, none over the dump's bound.
+// SIGTERM: the player's files outside are as they were and none is added, the title's frame and
+// the play after it come (the guard against a hang allows minutes), SIGTERM ends the run, the
+// save folder holds no file a script named, and its "dump/" at most the bound of them, none over
+// the dump's bound.
 TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
 {
     const HostileFolder& c = GetParam();
@@ -434,14 +434,11 @@ TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
     WriteFile(script, in.text);
     const pid_t pid = demo.Start({"GX_INPUT_SCRIPT=" + script.string(), "GX_EXIT_AFTER_FRAMES=1000000"});
     ASSERT_GT(pid, 0);
-    const auto started = std::chrono::steady_clock::now();
-    const bool titled = WaitForFile(title, 30 * 1000);
-    const auto toTitle = std::chrono::steady_clock::now() - started;
+    const bool titled = WaitForFile(title, kGuardMs);
     const bool played = titled && WaitForFile(end, kGuardMs);
     kill(pid, SIGTERM);
     const RunResult r = demo.Wait(pid);
     ASSERT_TRUE(titled) << r.err;
-    EXPECT_LT(toTitle, std::chrono::seconds(30));
     EXPECT_TRUE(played) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
 

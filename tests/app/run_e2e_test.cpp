@@ -263,7 +263,7 @@ TEST(RunE2E, SigtermAndSigintInTheMainLoopQuitAsTheProgramDoesAndSave)
         // No frame limit: only the signal can end this run.
         const pid_t pid = demo.Start({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string()});
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(running); })) << demo.Err();
+        EXPECT_TRUE(WaitForFile(running, DemoCopy::kRunTimeoutMs)) << demo.Err();
         kill(pid, sig);
         RunResult r = demo.Wait(pid);
         EXPECT_EQ(r.status, 0) << strsignal(sig) << "\n" << r.err;

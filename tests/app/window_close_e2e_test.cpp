@@ -1,13 +1,15 @@
 // The window's close on an X server of the test's own with a window manager, sent as its close
 // button sends it: while a game folder's large data makes the start-up load for seconds, and
-// while one statement makes a frame of seconds. The first ends the program at once (nothing is
-// there to lose, nothing is written), as SIGTERM does then; the second brings the quit dialog
-// once the frame is over, and its "はい" ends the program within a few seconds.
+// while one statement makes a heavy frame. The first ends the program at once, before its first
+// frame (nothing is there to lose, nothing is written), as SIGTERM does then; the second brings
+// the quit dialog once the frame is over, and its "はい" ends the program. The waits are for
+// those events themselves; their guards only tell an end from a hang.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -80,7 +82,8 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
     // Made already: a first run's notice would wait for its click in a window.
     fs::create_directories(demo.SaveFolder());
 
-    // The untouched time of this start-up, to the title's first frame, for scale.
+    // The untouched time of this start-up, to the title's first frame: the guard against a hang
+    // below allows ten times as long.
     const auto startedPlain = Clock::now();
     {
         WindowRun plain(demo, desk.x, Input{}, {"GX_FIRST_FRAME_OF=SeqTitle"});
@@ -88,6 +91,7 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
         ASSERT_EQ(r.status, 0) << r.err;
     }
     const double loads = SecondsSince(startedPlain);
+    const int guardMs = std::max(30 * 1000, static_cast<int>(loads * 10 * 1000));
     fs::remove(demo.SaveFolder() / "userconf.dat");
     fs::remove(demo.SaveFolder() / "permanent.dat");
 
@@ -100,18 +104,16 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
         gxtest::WindowArea area;
         ASSERT_TRUE(WaitFor([&] { return desk.x.WindowOf(program.pid, area) || Ended(program.pid); })) << demo.Err();
         ASSERT_FALSE(Ended(program.pid)) << demo.Err();
-        const auto sent = Clock::now();
         if (close) ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
         else kill(program.pid, SIGTERM);
-        const bool ended = WaitFor([&] { return Ended(program.pid); }, 30 * 1000);
-        const double seconds = SecondsSince(sent);
+        const bool ended = DemoCopy::Ends(program.pid, guardMs);
         const RunResult r = ended ? program.Wait() : program.End();
-        std::printf("start-up of %.2f s to the title (%s); %s while it loaded: ended %.2f s after\n", loads,
-                    desk.manager.c_str(), way, seconds);
+        std::printf("start-up of %.2f s to the title (%s); %s while it loaded\n", loads, desk.manager.c_str(), way);
         ASSERT_TRUE(ended) << "the program ran on: " << r.err;
         EXPECT_EQ(r.status, 0) << r.err;
+        // At once: the start-up ended between two loads, before the first frame (a load that ran
+        // on to its end would have run a frame, which asks before it ends or quits after it).
         EXPECT_EQ(r.err.find("frames: "), std::string::npos) << "a frame ran: " << r.err;
-        EXPECT_LT(seconds, 5.0);
         EXPECT_FALSE(fs::exists(demo.SaveFolder() / "userconf.dat"));
         EXPECT_FALSE(fs::exists(demo.SaveFolder() / "permanent.dat"));
     }
@@ -151,7 +153,6 @@ TEST(WindowCloseE2E, AWindowClosedDuringAHeavyFrameAsksOnceTheFrameIsOverAndYesE
     ASSERT_TRUE(WaitForFile(demo.root / "line.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
     gxtest::WindowArea area;
     ASSERT_TRUE(desk.x.WindowOf(program.pid, area));
-    const auto closed = Clock::now();
     ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
 
     // The dialog on the screen: its panel, text and buttons as in the reference.
@@ -167,18 +168,14 @@ TEST(WindowCloseE2E, AWindowClosedDuringAHeavyFrameAsksOnceTheFrameIsOverAndYesE
         return like * 100 >= all * 97;
     };
     const bool asks = WaitFor([&] { return shows() || Ended(program.pid); }, 90 * 1000);
-    const double toDialog = SecondsSince(closed);
     ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close: " << demo.Err();
-    const auto yes = Clock::now();
     ASSERT_TRUE(desk.x.Click(area.x + kDialogYesX, area.y + kDialogButtonY));
-    const bool ended = WaitFor([&] { return Ended(program.pid); }, 30 * 1000);
-    const double afterYes = SecondsSince(yes);
+    // Yes ends the program: a quiet machine takes well under a second, the guard thirty.
+    const bool ended = DemoCopy::Ends(program.pid, 30 * 1000);
     r = ended ? program.Wait() : program.End();
-    std::printf("heavy frame (%s): the quit dialog %.2f s after the close, the end %.2f s after yes; %s\n",
-                desk.manager.c_str(), toDialog, afterYes, r.err.c_str());
+    std::printf("heavy frame (%s): %s\n", desk.manager.c_str(), r.err.c_str());
     ASSERT_TRUE(ended) << "yes did not end the program: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_LT(afterYes, 5.0);
     EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit saves as every quit does";
 }
 

@@ -55,6 +55,38 @@ inline int RunGxpack(const std::filesystem::path& game)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The arrays filled with "" one element a statement: the frame's statement budget takes about
+// 740 frames for it, done by frame 900.
+constexpr int kFilled = 950;
+
+// Four arrays of 1,048,576 elements, each filled with "" (the values' total), after a first line
+// (and what is given before and after it); then a line saying so, one of the count, and the end.
+inline std::string FillingStory(const std::string& before, const std::string& afterFirstLine)
+{
+    return before +
+           "GLOBAL a1[1048576]\nGLOBAL a2[1048576]\nGLOBAL a3[1048576]\nGLOBAL a4[1048576]\nGLOBAL n = 0\n*MAIN\n"
+           "fin(0)\nbg(\"sky\", 0)\nmsg(\"まだ空です。\")\n" +
+           afterFirstLine +
+           "*FILL\na1[n] = \"\"\na2[n] = \"\"\na3[n] = \"\"\na4[n] = \"\"\nn = n + 1\nIF (n < 1048576) {\n"
+           "jump(\"FILL\")\n}\nmsg(\"満ちました。\")\nmsg(str(n))\nmsg(\"おしまいです。\")\n";
+}
+
+// The story written into the game folder and packed by the author's tool.
+inline bool UseStory(const coretest::DemoCopy& demo, const std::string& story)
+{
+    coretest::WriteFile(demo.game / "scripts" / "main.txt", story);
+    return RunGxpack(demo.game) == 0;
+}
+
+// From a line standing at `at`: the save or load screen, the plate, yes; then, unless the
+// answer is a dialog to be read, back to the story.
+inline void SaveOrLoad(coretest::Input& in, int at, int button, int plate)
+{
+    using namespace gxdemo;
+    in.Click(at, MesButtonX(button), kMesButtonY);
+    in.Click(at + 45, PlateCenterX(plate), PlateCenterY(plate)).Click(at + 75, kDialogYesX, kDialogButtonY);
+}
+
 // Bright pixels of the dialog's text below its first line: the story's words take three lines,
 // a damaged file's one.
 inline int DialogLowerLines(const coretest::Shot& s)

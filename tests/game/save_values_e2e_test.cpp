@@ -23,40 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The arrays filled with "" one element a statement: the frame's statement budget takes about
-// 740 frames for it, done by frame 900.
-constexpr int kFilled = 950;
-
-std::string FillingStory(const std::string& before, const std::string& afterFirstLine)
-{
-    return before +
-           "GLOBAL a1[1048576]\nGLOBAL a2[1048576]\nGLOBAL a3[1048576]\nGLOBAL a4[1048576]\nGLOBAL n = 0\n*MAIN\n"
-           "fin(0)\nbg(\"sky\", 0)\nmsg(\"まだ空です。\")\n" +
-           afterFirstLine +
-           "*FILL\na1[n] = \"\"\na2[n] = \"\"\na3[n] = \"\"\na4[n] = \"\"\nn = n + 1\nIF (n < 1048576) {\n"
-           "jump(\"FILL\")\n}\nmsg(\"満ちました。\")\nmsg(str(n))\nmsg(\"おしまいです。\")\n";
-}
-
-void UseStory(const DemoCopy& demo, const std::string& story)
-{
-    WriteFile(demo.game / "scripts" / "main.txt", story);
-    ASSERT_EQ(RunGxpack(demo.game), 0);
-}
-
-// From a line standing at `at`: the save or load screen, the plate, yes; then, unless the
-// answer is a dialog to be read, back to the story.
-void SaveOrLoad(Input& in, int at, int button, int plate)
-{
-    in.Click(at, MesButtonX(button), kMesButtonY);
-    in.Click(at + 45, PlateCenterX(plate), PlateCenterY(plate)).Click(at + 75, kDialogYesX, kDialogButtonY);
-}
-
 std::vector<std::string> ErrorsBesidesWork(const DemoCopy& demo) { return demo.ErrorLogWithoutWorkNotices(); }
 
 TEST(SaveValuesE2E, AFullSaveLoadsInThePlayAndAfterARestartAndADamagedOneChangesNothing)
 {
     DemoCopy demo;
-    UseStory(demo, FillingStory("", ""));
+    ASSERT_TRUE(UseStory(demo, FillingStory("", "")));
     auto shot = [&](const char* name) { return demo.root / (std::string(name) + ".png"); };
 
     // The full line, saved in slot 1; the next line (the count of elements, from the values);
@@ -124,7 +96,7 @@ TEST(SaveValuesE2E, ASaveItsLoadCouldNotFitIsRefusedWhenMadeAndTheEarlierSaveSta
     DemoCopy demo;
     // A value never saved, made again from its declaration by every load, given back before
     // the arrays fill the total: a load of the full story could not make it again.
-    UseStory(demo, FillingStory("GLOBAL NOSAVE spare[1048576]\n", "spare = 0\n"));
+    ASSERT_TRUE(UseStory(demo, FillingStory("GLOBAL NOSAVE spare[1048576]\n", "spare = 0\n")));
     auto shot = [&](const char* name) { return demo.root / (std::string(name) + ".png"); };
 
     Input in;

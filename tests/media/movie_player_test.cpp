@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -485,13 +486,22 @@ TEST_F(MoviePlayerTest, OnTheSteadyClockAnUpdateNeverWaitsForTheDecoder)
         Gate().Set(false);
         ASSERT_TRUE(GxMovie::SetPosition(0, 8.0));
         const size_t rendered = m_Mixer.Output().size();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 5; ++i) {
-            GxMovie::Update();
-            m_Mixer.Render(735);
-        }
-        // A waiting update would take its time-out (half a second) here.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+        // The updates on a thread of their own: one that waited for the worker, which waits at
+        // the shut gate, would not return until the gate opens. The guard only tells that from
+        // five updates, which a quiet machine makes in well under a millisecond.
+        std::promise<void> done;
+        std::future<void> updated = done.get_future();
+        std::thread updates([&] {
+            for (int i = 0; i < 5; ++i) {
+                GxMovie::Update();
+                m_Mixer.Render(735);
+            }
+            done.set_value();
+        });
+        const bool returned = updated.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!returned) Gate().Set(true);
+        updates.join();
+        EXPECT_TRUE(returned) << "an update waited for the decoder";
         EXPECT_EQ(shownIndex(), 0);
         const std::vector<int16_t>& out = m_Mixer.Output();
         EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(rendered), out.end(),

@@ -650,15 +650,14 @@ TEST(FrameElisionGL, AnExposedOrResizedWindowGetsItsFrameDrawn)
     // A new size: the picture goes to the window again, scaled to it.
     SDL_SetWindowSize(window, kW * 2, kH * 2);
     pump();
-    for (int i = 0; i < 50; ++i) {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window, &w, &h);
-        if (w == static_cast<int>(kW * 2)) break;
-        SDL_Delay(10);
-        pump();
-    }
+    // The new size comes with the window system's events: each is waited for, until the size
+    // is there or none comes for seconds (a window manager that keeps the old size).
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
+    while (w != static_cast<int>(kW * 2) && SDL_WaitEventTimeout(nullptr, 5000) == 1) {
+        pump();
+        SDL_GL_GetDrawableSize(window, &w, &h);
+    }
     frame();
     s = dev->GetFrameStats();
     if (w == static_cast<int>(kW * 2)) {

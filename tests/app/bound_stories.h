@@ -1,0 +1,97 @@
+// Hostile stories and game-folder changes that make the engine work at its bounds, shared by the
+// end-to-end tests (which assert the work each frame was charged and what the run left) and the
+// benchmark of the same runs' frame times (bench/bound_frames_bench.cpp).
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+
+namespace boundstories {
+
+// The story starts at frame 75 (ToTheStory) and waits a second before its work: a folder read or
+// a table indexed by the first look-up falls in the frames after it.
+inline const std::string kWaitFirst = "*MAIN\nwa.time(1000)\n";
+// The first frame of a story that waits first, with some frames to spare.
+constexpr int kWorkStarted = 140;
+
+// s doubles to the given units of "a"; p is its first half and a "b", found nowhere in it; then a
+// search of s for p without end.
+inline std::string SearchLoop(int units)
+{
+    return "GLOBAL s = \"aaaaaaaaaaaaaaaa\"\nGLOBAL p = \"\"\nGLOBAL r = 0\n" + kWaitFirst + "*G\ns := s\nIF (strlen(s) < " +
+           std::to_string(units) + ") {\njump(\"G\")\n}\np = substr(s, 0, " + std::to_string(units / 2) +
+           ") : \"b\"\n*L\nr = strfind(s, p, 0)\njump(\"L\")\n";
+}
+
+// 100,000 empty files in "cg/many", the folder's time stamps in 2100 (an archive keeps such
+// times), and a story that looks up a file that is not there without end.
+constexpr int kManyFiles = 100000;
+constexpr int64_t kYear2100 = 4102444800;
+inline bool ManyFilesDatedInTheFuture(const coretest::DemoCopy& demo)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = demo.game / "cg" / "many";
+    fs::create_directories(dir);
+    for (int i = 0; i < kManyFiles; ++i) {
+        const int fd = open((dir / ("f" + std::to_string(i) + ".png")).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        close(fd);
+    }
+    const timespec times[2] = {{kYear2100, 0}, {kYear2100, 0}};
+    return utimensat(AT_FDCWD, dir.c_str(), times, 0) == 0;
+}
+inline const std::string kFileLookUpLoop =
+    "GLOBAL n = 0\nGLOBAL r = 0\n" + kWaitFirst + "*L\nr = fileexists(\"cg/many/nothere\" : n)\nn = n + 1\njump(\"L\")\n";
+
+// The gallery table "data/db_cgmode.txt" of 200 rows of 31 pictures, each name of 2600 letters:
+// 240 "x", four digits, then "y" (16 MiB, within the text file bound); and a story that shows
+// an event picture of a name that shares the 240 "x" with every one of them (a longer name
+// would pass the system's bound on a file name), without end.
+constexpr int kGalleryRows = 200, kGalleryColumns = 31, kNameHead = 240, kNameUnits = 2600;
+inline bool GalleryOf16MiB(const coretest::DemoCopy& demo)
+{
+    std::string table = "\xEF\xBB\xBF# ID\tGroup\tThumbnail\tFileName ...\tCount\n";
+    const std::string head(kNameHead, 'x');
+    for (int row = 0; row < kGalleryRows; ++row) {
+        table += std::to_string(row) + "\t1\tth_demo.png";
+        for (int k = 0; k < kGalleryColumns; ++k) {
+            char digits[8];
+            std::snprintf(digits, sizeof digits, "%04d", row * kGalleryColumns + k);
+            table += "\t" + head + digits + std::string(kNameUnits - kNameHead - 4, 'y');
+        }
+        table += "\n";
+    }
+    if (table.size() > (size_t(16) << 20)) return false;
+    coretest::WriteFile(demo.game / "data" / "db_cgmode.txt", table);
+    return true;
+}
+inline const std::string kGalleryLoop = "GLOBAL n = 0\nGLOBAL t = \"" + std::string(kNameHead, 'x') + "\"\n" +
+                                        kWaitFirst + "*L\nev(t : \"z\" : n, 0)\nn = n + 1\njump(\"L\")\n";
+
+// A text doubled to 16 Mi units (one frame's budget and more for each of the last doublings),
+// then copied without end: every statement of the loop copies it twice (onto the value stack and
+// into t).
+constexpr int kCopiedUnits = 1 << 24;
+inline const std::string kCopyingLoop = "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\nGLOBAL t = \"\"\n*MAIN\n*G\ns := s\n"
+                                        "IF (strlen(s) < 16777216) {\njump(\"G\")\n}\n*L\nt = s\njump(\"L\")\n";
+
+// An array of 1,048,576 elements wrapped in 1000 arrays, each wrapping a copy of the last (16
+// MiB of values, within the total), then dumped twice under one name (the second dump replaces
+// the run's own first), "dumped" logged, and an idle loop. A copy of the array spends a frame's
+// work budget, so the wrapping takes some 1500 frames; kDeepDumpDone is well after the dumps.
+inline const std::string kDeepDump = "GLOBAL a = 0\nGLOBAL b = 0\nGLOBAL n = 2\n*MAIN\na[1048575] = 0\nb[0] = a\na = 0\n"
+                                     "a[0] = b\n*@wrap\nb[0] = a\na[0] = b\nn += 2\njumpif(n < 1000, \"@wrap\", \"\")\n"
+                                     "dump(getsavedir() : \"deep.txt\")\ndump(getsavedir() : \"deep.txt\")\n"
+                                     "errorlog(\"dumped\")\n*@idle\njump(\"@idle\")\n";
+constexpr int kDeepDumpDone = 1900;
+
+}  // namespace boundstories
