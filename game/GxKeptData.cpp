@@ -7,6 +7,9 @@
 #include "task/GxCoreServices.h"
 #include "task/GxCoreTrace.h"
 #include "core/GxBounds.h"
+#include "core/GxBinBuffer.h"
+#include "core/GxContentReader.h"
+#include "core/GxContentTextReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxLog.h"
 #include "game/GxUserConfig.h"
@@ -26,6 +29,24 @@ std::u16string PermanentPath(GxCoreServices* core) { return core->GetSaveFolder(
 
 }  // namespace
 
+std::unique_ptr<GxContentWriterBase> GxMakeKeptWriter(bool binary, FILE* file)
+{
+    std::unique_ptr<GxContentWriterBase> w;
+    if (binary) w = std::make_unique<GxContentBinaryWriter>(file);
+    else w = std::make_unique<GxContentTextWriter>(file);
+    w->SetKeepEveryUnit(true);
+    return w;
+}
+
+std::unique_ptr<GxContentReaderBase> GxMakeKeptReader(const GxBinBuffer& buffer)
+{
+    std::unique_ptr<GxContentReaderBase> r;
+    if (buffer.GetFirstByte() == 'T') r = std::make_unique<GxContentTextReader>(buffer);
+    else r = std::make_unique<GxContentBinaryReader>(buffer);
+    r->SetKeepEveryUnit(true);
+    return r;
+}
+
 bool GxWriteContentBytes(bool binary, const std::function<void(GxContentWriterBase&)>& fill, std::string& out)
 {
     out.clear();
@@ -34,14 +55,10 @@ bool GxWriteContentBytes(bool binary, const std::function<void(GxContentWriterBa
     FILE* memory = open_memstream(&bytes, &size);
     if (!memory) return false;
     int errors = 0;
-    if (binary) {
-        GxContentBinaryWriter w(memory);
-        fill(w);
-        errors = w.GetErrorCount();
-    } else {
-        GxContentTextWriter w(memory);
-        fill(w);
-        errors = w.GetErrorCount();
+    {
+        const std::unique_ptr<GxContentWriterBase> w = GxMakeKeptWriter(binary, memory);
+        fill(*w);
+        errors = w->GetErrorCount();
     }
     const bool closed = std::fclose(memory) == 0;
     if (errors == 0 && closed && bytes) out.assign(bytes, size);
