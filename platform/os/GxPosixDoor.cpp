@@ -392,7 +392,7 @@ bool FindSpellings(int dirFd, std::string_view component, std::vector<DirEntryNa
     if (!other.empty() && !found.empty()) {
         DirListingCache& cache = GetListingCache();
         std::lock_guard<std::mutex> lock(cache.mutex);
-        const std::string key = "both:" + folderName + "/" + std::string(component);
+        const std::string key = "both:" + folderName + "/" + found[0].name;
         if (cache.told.size() < kMaxToldFolders && cache.told.insert(key).second)
             cache.notices.push_back("Warning/GxDoorFindName The folder holds a name both in UTF-8 and in CP932: the "
                                     "UTF-8 one is taken(" +
