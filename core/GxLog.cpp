@@ -382,6 +382,19 @@ GxDebugListenerBase* GxGetDebugListener() { return State().listener.load(); }
 void GxSetSkipSlightError(bool skip) { State().skipSlight = skip; }
 bool GxGetSkipSlightError() { return State().skipSlight.load(); }
 
+bool GxLogHeadIsOwn(std::string_view head)
+{
+    if (head.empty()) return true;
+    if (head.size() < 2 || head.substr(0, 2) != std::string_view("\xFF\xFE", 2)) return false;
+    for (size_t i = 2; i + 1 < head.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(head[i]) |
+                                                 (static_cast<unsigned char>(head[i + 1]) << 8));
+        if (c == u'\n') return true;
+        if (c < 0x20 && c != u'\t' && c != u'\r') return false;
+    }
+    return true;
+}
+
 std::u16string GxLogVisibleText(std::u16string_view text)
 {
     static constexpr char16_t kHex[] = u"0123456789abcdef";

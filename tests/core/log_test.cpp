@@ -509,3 +509,25 @@ TEST_F(GxLogTest, EveryLogIsValidUtf16WhateverTheTextHeld)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("lost(\\x83\xEF\xBF\xBD)"), std::string::npos) << err;
 }
+
+// A file at a log's name is the engine's when it is empty or starts as every version of the
+// engine starts a log: the UTF-16LE mark and a first line of text.
+TEST(GxLogHead, OwnLogsAreTheMarkAndALineOfText)
+{
+    const struct
+    {
+        std::string head;
+        bool own;
+    } rows[] = {
+        {"", true},
+        {std::string("\xFF\xFE", 2), true},
+        {std::string("\xFF\xFE" "E\0r\0r\0\r\0\n\0\x01\0", 14), true},  // only the first line counts
+        {std::string("\xFF\xFE\xBD\x30\x5C\x30\t\0", 8), true},             // ソ… and a tab
+        {std::string("\xFF\xFE\0\0binary", 10), false},
+        {std::string("\xFF\xFE\x1B\0[\0", 6), false},
+        {"2026-12-13 photo-sync: scanned 1\n", false},
+        {"\xEF\xBB\xBF" "log\n", false},
+        {std::string("\xFE\xFF\0E", 4), false},  // big-endian is not the engine's
+    };
+    for (const auto& row : rows) EXPECT_EQ(GxLogHeadIsOwn(row.head), row.own) << ::testing::PrintToString(row.head);
+}
