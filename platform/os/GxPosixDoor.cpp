@@ -305,9 +305,8 @@ std::string Cp932Spelling(std::string_view component)
     GxChargeWork(component.size());
     const std::u16string wide = GxPathFromNative(component);
     std::string cp932;
-    // A name with bytes UTF-8 does not take is not a UTF-8 spelling of anything.
-    if (GxPathToNative(wide) != component || GxUtf8ToWide(component) != wide || !GxWideToAnsiExact(wide, cp932))
-        return {};
+    // A name with bytes UTF-8 does not take (escaped in its wide form) is no UTF-8 spelling.
+    if (GxUtf8ToWide(component) != wide || !GxWideToAnsiExact(wide, cp932)) return {};
     return cp932 == component ? std::string() : cp932;
 }
 
