@@ -537,7 +537,9 @@ void InsertAfterStoryLine(const DemoCopy& demo, const std::string& line, const s
 // bytes (what unpacking an archive made on a Japanese desktop gives), in Latin-1 and in UTF-8,
 // its documents folder named the same way. It starts, saves, loads that save after a restart,
 // and the absolute names a script builds from currentdir() and getsavedir() reach the files
-// beneath those folders (a trailing "/" names a folder, so a file does not answer for it).
+// beneath those folders (a trailing "/" names a folder, so a file does not answer for it). The
+// folder's name kept in a saved variable still reaches its file after the load, and error.log,
+// which logs the name, reads whole in a strict UTF-16 reader.
 struct FolderNameCase
 {
     const char* label;
