@@ -113,7 +113,7 @@ bool GxCore::Initialize(uintptr_t instance)
 
     // The save folder, and the logs written into it from here on.
     GxCoreTrace("ChooseSaveFolder");
-    ChooseSaveFolder(currentDirectory);
+    if (!ChooseSaveFolder(currentDirectory)) return false;
     // Asked to end while the folder's notice waited: nothing has started, so nothing is written.
     if (GxIsTerminationRequested()) {
         m_StartCancelled = true;
@@ -220,7 +220,27 @@ int GxCore::OpenSaveFolder(const std::u16string& base, bool inDocuments, std::u1
     return GxFileAddOwnFolder(folder);
 }
 
-void GxCore::ChooseSaveFolder(const std::u16string& currentDirectory)
+// A folder that holds a file of another program under one of the engine's names (a player's
+// "Photos" named as the save folder) is not used at all: nothing of it is replaced, the game
+// ends after one message, and the lines logged so far go to stderr.
+bool GxCore::TakeSaveFolder(const std::u16string& folder)
+{
+    const std::u16string foreign = GxFindForeignKeptFile(folder + u"/");
+    if (foreign.empty()) {
+        m_SaveFolder = folder + u"/";
+        return true;
+    }
+    GxPrintErrorLog(u"Error/GxCore ChooseSaveFolder the save folder holds a file the engine did not make(%s): "
+                    u"nothing of the folder is used and the game ends\n",
+                    foreign);
+    GxShowMessageBox(m_Title,
+                     u"セーブフォルダ[%s]には、このゲームのものではないファイル[%s]があるため使用できません。"
+                     u"\nゲームを終了します。",
+                     folder, GxGetFileName(foreign));
+    return false;
+}
+
+bool GxCore::ChooseSaveFolder(const std::u16string& currentDirectory)
 {
     const std::u16string game = GxRemovePathSeparator(GxReplaceChar(currentDirectory, u'\\', u'/'));
     const std::u16string documents =
@@ -236,8 +256,7 @@ void GxCore::ChooseSaveFolder(const std::u16string& currentDirectory)
                                          : u"インストールフォルダにセーブフォルダ[%s]を作成しました。",
                              folder);
         }
-        m_SaveFolder = folder + u"/";
-        return;
+        return TakeSaveFolder(folder);
     }
     // Refused or not made: the saves go to the player's documents when the game folder's own one
     // was refused, else beside the game. Wherever it is, the message says so.
@@ -265,7 +284,7 @@ void GxCore::ChooseSaveFolder(const std::u16string& currentDirectory)
     } else {
         GxShowMessageBox(m_Title, u"セーブフォルダの作成に失敗しました。\nセーブデータは[%s]に保存します。", instead);
     }
-    m_SaveFolder = instead + u"/";
+    return TakeSaveFolder(instead);
 }
 
 bool GxCore::CreateMainWindow()

@@ -65,7 +65,8 @@ public:
     GxUserDataPerman* GetUserDataPerman() const override { return m_UserDataPerman.get(); }
 
 private:
-    void ChooseSaveFolder(const std::u16string& currentDirectory);
+    bool ChooseSaveFolder(const std::u16string& currentDirectory);
+    bool TakeSaveFolder(const std::u16string& folder);
     int OpenSaveFolder(const std::u16string& base, bool inDocuments, std::u16string& folder, bool& made);
     void ToggleScreenMode();
     GxMousePoint ScalePoint(GxLParam lParam);

@@ -69,9 +69,17 @@ const char* GxContentValueTypeName(int code)
     }
 }
 
-void GxContentAppendUtf8(std::string& out, std::u16string_view text) { GxAppendWideToUtf8(out, text); }
+void GxContentAppendUtf8(std::string& out, std::u16string_view text, bool keepEveryUnit)
+{
+    if (keepEveryUnit) GxAppendWideToUtf8Units(out, text);
+    else GxAppendWideToUtf8(out, text);
+}
 
-void GxContentAppendWide(std::u16string& out, std::string_view utf8) { GxAppendUtf8ToWide(out, utf8); }
+void GxContentAppendWide(std::u16string& out, std::string_view utf8, bool keepEveryUnit)
+{
+    if (keepEveryUnit) GxAppendUtf8UnitsToWide(out, utf8);
+    else GxAppendUtf8ToWide(out, utf8);
+}
 
 namespace {
 

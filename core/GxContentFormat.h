@@ -123,9 +123,10 @@ inline double GxBitsDouble(uint64_t u)
 // ---- conversions into reused buffers ----
 // Same results as GxWideToUtf8 and GxUtf8ToWide (a lone surrogate becomes U+FFFD; each byte
 // that starts no valid sequence becomes U+FFFD), but appending, so that a loop over many values
-// keeps one allocation.
-void GxContentAppendUtf8(std::string& out, std::u16string_view text);
-void GxContentAppendWide(std::u16string& out, std::string_view utf8);
+// keeps one allocation. With keepEveryUnit, a lone surrogate is kept both ways instead
+// (GxAppendWideToUtf8Units, GxAppendUtf8UnitsToWide).
+void GxContentAppendUtf8(std::string& out, std::u16string_view text, bool keepEveryUnit = false);
+void GxContentAppendWide(std::u16string& out, std::string_view utf8, bool keepEveryUnit = false);
 
 // ---- C-library style number parsing over [begin, end) ----
 // They follow strtol/strtoul/strtoll/strtoull/atof of the platform the stored files come from:

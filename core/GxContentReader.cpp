@@ -387,7 +387,7 @@ bool GxContentBinaryReader::ReadGxStringStdW(const char*, std::u16string& text)
     if (!TakeString(code, bytes)) return false;
     if (code == VALTYPE_GxStringUTF8) {
         text.clear();
-        GxContentAppendWide(text, bytes);
+        GxContentAppendWide(text, bytes, m_KeepEveryUnit);
     } else {
         text = GxAnsiToWide(bytes);
     }

@@ -118,8 +118,13 @@ public:
     // value would add a line saying so: with this set, only the first error is logged (every
     // one is still counted). A saved game's reader sets it.
     void SetLogFirstErrorOnly(bool on) { m_LogFirstErrorOnly = on; }
+    // Texts read the generalised UTF-8 that keeps a lone surrogate as its own unit (the form of
+    // saves and kept data); valid UTF-8 reads the same either way.
+    void SetKeepEveryUnit(bool on) { m_KeepEveryUnit = on; }
 
 protected:
+    bool m_KeepEveryUnit = false;
+
     // GxPrintErrorLogA, unless an earlier error was logged and only the first one is.
     template <typename... Args>
     void LogReadError(std::string_view fmt, const Args&... args) const

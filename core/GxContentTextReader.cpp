@@ -522,7 +522,7 @@ bool GxContentTextReader::ReadGxStringStdW(const char* name, std::u16string& tex
     if (!ReadStringLine(name, code)) return false;
     std::string_view quoted = Field(3);
     m_Wide.clear();
-    if (code == VALTYPE_GxStringUTF8) GxContentAppendWide(m_Wide, quoted);
+    if (code == VALTYPE_GxStringUTF8) GxContentAppendWide(m_Wide, quoted, m_KeepEveryUnit);
     else m_Wide = GxAnsiToWide(quoted);
     text.clear();
     UnquoteWide(text, m_Wide);

@@ -208,7 +208,7 @@ bool GxContentBinaryWriter::WriteStringUtf16(std::u16string_view text)
     // The record is assembled whole (code, count, bytes, terminator) and written at once.
     m_Scratch.clear();
     m_Scratch.append(5, '\0');
-    GxContentAppendUtf8(m_Scratch, text);
+    GxContentAppendUtf8(m_Scratch, text, m_KeepEveryUnit);
     size_t n = m_Scratch.size() - 5;
     if (n > UINT32_MAX) return m_Sink.Fail();
     m_Scratch[0] = static_cast<char>(VALTYPE_GxStringUTF8);
@@ -433,7 +433,7 @@ bool GxContentTextWriter::WriteStringUtf16(const char* name, std::u16string_view
     m_Text.clear();
     size_t run = 0;
     auto flush = [&](size_t i) {
-        if (i > run) GxContentAppendUtf8(m_Text, text.substr(run, i - run));
+        if (i > run) GxContentAppendUtf8(m_Text, text.substr(run, i - run), m_KeepEveryUnit);
         run = i + 1;
     };
     for (size_t i = 0; i < text.size(); ++i) {

@@ -61,6 +61,14 @@ public:
     virtual bool WriteTreeStratumBegin() = 0;
     virtual bool WriteTreeStratumEnd() = 0;
     virtual int GetErrorCount() = 0;
+
+    // Texts keep every UTF-16 unit they hold, a lone surrogate included (generalised UTF-8): the
+    // form of saves and kept data, whose texts may carry a path's escaped bytes. Other streams
+    // write a lone surrogate as U+FFFD.
+    void SetKeepEveryUnit(bool on) { m_KeepEveryUnit = on; }
+
+protected:
+    bool m_KeepEveryUnit = false;
 };
 
 // The stream both writers put their bytes into, with the count of failed writes.

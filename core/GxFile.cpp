@@ -170,7 +170,7 @@ namespace {
 // the logs are written through it.
 void TellListingNotices()
 {
-    for (const std::string& line : GxDoorTakeListingNotices()) GxPrintErrorLog(u"%s\n", GxUtf8ToWide(line));
+    for (const std::string& line : GxDoorTakeListingNotices()) GxPrintErrorLog(u"%s\n", GxPathFromNative(line));
 }
 
 // A look-up by name costs its opens and stats on the way besides the listings it reads.

@@ -55,12 +55,13 @@ LogState& State()
 constexpr size_t kListenerUnits = 1023;
 constexpr const char16_t* kLogNames[3] = {u"error.log", u"debug.log", u"device.log"};
 
-// The file form of text: UTF-16LE, LF as CR LF in text mode.
+// The file form of text: UTF-16LE, LF as CR LF in text mode, every unit valid.
 std::string Encode(std::u16string_view text, bool textMode)
 {
+    const std::u16string visible = GxLogVisibleText(text);
     std::string bytes;
-    bytes.reserve(text.size() * 2 + 8);
-    for (char16_t c : text) {
+    bytes.reserve(visible.size() * 2 + 8);
+    for (char16_t c : visible) {
         if (c == u'\n' && textMode) bytes.append("\r\0", 2);
         bytes.push_back(static_cast<char>(c & 0xFF));
         bytes.push_back(static_cast<char>(c >> 8));
@@ -89,7 +90,7 @@ void ToStderr(LogState& s, std::u16string_view text)
 {
     if (s.stderrFull) return;
     static const std::string fullLine = GxWideToUtf8(FullLine(0));
-    std::string utf8 = GxWideToUtf8(text);
+    std::string utf8 = GxWideToUtf8(GxLogVisibleText(text));
     if (utf8.empty() || utf8.back() != '\n') utf8.push_back('\n');
     if (s.stderrBytes + utf8.size() + fullLine.size() > kGxBoundLogFileBytes) {
         s.stderrFull = true;
@@ -380,6 +381,44 @@ void GxSetDebugListener(GxDebugListenerBase* listener) { State().listener = list
 GxDebugListenerBase* GxGetDebugListener() { return State().listener.load(); }
 void GxSetSkipSlightError(bool skip) { State().skipSlight = skip; }
 bool GxGetSkipSlightError() { return State().skipSlight.load(); }
+
+bool GxLogHeadIsOwn(std::string_view head)
+{
+    if (head.empty()) return true;
+    if (head.size() < 2 || head.substr(0, 2) != std::string_view("\xFF\xFE", 2)) return false;
+    for (size_t i = 2; i + 1 < head.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(head[i]) |
+                                                 (static_cast<unsigned char>(head[i + 1]) << 8));
+        if (c == u'\n') return true;
+        if (c < 0x20 && c != u'\t' && c != u'\r') return false;
+    }
+    return true;
+}
+
+std::u16string GxLogVisibleText(std::u16string_view text)
+{
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    std::u16string out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c < 0xD800 || c > 0xDFFF) {
+            out.push_back(c);
+        } else if (c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out.push_back(c);
+            out.push_back(text[++i]);
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            // A byte a native path could not decode: shown as the byte it stands for.
+            out.append(u"\\x");
+            out.push_back(kHex[(c >> 4) & 0xF]);
+            out.push_back(kHex[c & 0xF]);
+        } else {
+            out.push_back(0xFFFD);
+        }
+    }
+    return out;
+}
 
 std::u16string_view GxCutText(std::u16string_view text, size_t maxUnits)
 {

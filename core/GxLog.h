@@ -125,6 +125,16 @@ inline void GxShowMessageBox(std::u16string_view caption, std::u16string_view fm
     GxShowMessageBoxText(caption, GxFormatString(fmt, args...));
 }
 
+// Text as every log writes it, valid UTF-16 whatever it held: a byte a native path carries
+// escaped (U+DC80-U+DCFF) is written visibly as "\x83", any other lone surrogate as U+FFFD, so
+// that a reader of the file reads every line whole.
+std::u16string GxLogVisibleText(std::u16string_view text);
+
+// Whether the first bytes of a file at a log's name are those of a log the engine wrote: empty,
+// or the UTF-16LE mark and a first line of text (no NUL, no control but tab, CR and LF), as
+// every version of the engine writes it. Another program's log at that name is not rewritten.
+bool GxLogHeadIsOwn(std::string_view head);
+
 // Cuts text to at most maxUnits UTF-16 units without splitting a surrogate pair.
 std::u16string_view GxCutText(std::u16string_view text, size_t maxUnits);
 

@@ -331,6 +331,38 @@ std::string GxWideToAnsi(std::u16string_view text)
     return out;
 }
 
+bool GxWideToAnsiExact(std::u16string_view text, std::string& out)
+{
+    out.clear();
+    iconv_t cd = Iconv().fromWide;
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        // A lone surrogate has no spelling; iconv would refuse it too, but not every build does.
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            const size_t at = bytes.size() / 2;
+            const bool pairs = (c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) ||
+                               (c >= 0xDC00 && at > 0 && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF);
+            if (!pairs) return false;
+        }
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = bytes.data();
+    size_t inLeft = bytes.size();
+    char buf[1024];
+    while (inLeft > 0) {
+        char* o = buf;
+        size_t oLeft = sizeof buf;
+        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buf, o - buf);
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // Paths keep their bytes: one that starts no valid sequence travels as U+DC80-U+DCFF (its own
@@ -338,8 +370,14 @@ namespace {
 // reached again by the name the engine keeps. Text replaces it by U+FFFD.
 constexpr char16_t kByteEscape = 0xDC00;
 
-void AppendUtf8ToWide(std::u16string& out, std::string_view utf8, bool escapeBytes)
+// What a conversion does with what plain text cannot hold: text replaces it by U+FFFD; a path
+// keeps a byte as its escape and gives the escape back as the byte; kept units write a lone
+// surrogate as a three-byte sequence of its own and read that back.
+enum class Form { Text, Path, Units };
+
+void AppendUtf8ToWide(std::u16string& out, std::string_view utf8, Form form)
 {
+    const bool escapeBytes = form == Form::Path;
     const size_t n = utf8.size();
     const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8.data());
     size_t i = 0;
@@ -360,7 +398,7 @@ void AppendUtf8ToWide(std::u16string& out, std::string_view utf8, bool escapeByt
             if ((s[i + k] & 0xC0) != 0x80) ok = false;
             else cp = (cp << 6) | (s[i + k] & 0x3F);
         }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF && form != Form::Units))) ok = false;
         if (!ok) {
             out.push_back(escapeBytes ? static_cast<char16_t>(kByteEscape | b) : char16_t(0xFFFD));
             ++i;
@@ -377,8 +415,9 @@ void AppendUtf8ToWide(std::u16string& out, std::string_view utf8, bool escapeByt
     }
 }
 
-void AppendWideToUtf8(std::string& out, std::u16string_view text, bool escapeBytes)
+void AppendWideToUtf8(std::string& out, std::u16string_view text, Form form)
 {
+    const bool escapeBytes = form == Form::Path;
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
         uint32_t c = text[i];
@@ -392,7 +431,7 @@ void AppendWideToUtf8(std::string& out, std::u16string_view text, bool escapeByt
         } else if (escapeBytes && c >= (kByteEscape | 0x80) && c <= (kByteEscape | 0xFF)) {
             out.push_back(static_cast<char>(c & 0xFF));
             continue;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
+        } else if (c >= 0xD800 && c <= 0xDFFF && form != Form::Units) {
             c = 0xFFFD;
         }
         char b[4];
@@ -419,14 +458,16 @@ void AppendWideToUtf8(std::string& out, std::u16string_view text, bool escapeByt
 
 }  // namespace
 
-void GxAppendUtf8ToWide(std::u16string& out, std::string_view utf8) { AppendUtf8ToWide(out, utf8, false); }
-void GxAppendWideToUtf8(std::string& out, std::u16string_view text) { AppendWideToUtf8(out, text, false); }
+void GxAppendUtf8ToWide(std::u16string& out, std::string_view utf8) { AppendUtf8ToWide(out, utf8, Form::Text); }
+void GxAppendWideToUtf8(std::string& out, std::u16string_view text) { AppendWideToUtf8(out, text, Form::Text); }
+void GxAppendWideToUtf8Units(std::string& out, std::u16string_view text) { AppendWideToUtf8(out, text, Form::Units); }
+void GxAppendUtf8UnitsToWide(std::u16string& out, std::string_view utf8) { AppendUtf8ToWide(out, utf8, Form::Units); }
 
 std::string GxPathToNative(std::u16string_view path)
 {
     std::string out;
     out.reserve(path.size());
-    AppendWideToUtf8(out, path, true);
+    AppendWideToUtf8(out, path, Form::Path);
     return out;
 }
 
@@ -434,7 +475,7 @@ std::u16string GxPathFromNative(std::string_view native)
 {
     std::u16string out;
     out.reserve(native.size());
-    AppendUtf8ToWide(out, native, true);
+    AppendUtf8ToWide(out, native, Form::Path);
     return out;
 }
 

@@ -42,9 +42,16 @@ std::u16string GxAnsiToWide(std::string_view text);
 std::string GxWideToAnsi(std::u16string_view text);
 std::u16string GxUtf8ToWide(std::string_view text);
 std::string GxWideToUtf8(std::u16string_view text);
+// The CP932 bytes of a text; false when a character has none (nothing is replaced).
+bool GxWideToAnsiExact(std::u16string_view text, std::string& out);
 // The same conversions appending to a buffer, so that a loop over many texts keeps one allocation.
 void GxAppendUtf8ToWide(std::u16string& out, std::string_view utf8);
 void GxAppendWideToUtf8(std::string& out, std::u16string_view text);
+// UTF-8 that keeps every UTF-16 unit (generalised UTF-8): a lone surrogate is written as the
+// three bytes of its own code and read back as that unit, so that a text holding one (an escaped
+// byte of a path) comes back exactly. Valid UTF-8 reads as GxAppendUtf8ToWide reads it.
+void GxAppendWideToUtf8Units(std::string& out, std::u16string_view text);
+void GxAppendUtf8UnitsToWide(std::u16string& out, std::string_view utf8);
 inline std::u16string GxWideToWide(std::u16string_view text) { return std::u16string(text); }
 
 std::u16string GxIntToString(int v);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/GxFormat.h"
+#include "core/GxLog.h"
 #include "core/GxString.h"
 
 namespace {
@@ -54,6 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string utf8 = GxWideToUtf8(wide);
     const std::u16string again = GxUtf8ToWide(utf8);
     if (again.size() != wide.size() || HasLoneSurrogate(again)) Fail();
+    // Saves' texts keep every unit, lone surrogates included; a log shows them all as valid text.
+    std::string units;
+    GxAppendWideToUtf8Units(units, wide);
+    std::u16string unitsBack;
+    GxAppendUtf8UnitsToWide(unitsBack, units);
+    if (unitsBack != wide) Fail();
+    if (!HasLoneSurrogate(wide) && units != utf8) Fail();
+    if (HasLoneSurrogate(GxLogVisibleText(wide)) || HasLoneSurrogate(GxLogVisibleText(fromNative))) Fail();
+    std::string cp932;
+    if (GxWideToAnsiExact(wide, cp932) && GxAnsiToWide(cp932).size() > wide.size()) Fail();
     const std::string ansi = GxWideToAnsi(wide);
     (void)GxAnsiToWide(ansi);
 

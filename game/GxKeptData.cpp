@@ -1,13 +1,18 @@
 #include "game/GxKeptData.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "task/GxCoreServices.h"
 #include "task/GxCoreTrace.h"
 #include "core/GxBounds.h"
+#include "core/GxBinBuffer.h"
+#include "core/GxContentReader.h"
+#include "core/GxContentTextReader.h"
 #include "core/GxContentWriter.h"
+#include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserDataPerman.h"
@@ -26,6 +31,69 @@ std::u16string PermanentPath(GxCoreServices* core) { return core->GetSaveFolder(
 
 }  // namespace
 
+std::unique_ptr<GxContentWriterBase> GxMakeKeptWriter(bool binary, FILE* file)
+{
+    std::unique_ptr<GxContentWriterBase> w;
+    if (binary) w = std::make_unique<GxContentBinaryWriter>(file);
+    else w = std::make_unique<GxContentTextWriter>(file);
+    w->SetKeepEveryUnit(true);
+    return w;
+}
+
+std::unique_ptr<GxContentReaderBase> GxMakeKeptReader(const GxBinBuffer& buffer)
+{
+    std::unique_ptr<GxContentReaderBase> r;
+    if (buffer.GetFirstByte() == 'T') r = std::make_unique<GxContentTextReader>(buffer);
+    else r = std::make_unique<GxContentBinaryReader>(buffer);
+    r->SetKeepEveryUnit(true);
+    return r;
+}
+
+namespace {
+
+// The head of a content stream with one of the tags, in either form: the binary one pads its
+// tag with zeros to 16 bytes, the text one follows it with the version on the same line.
+bool IsContentHead(std::string_view head, std::string_view binaryTag, std::string_view textTag)
+{
+    if (head.empty()) return true;  // nothing in it to lose
+    if (head.size() >= 16 && head.substr(0, binaryTag.size()) == binaryTag)
+        return head.substr(binaryTag.size(), 16 - binaryTag.size()).find_first_not_of('\0') == std::string_view::npos;
+    if (!textTag.empty() && head.size() > textTag.size() && head.substr(0, textTag.size()) == textTag) {
+        const unsigned char next = static_cast<unsigned char>(head[textTag.size()]);
+        return !std::isalnum(next) && next < 0x80;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::u16string GxFindForeignKeptFile(const std::u16string& folder)
+{
+    struct Own
+    {
+        const char16_t* name;
+        bool (*isOwn)(std::string_view head);
+    };
+    static const Own kOwn[] = {
+        {u"error.log", GxLogHeadIsOwn},
+        {u"debug.log", GxLogHeadIsOwn},
+        {u"device.log", GxLogHeadIsOwn},
+        {u"userconf.dat", [](std::string_view h) { return IsContentHead(h, "BCD", ""); }},
+        {u"permanent.dat", [](std::string_view h) { return IsContentHead(h, "BPD", "TPD"); }},
+    };
+    for (const Own& own : kOwn) {
+        const std::u16string path = folder + own.name;
+        // Only a regular file that opens is there to be replaced; a link or a folder at the name
+        // is refused by the writers themselves.
+        GxFileHandle handle;
+        if (GxFileExists(path) != 1 || !GxFileOpen(handle, path)) continue;
+        char head[256];
+        const uint32_t got = GxFileRead(head, sizeof head, handle);
+        if (!own.isOwn(std::string_view(head, got))) return path;
+    }
+    return {};
+}
+
 bool GxWriteContentBytes(bool binary, const std::function<void(GxContentWriterBase&)>& fill, std::string& out)
 {
     out.clear();
@@ -34,14 +102,10 @@ bool GxWriteContentBytes(bool binary, const std::function<void(GxContentWriterBa
     FILE* memory = open_memstream(&bytes, &size);
     if (!memory) return false;
     int errors = 0;
-    if (binary) {
-        GxContentBinaryWriter w(memory);
-        fill(w);
-        errors = w.GetErrorCount();
-    } else {
-        GxContentTextWriter w(memory);
-        fill(w);
-        errors = w.GetErrorCount();
+    {
+        const std::unique_ptr<GxContentWriterBase> w = GxMakeKeptWriter(binary, memory);
+        fill(*w);
+        errors = w->GetErrorCount();
     }
     const bool closed = std::fclose(memory) == 0;
     if (errors == 0 && closed && bytes) out.assign(bytes, size);

@@ -13,9 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
+class GxBinBuffer;
+class GxContentReaderBase;
 class GxContentWriterBase;
 class GxCoreServices;
 
@@ -25,6 +29,20 @@ enum class GxKeptWrite
     Written,
     Failed,
 };
+
+// The content streams of saves and kept data, the one place that makes them: their texts keep
+// every UTF-16 unit (generalised UTF-8), so that a path with escaped bytes a script kept comes
+// back as it was; a file of an earlier version reads the same. The reader takes the text form
+// when the first byte is "T", else the binary one.
+std::unique_ptr<GxContentWriterBase> GxMakeKeptWriter(bool binary, FILE* file);
+std::unique_ptr<GxContentReaderBase> GxMakeKeptReader(const GxBinBuffer& buffer);
+
+// The first file under one of the engine's names in the save folder (its logs, "userconf.dat",
+// "permanent.dat") that the engine did not write: a regular file whose first bytes are not the
+// engine's header of that file (the logs' UTF-16 mark and first line, the others' tag). Empty
+// when there is none: a folder the engine made, or one of an earlier version, holds only its
+// own. folder ends with "/".
+std::u16string GxFindForeignKeptFile(const std::u16string& folder);
 
 // The bytes a content writer puts out, made in memory; false when the writer counted an error.
 bool GxWriteContentBytes(bool binary, const std::function<void(GxContentWriterBase&)>& fill, std::string& out);

@@ -24,6 +24,7 @@
 #include "core/GxString.h"
 #include "game/DBRukoChar.h"
 #include "game/GxGameFunctions.h"
+#include "game/GxKeptData.h"
 #include "game/GxMainScreen.h"
 #include "game/GxSaveStory.h"
 #include "game/GxSystemConfig.h"
@@ -600,9 +601,7 @@ bool GxUserData::WriteGameData(std::u16string_view path, bool binary, GxBinBuffe
     bool complete = false;
     int errors = 1;
     {
-        std::unique_ptr<GxContentWriterBase> writer;
-        if (binary) writer = std::make_unique<GxContentBinaryWriter>(memory);
-        else writer = std::make_unique<GxContentTextWriter>(memory);
+        const std::unique_ptr<GxContentWriterBase> writer = GxMakeKeptWriter(binary, memory);
         GxContentWriterBase& w = *writer;
 
         GxMoa host;

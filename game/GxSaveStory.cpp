@@ -9,6 +9,7 @@
 #include "core/GxContentWriter.h"
 #include "core/GxFormat.h"
 #include "core/GxLog.h"
+#include "game/GxKeptData.h"
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaWorker.h"
 
@@ -129,14 +130,8 @@ void GxWriteSaveFrameIdentities(GxContentWriterBase& w, const std::vector<GxMoaF
 GxSaveReader GxOpenSaveReader(std::u16string_view path, const GxBinBuffer& buffer)
 {
     GxSaveReader open;
-    const char* tag = nullptr;
-    if (buffer.GetFirstByte() == 'T') {
-        open.reader = std::make_unique<GxContentTextReader>(buffer);
-        tag = "TGD";
-    } else {
-        open.reader = std::make_unique<GxContentBinaryReader>(buffer);
-        tag = "BGD";
-    }
+    const char* tag = buffer.GetFirstByte() == 'T' ? "TGD" : "BGD";
+    open.reader = GxMakeKeptReader(buffer);
     // A damaged save says where it went wrong once, not once for every value after it.
     open.reader->SetLogFirstErrorOnly(true);
     bool ok = open.reader->ReadHeader(tag, open.version);

@@ -14,6 +14,7 @@
 #include "core/GxWork.h"
 #include "game/DBCGMode.h"
 #include "game/DBRPMode.h"
+#include "game/GxKeptData.h"
 #include "game/GxSaveStory.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaScriptHost.h"
@@ -162,12 +163,8 @@ uint64_t Less(uint64_t total, uint64_t part) { return total > part ? total - par
 
 std::unique_ptr<GxContentReaderBase> MakeReader(const GxBinBuffer& buffer, const char*& tag)
 {
-    if (buffer.GetFirstByte() == 'T') {
-        tag = "TPD";
-        return std::make_unique<GxContentTextReader>(buffer);
-    }
-    tag = "BPD";
-    return std::make_unique<GxContentBinaryReader>(buffer);
+    tag = buffer.GetFirstByte() == 'T' ? "TPD" : "BPD";
+    return GxMakeKeptReader(buffer);
 }
 
 }  // namespace

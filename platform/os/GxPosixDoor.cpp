@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "core/GxBounds.h"
+#include "core/GxString.h"
 #include "core/GxWork.h"
 
 namespace {
@@ -277,16 +278,49 @@ bool ReadListing(int dirFd, DirListing& out)
     return true;
 }
 
+// As SameFolded over CP932 bytes: the second byte of a double-byte character is compared as it
+// is, since it may be an ASCII letter's byte (the hash folds it, so the listing's order holds).
+bool SameFoldedCp932(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(a[i]);
+        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+            ++i;
+        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The CP932 spelling of a UTF-8 name that holds other than ASCII (an archive made on a Japanese
+// desktop and unpacked here keeps its names so); empty when it has none. Charged as the bytes
+// it converts.
+std::string Cp932Spelling(std::string_view component)
+{
+    if (std::all_of(component.begin(), component.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return {};
+    GxChargeWork(component.size());
+    const std::u16string wide = GxPathFromNative(component);
+    std::string cp932;
+    // A name with bytes UTF-8 does not take (escaped in its wide form) is no UTF-8 spelling.
+    if (GxUtf8ToWide(component) != wide || !GxWideToAnsiExact(wide, cp932)) return {};
+    return cp932 == component ? std::string() : cp932;
+}
+
 // Entries of the listing whose names equal component without regard to ASCII case: the exact
 // spelling first, then the others byte-wise.
-void TakeVariants(const DirListing& l, std::string_view component, std::vector<DirEntryName>& found)
+void TakeVariants(const DirListing& l, std::string_view component, std::vector<DirEntryName>& found,
+                  bool cp932 = false)
 {
     const uint64_t hash = FoldedHash(component);
     auto it = std::lower_bound(l.entries.begin(), l.entries.end(), hash,
                                [](const DirEntryRef& e, uint64_t h) { return e.hash < h; });
     for (; it != l.entries.end() && it->hash == hash; ++it) {
         const std::string_view name = std::string_view(l.names).substr(it->offset, it->length);
-        if (!SameFolded(name, component)) continue;
+        if (!(cp932 ? SameFoldedCp932(name, component) : SameFolded(name, component))) continue;
         if (name == component) found.insert(found.begin(), DirEntryName{std::string(name), it->type});
         else found.push_back(DirEntryName{std::string(name), it->type});
     }
@@ -342,7 +376,33 @@ void Forget(DirListingCache& cache, const std::string& key)
 // spelling first, then the others byte-wise. folderName names the folder in the notice of a
 // listing past its bound.
 bool FindCaseVariants(int dirFd, std::string_view component, std::vector<DirEntryName>& found,
-                      const std::string& folderName)
+                      const std::string& folderName, bool cp932 = false);
+
+// As FindCaseVariants, and for a read, after the UTF-8 spellings those of the name in CP932: a
+// folder that holds both takes the UTF-8 one, and says so once.
+bool FindSpellings(int dirFd, std::string_view component, std::vector<DirEntryName>& found,
+                   const std::string& folderName, bool write)
+{
+    if (!FindCaseVariants(dirFd, component, found, folderName)) return false;
+    const std::string cp932 = write ? std::string() : Cp932Spelling(component);
+    if (cp932.empty()) return true;
+    std::vector<DirEntryName> other;
+    if (!FindCaseVariants(dirFd, cp932, other, folderName, true)) return true;
+    if (!other.empty() && !found.empty()) {
+        DirListingCache& cache = GetListingCache();
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        const std::string key = "both:" + folderName + "/" + found[0].name;
+        if (cache.told.size() < kMaxToldFolders && cache.told.insert(key).second)
+            cache.notices.push_back("Warning/GxDoorFindName The folder holds a name both in UTF-8 and in CP932: the "
+                                    "UTF-8 one is taken(" +
+                                    (folderName.empty() ? std::string(".") : folderName) + "/" + found[0].name + ")");
+    }
+    found.insert(found.end(), other.begin(), other.end());
+    return true;
+}
+
+bool FindCaseVariants(int dirFd, std::string_view component, std::vector<DirEntryName>& found,
+                      const std::string& folderName, bool cp932)
 {
     found.clear();
     struct stat st;
@@ -362,7 +422,7 @@ bool FindCaseVariants(int dirFd, std::string_view component, std::vector<DirEntr
             DirListing& l = it->second;
             cache.order.splice(cache.order.begin(), cache.order, l.use);
             if (!l.pastBound) {
-                TakeVariants(l, component, found);
+                TakeVariants(l, component, found, cp932);
                 return true;
             }
             pastBound = true;
@@ -373,7 +433,7 @@ bool FindCaseVariants(int dirFd, std::string_view component, std::vector<DirEntr
         listing.ctime = st.st_ctim;
         if (!ReadListing(dirFd, listing)) return false;
         pastBound = listing.pastBound;
-        if (!pastBound) TakeVariants(listing, component, found);
+        if (!pastBound) TakeVariants(listing, component, found, cp932);
         std::lock_guard<std::mutex> lock(cache.mutex);
         if (pastBound && cache.told.size() < kMaxToldFolders && cache.told.insert(key).second) {
             cache.notices.push_back("Error/GxDoorListFolder Too many entries(more than " +
@@ -418,7 +478,7 @@ bool ResolveFrom(const GxDoorTarget& target, const std::vector<std::string>& par
     const int dirFd = GxDoorOpen(target, cur, O_PATH | O_DIRECTORY, 0, write);
     if (dirFd < 0) return false;
     std::vector<DirEntryName> variants;
-    const bool listed = FindCaseVariants(dirFd, parts[index], variants, target.rootPath + cur);
+    const bool listed = FindSpellings(dirFd, parts[index], variants, target.rootPath + cur, write);
     std::vector<bool> links;
     for (const DirEntryName& v : variants) links.push_back(IsLinkEntry(dirFd, v));
     close(dirFd);

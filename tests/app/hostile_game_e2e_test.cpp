@@ -2,7 +2,9 @@
 // name that leads out of the documents folder, a table naming a file outside the game, a pack
 // whose index claims more than the file holds, a settings file that is not one, and a save
 // folder removed while the game runs.
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -495,15 +497,51 @@ TEST(HostileGameE2E, ADumpPastItsBoundIsCutAndSaysSo)
     EXPECT_EQ(lines.back(), "--Dump cut here: it passed its bound of 16777216 bytes");
 }
 
+// What `iconv -f UTF-16 -t UTF-8` (the reader of error.log the docs name) makes of the file:
+// its exit status, and what it wrote into out.
+int IconvFromUtf16(const fs::path& file, const fs::path& scratch, std::string& out)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string path = file.string();
+    char* argv[] = {const_cast<char*>("iconv"), const_cast<char*>("-f"), const_cast<char*>("UTF-16"),
+                    const_cast<char*>("-t"),    const_cast<char*>("UTF-8"), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "iconv", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    ReadFile(scratch, out);
+    fs::remove(scratch);
+    return spawned == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Inserts text after the first line of the demo's story that starts with `line`.
+void InsertAfterStoryLine(const DemoCopy& demo, const std::string& line, const std::string& text)
+{
+    const fs::path script = demo.game / "scripts" / "main.txt";
+    std::string story;
+    ASSERT_TRUE(ReadFile(script, story));
+    const size_t at = story.find("\n" + line);
+    ASSERT_NE(at, std::string::npos) << line;
+    story.insert(story.find('\n', at + 1) + 1, text);
+    WriteFile(script, story);
+}
+
 // A game folder and a documents folder of any name: the demo copied to a folder named in CP932
 // bytes (what unpacking an archive made on a Japanese desktop gives), in Latin-1 and in UTF-8,
 // its documents folder named the same way. It starts, saves, loads that save after a restart,
 // and the absolute names a script builds from currentdir() and getsavedir() reach the files
-// beneath those folders (a trailing "/" names a folder, so a file does not answer for it).
+// beneath those folders (a trailing "/" names a folder, so a file does not answer for it). The
+// folder's name kept in a saved variable still reaches its file after the load, and error.log,
+// which logs the name, reads whole in a strict UTF-16 reader.
 struct FolderNameCase
 {
     const char* label;
     const char* bytes;
+    const char* shown;  // as a log shows the name
 };
 
 class FolderNameE2E : public ::testing::TestWithParam<FolderNameCase>
@@ -513,7 +551,11 @@ class FolderNameE2E : public ::testing::TestWithParam<FolderNameCase>
 TEST_P(FolderNameE2E, StartsSavesLoadsAndReachesItsFilesByAbsoluteNames)
 {
     DemoCopy demo;
-    AddToStory(demo, "",
+    // The folder's name kept in a saved variable, and used again past the saved line after a
+    // load in a new run.
+    InsertAfterStoryLine(demo, "msg(\"長い文", "errorlog(\"kept \" : fileexists(kept : \"system/sysconf.ini\"))\n");
+    AddToStory(demo, "GLOBAL kept = \"\"\n",
+               "kept = currentdir()\nerrorlog(\"folder \" : kept)\n"
                "errorlog(\"probe \" : fileexists(currentdir() : \"system/sysconf.ini\") : "
                "fileexists(currentdir() : \"system/sysconf.ini/\") : fileexists(getsavedir() : \"planted.txt\") : "
                "filesize(getsavedir() : \"planted.txt\") : fileexists(getsavedir() : \"planted.txt/\"))\n");
@@ -535,13 +577,23 @@ TEST_P(FolderNameE2E, StartsSavesLoadsAndReachesItsFilesByAbsoluteNames)
     EXPECT_TRUE(fs::is_regular_file(save / "userconf.dat"));
     std::vector<std::string> errors = LogLines(save / "error.log");
     EXPECT_TRUE(HasLineWith(errors, "probe 10150")) << Join(errors);
+    // The log reads whole in a strict UTF-16 reader: the folder's undecodable bytes are shown as
+    // "\x83", and the lines after them are there.
+    std::string utf8;
+    EXPECT_EQ(IconvFromUtf16(save / "error.log", demo.root / "iconv.txt", utf8), 0);
+    EXPECT_NE(utf8.find("folder " + demo.root.string() + "/game " + GetParam().shown + "/"), std::string::npos) << utf8;
+    EXPECT_NE(utf8.find("probe 10150"), std::string::npos) << utf8;
 
     Input again = LoadSlot1();
     again.Shot(200, demo.root / "loaded.png");
-    r = demo.Play(again, 205, env, game);
+    again.Click(210, 512, 100).Click(216, 512, 100);
+    r = demo.Play(again, 240, env, game);
     ASSERT_EQ(r.status, 0) << r.err;
     errors = LogLines(save / "error.log");
     EXPECT_FALSE(HasLineWith(errors, "Error/")) << Join(errors);
+    EXPECT_TRUE(HasLineWith(errors, "kept 1")) << Join(errors);
+    EXPECT_FALSE(HasLineWith(errors, "kept 0")) << Join(errors);
+    EXPECT_EQ(IconvFromUtf16(save / "error.log", demo.root / "iconv.txt", utf8), 0);
     Shot saved, loaded;
     ASSERT_TRUE(ReadShot(demo.root / "saved.png", saved));
     ASSERT_TRUE(ReadShot(demo.root / "loaded.png", loaded));
@@ -556,9 +608,95 @@ TEST_P(FolderNameE2E, StartsSavesLoadsAndReachesItsFilesByAbsoluteNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FolderNameE2E,
-                         ::testing::Values(FolderNameCase{"Cp932", "\x83\x51\x81\x5B\x83\x80"},
-                                           FolderNameCase{"Latin1", "Caf\xE9 \xC0 la carte"},
-                                           FolderNameCase{"Utf8", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}),
+                         ::testing::Values(FolderNameCase{"Cp932", "\x83\x51\x81\x5B\x83\x80", "\\x83Q\\x81[\\x83\\x80"},
+                                           FolderNameCase{"Latin1", "Caf\xE9 \xC0 la carte", "Caf\\xe9 \\xc0 la carte"},
+                                           FolderNameCase{"Utf8", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
+                                                          "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A picture of the game named in CP932 bytes (as an archive made on a Japanese desktop unpacks)
+// is found by its name and drawn, as the same picture named in UTF-8 is.
+TEST(Cp932NamesE2E, APictureNamedInCp932IsFoundAndDrawn)
+{
+    std::map<std::string, Shot> shots;
+    for (const auto& [label, bytes] : {std::pair<std::string, std::string>{"utf8", "\xE7\xA9\xBA"},   // 空
+                                       std::pair<std::string, std::string>{"cp932", "\x8B\xF3"}}) {
+        SCOPED_TRACE(label);
+        DemoCopy demo;
+        fs::rename(demo.game / "cg" / "bg" / "sky.png", demo.game / "cg" / "bg" / (bytes + ".png"));
+        std::string story;
+        ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
+        const size_t at = story.find("bg(\"sky\", 0)");
+        ASSERT_NE(at, std::string::npos);
+        story.replace(at, 12, "errorlog(\"picture \" : fileexists(\"cg/bg/空.png\") : fileexists(\"CG/BG/空.PNG\"))\n"
+                              "bg(\"空\", 0)");
+        WriteFile(demo.game / "scripts" / "main.txt", story);
+        AddToStory(demo, "", "");
+        Input in = ToTheStory();
+        in.Shot(150, demo.root / "shot.png");
+        const RunResult r = demo.Play(in, 155);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> errors = demo.ErrorLog();
+        EXPECT_TRUE(HasLineWith(errors, "picture 11")) << Join(errors);
+        EXPECT_FALSE(HasLineWith(errors, "Error/")) << Join(errors);
+        ASSERT_TRUE(ReadShot(demo.root / "shot.png", shots[label]));
+    }
+    const Shot& utf8 = shots["utf8"];
+    const Shot& cp932 = shots["cp932"];
+    ASSERT_EQ(utf8.width, cp932.width);
+    EXPECT_EQ(Changed(utf8, cp932, 0, 0, utf8.width, utf8.height), 0) << "the same picture in the same frame";
+    // The sky is drawn: the top of the picture, above the characters, is not the black of none.
+    int lit = 0;
+    for (uint32_t x = 0; x < cp932.width; x += 8) lit += cp932.At(x, 4) != 0;
+    EXPECT_GT(lit, static_cast<int>(cp932.width / 8 / 2));
+}
+
+// The player names an existing folder of theirs as the save folder ("APP_SAVEDIR=Photos"), and
+// it holds another program's logs and settings under the engine's own names: the engine says so
+// once, takes no file of that folder and ends; every file there keeps its bytes.
+TEST(SaveFolderE2E, AnotherProgramsFilesUnderTheEnginesNamesAreKept)
+{
+    DemoCopy demo;
+    SetSysconf(demo, "APP_SAVEDIR", "Photos");
+    const fs::path photos = demo.docs / "Photos";
+    fs::create_directories(photos);
+    std::map<std::string, std::string> held;
+    std::string log;
+    for (int i = 0; log.size() < 256 * 1024; ++i) log += "2026-12-13 12:00:00 photo-sync: scanned " + std::to_string(i) + "\n";
+    held["error.log"] = log;
+    held["debug.log"] = "\xEF\xBB\xBF" + log;  // UTF-8 with its mark
+    held["device.log"] = std::string("\xFF\xFE\x00\x00binary", 10);  // a UTF-16 mark, then no text
+    held["userconf.dat"] = "[view]\nthumbnails=large\n";
+    held["holiday.jpg"] = std::string("\xFF\xD8\xFF\xE0 photo", 10);
+    for (const auto& [name, bytes] : held) WriteFile(photos / name, bytes);
+
+    const RunResult r = demo.Play(ToTheStory(), 60);
+    std::map<std::string, std::string> now;
+    for (const auto& e : fs::directory_iterator(photos)) {
+        std::string bytes;
+        ReadFile(e.path(), bytes);
+        now[e.path().filename().string()] = bytes;
+    }
+    EXPECT_TRUE(now == held) << "a file of the folder was written, or one was added";
+    size_t told = 0;
+    for (size_t at = r.err.find("このゲームのものではないファイル"); at != std::string::npos;
+         at = r.err.find("このゲームのものではないファイル", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << r.err;
+    EXPECT_NE(r.err.find("the save folder holds a file the engine did not make"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(demo.game / "error.log"));
+
+    // The engine's own files of an earlier run there are its own: the same folder with only the
+    // player's photo and an earlier log of the engine is used as before.
+    for (const char* name : {"error.log", "debug.log", "device.log", "userconf.dat"}) fs::remove(photos / name);
+    const std::string earlier = std::string("\xFF\xFE", 2) + std::string("E\0r\0r\0o\0r\0/\0x\0\r\0\n\0", 18);
+    WriteFile(photos / "error.log", earlier);
+    const RunResult again = demo.Play(ToTheStory(), 60);
+    EXPECT_EQ(again.status, 0) << again.err;
+    std::string after;
+    ASSERT_TRUE(ReadFile(photos / "error.log", after));
+    EXPECT_EQ(after.compare(0, earlier.size(), earlier), 0) << "the earlier lines are kept, this run's follow";
+    EXPECT_TRUE(fs::is_regular_file(photos / "userconf.dat"));
+}
 
 }  // namespace

@@ -108,6 +108,57 @@ TEST_F(FileAccessTest, LooseFileShadowsPackMember)
     EXPECT_EQ(h.GetSize(), 10u);
 }
 
+// An archive made on a Japanese desktop keeps its names in CP932 bytes: a read finds a file or
+// folder by the CP932 spelling of the name asked for, its ASCII letters in any case but the
+// second byte of a double-byte character as it is; a folder holding both spellings gives the
+// UTF-8 one and says so once; a write never takes the CP932 one.
+TEST_F(FileAccessTest, ReadsFindTheCp932SpellingOfAName)
+{
+    ASSERT_TRUE(m_Folder.Write("cg/bg/\x8D\x95.png", "black"));               // 黒.png
+    ASSERT_TRUE(m_Folder.Write("\x83\x51\x81\x5B\x83\x80/Sub/\x83\x5C.TXT", "so"));  // ゲーム/Sub/ソ.TXT
+    ASSERT_TRUE(m_Folder.Write("kana/\x83\x41.txt", "a"));                    // ア.txt
+    ASSERT_TRUE(m_Folder.Write("both/\x8D\x95.txt", "cp932"));
+    ASSERT_TRUE(m_Folder.Write("both/\xE9\xBB\x92.txt", "utf-8"));
+    struct Row
+    {
+        const char16_t* name;
+        int exists;
+        const char* content;
+    };
+    const Row rows[] = {
+        {u"cg/bg/黒.png", 1, "black"},
+        {u"CG/BG/黒.PNG", 1, "black"},
+        {u"ゲーム/sub/ソ.txt", 1, "so"},  // ソ's second byte is "\\"
+        {u"kana/ア.TXT", 1, "a"},
+        {u"kana/ヂ.txt", 0, nullptr},  // 0x83 0x61: differs from ア only in a second byte's "case"
+        {u"both/黒.txt", 1, "utf-8"},
+        {u"BOTH/黒.TXT", 1, "utf-8"},
+        {u"cg/bg/白.png", 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(GxWideToUtf8(row.name));
+        EXPECT_EQ(GxFileExists(row.name), row.exists);
+        GxBinBuffer buf;
+        EXPECT_EQ(GxFileLoadToBinBuffer(buf, row.name, false, true, GxFileKind::Text), row.content != nullptr);
+        if (row.content) EXPECT_EQ(ToString(buf), row.content);
+    }
+    EXPECT_EQ(GxFileExists(u"Both/黒.txt"), 1);
+    const std::string log = ErrorLog();
+    size_t told = 0;
+    for (size_t at = log.find("both in UTF-8 and in CP932"); at != std::string::npos;
+         at = log.find("both in UTF-8 and in CP932", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << log;
+
+    // A write makes the UTF-8 name beside the CP932 one, which stays as it was.
+    ASSERT_TRUE(GxAtomicWriteFile(u"cg/bg/黒.png", "new", 3));
+    std::ifstream cp932(m_Folder.Path() + "/cg/bg/\x8D\x95.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cp932), std::istreambuf_iterator<char>()), "black");
+    GxBinBuffer buf;
+    ASSERT_TRUE(GxFileLoadToBinBuffer(buf, u"cg/bg/黒.png", false, true, GxFileKind::Text));
+    EXPECT_EQ(ToString(buf), "new");
+}
+
 TEST_F(FileAccessTest, ExactSpellingWinsOverCaseVariants)
 {
     ASSERT_TRUE(m_Folder.Write("dir/b.txt", "lower"));

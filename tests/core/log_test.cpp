@@ -449,3 +449,85 @@ TEST_F(GxLogTest, LinesBeforeThePathsAreSetGoToTheFileChosenLater)
 }
 
 }  // namespace
+
+namespace {
+
+// True when every surrogate of the text is half of a pair.
+bool IsValidUtf16(std::u16string_view s)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) ++i;
+        else if (s[i] >= 0xD800 && s[i] <= 0xDFFF) return false;
+    }
+    return true;
+}
+
+struct VisibleCase
+{
+    const char* label;
+    std::u16string text;
+    std::u16string written;
+};
+
+}  // namespace
+
+// Every log reads whole in any UTF-16 reader: a path's escaped byte is shown as the byte, any
+// other lone surrogate as U+FFFD, a pair kept; in the error, debug and device logs alike, and
+// on stderr where the error log's lines go when its file refuses them.
+TEST_F(GxLogTest, EveryLogIsValidUtf16WhateverTheTextHeld)
+{
+    const std::vector<VisibleCase> rows = {
+        {"plain", u"ゲーム/a.png", u"ゲーム/a.png"},
+        {"cp932 bytes", u"/home/p/\xDC83Q\xDC81[\xDC83\xDC80", u"/home/p/\\x83Q\\x81[\\x83\\x80"},
+        {"lone high", u"a\xD800" u"b", u"a\xFFFD" u"b"},
+        {"lone low", u"a\xDC00" u"b", u"a\xFFFD" u"b"},
+        {"high at the end", u"a\xDBFF", u"a\xFFFD"},
+        {"pair", u"\U0001F480\xDCFF", u"\U0001F480\\xff"},
+        {"reversed pair", u"\xDC00\xD800", u"\xFFFD\xFFFD"},
+        {"empty", u"", u""},
+    };
+    std::u16string wantError, wantDebug, wantDevice;
+    for (const VisibleCase& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(GxLogVisibleText(row.text), row.written);
+        GxPrintErrorLog(u"[%s]\n", row.text);
+        GxPrintDebugLog(u"[%s]\n", row.text);
+        GxPrintDeviceLog(u"[%s]\n", row.text);
+        wantError += u"[" + row.written + u"]\r\n";
+    }
+    wantDebug = wantDevice = wantError;
+    for (const auto& [file, want] : {std::pair{ErrorLog(), wantError}, {DebugLog(), wantDebug}, {DeviceLog(), wantDevice}}) {
+        const std::u16string text = ReadLog(file);
+        EXPECT_TRUE(IsValidUtf16(text)) << file;
+        EXPECT_EQ(text, want) << file;
+    }
+
+    // An error line the file does not take goes to stderr in UTF-8, as visibly.
+    GxSetErrorLogPath(GxUtf8ToWide((m_Dir / "missing" / "error.log").string()));
+    testing::internal::CaptureStderr();
+    GxPrintErrorLog(u"lost(%s)\n", u"\xDC83\xD800");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lost(\\x83\xEF\xBF\xBD)"), std::string::npos) << err;
+}
+
+// A file at a log's name is the engine's when it is empty or starts as every version of the
+// engine starts a log: the UTF-16LE mark and a first line of text.
+TEST(GxLogHead, OwnLogsAreTheMarkAndALineOfText)
+{
+    const struct
+    {
+        std::string head;
+        bool own;
+    } rows[] = {
+        {"", true},
+        {std::string("\xFF\xFE", 2), true},
+        {std::string("\xFF\xFE" "E\0r\0r\0\r\0\n\0\x01\0", 14), true},  // only the first line counts
+        {std::string("\xFF\xFE\xBD\x30\x5C\x30\t\0", 8), true},             // ソ… and a tab
+        {std::string("\xFF\xFE\0\0binary", 10), false},
+        {std::string("\xFF\xFE\x1B\0[\0", 6), false},
+        {"2026-12-13 photo-sync: scanned 1\n", false},
+        {"\xEF\xBB\xBF" "log\n", false},
+        {std::string("\xFE\xFF\0E", 4), false},  // big-endian is not the engine's
+    };
+    for (const auto& row : rows) EXPECT_EQ(GxLogHeadIsOwn(row.head), row.own) << ::testing::PrintToString(row.head);
+}

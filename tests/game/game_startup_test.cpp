@@ -269,7 +269,10 @@ TEST(GameStartupWiring, CleanErrorLogAndTheTableFiles)
             [&](const std::filesystem::path& game) {
                 coretest::WriteFile(game / "setting.ini", clean ? "CleanErrorLog=1\n" : "CleanErrorLog=0\n");
                 const std::filesystem::path save = game.parent_path() / "docs" / "GameTest_SAVE";
-                for (const char* f : {"device.log", "debug.log", "error.log"}) coretest::WriteFile(save / f, "OLD\n");
+                // An earlier run's logs, as the engine writes them (another program's are not
+                // touched at all).
+                for (const char* f : {"device.log", "debug.log", "error.log"})
+                    coretest::WriteFile(save / f, std::string("\xFF\xFEO\0L\0D\0\r\0\n\0", 12));
                 coretest::WriteFile(game / "data/db_uilayout.txt",
                                     "0\tp\t0\tm\tfirst0\n5\tp\t0\tm\tfirst5\n6\tp\t0\tm\tfirst6\n");
                 coretest::WriteFile(game / "data/db_uilayout_bmap.txt",
@@ -279,7 +282,7 @@ TEST(GameStartupWiring, CleanErrorLogAndTheTableFiles)
         const std::filesystem::path save = app.game.docs / "GameTest_SAVE";
         auto holdsOld = [&](const char* f) {
             std::string text;
-            return coretest::ReadFile(save / f, text) && text.find("OLD") != std::string::npos;
+            return coretest::ReadFile(save / f, text) && text.find(std::string("O\0L\0D\0", 6)) != std::string::npos;
         };
         EXPECT_FALSE(holdsOld("device.log")) << clean;
         EXPECT_EQ(holdsOld("debug.log"), !clean);
@@ -315,10 +318,17 @@ TEST(GameStartupWiring, LeftoverTemporaryFilesOfTheWritersAreRemovedAndNothingEl
         "gamedata01.gd.tmpABCDEF", "gamedata1000.gd.tmpABCDEF", "mygamedata001.gd.tmpABCDEF", "notes.txt.tmpABCDEF",
         "thumb007.png.part2", "thumb7.png.part", "thumbabc.png.part", "THUMB007.PNG.part", "userconf.dat.TMPABCDEF", "gamedata001.gd.part",
     };
+    // The kept data files begin as the engine's own do (a file of another program under their
+    // names keeps the whole folder from being used).
+    auto whole = [](const std::string& f) {
+        const std::string tag = f == "userconf.dat" ? "BCD" : f == "permanent.dat" ? "BPD" : "";
+        const std::string head = tag.empty() ? "" : tag + std::string(13, '\0') + std::string("\0\0\0d", 4);
+        return head + "whole " + f;
+    };
     StartedCore app([&](const std::filesystem::path& game) {
         const std::filesystem::path save = game.parent_path() / "docs" / "GameTest_SAVE";
         for (const char* f : leftovers) coretest::WriteFile(save / f, "half");
-        for (const char* f : kept) coretest::WriteFile(save / f, std::string("whole ") + f);
+        for (const char* f : kept) coretest::WriteFile(save / f, whole(f));
         // Only files: a folder or a link of a leftover's name is not the writer's.
         std::filesystem::create_directories(save / "gamedata002.gd.tmpABCDEF");
         std::filesystem::create_symlink(save / "userconf.dat", save / "userconf.dat.tmpLINK01");
@@ -328,7 +338,7 @@ TEST(GameStartupWiring, LeftoverTemporaryFilesOfTheWritersAreRemovedAndNothingEl
     for (const char* f : kept) {
         std::string text;
         EXPECT_TRUE(coretest::ReadFile(save / f, text)) << f;
-        EXPECT_EQ(text, std::string("whole ") + f);
+        EXPECT_EQ(text, whole(f));
     }
     EXPECT_TRUE(std::filesystem::is_directory(save / "gamedata002.gd.tmpABCDEF"));
     EXPECT_TRUE(std::filesystem::is_symlink(save / "userconf.dat.tmpLINK01"));
