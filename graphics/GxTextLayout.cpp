@@ -47,8 +47,9 @@ GxTextLayoutEnd GxLayoutText(std::vector<GxTextPlace>& places, std::u16string_vi
     const int64_t size = walk.fontSize;
     int64_t x = 0, y = 0;
     size_t i = 0;
+    const std::u16string_view read = text.substr(0, limit);
     while (i < limit) {
-        const char16_t c = text[i++];
+        const char32_t c = GxNextCodePoint(read, i);
         if (c != 0 && (c == walk.lineBreak || c == walk.lineBreak2)) {
             ++end.breaks;
             ++end.line;
@@ -56,10 +57,6 @@ GxTextLayoutEnd GxLayoutText(std::vector<GxTextPlace>& places, std::u16string_vi
             y += size;
             if (BelowAll(y)) break;
             continue;
-        }
-        if (places.size() + 1 == kGxBoundMessagePageChars && i < text.size() && IsPair(c, text[i])) {
-            --i;
-            break;
         }
         ++end.chars;
         if (ShowsX(x)) places.push_back({c, x, y});

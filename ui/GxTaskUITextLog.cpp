@@ -193,7 +193,7 @@ int GxTaskUITextLogFx::Draw(int32_t param, int32_t layer)
     int32_t advanceSize = size;
     GxTextWalk walk;
     walk.letterSpacing = 1;
-    walk.advance = [](void* s, char16_t c) -> int64_t {
+    walk.advance = [](void* s, char32_t c) -> int64_t {
         return std::max<int64_t>(0, static_cast<int64_t>(GxGetCharWidth(c)) * *static_cast<int32_t*>(s) / 2);
     };
     walk.font = &advanceSize;

@@ -57,7 +57,7 @@ TEST(TextPageLayout, PlacesAdvanceBreakAndWrap)
     // A font of its own widths, and the spacing between characters.
     GxTextWalk own;
     int32_t width = 7;
-    own.advance = [](void* f, char16_t) -> int64_t { return *static_cast<int32_t*>(f); };
+    own.advance = [](void* f, char32_t) -> int64_t { return *static_cast<int32_t*>(f); };
     own.font = &width;
     own.letterSpacing = 1;
     GxLayoutText(places, u"xyz", own);
