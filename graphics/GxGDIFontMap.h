@@ -36,6 +36,19 @@ struct GxGlyphRecord
     bool operator==(const GxGlyphRecord&) const = default;
 };
 
+// The glyph whose top row is drawn at top (local pixels) cut at bottom: its rows from there down
+// are left out, texture coordinates with them. False when no row is left.
+inline bool GxCutGlyphBelow(GxGlyphRecord& glyph, int64_t top, int64_t bottom)
+{
+    const int64_t rows = bottom - top;
+    if (rows <= 0) return false;
+    if (rows < glyph.height) {
+        glyph.vBottom = glyph.vTop + (glyph.vBottom - glyph.vTop) * static_cast<float>(rows) / static_cast<float>(glyph.height);
+        glyph.height = static_cast<int32_t>(rows);
+    }
+    return true;
+}
+
 class GxGDIFontMap;
 
 // One atlas page and where its next cell goes.

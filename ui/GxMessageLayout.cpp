@@ -359,7 +359,7 @@ uint32_t GxMessageScaleAlpha(uint32_t argb, int32_t alpha)
 }
 
 void GxMessageDrawRubies(const GxMessageLayout& l, int32_t wrapPitch, const GxVector3& abs, const GxVector2& scale,
-                         bool useShadow, uint32_t rubyColor, uint32_t shadowColor, int32_t blend)
+                         bool useShadow, uint32_t rubyColor, uint32_t shadowColor, int32_t blend, int64_t clipBottom)
 {
     GxGDIFontMap* atlas = GxGetGDIFontMap(l.m_RubyFontIndex);
     if (!atlas) return;
@@ -385,10 +385,13 @@ void GxMessageDrawRubies(const GxMessageLayout& l, int32_t wrapPitch, const GxVe
                 ry += wrapPitch;
             }
             if (!glyph.texture) continue;
-            if (useShadow)
-                GxGraphics::DrawGlyph(glyph, (x + 1.0f) * scale.x + abs.x, (y + 1.0f) * scale.y + abs.y, scale,
+            const int64_t top = l.m_TextRegionTop + ry;
+            GxGlyphRecord shadow = glyph, cut = glyph;
+            if (useShadow && GxCutGlyphBelow(shadow, top + 1, clipBottom))
+                GxGraphics::DrawGlyph(shadow, (x + 1.0f) * scale.x + abs.x, (y + 1.0f) * scale.y + abs.y, scale,
                                       shadowColor, 0, blend);
-            GxGraphics::DrawGlyph(glyph, x * scale.x + abs.x, y * scale.y + abs.y, scale, rubyColor, 0, blend);
+            if (GxCutGlyphBelow(cut, top, clipBottom))
+                GxGraphics::DrawGlyph(cut, x * scale.x + abs.x, y * scale.y + abs.y, scale, rubyColor, 0, blend);
         }
     }
 }

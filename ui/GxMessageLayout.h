@@ -63,10 +63,11 @@ class GxMessageLayout;
 
 // Draws the ruby groups from the atlas of the ruby font, each reading centred over its base and
 // wrapped at the region's right edge by wrapPitch; a one-pixel shadow first when useShadow. A
-// local point (x, y) is drawn at (x, y) x scale + abs.
+// local point (x, y) is drawn at (x, y) x scale + abs. Nothing is drawn at or below the local
+// clipBottom.
 void GxMessageDrawRubies(const GxMessageLayout& layout, int32_t wrapPitch, const GxVector3& abs,
                          const GxVector2& scale, bool useShadow, uint32_t rubyColor, uint32_t shadowColor,
-                         int32_t blend);
+                         int32_t blend, int64_t clipBottom = std::numeric_limits<int64_t>::max());
 
 class GxMessageLayout
 {

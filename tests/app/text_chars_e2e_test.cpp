@@ -141,4 +141,34 @@ TEST(TextCharsE2E, GlyphSizesFollowTheFontSize)
     }
 }
 
+// With a large text size the back log's long lines are taller than its rows: each row's text is
+// cut at the bottom of its text region, so nothing is drawn between the rows or over the next.
+TEST(TextCharsE2E, BackLogRowsKeepToTheirRowsWithALargeFont)
+{
+    DemoCopy demo;
+    SetSysconf(demo, "FONTSIZE_2", "60");
+    const std::string longLine = "長い文は窓の右の端まで届くと、ひとりでに次の行へと折り返されます。句点は行の端にはみ出します。";
+    WriteStory(demo, "msg(\"" + longLine + "\")\nmsg(\"" + longLine + "\")\nmsg(\"短い行\")\nmsg(\"次\")\n");
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    // A click shows a revealing line whole, the next goes on to the following line.
+    for (int f = 90; f <= 150; f += 10) in.Click(f, 512, 100);
+    in.At(170, "wheel 1 512 300").Shot(210, demo.root / "log.png");
+    const RunResult r = demo.Play(in, 215);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
+    fs::copy_file(demo.root / "log.png", std::string(GX_BINARY_DIR) + "/shot_biglog.png", fs::copy_options::overwrite_existing); // TMPKEEP
+    Shot l;
+    ASSERT_TRUE(ReadShot(demo.root / "log.png", l));
+    const uint32_t x0 = kLogRowLeft, x1 = kLogRowLeft + kLogRowWidth;
+    // The text region of a row: 8 pixels down its panel, 84 tall.
+    constexpr uint32_t kRegionTop = 8, kRegionHeight = 84;
+    for (int row = 0; row < 3; ++row) {
+        const uint32_t top = LogRowTop(row) + kRegionTop, bottom = top + kRegionHeight;
+        EXPECT_GT(l.Bright(x0, top, x1, bottom), 100) << "row " << row << " shows its text";
+        // Between this row's region and the next one's, only the panels' own frames.
+        EXPECT_EQ(l.Bright(x0 + 2, bottom, x1 - 2, LogRowTop(row + 1) + kRegionTop), 0) << "row " << row;
+    }
+}
+
 }  // namespace
