@@ -311,8 +311,13 @@ void GxTextureText::BlitGray8To16(const GxTextSurface& surface, int32_t x, int32
 }
 
 template <typename Render>
-uint32_t GxTextureText::RenderIntoBuffer(Render render)
+uint32_t GxTextureText::RenderIntoBuffer(const GxTextCell& cell, Render render)
 {
+    // A glyph made to fit its cell needs no more than the cell: room for it first, so that a
+    // glyph of a large size is rendered once.
+    if (cell.width > 0 && cell.height > 0)
+        ResizeBuffer(static_cast<uint32_t>(std::min<uint64_t>(
+            kMaxGlyphBufferBytes, uint64_t{GxGray8Pitch(static_cast<uint32_t>(cell.width))} * uint64_t(cell.height))));
     std::memset(m_Buffer, 0, m_BufferSize);
     const uint32_t result = render(m_BufferSize, m_Buffer);
     if (result != GX_GDI_ERROR) return result;
@@ -330,7 +335,7 @@ void GxTextureText::DrawChar(GxGlyphFont* font, const GxTextSurface& surface, ch
     font->GetTextMetrics(&metric);
     GxGlyphMetrics gm;
     const GxTextCell cell = CellOf(x, y, size, GxGetCharWidth(ch));
-    const uint32_t result = RenderIntoBuffer([&](uint32_t bytes, void* buffer) {
+    const uint32_t result = RenderIntoBuffer(cell, [&](uint32_t bytes, void* buffer) {
         return cell.width > 0 ? font->GetGlyphOutlineInCellW(ch, GlyphCellOf(cell, metric), &gm, bytes, buffer)
                               : font->GetGlyphOutlineW(ch, GX_GGO_GRAY8_BITMAP, &gm, bytes, buffer);
     });
@@ -346,7 +351,7 @@ void GxTextureText::DrawCharA(GxGlyphFont* font, const GxTextSurface& surface, u
     font->GetTextMetrics(&metric);
     GxGlyphMetrics gm;
     const GxTextCell cell = CellOf(x, y, size, code > 0xFF ? 2 : 1);
-    const uint32_t result = RenderIntoBuffer([&](uint32_t bytes, void* buffer) {
+    const uint32_t result = RenderIntoBuffer(cell, [&](uint32_t bytes, void* buffer) {
         return cell.width > 0 ? font->GetGlyphOutlineInCellA(code, GlyphCellOf(cell, metric), &gm, bytes, buffer)
                               : font->GetGlyphOutlineA(code, GX_GGO_GRAY8_BITMAP, &gm, bytes, buffer);
     });

@@ -155,9 +155,10 @@ protected:
                            int32_t size, GxColor color, uint32_t* blackBoxWidth);
 
     // A glyph rendered into the zeroed work buffer by render(bufferSize, buffer), the buffer
-    // grown first to a glyph larger than it (up to what the largest text size needs).
+    // grown first to the glyph's cell, and to a glyph larger still when it asks (up to what the
+    // largest text size needs).
     template <typename Render>
-    uint32_t RenderIntoBuffer(Render render);
+    uint32_t RenderIntoBuffer(const GxTextCell& cell, Render render);
 
     // Gray block of the work buffer (rows sourcePitch apart) to (x, y), already cut to the
     // surface; sourceX/Y is the first source pixel used.
