@@ -44,7 +44,7 @@ GxTextLayoutEnd GxLayoutText(std::vector<GxTextPlace>& places, std::u16string_vi
     size_t limit = framed ? std::min(own, frame.left) : own;
     // A character of two units is laid out whole or not at all.
     if (limit > 0 && limit < text.size() && IsPair(text[limit - 1], text[limit])) --limit;
-    const int64_t size = walk.fontSize;
+    const int64_t size = walk.fontSize, pitch = size + walk.lineSpacing;
     int64_t x = 0, y = 0;
     size_t i = 0;
     const std::u16string_view read = text.substr(0, limit);
@@ -54,7 +54,7 @@ GxTextLayoutEnd GxLayoutText(std::vector<GxTextPlace>& places, std::u16string_vi
             ++end.breaks;
             ++end.line;
             x = 0;
-            y += size;
+            y += pitch;
             if (BelowAll(y)) break;
             continue;
         }
@@ -66,7 +66,7 @@ GxTextLayoutEnd GxLayoutText(std::vector<GxTextPlace>& places, std::u16string_vi
         end.advanced += advance;
         if (walk.wrap && size + x >= walk.wrapWidth) {
             x = 0;
-            y += size;
+            y += pitch;
             ++end.line;
         }
         end.widest = std::max(end.widest, x);

@@ -33,8 +33,10 @@ struct GxTextPlace
 // How a text is walked.
 struct GxTextWalk
 {
-    // The line pitch, and the unit of the advance: (width class x size) / 2.
+    // The line pitch (with lineSpacing), and the unit of the advance: (width class x size) / 2.
     int32_t fontSize = 0;
+    // Added to the pitch of every new line, by a break or a wrap.
+    int32_t lineSpacing = 0;
     // Added to every character's advance.
     int32_t letterSpacing = 0;
     // With wrap: after a character's advance, a line ends once size + x reaches wrapWidth.
