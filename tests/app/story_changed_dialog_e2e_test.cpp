@@ -36,7 +36,6 @@ TEST(StoryChangedDialogE2E, ThreeLinesApartOverACoveringPanel)
     in.Shot(160, demo.root / "refused.png");
     const RunResult r = demo.Play(in, 165);
     ASSERT_EQ(r.status, 0) << r.err;
-    fs::copy_file(demo.root / "refused.png", std::string(GX_BINARY_DIR) + "/shot_refused.png", fs::copy_options::overwrite_existing); // TMPKEEP
     Shot s;
     ASSERT_TRUE(ReadShot(demo.root / "refused.png", s));
 

@@ -73,7 +73,6 @@ TEST(TextCharsE2E, CharactersAboveTheBasicPlaneAreOneGlyphInTheWindowAndTheBackL
     const RunResult r = demo.Play(in, 305);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
-    for (auto n : {"plain", "wide", "log"}) fs::copy_file(demo.root / (std::string(n) + ".png"), std::string(GX_BINARY_DIR) + "/shot_" + n + ".png", fs::copy_options::overwrite_existing); // TMPKEEP
     std::map<std::string, Shot> s;
     for (const char* name : {"plain", "wide", "log"})
         ASSERT_TRUE(ReadShot(demo.root / (std::string(name) + ".png"), s[name])) << name;
@@ -118,7 +117,6 @@ TEST(TextCharsE2E, GlyphSizesFollowTheFontSize)
         const RunResult r = demo.Play(in, 115);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
-        fs::copy_file(shot, std::string(GX_BINARY_DIR) + "/shot_size" + std::to_string(size) + ".png", fs::copy_options::overwrite_existing); // TMPKEEP
         Shot s;
         ASSERT_TRUE(ReadShot(shot, s));
         // From the window's top to just above its buttons, one cell wide.
@@ -132,7 +130,7 @@ TEST(TextCharsE2E, GlyphSizesFollowTheFontSize)
         const auto lo = static_cast<uint32_t>(size) * 2 / 3, hi = static_cast<uint32_t>(size);
         EXPECT_GT(width, lo) << "size " << size << " drew " << width << " pixels wide";
         EXPECT_LE(width, hi) << "size " << size;
-        if (kTextTop + kRubySize + size < y1) {
+        if (static_cast<uint32_t>(kTextTop + kRubySize + size) < y1) {
             EXPECT_GT(height, lo) << "size " << size << " drew " << height << " pixels tall";
             EXPECT_LE(height, hi) << "size " << size;
         } else {
@@ -157,7 +155,6 @@ TEST(TextCharsE2E, BackLogRowsKeepToTheirRowsWithALargeFont)
     const RunResult r = demo.Play(in, 215);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
-    fs::copy_file(demo.root / "log.png", std::string(GX_BINARY_DIR) + "/shot_biglog.png", fs::copy_options::overwrite_existing); // TMPKEEP
     Shot l;
     ASSERT_TRUE(ReadShot(demo.root / "log.png", l));
     const uint32_t x0 = kLogRowLeft, x1 = kLogRowLeft + kLogRowWidth;
