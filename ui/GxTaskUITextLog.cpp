@@ -22,9 +22,10 @@ constexpr uint32_t kPointFilter = 1;
 
 // A line's text as far as it can be drawn: each character moves the pen on by a pixel at least,
 // so none past the first kGxBoundTextLogLineUnits is ever drawn.
+// A line keeps whole characters: a pair at the bound is left out, not halved.
 std::u16string KeptText(std::u16string text)
 {
-    if (text.size() > kGxBoundTextLogLineUnits) text.resize(kGxBoundTextLogLineUnits);
+    if (text.size() > kGxBoundTextLogLineUnits) text.resize(GxCutText(text, kGxBoundTextLogLineUnits).size());
     return text;
 }
 
