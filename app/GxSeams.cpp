@@ -13,10 +13,12 @@
 #include "graphics/GxShaderEffect.h"
 #include "layer/GxNcFactory.h"
 #include "moa/GxMoaScriptHost.h"
+#include "seq/SeqRukoMain.h"
 #include "seq/SeqSave.h"
 #include "seq/SeqSystem.h"
 #include "task/GxCoreServices.h"
 #include "task/GxDebugConsole.h"
+#include "task/GxTaskManage.h"
 
 namespace {
 
@@ -28,13 +30,16 @@ void InstallGameScreens()
 }
 
 // The debug overlay's status line: the running game's wait words, which tell an author why the
-// story stands still. Before the game state exists every word reads 0.
+// story stands still; a message waiting for its click is a click wait as wa.click's is. Before
+// the game state exists every word reads 0.
 GxDebugGameCounters ReadGameWaitWords(GxCoreServices* core)
 {
     GxDebugGameCounters c;
     const GxUserData* d = core ? core->GetUserData() : nullptr;
     if (!d) return c;
-    c.clk = d->m_Hold_WaitClick;
+    GxTaskManage* tasks = core->GetTaskManage();
+    const auto* main = tasks ? dynamic_cast<const SeqRukoMain*>(tasks->FindTaskByName(kGxMainScreenName)) : nullptr;
+    c.clk = d->m_Hold_WaitClick | (main ? main->MessageClickWord() : 0);
     c.time = d->m_Hold_WaitTime;
     c.mov = d->m_Hold_EndOfMovie;
     c.aa = d->m_Hold_EndOfLayerActionAll;

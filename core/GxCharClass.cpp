@@ -19,7 +19,17 @@ constexpr Range kHalfWidth[] = {
 
 }  // namespace
 
-int GxGetCharWidth(char16_t c)
+void GxAppendCodePoint(std::u16string& s, char32_t c)
+{
+    if (c > 0xFFFF && c <= 0x10FFFF) {
+        s += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        s += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        s += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
+    }
+}
+
+int GxGetCharWidth(char32_t c)
 {
     if (c < 0x80) return 1;
     for (const Range& r : kHalfWidth) {
@@ -32,11 +42,11 @@ int GxGetCharWidth(char16_t c)
 int GxGetStringWidth(std::u16string_view s)
 {
     int width = 0;
-    for (char16_t c : s) width += GxGetCharWidth(c);
+    for (size_t i = 0; i < s.size();) width += GxGetCharWidth(GxNextCodePoint(s, i));
     return width;
 }
 
-uint8_t GxWideCharToSingleByte(char16_t c)
+uint8_t GxWideCharToSingleByte(char32_t c)
 {
     if (c < 0x81) return static_cast<uint8_t>(c);
     if (c >= 0xFF61 && c <= 0xFF9F) return static_cast<uint8_t>(c - 0xFF61 + 0xA1);

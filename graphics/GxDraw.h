@@ -70,7 +70,7 @@ void GxDrawTextFontDataOf(Font& font, std::u16string_view text, float x, float y
     if (text.empty()) return;
     static std::vector<GxTextPlace> places;
     GxTextWalk walk;
-    walk.advance = [](void* f, char16_t c) -> int64_t { return static_cast<Font*>(f)->GetGlyphWidth(c); };
+    walk.advance = [](void* f, char32_t c) -> int64_t { return static_cast<Font*>(f)->GetGlyphWidth(c); };
     walk.font = &font;
     const GxTextLayoutEnd laid = GxLayoutText(places, text, walk);
     const float w = static_cast<float>(font.GetStringWidth(text.substr(0, laid.read)));

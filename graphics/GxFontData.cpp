@@ -1,5 +1,7 @@
 #include "graphics/GxFontData.h"
 
+#include "core/GxCharClass.h"
+
 #include "core/GxBinBuffer.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
@@ -164,7 +166,7 @@ int32_t GxFontData::GetStringWidth(std::u16string_view text) const
 {
     // Widths come from the font file: the sum saturates instead of overflowing.
     int64_t width = 0;
-    for (char16_t c : text) width += GetGlyphWidth(c);
+    for (size_t i = 0; i < text.size();) width += GetGlyphWidth(GxNextCodePoint(text, i));
     if (width > INT32_MAX) return INT32_MAX;
     if (width < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(width);

@@ -104,7 +104,7 @@ void GxGDIFontMap::SetPictureTexture(std::unique_ptr<GxTexture> texture, uint32_
     m_PictureColumns = m_Picture ? columns : 0;
 }
 
-GxGlyphRecord GxGDIFontMap::GetPictureCell(char16_t c) const
+GxGlyphRecord GxGDIFontMap::GetPictureCell(char32_t c) const
 {
     GxGlyphRecord r;
     if (!m_Picture || !m_Picture->GetD3DTexture() || m_PictureColumns == 0) return r;
@@ -145,7 +145,7 @@ bool GxGDIFontMap::OpenPage()
 
 void GxGDIFontMap::DropPage(GxGDIFontMapTextureParam* page)
 {
-    for (char16_t c : page->glyphs) m_Glyphs.erase(c);
+    for (char32_t c : page->glyphs) m_Glyphs.erase(c);
     if (m_Current == page) m_Current = nullptr;
     std::erase(Pool().pages, page);
     std::erase_if(m_Pages, [page](const std::unique_ptr<GxGDIFontMapTextureParam>& p) { return p.get() == page; });
@@ -175,7 +175,7 @@ bool GxGDIFontMap::NewPage()
     return true;
 }
 
-GxGlyphRecord GxGDIFontMap::MakeGlyph(char16_t c)
+GxGlyphRecord GxGDIFontMap::MakeGlyph(char32_t c)
 {
     // The page layout follows the page's nominal size, so that without a device a page still
     // takes its share of glyphs (they show empty) instead of one page per glyph.
@@ -208,7 +208,9 @@ GxGlyphRecord GxGDIFontMap::MakeGlyph(char16_t c)
     r.uRight = texture.GetU(static_cast<float>(r.left + r.width));
     r.vBottom = texture.GetV(static_cast<float>(r.top + r.height));
 
-    texture.DrawText(std::u16string_view(&c, 1), page.cursorX, page.rowTopY, m_FontSize, 0xFFFFFFFFu);
+    std::u16string one;
+    GxAppendCodePoint(one, c);
+    texture.DrawText(one, page.cursorX, page.rowTopY, m_FontSize, 0xFFFFFFFFu);
 
     page.cursorX += r.width;
     if (page.cursorX + m_FontSize >= pageSize) {

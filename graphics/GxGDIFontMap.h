@@ -36,6 +36,19 @@ struct GxGlyphRecord
     bool operator==(const GxGlyphRecord&) const = default;
 };
 
+// The glyph whose top row is drawn at top (local pixels) cut at bottom: its rows from there down
+// are left out, texture coordinates with them. False when no row is left.
+inline bool GxCutGlyphBelow(GxGlyphRecord& glyph, int64_t top, int64_t bottom)
+{
+    const int64_t rows = bottom - top;
+    if (rows <= 0) return false;
+    if (rows < glyph.height) {
+        glyph.vBottom = glyph.vTop + (glyph.vBottom - glyph.vTop) * static_cast<float>(rows) / static_cast<float>(glyph.height);
+        glyph.height = static_cast<int32_t>(rows);
+    }
+    return true;
+}
+
 class GxGDIFontMap;
 
 // One atlas page and where its next cell goes.
@@ -51,7 +64,7 @@ public:
 
     // For the share: the atlas holding the page, the characters in it, when it was last drawn.
     GxGDIFontMap* owner = nullptr;
-    std::vector<char16_t> glyphs;
+    std::vector<char32_t> glyphs;
     uint64_t lastUse = 0;
     uint64_t lastPass = 0;
 };
@@ -69,10 +82,11 @@ public:
 
     // Clears, then sets the size and the face (none: "ＭＳ ゴシック").
     void SetFont(int32_t fontSize, const char16_t* faceName);
-    // The record of a character, rasterising it into the atlas on first use.
-    GxGlyphRecord GetGlyph(char16_t c)
+    // The record of a character (a code point, U+10000 up included), rasterising it into the
+    // atlas on first use.
+    GxGlyphRecord GetGlyph(char32_t c)
     {
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return GxGlyphRecord();
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c > 0x10FFFF) return GxGlyphRecord();
         if (c >= 0xE000 && c <= 0xF8FF) return GetPictureCell(c);
         auto it = m_Glyphs.find(c);
         if (it != m_Glyphs.end()) {
@@ -110,8 +124,8 @@ private:
         GxGDIFontMapTextureParam* page = nullptr;
     };
 
-    GxGlyphRecord GetPictureCell(char16_t c) const;
-    GxGlyphRecord MakeGlyph(char16_t c);
+    GxGlyphRecord GetPictureCell(char32_t c) const;
+    GxGlyphRecord MakeGlyph(char32_t c);
     // A page to put new glyphs in, giving back the least recently drawn one where the share or
     // the budget asks it; false when there is none to be had.
     bool NewPage();
@@ -119,7 +133,7 @@ private:
     void DropPage(GxGDIFontMapTextureParam* page);
     static void Touch(GxGDIFontMapTextureParam& page);
 
-    std::unordered_map<char16_t, Glyph> m_Glyphs;
+    std::unordered_map<char32_t, Glyph> m_Glyphs;
     std::vector<std::unique_ptr<GxGDIFontMapTextureParam>> m_Pages;
     GxGDIFontMapTextureParam* m_Current = nullptr;
     int32_t m_FontSize = GX_GDIFONTMAP_DEFAULT_SIZE;

@@ -44,22 +44,19 @@ GxTextLayoutEnd GxLayoutText(std::vector<GxTextPlace>& places, std::u16string_vi
     size_t limit = framed ? std::min(own, frame.left) : own;
     // A character of two units is laid out whole or not at all.
     if (limit > 0 && limit < text.size() && IsPair(text[limit - 1], text[limit])) --limit;
-    const int64_t size = walk.fontSize;
+    const int64_t size = walk.fontSize, pitch = size + walk.lineSpacing;
     int64_t x = 0, y = 0;
     size_t i = 0;
+    const std::u16string_view read = text.substr(0, limit);
     while (i < limit) {
-        const char16_t c = text[i++];
+        const char32_t c = GxNextCodePoint(read, i);
         if (c != 0 && (c == walk.lineBreak || c == walk.lineBreak2)) {
             ++end.breaks;
             ++end.line;
             x = 0;
-            y += size;
+            y += pitch;
             if (BelowAll(y)) break;
             continue;
-        }
-        if (places.size() + 1 == kGxBoundMessagePageChars && i < text.size() && IsPair(c, text[i])) {
-            --i;
-            break;
         }
         ++end.chars;
         if (ShowsX(x)) places.push_back({c, x, y});
@@ -69,7 +66,7 @@ GxTextLayoutEnd GxLayoutText(std::vector<GxTextPlace>& places, std::u16string_vi
         end.advanced += advance;
         if (walk.wrap && size + x >= walk.wrapWidth) {
             x = 0;
-            y += size;
+            y += pitch;
             ++end.line;
         }
         end.widest = std::max(end.widest, x);

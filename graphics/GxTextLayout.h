@@ -20,10 +20,10 @@
 #include "core/GxBounds.h"
 #include "platform/device/GxPresentRect.h"
 
-// One character placed, pixels from the text's origin.
+// One character placed (a code point: a surrogate pair is one), pixels from the text's origin.
 struct GxTextPlace
 {
-    char16_t c = 0;
+    char32_t c = 0;
     int64_t x = 0;
     int64_t y = 0;
 
@@ -33,8 +33,10 @@ struct GxTextPlace
 // How a text is walked.
 struct GxTextWalk
 {
-    // The line pitch, and the unit of the advance: (width class x size) / 2.
+    // The line pitch (with lineSpacing), and the unit of the advance: (width class x size) / 2.
     int32_t fontSize = 0;
+    // Added to the pitch of every new line, by a break or a wrap.
+    int32_t lineSpacing = 0;
     // Added to every character's advance.
     int32_t letterSpacing = 0;
     // With wrap: after a character's advance, a line ends once size + x reaches wrapWidth.
@@ -44,7 +46,7 @@ struct GxTextWalk
     char16_t lineBreak = 0;
     char16_t lineBreak2 = 0;
     // A font of its own widths (a bitmap font): the advance of c in place of the width class.
-    int64_t (*advance)(void* font, char16_t c) = nullptr;
+    int64_t (*advance)(void* font, char32_t c) = nullptr;
     void* font = nullptr;
 };
 
@@ -52,7 +54,7 @@ struct GxTextWalk
 struct GxTextLayoutEnd
 {
     size_t read = 0;       // units read
-    size_t chars = 0;      // characters read that are not line breaks, placed or not
+    size_t chars = 0;      // characters read that are not line breaks, placed or not (a pair is one)
     size_t breaks = 0;     // line-break characters read
     int64_t x = 0;         // the pen after the last character
     int64_t line = 0;      // lines begun after the first, by breaks and wraps

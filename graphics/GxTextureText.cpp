@@ -12,6 +12,10 @@
 namespace {
 
 constexpr uint32_t kInitialBufferSize = 8192;
+// The largest glyph bitmap: one made to fit a cell of the largest text size is no larger than
+// the cell; this leaves it room twice over each way.
+constexpr uint32_t kMaxGlyphBufferBytes =
+    GxGray8Pitch(2 * GX_TEXT_MAX_FONT_SIZE) * uint32_t{2 * GX_TEXT_MAX_FONT_SIZE};
 // Glyph-font cells beyond this size are not drawn (the filter planes would be absurd).
 constexpr int32_t kMaxSheetGlyphSize = 1024;
 
@@ -306,17 +310,35 @@ void GxTextureText::BlitGray8To16(const GxTextSurface& surface, int32_t x, int32
     }
 }
 
-void GxTextureText::DrawChar(GxGlyphFont* font, const GxTextSurface& surface, char16_t ch, int32_t x, int32_t y,
+template <typename Render>
+uint32_t GxTextureText::RenderIntoBuffer(const GxTextCell& cell, Render render)
+{
+    // A glyph made to fit its cell needs no more than the cell: room for it first, so that a
+    // glyph of a large size is rendered once.
+    if (cell.width > 0 && cell.height > 0)
+        ResizeBuffer(static_cast<uint32_t>(std::min<uint64_t>(
+            kMaxGlyphBufferBytes, uint64_t{GxGray8Pitch(static_cast<uint32_t>(cell.width))} * uint64_t(cell.height))));
+    std::memset(m_Buffer, 0, m_BufferSize);
+    const uint32_t result = render(m_BufferSize, m_Buffer);
+    if (result != GX_GDI_ERROR) return result;
+    const uint32_t needed = render(0, nullptr);
+    if (needed == GX_GDI_ERROR || needed <= m_BufferSize || needed > kMaxGlyphBufferBytes || !ResizeBuffer(needed))
+        return result;
+    std::memset(m_Buffer, 0, m_BufferSize);
+    return render(m_BufferSize, m_Buffer);
+}
+
+void GxTextureText::DrawChar(GxGlyphFont* font, const GxTextSurface& surface, char32_t ch, int32_t x, int32_t y,
                              int32_t size, GxColor color, uint32_t* blackBoxWidth)
 {
     GxTextMetric metric;
     font->GetTextMetrics(&metric);
-    std::memset(m_Buffer, 0, m_BufferSize);
     GxGlyphMetrics gm;
     const GxTextCell cell = CellOf(x, y, size, GxGetCharWidth(ch));
-    const uint32_t result =
-        cell.width > 0 ? font->GetGlyphOutlineInCellW(ch, GlyphCellOf(cell, metric), &gm, m_BufferSize, m_Buffer)
-                       : font->GetGlyphOutlineW(ch, GX_GGO_GRAY8_BITMAP, &gm, m_BufferSize, m_Buffer);
+    const uint32_t result = RenderIntoBuffer(cell, [&](uint32_t bytes, void* buffer) {
+        return cell.width > 0 ? font->GetGlyphOutlineInCellW(ch, GlyphCellOf(cell, metric), &gm, bytes, buffer)
+                              : font->GetGlyphOutlineW(ch, GX_GGO_GRAY8_BITMAP, &gm, bytes, buffer);
+    });
     if (blackBoxWidth) *blackBoxWidth = gm.BlackBoxX;
     if (ch == u' ' || ch == u'\u3000') return;
     DrawGrayGlyph(surface, gm, result != GX_GDI_ERROR, metric.Ascent, x, y, cell, color);
@@ -327,12 +349,12 @@ void GxTextureText::DrawCharA(GxGlyphFont* font, const GxTextSurface& surface, u
 {
     GxTextMetric metric;
     font->GetTextMetrics(&metric);
-    std::memset(m_Buffer, 0, m_BufferSize);
     GxGlyphMetrics gm;
     const GxTextCell cell = CellOf(x, y, size, code > 0xFF ? 2 : 1);
-    const uint32_t result =
-        cell.width > 0 ? font->GetGlyphOutlineInCellA(code, GlyphCellOf(cell, metric), &gm, m_BufferSize, m_Buffer)
-                       : font->GetGlyphOutlineA(code, GX_GGO_GRAY8_BITMAP, &gm, m_BufferSize, m_Buffer);
+    const uint32_t result = RenderIntoBuffer(cell, [&](uint32_t bytes, void* buffer) {
+        return cell.width > 0 ? font->GetGlyphOutlineInCellA(code, GlyphCellOf(cell, metric), &gm, bytes, buffer)
+                              : font->GetGlyphOutlineA(code, GX_GGO_GRAY8_BITMAP, &gm, bytes, buffer);
+    });
     if (blackBoxWidth) *blackBoxWidth = gm.BlackBoxX;
     // The narrow form leaves out the full-width space of the code page and 0x02; a narrow
     // space is written like any other character.
@@ -349,7 +371,8 @@ bool GxTextureText::DrawText(std::u16string_view text, int32_t x, int32_t y, int
     if (font) {
         GxTextSurface surface;
         LockSurface(surface);
-        for (char16_t c : text) {
+        for (size_t i = 0; i < text.size();) {
+            const char32_t c = GxNextCodePoint(text, i);
             DrawChar(font.get(), surface, c, penX, y, size, color, nullptr);
             penX += GxGetCharWidth(c) * size / 2;
         }
@@ -394,7 +417,8 @@ bool GxTextureText::DrawTextWrap(std::u16string_view text, int32_t x, int32_t y,
         GxTextSurface surface;
         LockSurface(surface);
         int32_t column = 0;
-        for (char16_t c : text) {
+        for (size_t i = 0; i < text.size();) {
+            const char32_t c = GxNextCodePoint(text, i);
             int32_t widthClass = GxGetCharWidth(c);
             bool feed = widthClass == 1 && c == lineFeed;
             if (feed || column >= columnsPerLine) {
@@ -519,7 +543,7 @@ bool GxTextureText::DrawTextWrapBitmapFont(std::u16string_view text, const GxBit
 {
     std::string narrow;
     narrow.reserve(text.size());
-    for (char16_t c : text) narrow.push_back(static_cast<char>(GxWideCharToSingleByte(c)));
+    for (size_t i = 0; i < text.size();) narrow.push_back(static_cast<char>(GxWideCharToSingleByte(GxNextCodePoint(text, i))));
     return DrawTextWrapBitmapFontA(narrow, font, x, y, lineStartX, columnsPerLine, letterSpacing, lineSpacing, endX,
                                    endY, static_cast<char>(GxWideCharToSingleByte(lineFeed)));
 }

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "graphics/GxTexture.h"
 #include <memory>
 
@@ -24,8 +25,9 @@
 
 // The face of the engine's GDI-style text.
 inline constexpr char16_t GX_DEFAULT_FONT_FACE[] = u"ＭＳ ゴシック";
-// Largest size the rasteriser is asked for; larger requests draw at this size.
-constexpr int32_t GX_TEXT_MAX_FONT_SIZE = 64;
+// Largest size the rasteriser is asked for, the settings' largest font size; larger requests
+// draw at this size.
+constexpr int32_t GX_TEXT_MAX_FONT_SIZE = kGxBoundFontSizeMax;
 
 // A fixed-cell font in a texture: the cells of codes first..last, row by row, from the origin.
 // A code outside the range is drawn from the first cell.
@@ -93,7 +95,8 @@ public:
     const std::u16string& GetFontName() const { return m_FaceName; }
 
     // Rasterised text at (x, y), top-aligned by the font's ascent; the pen advances by width
-    // class x size / 2 per character. Size is cut to 64.
+    // class x size / 2 per character (a surrogate pair is one character). Size is cut to
+    // GX_TEXT_MAX_FONT_SIZE.
     virtual bool DrawText(std::u16string_view text, int32_t x, int32_t y, int32_t size, GxColor color,
                           int32_t* endX = nullptr, int32_t* endY = nullptr);
     // Narrow text of the ANSI code page: a one-byte character is half width, a two-byte one full.
@@ -146,10 +149,16 @@ public:
 protected:
     // One rasterised character with its top-left pen at (x, y), made to fit its cell (a glyph
     // wider than the cell is narrowed, not cut); blackBoxWidth receives the black box's width.
-    virtual void DrawChar(GxGlyphFont* font, const GxTextSurface& surface, char16_t ch, int32_t x, int32_t y,
+    virtual void DrawChar(GxGlyphFont* font, const GxTextSurface& surface, char32_t ch, int32_t x, int32_t y,
                           int32_t size, GxColor color, uint32_t* blackBoxWidth);
     virtual void DrawCharA(GxGlyphFont* font, const GxTextSurface& surface, uint32_t code, int32_t x, int32_t y,
                            int32_t size, GxColor color, uint32_t* blackBoxWidth);
+
+    // A glyph rendered into the zeroed work buffer by render(bufferSize, buffer), the buffer
+    // grown first to the glyph's cell, and to a glyph larger still when it asks (up to what the
+    // largest text size needs).
+    template <typename Render>
+    uint32_t RenderIntoBuffer(const GxTextCell& cell, Render render);
 
     // Gray block of the work buffer (rows sourcePitch apart) to (x, y), already cut to the
     // surface; sourceX/Y is the first source pixel used.

@@ -118,7 +118,10 @@ uint32_t GxTextureTextEx::Draw(uint32_t count, bool commands)
 {
     if (count == 0) return Remaining();
     while (m_Progress < m_Text.size()) {
-        char16_t c = m_Text[m_Progress];
+        // A surrogate pair is one character, drawn and counted as one.
+        size_t after = m_Progress;
+        const char32_t c = GxNextCodePoint(m_Text, after);
+        const auto units = static_cast<uint32_t>(after - m_Progress);
         if (commands && m_CommandHandler && c == m_CommandStart) {
             std::u16string_view rest = std::u16string_view(m_Text).substr(m_Progress + 1);
             uint32_t used = m_CommandHandler(this, rest, m_CommandEnd, 0);
@@ -151,7 +154,7 @@ uint32_t GxTextureTextEx::Draw(uint32_t count, bool commands)
         if (c == m_LineFeed) {
             m_PenY += m_LineSpacing + lineHeight;
             m_PenX = m_Layout.left;
-            ++m_Progress;
+            m_Progress += units;
             continue;
         }
         if (m_LetterSpacing + m_PenX + advance > m_Layout.right) {
@@ -159,7 +162,7 @@ uint32_t GxTextureTextEx::Draw(uint32_t count, bool commands)
             m_PenX = m_Layout.left;
         }
 
-        std::u16string_view one(&m_Text[m_Progress], 1);
+        std::u16string_view one(&m_Text[m_Progress], units);
         switch (m_FontKind) {
         case GXTEXTFONT_BITMAP:
             if (m_BitmapFont) DrawTextBitmapFont(one, m_BitmapFont, m_PenX, m_PenY);
@@ -174,7 +177,7 @@ uint32_t GxTextureTextEx::Draw(uint32_t count, bool commands)
             break;
         }
 
-        ++m_Progress;
+        m_Progress += units;
         m_PenX += m_LetterSpacing + advance;
         if (--count == 0) break;
     }

@@ -213,6 +213,18 @@ bool GxSeqBase::IsUnlocked1() { return g_MainScreenFlags.lockCount[0] == 0; }
 bool GxSeqBase::IsUnlocked2() { return g_MainScreenFlags.lockCount[1] == 0; }
 bool GxSeqBase::IsUnlocked3() { return g_MainScreenFlags.lockCount[2] == 0; }
 
+namespace {
+
+// The screen a task is part of: its nearest ancestor (itself included) that is a screen.
+GxTaskBase* ScreenOf(GxTaskBase* task)
+{
+    for (; task; task = task->GetParent())
+        if (task->IsKindOf(GxTaskKind::Sequence)) return task;
+    return nullptr;
+}
+
+}  // namespace
+
 bool GxSeqBase::IsUIInputEnabled(GxTaskUIBase* widget)
 {
     if (!widget) return false;
@@ -222,6 +234,10 @@ bool GxSeqBase::IsUIInputEnabled(GxTaskUIBase* widget)
     if (!widget->IsActionFinished()) return false;
     if (g_SystemDialogCount > 0 && widget->GetModalPriorityAll() < g_SystemDialogCount) return false;
     if (!m_Manager) return false;
+    // A system dialog (a widget of the persistent system screen) over this screen answers from the
+    // frame it is drawn; this screen's own widgets wait for its main phase (the end of its fade-in)
+    // and take nothing while a change of screen is pending.
+    if (g_SystemDialogCount > 0 && ScreenOf(widget) != this) return true;
     return m_Manager->IsMainStarted() && !m_Manager->IsChangeSequencePending();
 }
 

@@ -493,6 +493,11 @@ void SeqRukoMain::UpdateHolds(int64_t elapsed)
     if (data->m_Hold_EndOfVoice != 0 && !AnyStreamPlaying(kGxSoundChannelVoice, 4)) data->m_Hold_EndOfVoice = 0;
 }
 
+int32_t SeqRukoMain::MessageClickWord() const
+{
+    return m_MessageWindow && m_MessageWindow->IsClickWaiting() ? kHoldClick | kHoldSkip : 0;
+}
+
 bool SeqRukoMain::ReleaseHoldByInput(int32_t mask)
 {
     GxUserData* data = UserData();

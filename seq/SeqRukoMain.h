@@ -57,6 +57,9 @@ public:
     virtual bool ReleaseHoldByInput(int32_t mask);
     // Ends the hold words whose awaited event is over (elapsed in microseconds).
     virtual void UpdateHolds(int64_t elapsed);
+    // The click-wait word of the message window's own wait (a click or a skip ends it), 0 while
+    // it waits for none: the story stands still on its message as on a hold word.
+    int32_t MessageClickWord() const;
 
     // GxMainScreen (the operations not defined here are in SeqRukoMainOps.cpp).
     bool CaptureScreen() override;

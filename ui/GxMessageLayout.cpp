@@ -19,9 +19,22 @@ int32_t Saturate(int64_t v) { return GxMessageSaturate(v); }
 // A stored position as a whole number; NaN and values far outside the screen become 0.
 int64_t PixelOf(float f) { return f > -1.0e9f && f < 1.0e9f ? static_cast<int64_t>(f) : 0; }
 
-bool InList(const std::u16string* list, char16_t c)
+// Whether the character is one of the list's (a pair there is one character too).
+bool InList(const std::u16string* list, char32_t c)
 {
-    return c != 0 && list && list->find(c) != std::u16string::npos;
+    if (c == 0 || !list) return false;
+    std::u16string one;
+    GxAppendCodePoint(one, c);
+    return list->find(one) != std::u16string::npos;
+}
+
+// The character at p of the text's first n units, and the units it takes.
+char32_t CharAt(const std::u16string& t, int32_t p, int32_t n, int32_t& units)
+{
+    size_t i = static_cast<size_t>(p);
+    const char32_t c = GxNextCodePoint(std::u16string_view(t).substr(0, static_cast<size_t>(n)), i);
+    units = static_cast<int32_t>(i - static_cast<size_t>(p));
+    return c;
 }
 
 }  // namespace
@@ -48,7 +61,7 @@ GxUIOptions& GxMessageUserConfig()
     return uc ? *uc : defaults;
 }
 
-int32_t GxMessageCharPixelWidth(char16_t c, int32_t size)
+int32_t GxMessageCharPixelWidth(char32_t c, int32_t size)
 {
     return Saturate(static_cast<int64_t>(GxGetCharWidth(c)) * size / 2);
 }
@@ -226,7 +239,8 @@ bool GxMessageLayout::ProcessNextChar()
             const int32_t s = m_TextFontSize;
             int64_t baseWidth = 0;
             int32_t q = p;
-            while (at(q) != 0 && at(q) != m_RubySeparator) baseWidth += GxMessageCharPixelWidth(at(q++), s);
+            for (int32_t units = 0; at(q) != 0 && at(q) != m_RubySeparator; q += units)
+                baseWidth += GxMessageCharPixelWidth(CharAt(t, q, n, units), s);
             const int64_t x = std::max<int64_t>(0, int64_t{m_CursorX} - s / 2);
             // A group that could never be seen, or past the page's reading units, keeps no record;
             // its base is placed and its reading skipped all the same.
@@ -234,9 +248,13 @@ bool GxMessageLayout::ProcessNextChar()
                 GxMessageRubyElement ruby;
                 int64_t readingWidth = 0;
                 const size_t room = kGxBoundMessagePageRubyUnits - m_PageRubyUnits;
-                for (++q; at(q) != 0 && at(q) != m_RubyClose && ruby.m_Text.size() < room; ++q) {
-                    ruby.m_Text += at(q);
-                    readingWidth += GxMessageCharPixelWidth(at(q), m_RubyFontSize);
+                int32_t units = 0;
+                for (++q; at(q) != 0 && at(q) != m_RubyClose; q += units) {
+                    const char32_t c = CharAt(t, q, n, units);
+                    // A reading keeps whole characters.
+                    if (ruby.m_Text.size() + static_cast<size_t>(units) > room) break;
+                    GxAppendCodePoint(ruby.m_Text, c);
+                    readingWidth += GxMessageCharPixelWidth(c, m_RubyFontSize);
                 }
                 m_PageRubyUnits += std::max<size_t>(1, ruby.m_Text.size());
                 ruby.m_RubyCharWidth = Saturate(readingWidth);
@@ -301,7 +319,9 @@ bool GxMessageLayout::PlaceChar()
     const int32_t n = static_cast<int32_t>(std::min<size_t>(t.size(), std::numeric_limits<int32_t>::max()));
     int32_t& p = m_ProcessPos;
     if (p >= n || t[static_cast<size_t>(p)] == 0) return EndOfText();
-    const char16_t c = t[static_cast<size_t>(p)];
+    // A surrogate pair is one character: placed, timed and spaced once, never split by a break.
+    int32_t units = 0;
+    const char32_t c = CharAt(t, p, n, units);
     ++m_SpacedChars;
     m_LastSpacedX = m_CursorX;
     m_LastSpacedY = m_CursorY;
@@ -315,10 +335,11 @@ bool GxMessageLayout::PlaceChar()
         m_ShowChars.push_back(e);
     }
     if (m_Reveal) AddWait(m_CharWait);
-    ++p;
+    p += units;
     const int64_t s = m_TextFontSize, m = m_LetterMarginWidth, w = m_TextRegionWidth;
     m_CursorX = Saturate(static_cast<int64_t>(m_CursorX) + GxMessageCharPixelWidth(c, m_TextFontSize) + m);
-    const char16_t next = p < n ? t[static_cast<size_t>(p)] : u'\0';
+    int32_t nextUnits = 0;
+    const char32_t next = p < n ? CharAt(t, p, n, nextUnits) : U'\0';
     const bool kinsoku = !m_IgnoreKinsoku && !m_DisenableAutoNewline;
     // An opening bracket that would take the last full-width slot goes to the next line.
     if (m_CursorX + 2 * (s + m) >= w && kinsoku && InList(m_LineEndForbidden, next)) NewLine();
@@ -338,7 +359,7 @@ uint32_t GxMessageScaleAlpha(uint32_t argb, int32_t alpha)
 }
 
 void GxMessageDrawRubies(const GxMessageLayout& l, int32_t wrapPitch, const GxVector3& abs, const GxVector2& scale,
-                         bool useShadow, uint32_t rubyColor, uint32_t shadowColor, int32_t blend)
+                         bool useShadow, uint32_t rubyColor, uint32_t shadowColor, int32_t blend, int64_t clipBottom)
 {
     GxGDIFontMap* atlas = GxGetGDIFontMap(l.m_RubyFontIndex);
     if (!atlas) return;
@@ -353,7 +374,8 @@ void GxMessageDrawRubies(const GxMessageLayout& l, int32_t wrapPitch, const GxVe
             rx = 0;
             ry += wrapPitch;
         }
-        for (char16_t ch : ruby.m_Text) {
+        for (size_t i = 0; i < ruby.m_Text.size();) {
+            const char32_t ch = GxNextCodePoint(ruby.m_Text, i);
             const GxGlyphRecord glyph = atlas->GetGlyph(ch);
             const float x = static_cast<float>(l.m_TextRegionLeft + rx + r);
             const float y = static_cast<float>(l.m_TextRegionTop + ry);
@@ -363,10 +385,13 @@ void GxMessageDrawRubies(const GxMessageLayout& l, int32_t wrapPitch, const GxVe
                 ry += wrapPitch;
             }
             if (!glyph.texture) continue;
-            if (useShadow)
-                GxGraphics::DrawGlyph(glyph, (x + 1.0f) * scale.x + abs.x, (y + 1.0f) * scale.y + abs.y, scale,
+            const int64_t top = l.m_TextRegionTop + ry;
+            GxGlyphRecord shadow = glyph, cut = glyph;
+            if (useShadow && GxCutGlyphBelow(shadow, top + 1, clipBottom))
+                GxGraphics::DrawGlyph(shadow, (x + 1.0f) * scale.x + abs.x, (y + 1.0f) * scale.y + abs.y, scale,
                                       shadowColor, 0, blend);
-            GxGraphics::DrawGlyph(glyph, x * scale.x + abs.x, y * scale.y + abs.y, scale, rubyColor, 0, blend);
+            if (GxCutGlyphBelow(cut, top, clipBottom))
+                GxGraphics::DrawGlyph(cut, x * scale.x + abs.x, y * scale.y + abs.y, scale, rubyColor, 0, blend);
         }
     }
 }

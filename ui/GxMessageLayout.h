@@ -21,10 +21,10 @@
 struct GxUISettings;
 struct GxUIOptions;
 
-// One placed character.
+// One placed character (a code point: a surrogate pair is one).
 struct GxMessageCharElement
 {
-    char16_t m_Char = 0;
+    char32_t m_Char = 0;
     GxVector3 m_OffsetPos;             // pen position when placed (z = 0)
     uint32_t m_Color = 0xFFFFFFFFu;    // the current colour when placed
     bool m_ChangeColorFlag = false;    // a "%a(n)" colour was in force: drawn in m_Color
@@ -47,8 +47,8 @@ GxUIOptions& GxMessageUserConfig();
 // The value clamped to the 32-bit range: sizes and positions may come from settings and saves.
 int32_t GxMessageSaturate(int64_t v);
 
-// Pixel width of a code unit at a font size: (cells x size) / 2.
-int32_t GxMessageCharPixelWidth(char16_t c, int32_t size);
+// Pixel width of a character at a font size: (cells x size) / 2.
+int32_t GxMessageCharPixelWidth(char32_t c, int32_t size);
 
 // A font index outside 0..5 is logged (naming the class and operation) and replaced by def.
 int32_t GxMessageCheckFontIndex(int32_t index, int32_t def, const char* className, const char* operation);
@@ -63,10 +63,11 @@ class GxMessageLayout;
 
 // Draws the ruby groups from the atlas of the ruby font, each reading centred over its base and
 // wrapped at the region's right edge by wrapPitch; a one-pixel shadow first when useShadow. A
-// local point (x, y) is drawn at (x, y) x scale + abs.
+// local point (x, y) is drawn at (x, y) x scale + abs. Nothing is drawn at or below the local
+// clipBottom.
 void GxMessageDrawRubies(const GxMessageLayout& layout, int32_t wrapPitch, const GxVector3& abs,
                          const GxVector2& scale, bool useShadow, uint32_t rubyColor, uint32_t shadowColor,
-                         int32_t blend);
+                         int32_t blend, int64_t clipBottom = std::numeric_limits<int64_t>::max());
 
 class GxMessageLayout
 {
@@ -177,5 +178,5 @@ private:
     uint64_t m_SpacedChars = 0;
     int32_t m_LastSpacedX = 0;
     int32_t m_LastSpacedY = 0;
-    char16_t m_LastSpacedChar = 0;
+    char32_t m_LastSpacedChar = 0;
 };

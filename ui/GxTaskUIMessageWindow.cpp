@@ -217,7 +217,8 @@ void GxTaskUIMessageWindowFx::DrawCharsBitmap(const GxVector3& abs, const GxVect
     };
     for (const GxMessageCharElement& e : m_Layout.m_ShowChars) {
         if (!font->HasGlyph(e.m_Char)) continue;
-        const std::u16string one(1, e.m_Char);
+        std::u16string one;
+        GxAppendCodePoint(one, e.m_Char);
         // Centred in the cell its width class gives it at the text size.
         const float cell = static_cast<float>(GxGetCharWidth(e.m_Char)) * s * 0.5f;
         const float glyphWidth = static_cast<float>(font->GetGlyphWidth(e.m_Char));
@@ -243,14 +244,22 @@ bool GxTaskUIMessageWindowFx::WriteContent(GxContentWriterBase& w)
     GxTaskUIBase::WriteContent(w);
     const GxMessageLayout& l = m_Layout;
     w.WriteGxStringStdW("m_Text", m_Text);
-    w.WriteListBegin("m_ShowChars", "", static_cast<uint32_t>(l.m_ShowChars.size()));
+    // The stored form keeps UTF-16 units: a character above U+FFFF is two items of one place, its
+    // surrogates, which the reader joins again.
+    std::u16string units;
+    for (const GxMessageCharElement& e : l.m_ShowChars) GxAppendCodePoint(units, e.m_Char);
+    w.WriteListBegin("m_ShowChars", "", static_cast<uint32_t>(units.size()));
     for (const GxMessageCharElement& e : l.m_ShowChars) {
-        w.WriteListItemBegin();
-        w.WriteGxU16("m_Char", e.m_Char);
-        w.WriteGxVector3("m_OffsetPos", e.m_OffsetPos);
-        w.WriteGxU32("m_Color", e.m_Color);
-        w.WriteGxBool("m_ChangeColorFlag", e.m_ChangeColorFlag);
-        w.WriteListItemEnd();
+        std::u16string one;
+        GxAppendCodePoint(one, e.m_Char);
+        for (char16_t unit : one) {
+            w.WriteListItemBegin();
+            w.WriteGxU16("m_Char", unit);
+            w.WriteGxVector3("m_OffsetPos", e.m_OffsetPos);
+            w.WriteGxU32("m_Color", e.m_Color);
+            w.WriteGxBool("m_ChangeColorFlag", e.m_ChangeColorFlag);
+            w.WriteListItemEnd();
+        }
     }
     w.WriteListEnd();
     w.WriteListBegin("m_Rubies", "", static_cast<uint32_t>(l.m_Rubies.size()));
@@ -305,6 +314,7 @@ bool GxTaskUIMessageWindowFx::ReadContent(GxContentReaderBase& r)
     // failed item the stream is out of step, so the list keeps only the items read whole.
     uint32_t count = 0;
     l.m_ShowChars.clear();
+    bool highBefore = false;
     if (r.ReadListBegin("m_ShowChars", count)) {
         for (uint32_t i = 0; i < count; ++i) {
             const int errors = r.GetErrorCount();
@@ -318,8 +328,21 @@ bool GxTaskUIMessageWindowFx::ReadContent(GxContentReaderBase& r)
             r.ReadGxBool("m_ChangeColorFlag", e.m_ChangeColorFlag);
             r.ReadListItemEnd();
             if (r.GetErrorCount() != errors) break;
+            // A low surrogate after a high one is the second half of its character.
+            if (c >= 0xDC00 && c <= 0xDFFF && highBefore) {
+                char32_t& first = l.m_ShowChars.back().m_Char;
+                const char16_t pair[2] = {static_cast<char16_t>(first), static_cast<char16_t>(c)};
+                size_t at = 0;
+                first = GxNextCodePoint(std::u16string_view(pair, 2), at);
+                highBefore = false;
+                continue;
+            }
+            highBefore = false;
             // A save keeps no more of a page than the layout would; the rest is read past.
-            if (l.m_ShowChars.size() < kGxBoundMessagePageChars) l.m_ShowChars.push_back(e);
+            if (l.m_ShowChars.size() < kGxBoundMessagePageChars) {
+                l.m_ShowChars.push_back(e);
+                highBefore = c >= 0xD800 && c <= 0xDBFF;
+            }
         }
         r.ReadListEnd();
     }

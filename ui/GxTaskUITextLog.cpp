@@ -22,9 +22,10 @@ constexpr uint32_t kPointFilter = 1;
 
 // A line's text as far as it can be drawn: each character moves the pen on by a pixel at least,
 // so none past the first kGxBoundTextLogLineUnits is ever drawn.
+// A line keeps whole characters: a pair at the bound is left out, not halved.
 std::u16string KeptText(std::u16string text)
 {
-    if (text.size() > kGxBoundTextLogLineUnits) text.resize(kGxBoundTextLogLineUnits);
+    if (text.size() > kGxBoundTextLogLineUnits) text.resize(GxCutText(text, kGxBoundTextLogLineUnits).size());
     return text;
 }
 
@@ -193,7 +194,7 @@ int GxTaskUITextLogFx::Draw(int32_t param, int32_t layer)
     int32_t advanceSize = size;
     GxTextWalk walk;
     walk.letterSpacing = 1;
-    walk.advance = [](void* s, char16_t c) -> int64_t {
+    walk.advance = [](void* s, char32_t c) -> int64_t {
         return std::max<int64_t>(0, static_cast<int64_t>(GxGetCharWidth(c)) * *static_cast<int32_t*>(s) / 2);
     };
     walk.font = &advanceSize;

@@ -1,5 +1,8 @@
 #include "ui/GxTaskUITextWindow.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/DBUIModuleData.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
@@ -108,9 +111,12 @@ int GxTaskUITextWindowFx::Draw(int32_t param, int32_t layer)
     const GxVector2 scale(m_Visual.m_Scale.x, m_Visual.m_Scale.y);
     const int32_t alpha = m_Visual.m_Alpha;
     const uint32_t shadowColor = GxMessageScaleAlpha(m_ShadowColor, alpha);
+    // The text keeps to its region: a page taller than it (a large font, a long text) is cut at
+    // the region's bottom, so that windows stacked as rows (the back log's) never overlap.
+    const int64_t bottom = int64_t{m_Layout.m_TextRegionTop} + std::max(0, m_Layout.m_TextRegionHeight);
     if (m_RubyOn)
         GxMessageDrawRubies(m_Layout, GxMessageSaturate(int64_t{m_LineHeight} + m_Layout.m_RubyFontSize), abs, scale, m_UseShadow,
-                            GxMessageScaleAlpha(m_Layout.m_TextColor, alpha), shadowColor, m_Visual.m_BlendMode);
+                            GxMessageScaleAlpha(m_Layout.m_TextColor, alpha), shadowColor, m_Visual.m_BlendMode, bottom);
     if (GxGDIFontMap* atlas = GxGetGDIFontMap(m_Layout.m_TextFontIndex)) {
         const float left = static_cast<float>(m_Layout.m_TextRegionLeft);
         const float top = static_cast<float>(m_Layout.m_TextRegionTop) +
@@ -122,11 +128,15 @@ int GxTaskUITextWindowFx::Draw(int32_t param, int32_t layer)
             const GxGlyphRecord glyph = atlas->GetGlyph(e.m_Char);
             if (!glyph.texture) continue;
             const float x = left + e.m_OffsetPos.x, y = top + e.m_OffsetPos.y;
-            if (m_UseShadow)
-                GxGraphics::DrawGlyph(glyph, (x + 2.0f) * scale.x + abs.x, (y + 2.0f) * scale.y + abs.y, scale,
+            // A stored position far off (or not a number) draws nothing anyway.
+            const int64_t glyphTop = y > -1.0e9f && y < 1.0e9f ? static_cast<int64_t>(std::floor(y)) : 0;
+            GxGlyphRecord shadow = glyph, cut = glyph;
+            if (m_UseShadow && GxCutGlyphBelow(shadow, glyphTop + 2, bottom))
+                GxGraphics::DrawGlyph(shadow, (x + 2.0f) * scale.x + abs.x, (y + 2.0f) * scale.y + abs.y, scale,
                                       shadowColor, 0, kShadowBlend);
-            GxGraphics::DrawGlyph(glyph, x * scale.x + abs.x, y * scale.y + abs.y, scale,
-                                  GxMessageScaleAlpha(e.m_Color, alpha), 0, m_Visual.m_BlendMode);
+            if (GxCutGlyphBelow(cut, glyphTop, bottom))
+                GxGraphics::DrawGlyph(cut, x * scale.x + abs.x, y * scale.y + abs.y, scale,
+                                      GxMessageScaleAlpha(e.m_Color, alpha), 0, m_Visual.m_BlendMode);
         }
     }
     GxGraphics::EndScene();

@@ -44,6 +44,7 @@ void GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view
 {
     GxTextWalk walk;
     walk.fontSize = fontSize;
+    walk.lineSpacing = GxUITextLeading(fontSize);
     walk.wrap = true;
     walk.wrapWidth = clientWidth;
     walk.lineBreak = lineBreak;

@@ -22,10 +22,14 @@ char16_t GxUILineBreakChar();
 // One character placed by a layout, widget-local pixels.
 using GxUITextPlace = GxTextPlace;
 
+// The space between the lines of a block of widget text: a quarter of the size, so that the
+// lines of a wrapped caption or dialog text read apart.
+inline int32_t GxUITextLeading(int32_t fontSize) { return fontSize > 0 ? fontSize / 4 : 0; }
+
 // The block of a text button or text panel: the characters but the line breaks, in order, as
 // far as GxLayoutText lays them out (one page of what can show). Advance (width class x size) /
 // 2; a line breaks at the line-break character and once one more full cell would reach the
-// client width. With autoAlign a text without line breaks is centred on its width (at most the
+// client width, the next one size and the leading lower. With autoAlign a text without line breaks is centred on its width (at most the
 // client width); otherwise, and for a text longer than its page, it starts at the client left.
 std::vector<GxUITextPlace> GxUILayoutTextBlock(std::u16string_view text, int32_t fontSize, int32_t clientLeft,
                                               int32_t clientTop, int32_t clientWidth, int32_t autoAlign,

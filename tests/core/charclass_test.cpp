@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/GxCharClass.h"
 
 namespace {
@@ -48,7 +51,43 @@ TEST(CharClassTest, StringWidth)
     EXPECT_EQ(GxGetStringWidth(u"ab日"), 4);
     EXPECT_EQ(GxGetStringWidth(u""), 0);
     EXPECT_EQ(GxGetStringWidth(u"ｱｲｳ。"), 5);
-    EXPECT_EQ(GxGetStringWidth(u"\U0001F600"), 4);   // each half of a surrogate pair counts
+    EXPECT_EQ(GxGetStringWidth(u"\U0001F600"), 2);   // a surrogate pair is one full-width character
+    EXPECT_EQ(GxGetStringWidth(u"𠮷a"), 3);
+    EXPECT_EQ(GxGetStringWidth(u"\xD800" u"a"), 3);   // a lone surrogate is full width on its own
+}
+
+// The characters of a text: a high surrogate followed by a low one is one code point of two
+// units; any other unit, a lone or reversed surrogate included, is itself.
+TEST(CharClassTest, CodePointsOfUtf16)
+{
+    const struct
+    {
+        std::u16string text;
+        std::vector<char32_t> chars;
+    } cases[] = {
+        {u"", {}},
+        {u"a日", {U'a', U'日'}},
+        {u"𠮷野", {0x20BB7, U'野'}},
+        {u"\U0010FFFF\U00010000", {0x10FFFF, 0x10000}},
+        {u"\xD842", {0xD842}},                          // a high surrogate at the end
+        {u"\xD842" u"a", {0xD842, U'a'}},               // not followed by a low one
+        {u"\xDFB7\xD842", {0xDFB7, 0xD842}},            // reversed
+        {u"\xD842\xD842\xDFB7", {0xD842, 0x20BB7}},     // the second high one pairs
+    };
+    for (const auto& c : cases) {
+        std::vector<char32_t> got;
+        std::u16string back;
+        for (size_t i = 0; i < c.text.size();) {
+            const size_t at = i;
+            got.push_back(GxNextCodePoint(c.text, i));
+            EXPECT_EQ(i - at, GxCodePointUnits(got.back()) == 2 ? 2u : 1u);
+            GxAppendCodePoint(back, got.back());
+        }
+        EXPECT_EQ(got, c.chars);
+        EXPECT_EQ(back, c.text) << "the units come back as they were";
+    }
+    EXPECT_EQ(GxGetCharWidth(char32_t{0x20BB7}), 2);
+    EXPECT_EQ(GxGetCharWidth(char32_t{0x1F600}), 2);
 }
 
 TEST(CharClassTest, WideCharToSingleByte)

@@ -171,14 +171,14 @@ TEST_F(GlyphAtlas, SetFontEmptiesTheMapAndKeepsFaceOnClear)
     EXPECT_EQ(fake.outlines.size(), 1u);  // redrawn at the new size
 }
 
-TEST_F(GlyphAtlas, SizeAbove64KeepsTheCellButRendersAt64)
+TEST_F(GlyphAtlas, LargeSizesRenderAtTheirSize)
 {
     GxGDIFontMap map;
     map.SetFont(80, nullptr);
     GxGlyphRecord r = map.GetGlyph(u'あ');
     EXPECT_EQ(r.width, 80);
     EXPECT_EQ(r.height, 80);
-    EXPECT_EQ(fake.fonts.back().Height, 64);
+    EXPECT_EQ(fake.fonts.back().Height, 80);
     EXPECT_EQ(map.GetGlyph(u'い').left, 80);
 }
 

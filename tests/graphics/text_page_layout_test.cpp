@@ -57,7 +57,7 @@ TEST(TextPageLayout, PlacesAdvanceBreakAndWrap)
     // A font of its own widths, and the spacing between characters.
     GxTextWalk own;
     int32_t width = 7;
-    own.advance = [](void* f, char16_t) -> int64_t { return *static_cast<int32_t*>(f); };
+    own.advance = [](void* f, char32_t) -> int64_t { return *static_cast<int32_t*>(f); };
     own.font = &width;
     own.letterSpacing = 1;
     GxLayoutText(places, u"xyz", own);
@@ -94,8 +94,9 @@ TEST(TextPageLayout, ATextReadsAtMostItsUnits)
     EXPECT_TRUE(end.cut);
 }
 
-// A character made of two units is laid out whole or not at all, at either cut.
-TEST(TextPageLayout, TheCutNeverSplitsAPairOfUnits)
+// A surrogate pair is one character: one place, one advance, the last place of a full page;
+// the units' cut never splits it.
+TEST(TextPageLayout, APairIsOneCharacterAndTheCutNeverSplitsIt)
 {
     const std::u16string pair = u"\U0002000B";  // two units
     ASSERT_EQ(pair.size(), 2u);
@@ -104,9 +105,10 @@ TEST(TextPageLayout, TheCutNeverSplitsAPairOfUnits)
         text += pair + u"b";
         std::vector<GxTextPlace> places;
         const GxTextLayoutEnd end = GxLayoutText(places, text, Walk(0));
-        ASSERT_EQ(places.size(), kGxBoundMessagePageChars - 1);
-        EXPECT_EQ(places.back().c, u'a');
-        EXPECT_EQ(end.read, kGxBoundMessagePageChars - 1);
+        ASSERT_EQ(places.size(), kGxBoundMessagePageChars);
+        EXPECT_EQ(places.back().c, U'\U0002000B');
+        EXPECT_EQ(end.read, kGxBoundMessagePageChars + 1);
+        EXPECT_EQ(end.chars, kGxBoundMessagePageChars);
     }
     {
         std::u16string text(kGxBoundLaidOutTextUnits - 1, u'|');
@@ -117,12 +119,18 @@ TEST(TextPageLayout, TheCutNeverSplitsAPairOfUnits)
         EXPECT_EQ(end.read, kGxBoundLaidOutTextUnits - 1);
     }
     {
-        // Away from the cut the pair is laid out as it comes.
+        // Full width, one cell: the next character follows one full advance on.
         std::vector<GxTextPlace> places;
-        GxLayoutText(places, u"a" + pair, Walk(0));
-        ASSERT_EQ(places.size(), 3u);
-        EXPECT_EQ(places[1].c, pair[0]);
-        EXPECT_EQ(places[2].c, pair[1]);
+        const GxTextLayoutEnd end = GxLayoutText(places, u"a" + pair + u"b", Walk(24));
+        EXPECT_EQ(places, (std::vector<GxTextPlace>{{u'a', 0, 0}, {U'\U0002000B', 12, 0}, {u'b', 36, 0}}));
+        EXPECT_EQ(end.chars, 3u);
+        EXPECT_EQ(end.advanced, 48);
+    }
+    {
+        // A lone surrogate stays a character of its own.
+        std::vector<GxTextPlace> places;
+        GxLayoutText(places, std::u16string(u"a\xD800" u"b"), Walk(24));
+        EXPECT_EQ(places, (std::vector<GxTextPlace>{{u'a', 0, 0}, {0xD800, 12, 0}, {u'b', 36, 0}}));
     }
 }
 

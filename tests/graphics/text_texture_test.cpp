@@ -109,18 +109,35 @@ TEST_F(TextTexture, SpacesAdvanceWithoutWriting)
     EXPECT_EQ(ReadPixels(t), before);
 }
 
-TEST_F(TextTexture, SizeAbove64DrawsAt64)
+// Every size up to the settings' largest is drawn at its size, its glyph written whole however
+// large (the work buffer grows to it); a larger size draws at the largest.
+TEST_F(TextTexture, SizesUpToTheLargestDrawAtTheirSize)
 {
     GxTextureText t;
-    Make(t, 256, 128, GXFMT_A8R8G8B8, 0);
+    Make(t, 512, 512, GXFMT_A8R8G8B8, 0);
     int32_t endX = 0;
     ASSERT_TRUE(t.DrawText(u"AB", 10, 0, 80, 0xFFFFFFFF, &endX));
-    EXPECT_EQ(endX, 10 + 32 + 32);
+    EXPECT_EQ(endX, 10 + 40 + 40);
     ASSERT_FALSE(fake.fonts.empty());
-    EXPECT_EQ(fake.fonts.back().Height, 64);
+    EXPECT_EQ(fake.fonts.back().Height, 80);
     EXPECT_EQ(fake.fonts.back().Weight, 400);
     EXPECT_EQ(fake.fonts.back().CharSet, GX_SHIFTJIS_CHARSET);
     EXPECT_EQ(fake.fonts.back().FaceName, u"ＭＳ ゴシック");
+
+    // A full-width block of the largest size: 255 x 383 levels, far past the first buffer.
+    ASSERT_TRUE(t.Fill(0));
+    ASSERT_TRUE(t.DrawText(u"あ", 0, 0, kGxBoundFontSizeMax, 0xFFFFFFFF, &endX));
+    EXPECT_EQ(fake.fonts.back().Height, kGxBoundFontSizeMax);
+    EXPECT_EQ(endX, kGxBoundFontSizeMax);
+    const auto px = ReadPixels(t);
+    const int32_t ascent = gxtest::FakeRasterizer::AscentFor(kGxBoundFontSizeMax);
+    EXPECT_EQ(PixelAt(px, t, 0, 0) >> 24, 0xFFu);
+    EXPECT_EQ(PixelAt(px, t, kGxBoundFontSizeMax - 1, ascent - 1) >> 24, 0xFFu) << "the block's last pixel";
+    EXPECT_EQ(PixelAt(px, t, kGxBoundFontSizeMax - 1, ascent) >> 24, 0u) << "below the baseline";
+    ASSERT_TRUE(t.DrawText(u"A", 0, 0, 600, 0xFFFFFFFF, &endX));
+    EXPECT_EQ(fake.fonts.back().Height, kGxBoundFontSizeMax);
+    EXPECT_EQ(endX, kGxBoundFontSizeMax / 2);
+
     t.SetFontName(u"IPAGothic");
     ASSERT_TRUE(t.DrawText(u"A", 0, 0, 12, 0xFFFFFFFF));
     EXPECT_EQ(fake.fonts.back().Height, 12);

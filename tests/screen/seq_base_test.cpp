@@ -329,6 +329,40 @@ TEST_F(SeqBaseTest, InputGate)
     }
 }
 
+// A system dialog over a screen that is still fading in, or about to be left, answers at once:
+// the screen's own widgets wait for its main phase, the dialog of the system screen does not.
+TEST_F(SeqBaseTest, ASystemDialogAnswersBeforeTheScreensMainPhase)
+{
+    Enter(screen);
+    GxTaskUIButtonIs* own = new GxTaskUIButtonIs(screen, nullptr, nullptr, 0);
+    g_SystemDialogCount = 1;
+    shutdown->SetModalFlag(true);
+    shutdown->SetModalPriority(1);
+    own->SetModalFlag(true);
+    own->SetModalPriority(1);
+    const struct
+    {
+        const char* what;
+        bool mainStarted, pending;
+    } phases[] = {{"main phase", true, false}, {"fading in", false, false}, {"change pending", true, true}};
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.what);
+        if (phase.pending) ASSERT_TRUE(manager.ChangeSequence(other, 0));
+        manager.SetMainStarted(phase.mainStarted);
+        EXPECT_TRUE(screen->IsUIInputEnabled(shutdownNo));
+        EXPECT_TRUE(screen->IsUIInputEnabled(shutdownYes));
+        EXPECT_EQ(screen->IsUIInputEnabled(own), phase.mainStarted && !phase.pending);
+    }
+    // Without an open dialog the system screen's widgets take no input before the main phase.
+    g_SystemDialogCount = 0;
+    manager.SetMainStarted(false);
+    EXPECT_FALSE(screen->IsUIInputEnabled(shutdownNo));
+    // Nor one of a dialog below the topmost.
+    g_SystemDialogCount = 2;
+    manager.SetMainStarted(true);
+    EXPECT_FALSE(screen->IsUIInputEnabled(shutdownNo));
+}
+
 TEST_F(SeqBaseTest, InputGateOpensInTheUpdateAfterAFadeInEnds)
 {
     Enter(screen);

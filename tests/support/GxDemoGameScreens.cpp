@@ -236,7 +236,7 @@ void SystemRows(Tables& t, Sets& sets)
     t.Module(18, "btn_cancel", "ui_common", "btn_cancel", 120, 40);
     t.Module(45, "tip_help", "ui_common", "tip", 64, 64, 1);
     std::vector<UIImageSpec> common;
-    common.push_back(ImageOf(u"dlg.png", Plate(480, 200, 0xF0182838u, 0xFFA0C0FFu)));
+    common.push_back(ImageOf(u"dlg.png", Plate(480, 200, 0xFF182838u, 0xFFA0C0FFu)));
     {
         // The tip's frame: 4 x 4 cells of 16 pixels, a light border round a dark inside.
         TestPicture tip(64, 64, 0xF0203048u);

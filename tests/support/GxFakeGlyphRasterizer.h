@@ -32,7 +32,7 @@ struct FakeGlyph
 class FakeRasterizer : public GxGlyphRasterizer
 {
 public:
-    std::map<char16_t, FakeGlyph> glyphs;
+    std::map<char32_t, FakeGlyph> glyphs;
     std::vector<GxLogFont> fonts;   // every font asked for
     std::vector<uint32_t> outlines; // every character rendered (after the narrow conversion)
     bool failCreate = false;
@@ -66,7 +66,7 @@ private:
             if (format != GX_GGO_GRAY8_BITMAP) return GX_GDI_ERROR;
             m_Owner->outlines.push_back(ch);
             FakeGlyph g;
-            auto it = m_Owner->glyphs.find(static_cast<char16_t>(ch));
+            auto it = m_Owner->glyphs.find(static_cast<char32_t>(ch));
             if (it != m_Owner->glyphs.end()) {
                 g = it->second;
             } else {

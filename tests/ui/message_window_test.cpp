@@ -158,7 +158,7 @@ TEST_F(MessageWindowTest, FontIndicesOutsideTheTableFallBackToTheDefaults)
 struct Placed
 {
     int index;  // into the placed characters
-    char16_t c;
+    char32_t c;
     int x, y;
 };
 
@@ -202,6 +202,18 @@ TEST_F(MessageWindowTest, LayoutTable)
         {"commands inside the base are characters", u"≪%r／あ≫", false, false, 2,
          {{0, u'%', 0, 0}, {1, u'r', 15, 0}}},
         {"an empty base shows no reading", u"≪／かな≫い", false, false, 1, {{0, u'い', 0, 0}}},
+        // A surrogate pair is one full-width character wherever it stands.
+        {"a pair is one character", u"𠮷野", false, false, 2, {{0, U'𠮷', 0, 0}, {1, U'野', 27, 0}}},
+        {"a pair ends a line and begins the next", line28 + u"𠮷𩸽い", false, false, 31,
+         {{28, U'𠮷', 756, 0}, {29, U'𩸽', 0, 35}, {30, U'い', 27, 35}}},
+        {"a full stop after a pair hangs", line28 + u"𠮷。い", false, false, 31,
+         {{28, U'𠮷', 756, 0}, {29, U'。', 783, 0}, {30, U'い', 0, 35}}},
+        {"a bracket before a pair leaves the last slot", line28 + u"「𠀋", false, false, 30,
+         {{28, U'「', 0, 35}, {29, U'𠀋', 27, 35}}},
+        {"no automatic break keeps pairs on the line", Repeat(u"𠮷", 31), false, true, 31, {{30, U'𠮷', 810, 0}}},
+        {"a pair in a ruby base", u"≪𠮷野／よしの≫家", false, false, 3,
+         {{0, U'𠮷', 0, 0}, {1, U'野', 27, 0}, {2, U'家', 54, 0}}},
+        {"%% before a pair shows it", u"%𠮷あ", false, false, 2, {{0, U'𠮷', 0, 0}, {1, U'あ', 27, 0}}},
     };
     GxTaskUIMessageWindowFx* w = Make();
     for (const LayoutCase& c : cases) {
@@ -356,6 +368,26 @@ TEST_F(MessageWindowTest, ClickWaitAndEndInFrames)
     EXPECT_TRUE(w->IsClickWaiting());  // the end, with the auto click wait
     EXPECT_EQ(w->GetRestCharCount(), 0u);
     EXPECT_TRUE(w->ProcessClick());
+}
+
+// The reveal places a surrogate pair whole: one step, one character's wait, its two units read.
+TEST_F(MessageWindowTest, TheRevealPlacesAPairWhole)
+{
+    GxTaskUIMessageWindowFx* w = Make();
+    w->SetMessage(u"𠮷い𩸽", true, false, false, false);
+    const int32_t wait = GxMessageUserConfig().m_TextWaitTime;
+    const std::vector<std::pair<int32_t, uint32_t>> steps = {{2, 1}, {3, 2}, {5, 3}};
+    for (const auto& [pos, count] : steps) {
+        const int32_t before = w->GetWaitTimeLeft();
+        w->ProcessNextChar();
+        EXPECT_EQ(w->GetProcessPos(), pos);
+        EXPECT_EQ(w->GetShowCharCount(), count);
+        EXPECT_EQ(w->GetWaitTimeLeft() - before, wait) << "one character's wait";
+    }
+    EXPECT_EQ(w->GetShowChars()[0].m_Char, U'𠮷');
+    EXPECT_EQ(w->GetShowChars()[2].m_Char, U'𩸽');
+    EXPECT_EQ(w->GetShowChars()[2].m_OffsetPos.x, 54.0f);
+    EXPECT_EQ(w->GetRestCharCount(), 0u);
 }
 
 TEST_F(MessageWindowTest, ClickMidRevealShowsUpToTheNextClickWait)
@@ -648,9 +680,9 @@ TEST_F(MessageWindowTest, BitmapFontNamedButNotLoadedDrawsFromTheAtlas)
 // ---- A message longer than any window ----
 
 // The records a layout keeps, as comparable tuples.
-std::vector<std::tuple<char16_t, float, float, uint32_t>> Records(const std::vector<GxMessageCharElement>& chars)
+std::vector<std::tuple<char32_t, float, float, uint32_t>> Records(const std::vector<GxMessageCharElement>& chars)
 {
-    std::vector<std::tuple<char16_t, float, float, uint32_t>> out;
+    std::vector<std::tuple<char32_t, float, float, uint32_t>> out;
     for (const auto& e : chars) out.emplace_back(e.m_Char, e.m_OffsetPos.x, e.m_OffsetPos.y, e.m_Color);
     return out;
 }
@@ -812,6 +844,49 @@ TEST_P(MessageWindowSaveTest, SaveDuringAClickWaitRestoresAndContinues)
     }
     ExpectSameLayout(a, b);
     EXPECT_TRUE(b->ProcessClick());
+}
+
+// A page holding characters above U+FFFF is stored as UTF-16 units, a character of two units as
+// two items of one place, and read back whole; a save whose pair's two items lie apart (as one
+// made when each unit was its own record) reads as the one character at the first's place.
+TEST_P(MessageWindowSaveTest, APageOfPairsRoundTripsAsUnits)
+{
+    GxTaskUIMessageWindowFx* a = Make(800, u"$A");
+    a->SetMessage(u"𠮷野%a(0xFF0000)𩸽%r%c𠀋", true, false, false, false);
+    EXPECT_TRUE(a->FlushMessage(false, false));
+    ASSERT_EQ(a->GetShowCharCount(), 3u);
+    std::string bytes =
+        GxContentWriteToString(GetParam(), [&](GxContentWriterBase& w) { ASSERT_TRUE(a->WriteContent(w)); });
+    GxTaskUIMessageWindowFx* b = Make(800, u"$B");
+    ASSERT_TRUE(Restore(b, bytes)) << h.Log().Joined();
+    ExpectSameLayout(a, b);
+    EXPECT_EQ(b->GetShowChars()[2].m_Char, U'𩸽');
+
+    bytes = GxContentWriteToString(GetParam(), [&](GxContentWriterBase& w) {
+        a->GxTaskUIBase::WriteContent(w);
+        w.WriteGxStringStdW("m_Text", u"𠮷い");
+        const std::u16string units = u"𠮷い\xDC00";  // a lone low surrogate stays one
+        w.WriteListBegin("m_ShowChars", "", static_cast<uint32_t>(units.size()));
+        for (size_t i = 0; i < units.size(); ++i) {
+            w.WriteListItemBegin();
+            w.WriteGxU16("m_Char", units[i]);
+            w.WriteGxVector3("m_OffsetPos", GxVector3(23.0f * static_cast<float>(i), 0.0f, 0.0f));
+            w.WriteGxU32("m_Color", 0xFFFFFFFFu);
+            w.WriteGxBool("m_ChangeColorFlag", false);
+            w.WriteListItemEnd();
+        }
+        w.WriteListEnd();
+        w.WriteListBegin("m_Rubies", "", 0);
+        w.WriteListEnd();
+    });
+    GxTaskUIMessageWindowFx* c = Make(800, u"$C");
+    Restore(c, bytes);  // the rest of the window is missing
+    ASSERT_EQ(c->GetShowCharCount(), 3u);
+    EXPECT_EQ(c->GetShowChars()[0].m_Char, U'𠮷');
+    EXPECT_EQ(c->GetShowChars()[0].m_OffsetPos.x, 0.0f);
+    EXPECT_EQ(c->GetShowChars()[1].m_Char, U'い');
+    EXPECT_EQ(c->GetShowChars()[1].m_OffsetPos.x, 46.0f);
+    EXPECT_EQ(c->GetShowChars()[2].m_Char, char32_t{0xDC00});
 }
 
 TEST_P(MessageWindowSaveTest, StoredFaultsAreMended)

@@ -270,6 +270,9 @@ TEST_F(TextLogTest, RowsDrawIconsThenTextWithOnePixelBetweenCharacters)
     EXPECT_EQ(huge.size(), static_cast<size_t>(2 * 1024 / 8));
     // The line keeps no more than can be drawn: a pixel at least for each character.
     EXPECT_EQ(log->GetLines().back().m_Text.size(), kGxBoundTextLogLineUnits);
+    // A surrogate pair across the bound is left out whole, never halved.
+    log->AddText((std::u16string(kGxBoundTextLogLineUnits - 1, u'W') + u"𠮷X").c_str(), u"", 0);
+    EXPECT_EQ(log->GetLines().back().m_Text, std::u16string(kGxBoundTextLogLineUnits - 1, u'W'));
 }
 
 TEST_F(TextLogTest, FontsFromTheModuleAndRefusedIndices)

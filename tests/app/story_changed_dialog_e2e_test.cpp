@@ -1,0 +1,65 @@
+// The dialog that refuses a save made before the story changed: its three lines set a full line
+// apart, and its panel covers the plates below it (no plate text shows through).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
+#include "tests/support/GxDemoGame.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+namespace story_changed_dialog_e2e {
+
+namespace fs = std::filesystem;
+
+TEST(StoryChangedDialogE2E, ThreeLinesApartOverACoveringPanel)
+{
+    DemoCopy demo;
+    Input first;
+    SaveToSlot1AndQuickSave(first, PlayToTheFifthLine(first));
+    ASSERT_EQ(demo.Play(first, 420).status, 0);
+    // The first line changed: every save below it stands on a story that is no more.
+    std::string story;
+    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
+    const std::string line = "ようこそ、gxengineのデモへ。";
+    const size_t at = story.find(line);
+    ASSERT_NE(at, std::string::npos);
+    story.replace(at, line.size(), "ようこそ、新しいデモへ。");
+    ReplaceDemoStory(demo, story);
+
+    Input in = LoadSlot1();
+    in.Shot(160, demo.root / "refused.png");
+    const RunResult r = demo.Play(in, 165);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shot s;
+    ASSERT_TRUE(ReadShot(demo.root / "refused.png", s));
+
+    // The text's lines: bands of rows with ink in the dialog's text region, each apart from the
+    // next by a clear gap of a quarter of the size or so (a size of 23: 5 rows at least).
+    const uint32_t x0 = kDialogTextLeft, x1 = kDialogTextLeft + kDialogTextWidth;
+    std::vector<std::pair<uint32_t, uint32_t>> bands;
+    for (uint32_t y = kDialogTextTop; y < kDialogTextTop + kDialogTextHeight; ++y) {
+        if (s.Bright(x0, y, x1, y + 1) == 0) continue;
+        if (!bands.empty() && bands.back().second + 1 == y) bands.back().second = y;
+        else bands.emplace_back(y, y);
+    }
+    ASSERT_EQ(bands.size(), 3u) << "three lines";
+    for (size_t i = 0; i + 1 < bands.size(); ++i)
+        EXPECT_GE(bands[i + 1].first - bands[i].second - 1, 5u) << "the gap below line " << i;
+    EXPECT_LT(bands.back().second, static_cast<uint32_t>(kDialogTextTop + kDialogTextHeight - 1)) << "the last line whole";
+
+    // Below the text and beside the button the panel is one colour: the plates' texts under it
+    // (slot 1's excerpt, slot 2's "データがありません") do not show through.
+    const uint32_t panel = s.At(kDialogTextLeft + 4, kDialogTextTop + kDialogTextHeight + 4);
+    int other = 0;
+    for (uint32_t y = kDialogTextTop + kDialogTextHeight; y < 164 + 200 - 2; ++y)
+        for (uint32_t x = 272 + 2; x < kDialogOkX - 62; ++x) other += s.At(x, y) != panel;
+    EXPECT_EQ(other, 0);
+}
+
+}  // namespace story_changed_dialog_e2e
