@@ -1,0 +1,262 @@
+// What a hostile story makes the engine build, not load, run by the program itself and held
+// against the untouched demo of the same run: a motion that shows itself in each of its layers,
+// a loop that queues actions without waiting, timed background changes each taking a capture of
+// the screen while the texture budget is full. Each stops at its bound with one line, however
+// long the story keeps asking, and the program's memory stays near the demo's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/GxBounds.h"
+#include "layer/GxNcProject.h"
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
+#include "tests/support/GxDemoGame.h"
+#include "tests/support/GxGamePackage.h"
+#include "tests/support/GxNcWriter.h"
+#include "tests/support/GxPackWriter.h"
+#include "tests/support/GxPictureWriter.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+// A namespace of its own: the unity build batches this file with others.
+namespace budget_made_e2e {
+
+namespace fs = std::filesystem;
+
+constexpr long kMiBInKiB = 1024;
+
+size_t CountHolding(const std::vector<std::string>& lines, const std::string& part)
+{
+    size_t n = 0;
+    for (const std::string& l : lines) n += l.find(part) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+// ---- a motion that shows itself ----
+
+// Motion "g"/"m" of `layers` layers, each showing motion "g"/"m" itself from its first frame: the
+// nesting depth alone would stop it after layers + layers^2 + ... + layers^5 layer snapshots.
+std::string SelfShowingProject(int layers)
+{
+    GxNcProjectEx p;
+    p.m_ProjectName = u"self";
+    GxNcMotion& motion = GxNcAddMotion(GxNcAddMotionGroup(p, u"g"), u"m", 60);
+    for (int l = 0; l < layers; ++l) {
+        const std::u16string name = u"l" + std::u16string(1, char16_t(u'a' + l));
+        GxNcLayer& layer = GxNcAddLayer(motion, name);
+        GxNcImageKey key;
+        key.m_MotionGroupName = u"g";
+        key.m_MotionName = u"m";
+        key.m_Width = key.m_Height = 64;
+        layer.m_ImageTrack.push_back(key);
+        GxNcAddTreeNode(motion, nullptr, name);
+    }
+    return GxNcProjectToBytes(p, GxContentForm::Binary);
+}
+
+struct MotionRow
+{
+    const char* name;
+    int layers;
+    bool shown;  // its snapshots fit the motion budget's share for one motion
+};
+
+// The first line from frame 75 shows the character; the line waits for its click until the quit.
+constexpr int kMotionShot = 200, kMotionQuitKey = 210, kMotionQuitYes = 240, kMotionLimit = 500;
+
+Input MotionInput(const DemoCopy& demo)
+{
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    in.Shot(kMotionShot, demo.root / "motion.png").Key(kMotionQuitKey, "Escape");
+    in.Click(kMotionQuitYes, kDialogYesX, kDialogButtonY);
+    return in;
+}
+
+TEST(BudgetMadeE2E, AMotionThatShowsItselfIsSaidAtLoadAndShownOnlyWithinItsShareOfTheMotionBudget)
+{
+    const MotionRow rows[] = {
+        // 4 + 16 + 64 + 256 + 1024 snapshots: about 1 MiB.
+        {"four layers", 4, true},
+        // 16 + 256 + ... + 16^5: over a million, some 700 MiB.
+        {"sixteen layers", 16, false},
+    };
+    DemoCopy plain;
+    const MeasuredRun untouched = PlayMeasured(plain, MotionInput(plain), kMotionLimit);
+    ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
+    const FrameReportLine plainReport = ReadFrameReport(untouched.run.err);
+
+    for (const MotionRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        DemoCopy hostile;
+        ASSERT_TRUE(GxNcWriteFileBytes((hostile.game / "gnc" / "self.gnc").string(), SelfShowingProject(row.layers)));
+        std::string characters;
+        ASSERT_TRUE(ReadFile(hostile.game / "data" / "db_rukochar.txt", characters));
+        characters += "2\tself\t1\tcg/stand/ruko/\tself.gnc\t\t0\tshows itself\n";
+        WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
+        ReplaceDemoStory(hostile, "*MAIN\nfin(0)\nbg(\"sky\", 0)\nsp.lnc(\"self\", \"g\", \"m\")\n"
+                                  "msg(\"自分を映す動き。\")\nmsg(\"次の行です。\")\n");
+        if (HasFatalFailure()) return;
+
+        const MeasuredRun run = PlayMeasured(hostile, MotionInput(hostile), kMotionLimit);
+        EXPECT_EQ(run.run.status, 0) << run.run.err;
+        EXPECT_GT(run.frames, kMotionQuitYes) << "the main loop kept going";
+        EXPECT_LT(run.frames, kMotionLimit) << "the quit dialog ended the run";
+
+        // The cycle is said once when the project loads; a motion whose snapshots do not fit is
+        // refused with one line naming it, and nothing else is said.
+        const std::vector<std::string> errors = hostile.ErrorLog();
+        const std::string all = Joined(errors);
+        EXPECT_EQ(CountHolding(errors, "motion m names itself(through m)"), 1u) << all;
+        EXPECT_EQ(CountHolding(errors, "over the motion budget("), row.shown ? 0u : 1u) << all;
+        if (!row.shown) {
+            EXPECT_EQ(CountHolding(errors, "gnc/self.gnc:g/m"), 1u) << all;
+        }
+        EXPECT_EQ(errors.size(), row.shown ? 1u : 2u) << all;
+
+        // Its snapshots stay within the share of one motion (32 MiB), and their evaluation every
+        // frame is charged as work within the frame's budget.
+        const long share = long(kGxBoundMotionHeldBytes / kGxBoundMotionSnapShotShareDivisor / 1024);
+        EXPECT_LT(run.run.peakRssKb, untouched.run.peakRssKb + share + 64 * kMiBInKiB)
+            << "untouched " << untouched.run.peakRssKb << " KiB";
+        const FrameReportLine f = ReadFrameReport(run.run.err);
+        EXPECT_LE(f.mostWork, f.workBudget) << run.run.err;
+        if (row.shown) {
+            // 1,364 layer snapshots evaluated in every frame.
+            EXPECT_GE(f.mostWork, 1364 * (long long)kGxWorkPerMotionLayer) << run.run.err;
+        }
+
+        // The story goes on: its line shows.
+        Shot s;
+        ASSERT_TRUE(ReadShot(hostile.root / "motion.png", s)) << run.run.err;
+        EXPECT_GT(s.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the line";
+
+        std::printf("self-showing motion of %d layers: untouched %ld KiB (most work %lld), hostile %ld KiB (most work "
+                    "%lld of %lld), %zu lines\n",
+                    row.layers, untouched.run.peakRssKb, plainReport.mostWork, run.run.peakRssKb, f.mostWork,
+                    f.workBudget, errors.size());
+    }
+}
+
+// ---- actions queued without waiting ----
+
+TEST(BudgetMadeE2E, ALoopQueueingActionsWithoutWaitingStopsAtTheBoundWithOneLine)
+{
+    constexpr int kFrames = 2400;
+    DemoCopy plain;
+    ReplaceDemoStory(plain, "*MAIN\nbg(\"sky\", 0)\n*L\nwa.time(1000)\njump(\"L\")\n");
+    const MeasuredRun untouched = PlayMeasured(plain, ToTheStory(), kFrames, {"GX_FRAME_CHECK=0"});
+    ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
+
+    // Each pass queues a move of 1000 s on the background and a flash (three actions) of as long:
+    // none ends within the run.
+    DemoCopy hostile;
+    ReplaceDemoStory(hostile, "*MAIN\nbg(\"sky\", 0)\n*L\nbg.act_move(1, 1, 1000000)\nflash(1000000, 1000000)\n"
+                              "jump(\"L\")\n");
+    if (HasFatalFailure()) return;
+    const MeasuredRun run = PlayMeasured(hostile, ToTheStory(), kFrames, {"GX_FRAME_CHECK=0"});
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_EQ(run.frames, kFrames) << "the main loop kept going";
+
+    // The script's work spans frames (its notices are no refusal); the actions past the bound are
+    // refused with one line.
+    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
+    const std::string all = Joined(errors);
+    EXPECT_EQ(CountHolding(errors, "Error/GxTaskActor::AddAction too many actions queued("), 1u) << all;
+    EXPECT_EQ(errors.size(), 1u) << all;
+    // 16,384 actions held at most take a few MiB.
+    EXPECT_LT(run.run.peakRssKb, untouched.run.peakRssKb + 64 * kMiBInKiB)
+        << "untouched " << untouched.run.peakRssKb << " KiB";
+    std::printf("actions queued for %d frames: untouched %ld KiB, hostile %ld KiB, %zu lines\n", kFrames,
+                untouched.run.peakRssKb, run.run.peakRssKb, errors.size());
+}
+
+// ---- screen captures with the texture budget full ----
+
+// A picture of one opaque colour, a side a multiple of 8: a few KiB of PNG whatever its size.
+void WriteFlatPicture(const fs::path& file, uint32_t side, uint32_t color)
+{
+    gxtest::PngSpec spec;
+    spec.width = spec.height = side;
+    spec.colorType = 3;
+    spec.bitDepth = 1;
+    spec.palette = {color};
+    spec.rows.assign(size_t{side} * side / 8, 0);
+    fs::create_directories(file.parent_path());
+    const std::vector<uint8_t> png = gxtest::WritePng(spec);
+    ASSERT_TRUE(GxPackWriter::WriteFile(file.string(), png.data(), png.size()));
+}
+
+TEST(BudgetMadeE2E, TimedBackgroundChangesWithTheTextureBudgetFullSayTheRefusedCaptureOnce)
+{
+    constexpr int kFrames = 600;
+    constexpr uint32_t kTinyColor = 0xFF20C020u;
+    // Seventeen characters of 8192 x 8192 down to 512 x 512 (each side 2^-1/4 of the last) fill
+    // the texture budget, those that do not fit refused one line each; then the story changes its
+    // background in 10 ms without end, each change asking for a capture of the screen.
+    const auto story = [](int characters) {
+        std::string s = "*MAIN\nfin(0)\nbg(\"sky\", 0)\n";
+        for (int i = 1; i <= characters; ++i) s += "sp.lcg(\"c" + std::to_string(i) + "\", \"p\", \"M\", \"B\")\n";
+        return s + "*L\nbg(\"tiny\", 10, \"\", 0, 0, \"\", 1)\njump(\"L\")\n";
+    };
+    const auto input = [](const DemoCopy&) { return ToTheStory(); };
+
+    DemoCopy plain;
+    WriteFlatPicture(plain.game / "cg" / "bg" / "tiny.png", 64, kTinyColor);
+    ReplaceDemoStory(plain, story(0));
+    if (HasFatalFailure()) return;
+    const MeasuredRun untouched = PlayMeasured(plain, input(plain), kFrames, {"GX_FRAME_CHECK=0"});
+    ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
+    EXPECT_TRUE(plain.ErrorLog().empty()) << Joined(plain.ErrorLog());
+
+    DemoCopy hostile;
+    WriteFlatPicture(hostile.game / "cg" / "bg" / "tiny.png", 64, kTinyColor);
+    std::string characters;
+    ASSERT_TRUE(ReadFile(hostile.game / "data" / "db_rukochar.txt", characters));
+    for (int i = 1; i <= 17; ++i) {
+        const std::string n = std::to_string(i);
+        const uint32_t side = uint32_t(8192.0 * std::pow(2.0, -(i - 1) / 4.0)) / 8 * 8;
+        WriteFlatPicture(hostile.game / "cg" / "stand" / ("c" + n) / "p.png", side, 0xFF400040u);
+        if (HasFatalFailure()) return;
+        characters += std::to_string(i + 1) + "\tc" + n + "\t1\tcg/stand/c" + n + "/\t\t\t0\tfills the budget\n";
+    }
+    WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
+    ReplaceDemoStory(hostile, story(17));
+    if (HasFatalFailure()) return;
+    const MeasuredRun run = PlayMeasured(hostile, input(hostile), kFrames, {"GX_FRAME_CHECK=0"});
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_EQ(run.frames, kFrames) << "the main loop kept going";
+
+    // Each character refused is one line; the capture refused at every change is one line in
+    // all, not one a frame.
+    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
+    const std::string all = Joined(errors);
+    const size_t characterLines = CountHolding(errors, "Error/Texture CreateTexture over the texture budget(Name:\"cg/stand/c");
+    const size_t captureLines = CountHolding(errors, "Surface CreateScratch");
+    EXPECT_GE(characterLines, 1u) << all;
+    EXPECT_EQ(captureLines, 1u) << all;
+    EXPECT_EQ(CountHolding(errors, "Error/Surface CreateScratch over the texture budget(Name:\"\""), 1u) << all;
+    EXPECT_EQ(errors.size(), characterLines + captureLines) << all;
+    EXPECT_LT(run.run.peakRssKb, untouched.run.peakRssKb + 1536 * kMiBInKiB)
+        << "untouched " << untouched.run.peakRssKb << " KiB";
+
+    std::printf("capture loop with the texture budget full: untouched %ld KiB, hostile %ld KiB, %zu lines (%zu "
+                "characters, %zu captures)\n",
+                untouched.run.peakRssKb, run.run.peakRssKb, errors.size(), characterLines, captureLines);
+}
+
+}  // namespace budget_made_e2e
