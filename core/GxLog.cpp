@@ -389,9 +389,27 @@ std::u16string_view GxCutText(std::u16string_view text, size_t maxUnits)
     return text.substr(0, n);
 }
 
+namespace {
+thread_local GxLogGather* t_Gather = nullptr;
+}  // namespace
+
+GxLogGather::GxLogGather() : m_Outer(t_Gather) { t_Gather = this; }
+GxLogGather::~GxLogGather() { t_Gather = m_Outer; }
+
+void GxLogGather::Add(std::u16string_view text)
+{
+    if (!m_First.empty()) return;
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
+    m_First = GxCutText(text, 1024);
+}
+
 void GxLogErrorText(std::u16string_view text, int level)
 {
     if (level == 0 && GxGetSkipSlightError()) return;
+    if (t_Gather) {
+        t_Gather->Add(text);
+        return;
+    }
     ++State().errorCount;
     AppendError(text);
     Notify(text, level);
@@ -399,8 +417,12 @@ void GxLogErrorText(std::u16string_view text, int level)
 
 void GxLogErrorTextA(std::string_view ansiText)
 {
-    ++State().errorCount;
     std::u16string wide = GxAnsiToWide(CutAnsi(ansiText, 1023));
+    if (t_Gather) {
+        t_Gather->Add(wide);
+        return;
+    }
+    ++State().errorCount;
     AppendError(wide);
     Notify(wide, 1);
 }

@@ -69,6 +69,26 @@ GxDebugListenerBase* GxGetDebugListener();
 void GxSetSkipSlightError(bool skip);
 bool GxGetSkipSlightError();
 
+// While one lives on a thread, the error lines that thread writes are kept in it, not written:
+// a step made of many (a save, a load) says its failure as one line of its own, with the first
+// of them as the reason. Nested, the innermost keeps them.
+class GxLogGather
+{
+public:
+    GxLogGather();
+    ~GxLogGather();
+    GxLogGather(const GxLogGather&) = delete;
+    GxLogGather& operator=(const GxLogGather&) = delete;
+
+    void Add(std::u16string_view text);
+    // The first line kept, without its line end; empty when none was.
+    const std::u16string& First() const { return m_First; }
+
+private:
+    GxLogGather* m_Outer;
+    std::u16string m_First;
+};
+
 // The formatted forms below all end in these.
 void GxLogErrorText(std::u16string_view text, int level);  // level 1 error, 0 slight error
 void GxLogErrorTextA(std::string_view ansiText);            // already formatted narrow text

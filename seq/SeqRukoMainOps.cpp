@@ -373,8 +373,8 @@ void SeqRukoMain::QuickSave()
     const std::u16string path = core->GetSaveFolder() + file;
     // A shipped game shows no log: a quick save that did not reach the disk says so on screen,
     // as the save screen does.
+    // A failed save said its one line, naming the file and why.
     if (!data->SaveGameData(path, true)) {
-        GxPrintErrorLog(u"SeqRukoMain::QuickSave/セーブに失敗しました(%s)\n", path);
         SeqShowFailure(this, u"SAVEERROR", u"セーブに失敗しました");
     }
 }

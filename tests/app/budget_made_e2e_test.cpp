@@ -259,4 +259,61 @@ TEST(BudgetMadeE2E, TimedBackgroundChangesWithTheTextureBudgetFullSayTheRefusedC
                 untouched.run.peakRssKb, run.run.peakRssKb, errors.size(), characterLines, captureLines);
 }
 
+// ---- saves refused ----
+
+// A story whose values make a save of some 80 MiB (ten texts of 8 MiB units; the bound is
+// 64 MiB): the quick save is refused with one line saying why, and no file is written.
+TEST(BudgetMadeE2E, ASaveOverItsBoundIsOneLineSayingWhy)
+{
+    constexpr int kQuickSave = 420, kFrames = 480;
+    DemoCopy hostile;
+    std::string story = "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\n";
+    for (int i = 1; i <= 9; ++i) story += "GLOBAL a" + std::to_string(i) + " = \"\"\n";
+    story += "*MAIN\nbg(\"sky\", 0)\n*G\ns = s : s\nIF (strlen(s) < 8388608) {\njump(\"G\")\n}\n";
+    for (int i = 1; i <= 9; ++i) story += "a" + std::to_string(i) + " = s : \"" + std::to_string(i) + "\"\n";
+    story += "msg(\"大きな値を持ちます。\")\nmsg(\"次の行です。\")\n";
+    ReplaceDemoStory(hostile, story);
+    if (HasFatalFailure()) return;
+    Input in = ToTheStory();
+    in.Click(kQuickSave, MesButtonX(kMesQSave), kMesButtonY);
+    const MeasuredRun run = PlayMeasured(hostile, in, kFrames, {"GX_FRAME_CHECK=0"});
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_EQ(run.frames, kFrames) << "the main loop kept going";
+
+    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
+    const std::string all = Joined(errors);
+    ASSERT_EQ(errors.size(), 1u) << all;
+    EXPECT_NE(errors[0].find("SaveGameData Failed("), std::string::npos) << all;
+    EXPECT_NE(errors[0].find("too large("), std::string::npos) << all;
+    EXPECT_NE(errors[0].find("at most " + std::to_string(kGxBoundSavedGameBytes) + ")"), std::string::npos) << all;
+    for (const auto& e : fs::directory_iterator(hostile.SaveFolder()))
+        EXPECT_EQ(e.path().extension(), e.path().extension() == ".gd" ? ".none" : e.path().extension())
+            << "no saved game was written: " << e.path();
+    std::printf("save over its bound: %zu lines: %s\n", errors.size(), all.c_str());
+}
+
+// A saved game cut to half its bytes, loaded from the load screen: one line saying which file and
+// why, and the game stays at the title.
+TEST(BudgetMadeE2E, ALoadOfACutSaveIsOneLineSayingWhy)
+{
+    DemoCopy demo;
+    Input first;
+    const int at = SaveToSlot1AndQuickSave(first, PlayToTheFifthLine(first));
+    const RunResult saved = demo.Play(first, at + 5);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const fs::path slot = demo.SaveFolder() / "gamedata001.gd";
+    ASSERT_TRUE(fs::exists(slot)) << saved.err;
+    ASSERT_TRUE(demo.ErrorLog().empty()) << Joined(demo.ErrorLog());
+    fs::resize_file(slot, fs::file_size(slot) / 2);
+
+    const RunResult loaded = demo.Play(LoadSlot1(), 220);
+    EXPECT_EQ(loaded.status, 0) << loaded.err;
+    const std::vector<std::string> errors = demo.ErrorLog();
+    const std::string all = Joined(errors);
+    ASSERT_EQ(errors.size(), 1u) << all;
+    EXPECT_NE(errors[0].find("gamedata001.gd"), std::string::npos) << all;
+    EXPECT_NE(errors[0].find("LoadGameData Failed("), std::string::npos) << all;
+    std::printf("load of a cut save: %zu lines: %s\n", errors.size(), all.c_str());
+}
+
 }  // namespace budget_made_e2e
