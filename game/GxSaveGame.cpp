@@ -656,7 +656,8 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
     {
         GxLogGather gather;
         refusal = SaveGameDataSteps(path, binary);
-        if (!refusal.empty() && !gather.First().empty()) refusal += u": " + gather.First();
+        if (refusal.empty()) gather.Write();  // a warning of a save that was written
+        else if (!gather.First().empty()) refusal += u": " + gather.First();
     }
     if (!refusal.empty()) GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), refusal);
     return refusal.empty();
@@ -794,7 +795,8 @@ GxLoadRefusal GxUserData::CheckGameDataFile(std::u16string_view path)
         GxLogGather gather;
         GxBinBuffer buffer;
         m_LastLoadRefusal = LoadWhole(path, buffer) ? CheckSave(path, buffer, true) : GxLoadRefusal::Damaged;
-        reason = gather.First();
+        if (m_LastLoadRefusal == GxLoadRefusal::None) gather.Write();
+        else reason = gather.First();
     }
     if (m_LastLoadRefusal != GxLoadRefusal::None)
         GxPrintErrorLog(u"Error/GxUserData CheckGameDataFile(%s): refused(%s)\n", std::u16string(path),
@@ -811,7 +813,8 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
     {
         GxLogGather gather;
         loaded = LoadGameDataSteps(path, restoreAll);
-        reason = gather.First();
+        if (loaded) gather.Write();  // what a load that read skipped (a character since removed)
+        else reason = gather.First();
     }
     if (loaded) return true;
     if (m_LastLoadRefusal != GxLoadRefusal::None)
