@@ -72,31 +72,36 @@ struct MotionRow
 {
     const char* name;
     int layers;
-    bool shown;  // its snapshots fit the motion budget's share for one motion
+    uint64_t snapshots;  // what showing it builds, nested down to the depth of 4
+    bool shown;          // they fit the motion budget's share for one motion
 };
 
 // The first line from frame 75 shows the character; the line waits for its click until the quit.
-constexpr int kMotionShot = 200, kMotionQuitKey = 210, kMotionQuitYes = 240, kMotionLimit = 500;
+// The frames from kTimedFrom on (the motion shown, nothing loading) are reported.
+constexpr int kTimedFrom = 150, kMotionShot = 200, kMotionQuitKey = 210, kMotionQuitYes = 240, kMotionLimit = 500;
 
-Input MotionInput(const DemoCopy& demo)
+MeasuredRun PlayMotion(const DemoCopy& demo)
 {
     Input in;
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
     in.Shot(kMotionShot, demo.root / "motion.png").Key(kMotionQuitKey, "Escape");
     in.Click(kMotionQuitYes, kDialogYesX, kDialogButtonY);
-    return in;
+    MeasuredRun m;
+    m.run = demo.Play(in, kMotionLimit, {"GX_FRAME_REPORT=" + std::to_string(kTimedFrom), MeasuredAsanOptions()});
+    m.frames = ReadFrameReport(m.run.err).frames;
+    return m;
 }
 
 TEST(BudgetMadeE2E, AMotionThatShowsItselfIsSaidAtLoadAndShownOnlyWithinItsShareOfTheMotionBudget)
 {
     const MotionRow rows[] = {
-        // 4 + 16 + 64 + 256 + 1024 snapshots: about 1 MiB.
-        {"four layers", 4, true},
-        // 16 + 256 + ... + 16^5: over a million, some 700 MiB.
-        {"sixteen layers", 16, false},
+        // 6 + 36 + 216 + 1296 + 7776 layer snapshots: some 7 MiB, evaluated every frame.
+        {"six layers", 6, 9330, true},
+        // 16 + 256 + ... + 16^5: over a million, some 800 MiB.
+        {"sixteen layers", 16, 1118480, false},
     };
     DemoCopy plain;
-    const MeasuredRun untouched = PlayMeasured(plain, MotionInput(plain), kMotionLimit);
+    const MeasuredRun untouched = PlayMotion(plain);
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
     const FrameReportLine plainReport = ReadFrameReport(untouched.run.err);
 
@@ -112,7 +117,7 @@ TEST(BudgetMadeE2E, AMotionThatShowsItselfIsSaidAtLoadAndShownOnlyWithinItsShare
                                   "msg(\"自分を映す動き。\")\nmsg(\"次の行です。\")\n");
         if (HasFatalFailure()) return;
 
-        const MeasuredRun run = PlayMeasured(hostile, MotionInput(hostile), kMotionLimit);
+        const MeasuredRun run = PlayMotion(hostile);
         EXPECT_EQ(run.run.status, 0) << run.run.err;
         EXPECT_GT(run.frames, kMotionQuitYes) << "the main loop kept going";
         EXPECT_LT(run.frames, kMotionLimit) << "the quit dialog ended the run";
@@ -124,20 +129,23 @@ TEST(BudgetMadeE2E, AMotionThatShowsItselfIsSaidAtLoadAndShownOnlyWithinItsShare
         EXPECT_EQ(CountHolding(errors, "motion m names itself(through m)"), 1u) << all;
         EXPECT_EQ(CountHolding(errors, "over the motion budget("), row.shown ? 0u : 1u) << all;
         if (!row.shown) {
-            EXPECT_EQ(CountHolding(errors, "gnc/self.gnc:g/m"), 1u) << all;
+            EXPECT_EQ(CountHolding(errors, "for one):gnc/self.gnc:g/m"), 1u) << all;
         }
         EXPECT_EQ(errors.size(), row.shown ? 1u : 2u) << all;
 
-        // Its snapshots stay within the share of one motion (32 MiB), and their evaluation every
-        // frame is charged as work within the frame's budget.
+        // Its snapshots stay within the share of one motion (32 MiB).
         const long share = long(kGxBoundMotionHeldBytes / kGxBoundMotionSnapShotShareDivisor / 1024);
         EXPECT_LT(run.run.peakRssKb, untouched.run.peakRssKb + share + 64 * kMiBInKiB)
             << "untouched " << untouched.run.peakRssKb << " KiB";
+        // Their evaluation every frame is charged as the frame's work, within its budget; a
+        // refused motion costs nothing.
         const FrameReportLine f = ReadFrameReport(run.run.err);
+        const long long evaluation = (long long)(row.snapshots * kGxWorkPerMotionLayer);
         EXPECT_LE(f.mostWork, f.workBudget) << run.run.err;
         if (row.shown) {
-            // 1,364 layer snapshots evaluated in every frame.
-            EXPECT_GE(f.mostWork, 1364 * (long long)kGxWorkPerMotionLayer) << run.run.err;
+            EXPECT_GE(f.mostWork, plainReport.mostWork + evaluation) << run.run.err;
+        } else {
+            EXPECT_LT(f.mostWork, plainReport.mostWork + 1000 * (long long)kGxWorkPerMotionLayer) << run.run.err;
         }
 
         // The story goes on: its line shows.
