@@ -221,13 +221,12 @@ TEST(BudgetMadeE2E, TimedBackgroundChangesWithTheTextureBudgetFullSayTheRefusedC
         for (int i = 1; i <= characters; ++i) s += "sp.lcg(\"c" + std::to_string(i) + "\", \"p\", \"M\", \"B\")\n";
         return s + "*L\nbg(\"tiny\", 10, \"\", 0, 0, \"\", 1)\njump(\"L\")\n";
     };
-    const auto input = [](const DemoCopy&) { return ToTheStory(); };
 
     DemoCopy plain;
     WriteFlatPicture(plain.game / "cg" / "bg" / "tiny.png", 64, kTinyColor);
     ReplaceDemoStory(plain, story(0));
     if (HasFatalFailure()) return;
-    const MeasuredRun untouched = PlayMeasured(plain, input(plain), kFrames, {"GX_FRAME_CHECK=0"});
+    const MeasuredRun untouched = PlayMeasured(plain, ToTheStory(), kFrames, {"GX_FRAME_CHECK=0"});
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
     EXPECT_TRUE(plain.ErrorLog().empty()) << Joined(plain.ErrorLog());
 
@@ -245,7 +244,7 @@ TEST(BudgetMadeE2E, TimedBackgroundChangesWithTheTextureBudgetFullSayTheRefusedC
     WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
     ReplaceDemoStory(hostile, story(17));
     if (HasFatalFailure()) return;
-    const MeasuredRun run = PlayMeasured(hostile, input(hostile), kFrames, {"GX_FRAME_CHECK=0"});
+    const MeasuredRun run = PlayMeasured(hostile, ToTheStory(), kFrames, {"GX_FRAME_CHECK=0"});
     EXPECT_EQ(run.run.status, 0) << run.run.err;
     EXPECT_EQ(run.frames, kFrames) << "the main loop kept going";
 
