@@ -211,22 +211,29 @@ void WriteFlatPicture(const fs::path& file, uint32_t side, uint32_t color)
 
 TEST(BudgetMadeE2E, TimedBackgroundChangesWithTheTextureBudgetFullSayTheRefusedCaptureOnce)
 {
-    constexpr int kFrames = 600;
+    constexpr int kFrames = 600, kChanges = 400, kShotFrame = 590, kCharacters = 24;
     constexpr uint32_t kTinyColor = 0xFF20C020u;
-    // Seventeen characters of 8192 x 8192 down to 512 x 512 (each side 2^-1/4 of the last) fill
-    // the texture budget, those that do not fit refused one line each; then the story changes its
-    // background in 10 ms without end, each change asking for a capture of the screen.
+    // Twenty-four characters of 8192 x 8192 down to 152 x 152 (each side 2^-1/4 of the last) fill
+    // the texture budget to less than a capture of the screen takes, those that do not fit refused
+    // one line each; then the story changes its background in 10 ms 400 times, each change asking
+    // for a capture of the screen.
     const auto story = [](int characters) {
-        std::string s = "*MAIN\nfin(0)\nbg(\"sky\", 0)\n";
+        // The tiny background from the start: no change gives back room a capture could take. The
+        // last line's glyphs are drawn first, before the budget is full.
+        std::string s = "*MAIN\nfin(0)\nbg(\"tiny\", 0)\nmsg(\"おしまい。\")\n";
         for (int i = 1; i <= characters; ++i) s += "sp.lcg(\"c" + std::to_string(i) + "\", \"p\", \"M\", \"B\")\n";
-        return s + "*L\nbg(\"tiny\", 10, \"\", 0, 0, \"\", 1)\njump(\"L\")\n";
+        return "GLOBAL n = 0\n" + s + "*L\nbg(\"tiny\", 10, \"\", 0, 0, \"\", 1)\nn = n + 1\nIF (n < " +
+               std::to_string(kChanges) + ") {\njump(\"L\")\n}\nmsg(\"おしまい。\")\n";
     };
 
     DemoCopy plain;
     WriteFlatPicture(plain.game / "cg" / "bg" / "tiny.png", 64, kTinyColor);
     ReplaceDemoStory(plain, story(0));
     if (HasFatalFailure()) return;
-    const MeasuredRun untouched = PlayMeasured(plain, ToTheStory(), kFrames, {"GX_FRAME_CHECK=0"});
+    const auto input = [](const DemoCopy& demo) {
+        return ToTheFirstLine().Click(110, 512, 100).Shot(kShotFrame, demo.root / "shot.png");
+    };
+    const MeasuredRun untouched = PlayMeasured(plain, input(plain), kFrames, {"GX_FRAME_CHECK=0"});
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
     EXPECT_TRUE(plain.ErrorLog().empty()) << Joined(plain.ErrorLog());
 
@@ -234,7 +241,7 @@ TEST(BudgetMadeE2E, TimedBackgroundChangesWithTheTextureBudgetFullSayTheRefusedC
     WriteFlatPicture(hostile.game / "cg" / "bg" / "tiny.png", 64, kTinyColor);
     std::string characters;
     ASSERT_TRUE(ReadFile(hostile.game / "data" / "db_rukochar.txt", characters));
-    for (int i = 1; i <= 17; ++i) {
+    for (int i = 1; i <= kCharacters; ++i) {
         const std::string n = std::to_string(i);
         const uint32_t side = uint32_t(8192.0 * std::pow(2.0, -(i - 1) / 4.0)) / 8 * 8;
         WriteFlatPicture(hostile.game / "cg" / "stand" / ("c" + n) / "p.png", side, 0xFF400040u);
@@ -242,11 +249,17 @@ TEST(BudgetMadeE2E, TimedBackgroundChangesWithTheTextureBudgetFullSayTheRefusedC
         characters += std::to_string(i + 1) + "\tc" + n + "\t1\tcg/stand/c" + n + "/\t\t\t0\tfills the budget\n";
     }
     WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
-    ReplaceDemoStory(hostile, story(17));
+    ReplaceDemoStory(hostile, story(kCharacters));
     if (HasFatalFailure()) return;
-    const MeasuredRun run = PlayMeasured(hostile, ToTheStory(), kFrames, {"GX_FRAME_CHECK=0"});
+    const MeasuredRun run = PlayMeasured(hostile, input(hostile), kFrames, {"GX_FRAME_CHECK=0"});
     EXPECT_EQ(run.run.status, 0) << run.run.err;
     EXPECT_EQ(run.frames, kFrames) << "the main loop kept going";
+    // Every change was made, each its own frame or more, and the story went on to its line.
+    for (const DemoCopy* demo : {&plain, &hostile}) {
+        Shot shot;
+        ASSERT_TRUE(ReadShot(demo->root / "shot.png", shot)) << run.run.err;
+        EXPECT_GT(shot.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the line";
+    }
 
     // Each character refused is one line; the capture refused at every change is one line in
     // all, not one a frame.
