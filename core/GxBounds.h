@@ -201,6 +201,19 @@ constexpr uint32_t kGxBoundMotionStages = 65536;
 // sets take well under 1 MiB, and a large commercial game's effect table of 80 motions with its
 // characters' motions some tens of MiB.
 constexpr uint64_t kGxBoundMotionHeldBytes = 256ull * 1024 * 1024;
+// What the layer snapshots of one shown motion (its nested motions included) may take of that
+// budget: a layer snapshot is some 700 bytes, so 32 MiB is some 48,000 of them, whose evaluation
+// (kGxWorkPerMotionLayer each) is within a frame's work. A motion that shows itself in each of
+// its 16 layers would build a million.
+constexpr uint64_t kGxBoundMotionSnapShotShareDivisor = 8;
+constexpr uint64_t kGxWorkPerMotionLayer = 64;
+
+// Timed actions queued on actors (fades, moves, waits): on one actor, both queues together, and
+// on all actors at once. A story queues a few at a time; a loop that never waits would queue
+// thousands a frame. Past either a new action is refused (one line until half have ended), and a
+// saved game holds no more than these.
+constexpr size_t kGxBoundActorActions = 1024;
+constexpr size_t kGxBoundActionsHeld = 16384;
 
 // --- Settings ---
 // "APP_SAVEDIR": the longest name of one folder that file systems take, in the native encoding.

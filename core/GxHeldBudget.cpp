@@ -26,12 +26,17 @@ uint64_t GxHeldBudget::GetRoom() const
     return held < limit ? limit - held : 0;
 }
 
-void GxHeldBudget::Refuse(const char16_t* who, std::u16string_view name, uint64_t bytes)
+void GxHeldBudget::Refuse(const char16_t* who, std::u16string_view name, uint64_t bytes, uint64_t most)
 {
     {
         GxMutexScopedLock lock(&m_NamesLock);
         if (m_Refused.size() >= kMaxRefusedNames) m_Refused.clear();
         if (!m_Refused.insert(GxToLower(name)).second) return;
+    }
+    if (most != UINT64_MAX) {
+        GxPrintErrorLog(u"Error/%s over the %s budget(%I64u bytes, %I64u held, at most %I64u, %I64u for one):%s\n", who,
+                        m_What, bytes, GetHeld(), GetLimit(), most, std::u16string(name));
+        return;
     }
     GxPrintErrorLog(u"Error/%s over the %s budget(%I64u bytes, %I64u held, at most %I64u):%s\n", who, m_What, bytes,
                     GetHeld(), GetLimit(), std::u16string(name));
@@ -55,11 +60,11 @@ bool GxHeldBudget::IsRefused(std::u16string_view name)
     return m_Refused.count(GxToLower(name)) != 0;
 }
 
-bool GxHeldCharge::Take(uint64_t bytes, const char16_t* who, std::u16string_view name)
+bool GxHeldCharge::Take(uint64_t bytes, const char16_t* who, std::u16string_view name, uint64_t most)
 {
     Drop();
-    if (!m_Budget.TryCharge(bytes)) {
-        m_Budget.Refuse(who, name, bytes);
+    if (bytes > most || !m_Budget.TryCharge(bytes)) {
+        m_Budget.Refuse(who, name, bytes, most);
         return false;
     }
     m_Bytes = bytes;

@@ -41,7 +41,9 @@ public:
     // The refusal of `bytes` for the named thing: logs "Error/<who> over the <what> budget(<bytes>
     // bytes, <held> held, at most <limit>):<name>" unless that name was refused before and not
     // taken since. Names compare without ASCII case.
-    void Refuse(const char16_t* who, std::u16string_view name, uint64_t bytes);
+    // With `most` (what one thing may take of the budget) the line ends "..., <most> for
+    // one):<name>".
+    void Refuse(const char16_t* who, std::u16string_view name, uint64_t bytes, uint64_t most = UINT64_MAX);
     // The named thing was taken: a later refusal of it is said again.
     void Taken(std::u16string_view name);
     // Whether the name's last load was refused by this budget.
@@ -72,7 +74,8 @@ public:
 
     // Holds `bytes` (in place of what was held) for the named thing: false, with nothing held
     // and the refusal said (GxHeldBudget::Refuse), when the budget has no room for them.
-    bool Take(uint64_t bytes, const char16_t* who, std::u16string_view name);
+    // Refused too when the bytes pass `most`, the share one thing may take.
+    bool Take(uint64_t bytes, const char16_t* who, std::u16string_view name, uint64_t most = UINT64_MAX);
     void Drop();
     uint64_t GetBytes() const { return m_Bytes; }
 

@@ -428,9 +428,46 @@ std::u16string_view GxCutText(std::u16string_view text, size_t maxUnits)
     return text.substr(0, n);
 }
 
+namespace {
+thread_local GxLogGather* t_Gather = nullptr;
+}  // namespace
+
+GxLogGather::GxLogGather() : m_Outer(t_Gather) { t_Gather = this; }
+
+GxLogGather::~GxLogGather()
+{
+    if (m_Gathering) t_Gather = m_Outer;
+}
+
+void GxLogGather::Add(std::u16string_view text, int level)
+{
+    if (m_Lines.size() < kGxBoundLogHeldLines) m_Lines.emplace_back(text, level);
+}
+
+std::u16string GxLogGather::First() const
+{
+    if (m_Lines.empty()) return {};
+    std::u16string_view text = m_Lines.front().first;
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
+    return std::u16string(GxCutText(text, 1024));
+}
+
+void GxLogGather::Write()
+{
+    if (!m_Gathering) return;
+    m_Gathering = false;
+    t_Gather = m_Outer;
+    for (const auto& [text, level] : m_Lines) GxLogErrorText(text, level);
+    m_Lines.clear();
+}
+
 void GxLogErrorText(std::u16string_view text, int level)
 {
     if (level == 0 && GxGetSkipSlightError()) return;
+    if (t_Gather) {
+        t_Gather->Add(text, level);
+        return;
+    }
     ++State().errorCount;
     AppendError(text);
     Notify(text, level);
@@ -438,8 +475,12 @@ void GxLogErrorText(std::u16string_view text, int level)
 
 void GxLogErrorTextA(std::string_view ansiText)
 {
-    ++State().errorCount;
     std::u16string wide = GxAnsiToWide(CutAnsi(ansiText, 1023));
+    if (t_Gather) {
+        t_Gather->Add(wide, 1);
+        return;
+    }
+    ++State().errorCount;
     AppendError(wide);
     Notify(wide, 1);
 }

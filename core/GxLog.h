@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/GxBounds.h"
 #include "core/GxFormat.h"
@@ -68,6 +70,31 @@ void GxSetDebugListener(GxDebugListenerBase* listener);
 GxDebugListenerBase* GxGetDebugListener();
 void GxSetSkipSlightError(bool skip);
 bool GxGetSkipSlightError();
+
+// While one lives on a thread, the error lines that thread writes are kept in it, not written:
+// a step made of many (a save, a load) that fails says so as one line of its own, with the first
+// of them as the reason; one that succeeds writes them as they came (Write). Nested, the
+// innermost keeps them.
+class GxLogGather
+{
+public:
+    GxLogGather();
+    // Drops what it kept that was not written.
+    ~GxLogGather();
+    GxLogGather(const GxLogGather&) = delete;
+    GxLogGather& operator=(const GxLogGather&) = delete;
+
+    void Add(std::u16string_view text, int level);
+    // The first line kept, without its line end; empty when none was.
+    std::u16string First() const;
+    // Ends the gathering and writes the lines kept (at most kGxBoundLogHeldLines of them).
+    void Write();
+
+private:
+    GxLogGather* m_Outer;
+    bool m_Gathering = true;
+    std::vector<std::pair<std::u16string, int>> m_Lines;
+};
 
 // The formatted forms below all end in these.
 void GxLogErrorText(std::u16string_view text, int level);  // level 1 error, 0 slight error

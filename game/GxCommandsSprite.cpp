@@ -216,11 +216,11 @@ bool GxCmdSpLnc(GxGameCommandCall& call)
             call.Error(u"NCProjファイルが見つかりません[%s]", project);
             return false;
         }
-        // A project the budget of held motions refused was said once in the log: the stand shows
-        // nothing and the story goes on.
+        // A project or a shown motion the budget of held motions refused was said once in the
+        // log: the stand shows nothing and the story goes on.
         if (!layer->LoadMotion(project, sc.m_AssetFolder[kGxFolderGncGis], call.ArgString(1), call.ArgString(2), 0,
                                time) &&
-            !GxNcProjectFactory::IsRefusedByBudget(project)) {
+            !layer->IsMotionRefusedByBudget()) {
             call.Error(u"モーショングループが存在しないか読み込みミスです");
             return false;
         }

@@ -161,6 +161,12 @@ GxTaskBase* FindStandLayer(GxTaskFolder* stand, const std::u16string& name)
 }
 
 
+// The reason a refused load gives: the first line its steps said, or why none did.
+std::u16string LoadRefusalReason(const std::u16string& said)
+{
+    return said.empty() ? std::u16string(u"missing or empty") : said;
+}
+
 bool LoadWhole(std::u16string_view path, GxBinBuffer& buffer)
 {
     return GxFileLoadToBinBuffer(buffer, path, false, false, GxFileKind::SavedGame) && buffer.GetSize() != 0;
@@ -592,12 +598,12 @@ bool GxUserData::ReadSelectButtons(GxContentReaderBase& r)
 
 // ---- whole files ----
 
-bool GxUserData::WriteGameData(std::u16string_view path, bool binary, GxBinBuffer& made)
+std::u16string GxUserData::WriteGameData(bool binary, GxBinBuffer& made)
 {
     char* bytes = nullptr;
     size_t size = 0;
     FILE* memory = open_memstream(&bytes, &size);
-    if (!memory) return false;
+    if (!memory) return u"no memory for it";
     bool complete = false;
     int errors = 1;
     {
@@ -638,26 +644,38 @@ bool GxUserData::WriteGameData(std::u16string_view path, bool binary, GxBinBuffe
     if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(size))) std::memcpy(made.GetBuffer(), bytes, size);
     else if (refusal.empty()) refusal = u"no memory for it";
     std::free(bytes);
-    if (!refusal.empty()) GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), refusal);
-    return refusal.empty();
+    return refusal;
 }
 
 bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
 {
+    // The steps below (the atomic writer, the check) each say why they fail: gathered, the
+    // save's failure is one line naming the file and the first reason.
+    std::u16string refusal;
+    {
+        GxLogGather gather;
+        refusal = SaveGameDataSteps(path, binary);
+        if (refusal.empty()) gather.Write();  // a warning of a save that was written
+        else if (!gather.First().empty()) refusal += u": " + gather.First();
+    }
+    if (!refusal.empty()) GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), refusal);
+    return refusal.empty();
+}
+
+std::u16string GxUserData::SaveGameDataSteps(std::u16string_view path, bool binary)
+{
     GxAtomicFileWriter file;
-    if (!file.Open(path)) return false;
+    if (!file.Open(path)) return u"not opened";
     // Made whole in memory and checked as its load will check it before it reaches the disk: a
     // save that its load would refuse (too large, or values that would not fit once the load
     // has reset what it resets) is not written, and the old file stays.
     GxBinBuffer made;
-    if (!WriteGameData(path, binary, made)) return false;  // the writer's destructor drops the temporary file
-    if (CheckSave(path, made, true) != GxLoadRefusal::None) {
-        GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): its load would be refused\n", std::u16string(path));
-        return false;
-    }
+    // The writer's destructor drops the temporary file.
+    if (std::u16string refusal = WriteGameData(binary, made); !refusal.empty()) return refusal;
+    if (CheckSave(path, made, true) != GxLoadRefusal::None) return u"its load would be refused";
     if (made.GetSize() != 0 && std::fwrite(made.GetBuffer(), 1, made.GetSize(), file.GetFile()) != made.GetSize())
-        return false;
-    return file.Commit();
+        return u"not written whole";
+    return file.Commit() ? std::u16string() : u"not committed";
 }
 
 GxLoadRefusal GxUserData::CheckGameData(const GxSaveReader& open, bool restoreAll) const
@@ -771,23 +789,48 @@ GxLoadRefusal GxUserData::CheckSave(std::u16string_view path, const GxBinBuffer&
 
 GxLoadRefusal GxUserData::CheckGameDataFile(std::u16string_view path)
 {
-    GxBinBuffer buffer;
-    m_LastLoadRefusal = LoadWhole(path, buffer) ? CheckSave(path, buffer, true) : GxLoadRefusal::Damaged;
+    std::u16string reason;
+    {
+        GxLogGather gather;
+        GxBinBuffer buffer;
+        m_LastLoadRefusal = LoadWhole(path, buffer) ? CheckSave(path, buffer, true) : GxLoadRefusal::Damaged;
+        if (m_LastLoadRefusal == GxLoadRefusal::None) gather.Write();
+        else reason = gather.First();
+    }
     if (m_LastLoadRefusal != GxLoadRefusal::None)
-        GxPrintErrorLog(u"Error/GxUserData CheckGameDataFile(%s): refused\n", std::u16string(path));
+        GxPrintErrorLog(u"Error/GxUserData CheckGameDataFile(%s): refused(%s)\n", std::u16string(path),
+                        LoadRefusalReason(reason));
     return m_LastLoadRefusal;
 }
 
 bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
 {
+    // The reading and the check below each say why they fail: gathered, a refused load is one
+    // line naming the file and the first reason.
+    std::u16string reason;
+    bool loaded;
+    {
+        GxLogGather gather;
+        loaded = LoadGameDataSteps(path, restoreAll);
+        if (loaded) gather.Write();  // what a load that read skipped (a character since removed)
+        else reason = gather.First();
+    }
+    if (loaded) return true;
+    if (m_LastLoadRefusal != GxLoadRefusal::None)
+        GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): refused, nothing loaded(%s)\n", std::u16string(path),
+                        LoadRefusalReason(reason));
+    else
+        GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): %s\n", std::u16string(path), LoadRefusalReason(reason));
+    return false;
+}
+
+bool GxUserData::LoadGameDataSteps(std::u16string_view path, bool restoreAll)
+{
     m_LastLoadRefusal = GxLoadRefusal::Damaged;
     GxBinBuffer buffer;
     if (!LoadWhole(path, buffer)) return false;
     m_LastLoadRefusal = CheckSave(path, buffer, restoreAll);
-    if (m_LastLoadRefusal != GxLoadRefusal::None) {
-        GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s): refused, nothing loaded\n", std::u16string(path));
-        return false;
-    }
+    if (m_LastLoadRefusal != GxLoadRefusal::None) return false;
 
     GxSaveReader reader = GxOpenSaveReader(path, buffer);
     GxContentReaderBase& r = *reader.reader;
@@ -813,12 +856,9 @@ bool GxUserData::LoadGameData(std::u16string_view path, bool restoreAll)
         if (sound()) ReadSelectButtons(r);
         m_MessageRestored = true;
     }
-    if (r.GetErrorCount() != 0) {
-        GxPrintErrorLog(u"Error/GxUserData LoadGameData Failed(%s)\n", std::u16string(path));
-        return false;
-    }
+    // Past the check nothing is refused: a failure here is said as the file's failure.
     m_LastLoadRefusal = GxLoadRefusal::None;
-    return true;
+    return r.GetErrorCount() == 0;
 }
 
 bool GxUserData::LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& header)

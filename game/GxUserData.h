@@ -262,9 +262,13 @@ private:
     static bool RunStateFitsProgram(const GxMoaWorker& saved);
     // How many outer values the screen's tasks write now; -1 when that fails.
     int64_t CountScreenValues() const;
-    // The whole save made into made; false (logged) when a part could not be written or it is
-    // larger than a load takes.
-    bool WriteGameData(std::u16string_view path, bool binary, GxBinBuffer& made);
+    // The whole save made into made; why not (a part could not be written, it is larger than a
+    // load takes), or empty when it was made.
+    std::u16string WriteGameData(bool binary, GxBinBuffer& made);
+    // SaveGameData and LoadGameData without their one line: why the save failed (empty when it
+    // was written); whether the load read.
+    std::u16string SaveGameDataSteps(std::u16string_view path, bool binary);
+    bool LoadGameDataSteps(std::u16string_view path, bool restoreAll);
     // The file read whole and checked; None when it may be loaded.
     GxLoadRefusal CheckSave(std::u16string_view path, const GxBinBuffer& buffer, bool restoreAll) const;
 

@@ -4,6 +4,7 @@
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxImageLoader.h"
+#include "graphics/GxTextureRefusals.h"
 #include "platform/picture/GxPictureLoad.h"
 
 GxSurface::GxSurface() { m_ObjectType = OBJTYPE_NONE; }
@@ -41,7 +42,8 @@ void GxSurface::ReadBack()
 }
 
 bool GxSurface::Create(Kind kind, GxPool pool, std::u16string_view name, uint32_t width, uint32_t height,
-                       GxFormat format, GxMultiSampleType msType, uint32_t msQuality, const char16_t* failure)
+                       GxFormat format, GxMultiSampleType msType, uint32_t msQuality, const char16_t* what,
+                       const char16_t* failure)
 {
     ReleaseAll();
     m_Width = m_ImageWidth = width;
@@ -70,11 +72,15 @@ bool GxSurface::Create(Kind kind, GxPool pool, std::u16string_view name, uint32_
     default: r = device->CreateOffscreenPlainSurface(width, height, format, pool, &m_pSurface); break;
     }
     if (GxFailed(r) || !m_pSurface) {
-        GxPrintErrorLog(failure, m_Name, width, height, GxGraphics::GetD3DErrorString(GxFailed(r) ? r : GXERR_FAIL));
+        // A refusal of the texture budget is one line for the surface (by its name, or for an
+        // unnamed one its kind and size) until one like it is made.
+        if (!GxSayIfTextureRefused(r, what, m_Name, width, height))
+            GxPrintErrorLog(failure, m_Name, width, height, GxGraphics::GetD3DErrorString(GxFailed(r) ? r : GXERR_FAIL));
         m_pSurface = nullptr;
         m_ObjectType = OBJTYPE_NONE;
         return false;
     }
+    GxForgetTextureRefusal(m_Name, width, height);
     ReadBack();
     GxGetD3DResourceManage().Register(this);
     AddRef();
@@ -83,7 +89,7 @@ bool GxSurface::Create(Kind kind, GxPool pool, std::u16string_view name, uint32_
 
 bool GxSurface::CreateSurface(std::u16string_view name, uint32_t width, uint32_t height, GxFormat format)
 {
-    return Create(Kind::Plain, GXPOOL_DEFAULT, name, width, height, format, GXMULTISAMPLE_NONE, 0,
+    return Create(Kind::Plain, GXPOOL_DEFAULT, name, width, height, format, GXMULTISAMPLE_NONE, 0, u"Surface CreateSurface",
                   u"Error/Surface CreateSurface Failed(Name:\"%s\" Size:%d,%d %s)\n");
 }
 
@@ -94,7 +100,7 @@ bool GxSurface::CreateSurfaceA(std::string_view name, uint32_t width, uint32_t h
 
 bool GxSurface::CreateScratch(std::u16string_view name, uint32_t width, uint32_t height, GxFormat format)
 {
-    return Create(Kind::Plain, GXPOOL_SCRATCH, name, width, height, format, GXMULTISAMPLE_NONE, 0,
+    return Create(Kind::Plain, GXPOOL_SCRATCH, name, width, height, format, GXMULTISAMPLE_NONE, 0, u"Surface CreateScratch",
                   u"Error/Surface CreateScratch Failed(Name:\"%s\" Size:%d,%d %s)\n");
 }
 
@@ -105,7 +111,7 @@ bool GxSurface::CreateScratchA(std::string_view name, uint32_t width, uint32_t h
 
 bool GxSurface::CreateSystemMemory(std::u16string_view name, uint32_t width, uint32_t height, GxFormat format)
 {
-    return Create(Kind::Plain, GXPOOL_SYSTEMMEM, name, width, height, format, GXMULTISAMPLE_NONE, 0,
+    return Create(Kind::Plain, GXPOOL_SYSTEMMEM, name, width, height, format, GXMULTISAMPLE_NONE, 0, u"Surface CreateSystemMemory",
                   u"Error/Surface CreateSystemMemory Failed(Name:\"%s\" Size:%d,%d %s)\n");
 }
 
@@ -118,7 +124,7 @@ bool GxSurface::CreateDepthStencil(std::u16string_view name, uint32_t width, uin
                                    GxMultiSampleType msType, uint32_t msQuality)
 {
     return Create(Kind::DepthStencil, GXPOOL_DEFAULT, name, width, height, format, msType, msQuality,
-                  u"Error/Surface CreateDepthStencil Failed(Name:\"%s\" Size:%d,%d %s)\n");
+                  u"Surface CreateDepthStencil", u"Error/Surface CreateDepthStencil Failed(Name:\"%s\" Size:%d,%d %s)\n");
 }
 
 bool GxSurface::CreateDepthStencilA(std::string_view name, uint32_t width, uint32_t height, GxFormat format,
@@ -131,7 +137,7 @@ bool GxSurface::CreateRenderTarget(std::u16string_view name, uint32_t width, uin
                                    GxMultiSampleType msType, uint32_t msQuality)
 {
     return Create(Kind::RenderTarget, GXPOOL_DEFAULT, name, width, height, format, msType, msQuality,
-                  u"Error/Surface CreateRenderTarget Failed(Name:\"%s\" Size:%d,%d %s)\n");
+                  u"Surface CreateRenderTarget", u"Error/Surface CreateRenderTarget Failed(Name:\"%s\" Size:%d,%d %s)\n");
 }
 
 bool GxSurface::CreateRenderTargetA(std::string_view name, uint32_t width, uint32_t height, GxFormat format,

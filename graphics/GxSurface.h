@@ -67,7 +67,7 @@ public:
 private:
     enum class Kind : uint8_t { Plain, DepthStencil, RenderTarget };
     bool Create(Kind kind, GxPool pool, std::u16string_view name, uint32_t width, uint32_t height, GxFormat format,
-                GxMultiSampleType msType, uint32_t msQuality, const char16_t* failure);
+                GxMultiSampleType msType, uint32_t msQuality, const char16_t* what, const char16_t* failure);
     void ReadBack();
     void ResetFields();
 

@@ -128,7 +128,7 @@ void GxTexture::FinishCreate()
         m_Format = d.Format;
         m_Pool = d.Pool;
     }
-    GxForgetTextureRefusal(m_Name);
+    GxForgetTextureRefusal(m_Name, m_Width, m_Height);
     GxGetD3DResourceManage().Register(this);
     AddRef();
 }

@@ -88,7 +88,7 @@ bool GxTextureFlex::CreateTexture(std::u16string_view name, uint32_t width, uint
         ResetFields();
         return false;
     }
-    GxForgetTextureRefusal(m_Name);
+    GxForgetTextureRefusal(m_Name, width, height);
     // A picture with holes would draw wrongly: the first tile refused fails the creation as a
     // whole, with one line.
     for (auto*& tile : m_Tiles) {

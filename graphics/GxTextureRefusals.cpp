@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/GxBounds.h"
+#include "core/GxFormat.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
@@ -16,6 +17,20 @@ std::unordered_map<std::u16string, uint64_t>& Refused()
     // Never destroyed: textures may be made until the process ends.
     static auto* refused = new std::unordered_map<std::u16string, uint64_t>();
     return *refused;
+}
+
+// How many of them are unnamed textures, keyed by UnnamedKey.
+size_t g_UnnamedRefused = 0;
+
+// A key no lower-cased name can be: its size first, so that a size is found by its prefix.
+std::u16string UnnamedPrefix(uint32_t width, uint32_t height)
+{
+    return GxFormatString(u"\x01%ux%u\x01", width, height);
+}
+
+std::u16string KeyOf(std::u16string_view what, std::u16string_view name, uint32_t width, uint32_t height)
+{
+    return name.empty() ? UnnamedPrefix(width, height) + std::u16string(what) : GxToLower(name);
 }
 
 }  // namespace
@@ -33,15 +48,21 @@ void GxSayTextureRefused(std::u16string_view what, std::u16string_view name, uin
                          const GxTextureRefusal& refusal)
 {
     auto& refused = Refused();
-    const std::u16string key = GxToLower(name);
-    if (key.empty() || !refused.contains(key))
+    const std::u16string key = KeyOf(what, name, width, height);
+    if (!refused.contains(key))
         GxPrintErrorLog(u"Error/%s over the texture budget(Name:\"%s\" Size:%d,%d asks %I64u MiB, %I64u MiB of "
                         u"%I64u MiB held)\n",
                         std::u16string(what), std::u16string(name), width, height,
                         (refusal.asks + (1u << 20) - 1) >> 20, refusal.held >> 20, refusal.budget >> 20);
-    if (key.empty()) return;
-    if (refused.size() >= kGxBoundRefusedPictureNames) refused.clear();
-    refused[key] = refusal.held;
+    if (refused.size() >= kGxBoundRefusedPictureNames) {
+        refused.clear();
+        g_UnnamedRefused = 0;
+    }
+    if (refused.emplace(key, refusal.held).second) {
+        if (name.empty()) ++g_UnnamedRefused;
+    } else {
+        refused[key] = refusal.held;
+    }
 }
 
 bool GxSayIfTextureRefused(GxResult r, std::u16string_view what, std::u16string_view name, uint32_t width,
@@ -55,8 +76,19 @@ bool GxSayIfTextureRefused(GxResult r, std::u16string_view what, std::u16string_
     return true;
 }
 
-void GxForgetTextureRefusal(std::u16string_view name)
+void GxForgetTextureRefusal(std::u16string_view name, uint32_t width, uint32_t height)
 {
     auto& refused = Refused();
-    if (!refused.empty()) refused.erase(GxToLower(name));
+    if (refused.empty()) return;
+    if (!name.empty()) {
+        refused.erase(GxToLower(name));
+        return;
+    }
+    if (g_UnnamedRefused == 0) return;
+    const std::u16string prefix = UnnamedPrefix(width, height);
+    std::erase_if(refused, [&](const auto& entry) {
+        if (!entry.first.starts_with(prefix)) return false;
+        --g_UnnamedRefused;
+        return true;
+    });
 }

@@ -2,7 +2,9 @@
 // budget is one error-log line naming it, its size, what it asks and what the budget holds; the
 // name is remembered with the bytes held then, so that the same name refused again writes
 // nothing, and a picture asked for again is refused at once, without reading its file, while the
-// device holds no less. A name made is forgotten; a texture without a name is said every time.
+// device holds no less. A name made is forgotten. A texture without a name (a screen capture, a
+// scratch surface) is remembered by its kind (what refused it) and size in its place, and
+// forgotten when one of that size is made.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +22,5 @@ void GxSayTextureRefused(std::u16string_view what, std::u16string_view name, uin
 // otherwise, and the caller writes its own failure line.
 bool GxSayIfTextureRefused(GxResult r, std::u16string_view what, std::u16string_view name, uint32_t width,
                            uint32_t height);
-// name was made: a later refusal is said again.
-void GxForgetTextureRefusal(std::u16string_view name);
+// name (or, without a name, a texture of this size) was made: a later refusal is said again.
+void GxForgetTextureRefusal(std::u16string_view name, uint32_t width, uint32_t height);

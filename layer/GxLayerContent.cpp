@@ -112,6 +112,7 @@ void GxLayerContent::ReleaseResources()
     }
     m_pTexture.reset();
     m_SnapShot.Clear();
+    m_SnapShotCharge.Drop();
 }
 
 void GxLayerContent::Reset()
@@ -244,6 +245,14 @@ bool GxLayerContent::ReadContent(GxContentReaderBase& r)
     return true;
 }
 
+bool GxLayerContent::ChargeSnapShots(const GxNcMotion* motion)
+{
+    const uint64_t most = kGxBoundMotionHeldBytes / kGxBoundMotionSnapShotShareDivisor;
+    const uint64_t layers = GxNcCountLayerSnapShots(motion, kGxNcShownNestingDepth, most / kGxNcLayerSnapShotBytes);
+    const std::u16string name = m_ContentFileName + u":" + m_MotionGroupName + u"/" + m_MotionName;
+    return m_SnapShotCharge.Take(layers * kGxNcLayerSnapShotBytes, u"GxLayerContent::ChargeSnapShots", name, most);
+}
+
 bool GxLayerContent::Reload(const GxLayerContentEnv& env)
 {
     bool ok = true;
@@ -260,6 +269,11 @@ bool GxLayerContent::Reload(const GxLayerContentEnv& env)
     switch (m_ContentType) {
     case CONTENTTYPE_NCMOTION:
         m_pProject = GxGetNcProjectFactory().Get(m_ContentFileName, m_ImageName, true);
+        if (m_pProject && !ChargeSnapShots(GxNcFindMotionByName(m_pProject, m_MotionGroupName, m_MotionName))) {
+            // Shown as a motion that did not load: nothing.
+            GxGetNcProjectFactory().Release(m_pProject);
+            m_pProject = nullptr;
+        }
         return m_pProject && ok;
     case CONTENTTYPE_IMAGESET:
         m_pImageSet = GxGetNcCrammedImageSetFactory().GetCrammedImageSet(m_ContentFileName, true);

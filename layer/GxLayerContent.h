@@ -12,6 +12,7 @@
 
 #include "core/GxBounds.h"
 #include "core/GxMath.h"
+#include "layer/GxNcFactory.h"
 #include "layer/GxNcSnapshot.h"
 
 class GxContentReaderBase;
@@ -93,6 +94,11 @@ public:
     bool HasSubLayerTexture() const;
     uint32_t GetSubLayerCount() const { return static_cast<uint32_t>(m_pSubLayerList.size()); }
 
+    // Counts what showing the motion builds (its layer snapshots, nested motions included) in
+    // the motion budget before any is built, at most a share of it for one motion: false, with
+    // one line naming the motion (said again only once it has been shown), when it does not fit.
+    bool ChargeSnapShots(const GxNcMotion* motion);
+
     // Creates the resources again from the stored names; true when all of them were made.
     bool Reload(GxCoreServices* core) { return Reload(GxGetLayerContentEnv(core)); }
     bool Reload(const GxLayerContentEnv& env);
@@ -103,6 +109,7 @@ public:
     std::unique_ptr<GxTextureFlex> m_pTextureFlex;
     std::unique_ptr<GxTexture> m_pTexture;        // a GxTextureMovie for movies
     GxNcMotionSnapShotEx m_SnapShot;              // the motion at the current frame
+    GxHeldCharge m_SnapShotCharge{GxNcHeldBudget()};  // what m_SnapShot may grow to
     int32_t m_Alpha = 255;
     std::u16string m_ContentFileName;
     std::vector<std::u16string> m_MultiContentFileName;

@@ -1,6 +1,8 @@
 #include "layer/GxNcProject.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
@@ -390,7 +392,60 @@ bool GxNcProjectEx::LoadProjectFile(std::u16string_view name, std::u16string_vie
         if (factory.GetCrammedImageSet(setName, loadTextures)) m_HeldImageSets.push_back(setName);
     }
     LinkProjectReferences();
+    ReportMotionCycle(fileName);
     return true;
+}
+
+void GxNcProjectEx::ReportMotionCycle(std::u16string_view fileName) const
+{
+    // Depth first over the motions, each followed once through the distinct motions its layers
+    // nest, without recursion: a motion reached again while it is still being followed closes a
+    // cycle.
+    enum : uint8_t { kNew, kOpen, kDone };
+    struct Visit
+    {
+        const GxNcMotion* motion;
+        size_t layer = 0, key = 0;
+    };
+    std::unordered_map<const GxNcMotion*, uint8_t> state;
+    for (const auto& group : m_MotionGroupList) {
+        for (const auto& start : group->m_MotionList) {
+            if (state[start.get()] != kNew) continue;
+            std::vector<Visit> stack{{start.get()}};
+            state[start.get()] = kOpen;
+            while (!stack.empty()) {
+                Visit& v = stack.back();
+                const GxNcMotion* next = nullptr;
+                while (!next && v.layer < v.motion->m_LayerList.size()) {
+                    const GxNcLayer* layer = v.motion->m_LayerList[v.layer].get();
+                    if (!layer || v.key >= layer->m_ImageTrack.size()) {
+                        ++v.layer;
+                        v.key = 0;
+                        continue;
+                    }
+                    const GxNcImageKey& key = layer->m_ImageTrack[v.key++];
+                    if (key.m_ImageSetName.empty() && !key.m_MotionGroupName.empty()) next = key.m_pMotion;
+                }
+                if (!next) {
+                    state[v.motion] = kDone;
+                    stack.pop_back();
+                    continue;
+                }
+                uint8_t& seen = state[next];
+                if (seen == kOpen) {
+                    GxPrintErrorLog(u"Warning/GxNcProjectEx::LoadProjectFile motion %s names itself(through %s): shown, "
+                                    u"it nests itself %d deep(%s)\n",
+                                    next->m_MotionName, v.motion->m_MotionName, int32_t(kGxNcShownNestingDepth),
+                                    std::u16string(fileName));
+                    return;
+                }
+                if (seen == kNew) {
+                    seen = kOpen;
+                    stack.push_back({next});
+                }
+            }
+        }
+    }
 }
 
 void GxNcProjectEx::LinkProjectReferences()

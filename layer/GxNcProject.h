@@ -186,6 +186,9 @@ public:
     GxNcLayer* m_pLayer = nullptr;
 };
 
+// How deep a shown motion nests the motions its layers name.
+constexpr int32_t kGxNcShownNestingDepth = 4;
+
 class GxNcMotion
 {
 public:
@@ -281,6 +284,9 @@ public:
     bool Read(GxContentReaderBase& reader, GxNcLoadMeter* meter = nullptr);
     // Links image keys to source images and motion references to motions.
     void LinkProjectReferences();
+    // One line when a motion names itself, directly or through others (once linked): shown,
+    // it nests itself until the nesting depth stops it.
+    void ReportMotionCycle(std::u16string_view fileName) const;
 
     const std::u16string& GetProjectFolder() const { return m_ProjectFolder; }
     const std::u16string& GetImageFolder() const { return m_ImageFolder; }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <map>
+#include <utility>
 
 #include "core/GxLog.h"
+#include "core/GxWork.h"
 #include "graphics/GxGraphics.h"
 #include "layer/GxNcEvaluate.h"
 #include "layer/GxNcImageSet.h"
@@ -125,6 +128,7 @@ void GxNcMotionSnapShotEx::Clear()
     m_pMotion = nullptr;
     for (auto& s : m_LayerSnapShots) s.m_pNested.reset();
     m_LayerCount = 0;
+    m_LayersUsed = 0;
     m_Time = 0;
     m_LoopLength = 1;
 }
@@ -142,6 +146,11 @@ void GxNcMotionSnapShotEx::Create(void* context, const GxNcMotion* motion, int32
     m_LayerCount = motion->GetLayerCount();
     if (m_LayerSnapShots.size() < static_cast<size_t>(m_LayerCount))
         m_LayerSnapShots.resize(static_cast<size_t>(m_LayerCount));
+    // Records past the motion's layers keep no nested motion, so that what is held stays within
+    // what GxNcCountLayerSnapShots promised.
+    for (int32_t i = m_LayerCount; i < m_LayersUsed; ++i) m_LayerSnapShots[static_cast<size_t>(i)].m_pNested.reset();
+    m_LayersUsed = m_LayerCount;
+    GxChargeWork(static_cast<uint64_t>(m_LayerCount) * kGxWorkPerMotionLayer);
     for (int32_t i = 0; i < m_LayerCount; ++i) {
         const GxNcLayer* layer = motion->m_LayerList[static_cast<size_t>(i)].get();
         GxNcEvaluateLayerTracks(m_LayerSnapShots[static_cast<size_t>(i)], layer, time, m_LoopLength,
@@ -233,6 +242,58 @@ const GxNcCrammedPattern* FindPattern(const GxNcImageKey& key)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the key shows a nested motion (as GxNcBuildLayerVertices decides).
+const GxNcMotion* NestedMotion(const GxNcImageKey& key)
+{
+    return key.m_ImageSetName.empty() && !key.m_MotionGroupName.empty() ? key.m_pMotion : nullptr;
+}
+
+class SnapShotCounter
+{
+public:
+    explicit SnapShotCounter(uint64_t cap) : m_Cap(cap) {}
+
+    uint64_t Count(const GxNcMotion* motion, int32_t depth)
+    {
+        if (!motion) return 0;
+        const auto key = std::make_pair(motion, depth);
+        if (auto it = m_Counted.find(key); it != m_Counted.end()) return it->second;
+        uint64_t sum = static_cast<uint64_t>(motion->GetLayerCount());
+        for (const auto& layer : motion->m_LayerList) {
+            if (sum > m_Cap || depth <= 0) break;
+            if (!layer) continue;
+            uint64_t mostLayers = 0, mostBelow = 0;
+            GxChargeWork(layer->m_ImageTrack.size());
+            for (const GxNcImageKey& k : layer->m_ImageTrack) {
+                const GxNcMotion* nested = NestedMotion(k);
+                if (!nested) continue;
+                const uint64_t layers = static_cast<uint64_t>(nested->GetLayerCount());
+                const uint64_t all = Count(nested, depth - 1);
+                mostLayers = std::max(mostLayers, layers);
+                mostBelow = std::max(mostBelow, all - std::min(all, layers));
+            }
+            sum += std::min(mostLayers + mostBelow, m_Cap + 1);
+        }
+        sum = std::min(sum, m_Cap + 1);
+        m_Counted.emplace(key, sum);
+        return sum;
+    }
+
+private:
+    uint64_t m_Cap;
+    std::map<std::pair<const GxNcMotion*, int32_t>, uint64_t> m_Counted;
+};
+
+}  // namespace
+
+uint64_t GxNcCountLayerSnapShots(const GxNcMotion* motion, int32_t depth, uint64_t cap)
+{
+    if (cap >= UINT64_MAX / 2) cap = UINT64_MAX / 2;
+    return SnapShotCounter(cap).Count(motion, depth);
+}
 
 void GxNcBuildLayerVertices(GxNcLayerSnapShotEx& s, void* context, const GxVector4& offset, int32_t depth,
                             GxNcMotionListener* listener, const GxFColor& q)

@@ -132,7 +132,18 @@ private:
     // Grows to the largest layer count seen and never shrinks; the first m_LayerCount are live.
     std::vector<GxNcLayerSnapShotEx> m_LayerSnapShots;
     int32_t m_LayerCount = 0;
+    // The most of them live since the nested records were last let go of.
+    int32_t m_LayersUsed = 0;
 };
+
+// The most layer snapshots showing the motion builds and evaluates each frame, its nested
+// motions included down to depth (as Create nests them): each layer counts its largest nested
+// motion's layers and, apart, the most that motion nests in turn, since a layer keeps room for
+// the largest motion it has shown. Counting stops as soon as the sum passes cap (the result is
+// then above cap); each motion is counted once per depth.
+uint64_t GxNcCountLayerSnapShots(const GxNcMotion* motion, int32_t depth, uint64_t cap);
+// What one layer snapshot of that count takes in memory, its nested record's share included.
+constexpr uint64_t kGxNcLayerSnapShotBytes = sizeof(GxNcLayerSnapShotEx) + sizeof(GxNcMotionSnapShotEx) + 32;
 
 // Colours, geometry and the transformed vertices of one evaluated layer (with its combined
 // matrix already set); a nested motion is created here.

@@ -30,7 +30,6 @@ namespace {
 constexpr int32_t kLayerTaskType = 1;
 constexpr int32_t kLayerRenderLayer = GxRenderLayer::Main;
 constexpr int32_t kLayerRenderMode = GxRenderOrder::Ascending;  // ascending by key, after equal keys
-constexpr int32_t kMotionNestingDepth = 4;
 // The glyph atlas the file-name label is written with.
 constexpr int kLabelFontMap = 1;
 
@@ -117,6 +116,7 @@ bool GxTaskLayer::LoadMotion(std::u16string_view file, std::u16string_view image
     // The new reference is taken before the record lets go of its old one, so showing the same
     // project again does not read it again.
     GxNcProjectEx* project = GxGetNcProjectFactory().Get(file, imageSetName, true);
+    m_MotionRefusedByBudget = !project && GxNcProjectFactory::IsRefusedByBudget(file);
     c.Reset();
     const GxNcMotionGroup* group = nullptr;
     if (project) {
@@ -139,6 +139,12 @@ bool GxTaskLayer::LoadMotion(std::u16string_view file, std::u16string_view image
         c.m_MotionName.assign(motionName);
         c.m_FrameCount = startFrame;
         ok = true;
+        if (!c.ChargeSnapShots(GxNcFindMotion(group, motionName))) {
+            // Refused as a motion that did not load: the layer shows nothing.
+            c.Reset();
+            ok = false;
+            m_MotionRefusedByBudget = true;
+        }
     } else if (project) {
         GxGetNcProjectFactory().Release(project);
     }
@@ -455,7 +461,7 @@ void GxTaskLayer::UpdateContent(GxLayerContent& c)
     const int32_t length = motion->m_EndTime;
     const int32_t frame = length > 0 ? c.m_FrameCount % length : 0;
     c.m_SnapShot.Create(this, motion, frame, GxVector4(), &c.m_MatWorld, 1.0f, GxFColor(1.0f, 1.0f, 1.0f, 1.0f),
-                        kMotionNestingDepth, nullptr);
+                        kGxNcShownNestingDepth, nullptr);
 }
 
 int GxTaskLayer::Update(int32_t /*step*/, int64_t elapsed)

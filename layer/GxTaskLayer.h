@@ -59,6 +59,9 @@ public:
     virtual bool LoadMotion(std::u16string_view file, std::u16string_view imageSetName,
                             std::u16string_view motionGroupName, std::u16string_view motionName,
                             int32_t startFrame, int32_t time);
+    // Whether the last LoadMotion failed because the motion budget refused the project or what
+    // showing the motion builds: the refusal was said in the log already.
+    bool IsMotionRefusedByBudget() const { return m_MotionRefusedByBudget; }
     virtual bool LoadImageSetImage(std::u16string_view setFile, std::u16string_view imageName, int32_t patternIndex,
                                    int32_t time);
     // A missing file shows the settings' error picture with the file name written over it.
@@ -130,4 +133,5 @@ private:
     int32_t m_MovieAutoDisappearTime = 0;
     int32_t m_LocalTransitMode = LOCALTRANSIT_SINE;
     bool m_ShowFileNameLabel = false;  // not saved
+    bool m_MotionRefusedByBudget = false;  // not saved
 };

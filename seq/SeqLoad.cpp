@@ -54,10 +54,7 @@ bool SeqLoad::LoadFromSlot(int32_t slot)
     GxUserData* data = core ? core->GetUserData() : nullptr;
     if (!data || slot < 1 || slot > kSlotCount) return false;
     const std::u16string path = GameDataPath(slot);
-    // The load checks the whole file before it resets the game: a refused file changes nothing.
-    if (!data->LoadGameData(path, true)) {
-        GxPrintErrorLog(u"SeqLoad::LoadFromSlot/ロードに失敗しました(%s)\n", path);
-        return false;
-    }
-    return true;
+    // The load checks the whole file before it resets the game: a refused file changes nothing,
+    // and is one line naming it and why.
+    return data->LoadGameData(path, true);
 }

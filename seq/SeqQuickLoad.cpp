@@ -72,8 +72,8 @@ bool SeqQuickLoad::LoadQuickSave()
     const std::u16string path = core->GetSaveFolder() + sc->m_QuickSaveFileName;
     if (!GxDiskFileExists(path)) return false;
     // A quick save that fails its check leaves the game as it was.
+    // Refused, it said its one line naming the file and why.
     if (!data->LoadGameData(path, true)) {
-        GxPrintErrorLog(u"SeqQuickLoad::LoadQuickSave/ロードに失敗しました(%s)\n", path);
         SeqShowFailure(this, u"LOADERROR", GxLoadRefusalText(data->GetLastLoadRefusal()));
         m_Refused = true;
         return false;

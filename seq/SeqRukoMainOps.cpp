@@ -102,10 +102,13 @@ bool SeqRukoMain::CaptureScreen()
 bool SeqRukoMain::StartBGTransit(std::u16string_view backgroundFile, std::u16string_view maskFile, int32_t timeMs,
                                  bool clearStands)
 {
-    GetCaptureSurface(maskFile);
-    m_BGTransit.Start(timeMs);
+    // Without its mask (the texture budget refused the capture, which said so once) the change
+    // is a cut: the old picture is not held over the new one for the transit's time.
+    GxSurface* mask = GetCaptureSurface(maskFile);
+    const bool masked = mask && mask->GetD3DSurface();
+    m_BGTransit.Start(masked ? timeMs : 0);
     if (clearStands && m_Stand && m_Stand->GetFirstChild()) GxTaskControl::ClearLayers(m_Stand->GetFirstChild(), 0);
-    if (m_BGTransitLayer) m_BGTransitLayer->Show();
+    if (m_BGTransitLayer && masked) m_BGTransitLayer->Show();
     if (m_BgLayer) m_BgLayer->LoadImage(backgroundFile, 0);
     return true;
 }
@@ -370,8 +373,8 @@ void SeqRukoMain::QuickSave()
     const std::u16string path = core->GetSaveFolder() + file;
     // A shipped game shows no log: a quick save that did not reach the disk says so on screen,
     // as the save screen does.
+    // A failed save said its one line, naming the file and why.
     if (!data->SaveGameData(path, true)) {
-        GxPrintErrorLog(u"SeqRukoMain::QuickSave/セーブに失敗しました(%s)\n", path);
         SeqShowFailure(this, u"SAVEERROR", u"セーブに失敗しました");
     }
 }

@@ -72,8 +72,8 @@ bool SeqSave::SaveToSlot(int32_t slot)
     if (!thumbWritten) {
         GxPrintErrorLog(u"SeqSave::SaveToSlot/サムネイルを保存できません(%s: %s)\n", thumb, GxGetAtomicWriteFailure());
     }
+    // A failed save said its one line, naming the file and why.
     if (!data->SaveGameData(path, true)) {
-        GxPrintErrorLog(u"SeqSave::SaveToSlot/セーブに失敗しました(%s: %s)\n", path, GxGetAtomicWriteFailure());
         if (thumbWritten && !(hadThumb && GxAtomicWriteFile(thumb, oldThumb.GetBuffer(), oldThumb.GetSize())))
             GxRemoveFile(thumb);
         SeqShowFailure(this, u"SAVEERROR", u"セーブに失敗しました");

@@ -8,6 +8,23 @@
 #include "core/GxMath.h"
 #include "core/GxRandom.h"
 #include "core/GxInterpolate.h"
+#include "core/GxLog.h"
+
+namespace {
+
+// Every action queued on every actor (main thread only).
+size_t g_ActionsHeld = 0;
+// While refusals are not said: the held count below which the next refusal is said again (half
+// of what was held at the refusal that was said); 0 when the next one is said.
+size_t g_RefusalQuietAbove = 0;
+
+void CountActionsEnded(size_t count)
+{
+    g_ActionsHeld -= count < g_ActionsHeld ? count : g_ActionsHeld;
+    if (g_RefusalQuietAbove != 0 && g_ActionsHeld < g_RefusalQuietAbove) g_RefusalQuietAbove = 0;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Record
@@ -201,7 +218,7 @@ bool GxTaskActor::UpdateActionQueue(std::list<GxActionParam>& queue, int32_t e)
             ApplyAction(a, f);
             if (a.m_TimeLeft < 1) {
                 if (a.m_ActionType == ACTIONTYPE_SHAKE) ZeroXyz(m_Visual.m_ShakeOffsetPos);
-                queue.pop_front();
+                PopAction(queue);
             }
         }
         if (e < 1) return !queue.empty();
@@ -227,14 +244,41 @@ bool GxTaskActor::IsActionFinished() const { return m_ActionQueue[0].empty() && 
 
 void GxTaskActor::ClearAction()
 {
-    m_ActionQueue[0].clear();
-    m_ActionQueue[1].clear();
+    DropActions(m_ActionQueue[0]);
+    DropActions(m_ActionQueue[1]);
 }
+
+void GxTaskActor::PopAction(std::list<GxActionParam>& queue)
+{
+    queue.pop_front();
+    CountActionsEnded(1);
+}
+
+void GxTaskActor::DropActions(std::list<GxActionParam>& queue)
+{
+    CountActionsEnded(queue.size());
+    queue.clear();
+}
+
+size_t GxTaskActor::GetActionsHeld() { return g_ActionsHeld; }
 
 bool GxTaskActor::AddAction(int32_t queue, const GxActionParam& action)
 {
     if (queue < 0 || queue >= kActionQueueCount) return false;
+    const size_t own = m_ActionQueue[0].size() + m_ActionQueue[1].size();
+    if (own >= kGxBoundActorActions || g_ActionsHeld >= kGxBoundActionsHeld) {
+        // A loop that never waits refuses thousands a frame: one line, until half have ended.
+        if (g_RefusalQuietAbove == 0) {
+            GxPrintErrorLog(u"Error/GxTaskActor::AddAction too many actions queued(%I64u on %s, %I64u in all; at most "
+                            u"%I64u on one, %I64u in all): refused until some end\n",
+                            uint64_t(own), GetTaskName(), uint64_t(g_ActionsHeld), uint64_t(kGxBoundActorActions),
+                            uint64_t(kGxBoundActionsHeld));
+            g_RefusalQuietAbove = g_ActionsHeld / 2 + 1;
+        }
+        return false;
+    }
     m_ActionQueue[queue].push_back(action);
+    ++g_ActionsHeld;
     return true;
 }
 

@@ -75,7 +75,10 @@ GxTaskActor::GxTaskActor(const char16_t* taskName, const char16_t* localName, in
     AddKindFlags(GxTaskKind::Actor);
 }
 
-GxTaskActor::~GxTaskActor() = default;
+GxTaskActor::~GxTaskActor()
+{
+    for (auto& queue : m_ActionQueue) DropActions(queue);
+}
 
 namespace {
 
@@ -136,13 +139,15 @@ bool GxTaskActor::ReadContent(GxContentReaderBase& reader)
         // The count only bounds the loop (elements are read one by one; see below).
         uint32_t count = 0;
         reader.ReadListBegin("m_ActionList", count);
-        m_ActionQueue[q].clear();
+        DropActions(m_ActionQueue[q]);
         for (uint32_t i = 0; i < count; ++i) {
             const int errors = reader.GetErrorCount();
             GxActionParam a;
             reader.ReadListItemBegin();
             a.ReadContent(reader);
             reader.ReadListItemEnd();
+            // Past the bounds the rest of the list is read and dropped (the first one dropped is
+            // said): a save keeps no more than a game may hold.
             AddAction(q, a);
             // Past a failed item the stream is out of step: reading on would only add a logged
             // failure and a default action for every item the count still promises.

@@ -112,8 +112,13 @@ public:
     void AddActionMoveBy(const GxVector3& offset);
     void AddActionHide();
     void AddActionSetColor0(float red, float green, float blue);
-    // Appends a copy of a record to a queue (0 or 1); false for another queue index.
+    // Appends a copy of a record to a queue (0 or 1); false for another queue index, and false
+    // past the bounds of what the actor and all actors hold (kGxBoundActorActions,
+    // kGxBoundActionsHeld): the first refusal is one line, the next is said only once half of
+    // what was held then has ended.
     bool AddAction(int32_t queue, const GxActionParam& action);
+    // Every action queued on every actor.
+    static size_t GetActionsHeld();
 
     const std::list<GxActionParam>& GetActionQueue(int32_t queue) const { return m_ActionQueue[queue & 1]; }
 
@@ -133,6 +138,9 @@ protected:
 private:
     // One queue with elapsed time e; true when the queue still holds an action.
     bool UpdateActionQueue(std::list<GxActionParam>& queue, int32_t e);
+    // Removes the front action, or every action, of a queue (counted back).
+    static void PopAction(std::list<GxActionParam>& queue);
+    static void DropActions(std::list<GxActionParam>& queue);
     void BeginAction(GxActionParam& a);
     void ApplyAction(GxActionParam& a, float f);
     void Shake(const GxActionParam& a);

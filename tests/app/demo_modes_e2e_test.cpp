@@ -212,8 +212,9 @@ TEST(DemoModesE2E, AQuickSaveThatFailsTellsThePlayerAndTheStoryGoesOn)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> errors = demo.ErrorLog();
     int failures = 0;
-    for (const std::string& line : errors) failures += line.find("QuickSave/セーブに失敗しました(") != std::string::npos;
+    for (const std::string& line : errors) failures += line.find("SaveGameData Failed(") != std::string::npos;
     EXPECT_EQ(failures, 1) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors.size(), 1u) << "the failure is one line saying why: " << ::testing::PrintToString(errors);
     EXPECT_TRUE(fs::is_directory(demo.SaveFolder() / "gamedata_quick.gd")) << "what stood there is kept";
     std::map<std::string, Shot> s = ReadShots(demo, {"before", "failed", "closed", "next"});
     ASSERT_FALSE(HasFailure()) << r.err;

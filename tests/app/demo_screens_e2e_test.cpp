@@ -86,8 +86,8 @@ TEST(DemoScreensE2E, ASaveLoadsInTheNextRunQuickSaveComesBackAndADamagedSaveIsRe
     // and of nothing else.
     int refusals = 0;
     for (const std::string& line : demo.ErrorLog()) {
-        refusals += line.find("ロードに失敗しました(") != std::string::npos;
-        EXPECT_EQ(line.find("gamedata003.gd") != std::string::npos && line.find("ロードに失敗しました(") != std::string::npos,
+        refusals += line.find("LoadGameData Failed(") != std::string::npos;
+        EXPECT_EQ(line.find("gamedata003.gd") != std::string::npos && line.find("LoadGameData Failed(") != std::string::npos,
                   false)
             << "the no-data slot was loaded: " << line;
         const bool aboutTheLoad = line.find("gamedata002.gd") != std::string::npos ||

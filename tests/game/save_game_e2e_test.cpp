@@ -206,7 +206,7 @@ TEST_P(StaleSaveE2E, LoadsOrIsRefusedWithItsWordsAndTheStoryStaysOnItsLine)
     // nothing.
     int refusals = 0, quickRefusals = 0, reasons = 0;
     for (const std::string& line : demo.ErrorLog()) {
-        refusals += line.find("SeqLoad::LoadFromSlot/ロードに失敗しました(") != std::string::npos;
+        refusals += line.find("GxUserData LoadGameData Failed(") != std::string::npos;
         quickRefusals += line.find("GxUserData CheckGameDataFile(") != std::string::npos;
         reasons += !reason.empty() && line.find(reason) != std::string::npos;
         EXPECT_FALSE(c.loads) << line;

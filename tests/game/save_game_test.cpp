@@ -996,7 +996,8 @@ TEST_F(SaveGameTest, ASaveIsRefusedOnlyWhenTheCodeItStandsOnChangedAndOlderVersi
             EXPECT_FALSE(data->LoadGameData(file, true));
             EXPECT_EQ(log.Count(reason), 1u) << ::testing::PrintToString(log.lines);
             EXPECT_EQ(log.Count("LoadGameData Failed"), 1u);
-            EXPECT_EQ(log.lines.size(), 2u) << ::testing::PrintToString(log.lines);
+            // One line: the file and why.
+            EXPECT_EQ(log.lines.size(), 1u) << ::testing::PrintToString(log.lines);
         }
         EXPECT_EQ(data->GetLastLoadRefusal(), GxLoadRefusal::StoryChanged);
         EXPECT_EQ(data->CheckGameDataFile(file), GxLoadRefusal::StoryChanged);

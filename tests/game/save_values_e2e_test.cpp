@@ -73,12 +73,12 @@ TEST(SaveValuesE2E, AFullSaveLoadsInThePlayAndAfterARestartAndADamagedOneChanges
     const MeasuredRun second = PlayMeasured(demo, in, 485);
     ASSERT_EQ(second.run.status, 0) << second.run.err;
     printf("four full arrays loaded after a restart: peak rss %ld KiB, %.2f s\n", second.run.peakRssKb, second.seconds);
-    // The refusal is said in a few lines, not one per value.
+    // The refusal is one line, not one per value.
     const std::vector<std::string> errors = ErrorsBesidesWork(demo);
     int refusals = 0;
-    for (const std::string& line : errors) refusals += line.find("SeqLoad::LoadFromSlot/ロードに失敗しました(") != std::string::npos;
+    for (const std::string& line : errors) refusals += line.find("GxUserData LoadGameData Failed(") != std::string::npos;
     EXPECT_EQ(refusals, 1);
-    EXPECT_LE(errors.size(), 4u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     Shot restored, refused, back, nextAfterRestart;
     ASSERT_TRUE(ReadShot(shot("restored"), restored));
     ASSERT_TRUE(ReadShot(shot("refused"), refused));

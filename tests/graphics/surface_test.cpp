@@ -413,6 +413,49 @@ TEST_F(TextureFlex, APictureRefusedForTheBudgetIsSaidOnceUntilItLoads)
     }
 }
 
+// A capture of the screen or a texture made without a name, refused for the budget every frame:
+// one line for each kind and size until one of that size is made again.
+TEST_F(Surface, AnUnnamedSurfaceOrTextureRefusedForTheBudgetIsSaidOncePerKindAndSizeUntilOneIsMade)
+{
+    adapter.desc.textureBudget = 32ull << 20;
+    ASSERT_TRUE(Create());
+    GxDeviceTexture* other = nullptr;
+    const uint64_t left = Device()->GetTextureBudget() - Device()->GetTextureBytes();
+    ASSERT_EQ(Device()->CreateTexture(1024, static_cast<uint32_t>((left - (1ull << 20)) / (1024 * 8)), 1, 0,
+                                      GXFMT_A8R8G8B8, GXPOOL_MANAGED, &other),
+              GX_OK);
+    const size_t before = ErrorLines().size();
+    GxSurface capture;
+    GxTexture texture;
+    for (int frame = 0; frame < 10; ++frame) {
+        EXPECT_FALSE(capture.CreateScratch(u"", 1024, 768, GXFMT_A8R8G8B8));
+        EXPECT_FALSE(texture.CreateTexture(u"", 1024, 768, GXFMT_A8R8G8B8, 1));
+    }
+    // Another size is another refusal.
+    EXPECT_FALSE(capture.CreateScratch(u"", 800, 600, GXFMT_A8R8G8B8));
+    ASSERT_EQ(ErrorLines().size(), before + 3);
+    EXPECT_EQ(ErrorLines()[before].rfind(u"Error/Surface CreateScratch over the texture budget(Name:\"\" Size:1024,768 ", 0),
+              0u)
+        << GxWideToUtf8(ErrorLines()[before]);
+    // The texture's size as it is made, rounded up to powers of two.
+    EXPECT_EQ(ErrorLines()[before + 1].rfind(u"Error/Texture CreateTexture over the texture budget(Name:\"\" Size:1024,1024 ", 0),
+              0u)
+        << GxWideToUtf8(ErrorLines()[before + 1]);
+
+    // With room one is made; refused again later, it is said again, once.
+    other->Release();
+    EXPECT_TRUE(capture.CreateScratch(u"", 1024, 768, GXFMT_A8R8G8B8));
+    capture.ReleaseAll();
+    ASSERT_EQ(Device()->CreateTexture(1024, static_cast<uint32_t>((left - (1ull << 20)) / (1024 * 8)), 1, 0,
+                                      GXFMT_A8R8G8B8, GXPOOL_MANAGED, &other),
+              GX_OK);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(capture.CreateScratch(u"", 1024, 768, GXFMT_A8R8G8B8));
+    ASSERT_EQ(ErrorLines().size(), before + 4);
+    EXPECT_EQ(ErrorLines().back().rfind(u"Error/Surface CreateScratch over the texture budget(", 0), 0u)
+        << GxWideToUtf8(ErrorLines().back());
+    other->Release();
+}
+
 TEST_F(TextureFlex, FromFileWithAColourKey)
 {
     ASSERT_TRUE(Create());

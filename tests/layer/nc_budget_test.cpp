@@ -3,11 +3,15 @@
 // with one line per file until it loads, and a refused file is refused before it is decoded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/GxBounds.h"
 #include "layer/GxNcImageSet.h"
 #include "layer/GxNcProject.h"
+#include "layer/GxNcSnapshot.h"
+#include "core/GxString.h"
 #include "tests/layer/nc_test_common.h"
 
 namespace {
@@ -121,6 +125,66 @@ TEST_F(NcBudgetTest, AFileTheRoomCannotTakeIsRefusedBeforeItIsDecoded)
     EXPECT_EQ(CountLogged(kProjectRefusal), 1u) << m_Log.Joined();
     EXPECT_EQ(m_Log.Lines().size(), 1u) << "refused, not broken: " << m_Log.Joined();
     EXPECT_EQ(Budget().GetHeld(), 0u);
+}
+
+// A motion project whose motions name one another by their image keys: motion "m<i>" has
+// `layers[i]` layers, and each layer of it nests every motion listed for it.
+std::string NestingProject(const std::vector<int>& layers, const std::vector<std::vector<int>>& nests)
+{
+    GxNcProjectEx p;
+    p.m_ProjectName = u"nest";
+    GxNcMotionGroup& group = GxNcAddMotionGroup(p, u"g");
+    for (size_t m = 0; m < layers.size(); ++m) {
+        GxNcMotion& motion = GxNcAddMotion(group, u"m" + GxUtf8ToWide(std::to_string(m)), 60);
+        for (int l = 0; l < layers[m]; ++l) {
+            GxNcLayer& layer = GxNcAddLayer(motion, u"l" + GxUtf8ToWide(std::to_string(l)));
+            for (size_t k = 0; k < nests[m].size(); ++k) {
+                GxNcImageKey key;
+                key.m_Time = int32_t(k * 10);
+                key.m_MotionGroupName = u"g";
+                key.m_MotionName = u"m" + GxUtf8ToWide(std::to_string(nests[m][k]));
+                layer.m_ImageTrack.push_back(key);
+            }
+        }
+    }
+    return GxNcProjectToBytes(p, GxContentForm::Binary);
+}
+
+TEST_F(NcBudgetTest, TheSnapShotsAShownMotionBuildsAreCountedAndAMotionNamingItselfIsSaidOnceAtLoad)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> layers;
+        std::vector<std::vector<int>> nests;
+        uint64_t snapshots;  // of m0, nested down to the shown depth (4)
+        const char* cycle;   // the line at load, or null
+    };
+    const Case cases[] = {
+        {"no nesting", {3}, {{}}, 3, nullptr},
+        // Each of 2 layers nests m1 (5 layers) or m2 (1 layer that nests m1): room for the
+        // larger motion's layers and, apart, the most either nests below.
+        {"two levels", {2, 5, 1}, {{1, 2}, {}, {1}}, 2 + 2 * (5 + 5), nullptr},
+        {"itself", {4}, {{0}}, 4 + 16 + 64 + 256 + 1024, "motion m0 names itself(through m0)"},
+        {"through another", {1, 2}, {{1}, {0}}, 1 + 2 + 2 + 4 + 4, "motion m0 names itself(through m1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetNc();
+        m_Log.Clear();
+        ASSERT_TRUE(Write("gnc/n.gnc", NestingProject(c.layers, c.nests)));
+        GxNcProjectEx* p = Get(u"gnc/n.gnc");
+        ASSERT_NE(p, nullptr);
+        const GxNcMotion* m0 = GxNcFindMotionByName(p, u"g", u"m0");
+        EXPECT_EQ(GxNcCountLayerSnapShots(m0, kGxNcShownNestingDepth, UINT64_MAX), c.snapshots);
+        // Counting stops past its cap.
+        EXPECT_EQ(GxNcCountLayerSnapShots(m0, kGxNcShownNestingDepth, 2), std::min<uint64_t>(c.snapshots, 3));
+        EXPECT_EQ(CountLogged("names itself"), c.cycle ? 1u : 0u) << m_Log.Joined();
+        if (c.cycle) {
+            EXPECT_EQ(CountLogged(c.cycle), 1u) << m_Log.Joined();
+        }
+        GxGetNcProjectFactory().Release(p);
+    }
 }
 
 }  // namespace

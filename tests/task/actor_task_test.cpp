@@ -2,9 +2,13 @@
 // the actor with its pending actions in both forms of the content stream.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <string>
 
 #include "task/GxTaskActor.h"
+#include "core/GxBounds.h"
 #include "task/GxTaskManage.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
@@ -342,6 +346,105 @@ TEST(ActorStorageText, ACountBeyondTheItemsStopsAtTheFirstFailedItem)
     ASSERT_EQ(a.GetActionQueue(0).size(), 2u);
     EXPECT_EQ(a.GetActionQueue(0).front().m_TimeTotal, 100);
     EXPECT_LT(log.Lines().size(), 20u) << log.Joined();
+}
+
+// A saved actor of more actions than one may hold (an older save, or one made by hand): the
+// bound's worth is kept, the rest read in step and dropped with one line.
+class OverfullActor : public GxTaskActor
+{
+public:
+    OverfullActor() : GxTaskActor(nullptr, nullptr, 0, nullptr) {}
+    bool WriteContent(GxContentWriterBase& w) override
+    {
+        GxTaskBase::WriteContent(w);
+        m_Visual.WriteContent(w);
+        GxActionParam wait;
+        wait.m_TimeLeft = wait.m_TimeTotal = 1000;
+        w.WriteListBegin("m_ActionList", "", kStored);
+        for (uint32_t i = 0; i < kStored; ++i) {
+            w.WriteListItemBegin();
+            wait.WriteContent(w);
+            w.WriteListItemEnd();
+        }
+        w.WriteListEnd();
+        w.WriteListBegin("m_ActionList", "", 0);
+        w.WriteListEnd();
+        w.WriteGxBool("m_ActionPause", true);
+        return w.GetErrorCount() == 0;
+    }
+    static constexpr uint32_t kStored = 3000;
+};
+
+TEST_P(ActorStorage, ASaveOfMoreActionsThanTheBoundKeepsTheBoundAndReadsOnInStep)
+{
+    OverfullActor source;
+    const std::string bytes = Write(source);
+    const size_t before = GxTaskActor::GetActionsHeld();
+    GxTaskActor a(nullptr, nullptr, 0, nullptr);
+    Read(bytes, [&](GxContentReaderBase& r) { EXPECT_TRUE(a.ReadContent(r)); });
+    EXPECT_EQ(a.GetActionQueue(0).size(), kGxBoundActorActions);
+    EXPECT_TRUE(a.m_ActionPause) << "the value after the list was read in step";
+    EXPECT_EQ(GxTaskActor::GetActionsHeld(), before + kGxBoundActorActions);
+    ASSERT_EQ(m_Log.Lines().size(), 1u) << m_Log.Joined();
+    EXPECT_EQ(m_Log.Lines()[0].rfind("Error/GxTaskActor::AddAction too many actions queued(1024 on ", 0), 0u)
+        << m_Log.Joined();
+    // Written again, it holds the bound.
+    const std::string again = Write(a);
+    GxTaskActor b(nullptr, nullptr, 0, nullptr);
+    Read(again, [&](GxContentReaderBase& r) { EXPECT_TRUE(b.ReadContent(r)); });
+    EXPECT_EQ(b.GetActionQueue(0).size(), kGxBoundActorActions);
+}
+
+TEST(ActorActionBounds, PastTheBoundOfOneActorOrOfAllANewActionIsRefusedWithOneLineUntilHalfHaveEnded)
+{
+    GxContentLogCapture log;
+    const size_t base = GxTaskActor::GetActionsHeld();
+    {
+        GxTaskActor actor(nullptr, nullptr, 0, nullptr);
+        for (size_t i = 0; i < kGxBoundActorActions; ++i) actor.AddActionWait(int32_t(i & 1), 1000);
+        EXPECT_EQ(GxTaskActor::GetActionsHeld(), base + kGxBoundActorActions);
+        // Past it, every builder is refused; one line for all of them.
+        for (int i = 0; i < 500; ++i) {
+            actor.AddActionFadeIn(1000);
+            actor.AddActionMoveBy(GxVector3(1, 0, 0));
+            EXPECT_FALSE(actor.AddAction(0, GxActionParam()));
+        }
+        EXPECT_EQ(actor.GetActionQueue(0).size() + actor.GetActionQueue(1).size(), kGxBoundActorActions);
+        ASSERT_EQ(log.Lines().size(), 1u) << log.Joined();
+
+        // A few end: room for as many, refused again without a line.
+        EXPECT_TRUE(actor.UpdateAction(3000));
+        EXPECT_EQ(GxTaskActor::GetActionsHeld(), base + kGxBoundActorActions - 6);
+        for (int i = 0; i < 10; ++i) actor.AddActionWait(0, 1000);
+        EXPECT_EQ(GxTaskActor::GetActionsHeld(), base + kGxBoundActorActions);
+        EXPECT_EQ(log.Lines().size(), 1u) << log.Joined();
+        // Once half have ended, the next refusal is said again.
+        actor.UpdateAction(1000 * int32_t(kGxBoundActorActions / 4 + 2));
+        EXPECT_LT(GxTaskActor::GetActionsHeld(), base + kGxBoundActorActions / 2);
+        while (actor.GetActionQueue(0).size() + actor.GetActionQueue(1).size() < kGxBoundActorActions)
+            actor.AddActionWait(0, 1000);
+        actor.AddActionWait(0, 1000);
+        actor.AddActionWait(0, 1000);
+        EXPECT_EQ(log.Lines().size(), 2u) << log.Joined();
+    }
+    EXPECT_EQ(GxTaskActor::GetActionsHeld(), base) << "an actor gives back what it held";
+
+    // All actors together: each within its own bound, the sum refuses the next one.
+    log.Clear();
+    std::vector<std::unique_ptr<GxTaskActor>> actors;
+    while (GxTaskActor::GetActionsHeld() + kGxBoundActorActions <= kGxBoundActionsHeld) {
+        actors.push_back(std::make_unique<GxTaskActor>(nullptr, nullptr, 0, nullptr));
+        for (size_t i = 0; i < kGxBoundActorActions; ++i) actors.back()->AddActionWait(0, 1000);
+    }
+    GxTaskActor last(nullptr, nullptr, 0, nullptr);
+    while (GxTaskActor::GetActionsHeld() < kGxBoundActionsHeld) ASSERT_TRUE(last.AddAction(0, GxActionParam()));
+    EXPECT_FALSE(last.AddAction(1, GxActionParam()));
+    EXPECT_FALSE(last.AddAction(0, GxActionParam()));
+    ASSERT_EQ(log.Lines().size(), 1u) << log.Joined();
+    EXPECT_NE(log.Lines()[0].find(std::to_string(kGxBoundActionsHeld) + " in all;"), std::string::npos) << log.Joined();
+    // Cleared actions count back: room again.
+    actors.front()->ClearAction();
+    EXPECT_TRUE(last.AddAction(1, GxActionParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, ActorStorage, ::testing::Values(GxContentForm::Binary, GxContentForm::Text),
