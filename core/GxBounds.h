@@ -136,6 +136,14 @@ constexpr uint64_t kGxWorkPerPixelDecoded = 4;
 // How much work a long value operation does between looks at a quit request (about a
 // millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
 constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
+// One statement's own work, its compile and its terms included: sixteen frames' budget (some
+// 80 ms), room for a statement that joins two texts into one at the text bound (its operands
+// pushed, joined and assigned: four copies of 16 Mi units), while a statement that repeats a
+// costly term stops as a script error before a player would notice the frame.
+constexpr uint64_t kGxBoundStatementWork = 16 * kGxBoundScriptWorkPerFrame;
+// A frame that has run this long (microseconds) looks at the window's close as it works: the
+// player's close then ends the program as SIGTERM does, asking nothing.
+constexpr uint64_t kGxLongFrameCloseMicros = 1000000;
 
 // --- Data kept across plays ("permanent.dat") ---
 // A name the kept data records from a script or a table (a gallery picture, a replay label, a

@@ -380,7 +380,8 @@ bool ReadWhole(GxBinBuffer& buffer, GxFileHandle& handle, uint32_t extra)
     // Every byte is read or zeroed here; a short read drops the block.
     uint8_t* dst = buffer.CreateUninitialized(size + extra);
     if (!dst) return false;
-    GxChargeWork(size / 8);
+    // A read its caller's bounds keep (a picture, a table): the frame's work, not the statement's.
+    GxChargeFrameWork(size / 8);
     std::memset(dst + size, 0, extra);
     if (size == 0) return true;
     if (GxFileRead(dst, size, handle) != size) {

@@ -8,6 +8,7 @@
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxCrc32.h"
+#include "core/GxWork.h"
 
 namespace {
 
@@ -36,6 +37,27 @@ const T* FindInMap(const Map& map, std::u16string_view name)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- name index
+
+void GxMoaNameIndex::Forget() const
+{
+    m_Index.clear();
+    m_Indexed = 0;
+}
+
+void GxMoaNameIndex::Add(const std::u16string& name, size_t at) const
+{
+    GxChargeWork(kGxWorkPerScriptToken + name.size());
+    m_Index.emplace(name, at);
+}
+
+size_t GxMoaNameIndex::Lookup(std::u16string_view name) const
+{
+    GxChargeWork(kGxWorkPerScriptToken + name.size());
+    const auto it = m_Index.find(name);
+    return it == m_Index.end() ? kNone : it->second;
+}
 
 // ---------------------------------------------------------------- positions and definitions
 
@@ -276,9 +298,7 @@ const GxMoaLabelDefinition* GxMoaScript::FindLabelDefine(std::u16string_view nam
 
 const GxMoaVariableDefinition* GxMoaScript::FindVariableDefine(std::u16string_view name) const
 {
-    for (const GxMoaVariableDefinition& d : m_VariableDefine)
-        if (d.m_Name == name) return &d;
-    return nullptr;
+    return m_VariableIndex.Find(m_VariableDefine, name);
 }
 
 bool GxMoaScript::AddLabelDefine(const GxMoaLabelDefinition& label)
@@ -503,16 +523,12 @@ const GxMoaLabelDefinition* GxMoa::FindLabelDefine(std::u16string_view name) con
 
 const GxMoaVariableDefinition* GxMoa::FindVariableDefine(std::u16string_view name) const
 {
-    for (const GxMoaVariableDefinition& d : m_VariableDefine)
-        if (d.m_Name == name) return &d;
-    return nullptr;
+    return m_VariableIndex.Find(m_VariableDefine, name);
 }
 
 const GxMoaBuiltinDefinition* GxMoa::FindBuiltinDefine(std::u16string_view name) const
 {
-    for (const GxMoaBuiltinDefinition& d : m_BuiltinDefine)
-        if (d.m_Name == name) return &d;
-    return nullptr;
+    return m_BuiltinIndex.Find(m_BuiltinDefine, name);
 }
 
 GxMoaVariable* GxMoa::FindNamedValue(std::u16string_view name) const
