@@ -54,6 +54,10 @@ constexpr size_t kGxBoundLogHeldUnits = 128 * 1024;
 constexpr uint32_t kGxBoundPictureSide = 16384;
 // A decoded picture's pixels, 4 bytes each: 8192 x 8192.
 constexpr uint64_t kGxBoundPictureDecodedBytes = 1ull << 28;
+// The scans of one progressive JPEG: an encoder writes some ten, one that optimises them a few
+// dozen. Each scan walks the whole picture again, so a file of a thousand tiny scans decodes for
+// seconds; past this it does not load, refused before its decode.
+constexpr int kGxBoundJpegScans = 64;
 // The largest side of a texture or movie texture that a layer's stored content may ask for.
 constexpr int32_t kGxBoundLayerContentSide = 8192;
 // Every texture the device holds at once (render targets and movie textures too), each counted
@@ -213,6 +217,10 @@ constexpr uint64_t kGxBoundMotionHeldBytes = 256ull * 1024 * 1024;
 // --- Settings ---
 // "APP_SAVEDIR": the longest name of one folder that file systems take, in the native encoding.
 constexpr size_t kGxBoundSaveDirNameBytes = 255;
+// A file name as long as this, in UTF-16 units, is never there: each unit takes a byte at least,
+// and the system takes no name of PATH_MAX (4096) bytes or more, whatever its components. It is
+// missing at once, before it is split, looked up or tried with an extension.
+constexpr size_t kGxBoundFileNameUnits = 4096;
 
 // --- What a script writes ---
 // One variable dump ("dump", the debug keys' dumps): a story's variables dump to kilobytes; a

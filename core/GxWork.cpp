@@ -27,6 +27,7 @@ thread_local bool t_LooksAtClose = false;
 thread_local bool t_Looking = false;
 thread_local uint64_t t_FrameStart = 0;
 thread_local uint64_t t_LastLook = 0;
+thread_local uint64_t t_CloseAfter = kGxLongFrameCloseMicros;
 // Between two looks in a long frame: a close then ends it within a frame's time or so.
 constexpr uint64_t kCloseLookIntervalMicros = 16000;
 
@@ -42,7 +43,7 @@ void LookAtClose()
     const GxWorkCloseLook look = g_CloseLook.load(std::memory_order_relaxed);
     if (!t_LooksAtClose || !look || t_Looking || GxIsTerminationRequested()) return;
     const uint64_t now = GxMonotonicMicros();
-    if (now - t_FrameStart < kGxLongFrameCloseMicros || now - t_LastLook < kCloseLookIntervalMicros) return;
+    if (now - t_FrameStart < t_CloseAfter || (t_LastLook != 0 && now - t_LastLook < kCloseLookIntervalMicros)) return;
     t_LastLook = now;
     t_Looking = true;
     if (look()) GxRequestTermination();
@@ -116,10 +117,12 @@ GxWorkStatement::GxWorkStatement()
 
 GxWorkStatement::~GxWorkStatement() { g_RunningStatements.fetch_sub(1, std::memory_order_relaxed); }
 
-void GxWorkBeginFrame()
+void GxWorkBeginFrame(uint64_t closeAfterMicros)
 {
     t_LooksAtClose = true;
     t_FrameStart = GxMonotonicMicros();
+    t_CloseAfter = closeAfterMicros;
+    t_LastLook = 0;
 }
 
 void GxSetWorkCloseLook(GxWorkCloseLook look) { g_CloseLook.store(look, std::memory_order_relaxed); }

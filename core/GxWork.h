@@ -70,8 +70,8 @@ public:
 };
 
 // The main loop marks each frame's start: only the thread that calls it looks at the window's
-// close, and only once the frame has run kGxLongFrameCloseMicros.
-void GxWorkBeginFrame();
+// close, and only once the frame has run closeAfterMicros (tests give 0: from the first look).
+void GxWorkBeginFrame(uint64_t closeAfterMicros = kGxLongFrameCloseMicros);
 // True when the window's close waits; called from the main thread inside a long frame.
 using GxWorkCloseLook = bool (*)();
 void GxSetWorkCloseLook(GxWorkCloseLook look);

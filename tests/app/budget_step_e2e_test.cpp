@@ -16,8 +16,12 @@
 #include "core/GxBounds.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
+#include "tests/support/GxPictureWriter.h"
 
 using namespace coretest;
+using gxtest::MakeTestPicture;
+using gxtest::TestPicture;
+using gxtest::WriteProgressiveJpeg;
 
 // A namespace of its own: the unity build batches this file with others.
 namespace budget_step_e2e {
@@ -93,6 +97,23 @@ std::vector<Row> Rows()
         for (int i = 0; i < 30000; ++i) story += "GLOBAL v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
         rows.push_back({"30,000 GLOBAL declarations", nullptr, story + "*MAIN\nmsg(\"始まり\")\n", nullptr, nullptr});
     }
+    // A progressive JPEG of twice the scans the bound allows: refused before its decode, as a
+    // picture that does not load (the background stays as it was).
+    rows.push_back({"a progressive JPEG of 127 scans",
+                    [](const DemoCopy& demo) {
+                        const TestPicture picture = MakeTestPicture(2048, 2048, false);
+                        const std::vector<uint8_t> jpeg = WriteProgressiveJpeg(picture, 127);
+                        WriteFile(demo.game / "cg" / "bg" / "scans.jpg", std::string(jpeg.begin(), jpeg.end()));
+                    },
+                    "*MAIN\nbg(\"scans\", 0)\nmsg(\"始まり\")\n", "scans.jpg", nullptr});
+    // Names of 16 Mi units far past what a file system takes: "a/" 8 Mi times, looked up in a
+    // loop, and a voice tried in every voiced character's folder with each extension. Each is
+    // missing at once.
+    const std::string longName = "GLOBAL s = \"a/a/a/a/a/a/a/a/\"\nGLOBAL n = 0\n*MAIN\n*G\ns := s\n"
+                                 "IF (strlen(s) < 16777216) {\njump(\"G\")\n}\n";
+    rows.push_back({"fileexists of \"a/\" 8 Mi times", nullptr,
+                    longName + "*L\nn = fileexists(s)\njump(\"L\")\n", nullptr, nullptr});
+    rows.push_back({"vo of a 16 Mi-unit name", nullptr, longName + "*L\nvo(s)\njump(\"L\")\n", nullptr, nullptr});
     return rows;
 }
 
@@ -117,6 +138,7 @@ TEST(StepWorkE2E, EveryStepAtItsBoundIsChargedAndCutOrRefusedWithOneLine)
         if (row.line) {
             ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
             EXPECT_NE(errors[0].find(row.line), std::string::npos) << errors[0];
+            std::printf("  %s\n", errors[0].c_str());
         } else {
             EXPECT_TRUE(errors.empty()) << errors.front();
         }
