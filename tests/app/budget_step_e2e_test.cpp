@@ -106,6 +106,11 @@ std::vector<Row> Rows()
                         WriteFile(demo.game / "cg" / "bg" / "scans.jpg", std::string(jpeg.begin(), jpeg.end()));
                     },
                     "*MAIN\nbg(\"scans\", 0)\nmsg(\"始まり\")\n", "scans.jpg", nullptr});
+    // A movie shown on a texture of 8192 x 8192: no frame is that large, and the texture with its
+    // two frame buffers would take a GiB; refused with one line, the story goes on.
+    rows.push_back({"mv onto an 8192 x 8192 texture", nullptr,
+                    "*MAIN\nmv(\"demo\", 0, 8192, 8192)\nmsg(\"始まり\")\n", "GxTextureMovie::Create Size(8192,8192",
+                    nullptr});
     // Names of 16 Mi units far past what a file system takes: "a/" 8 Mi times, looked up in a
     // loop, and a voice tried in every voiced character's folder with each extension. Each is
     // missing at once.
