@@ -63,7 +63,7 @@ bool GxTextureMovie::Create(std::u16string_view name, uint32_t width, uint32_t h
     m_Dynamic = dynamic;
     // No movie frame is larger than the movie bound: a larger texture would only scale every
     // frame up into buffers of hundreds of MiB.
-    if (width == 0 || height == 0 || width > kGxBoundMovieSide || height > kGxBoundMovieSide) {
+    if (width > kGxBoundMovieSide || height > kGxBoundMovieSide) {
         GxPrintErrorLog(u"Error/GxTextureMovie::Create Size(%u,%u Name:\"%s\") past the bound of %u\n", width, height,
                         name, kGxBoundMovieSide);
         ResetFields();
