@@ -142,7 +142,11 @@ std::vector<uint8_t> WritePngCompact(const TestPicture& p)
     return WritePng(s);
 }
 
-std::vector<uint8_t> WriteJpeg(const TestPicture& p, int quality, bool grey)
+namespace {
+
+// The picture through libjpeg, grey (the green of each pixel) or RGB; scans, when given, is the
+// scan script, else the quality's defaults.
+std::vector<uint8_t> CompressJpeg(const TestPicture& p, int quality, bool grey, const std::vector<jpeg_scan_info>* scans)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -157,6 +161,10 @@ std::vector<uint8_t> WriteJpeg(const TestPicture& p, int quality, bool grey)
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (scans) {
+        cinfo.scan_info = scans->data();
+        cinfo.num_scans = static_cast<int>(scans->size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(p.width) * 3);
     while (cinfo.next_scanline < p.height) {
@@ -181,6 +189,13 @@ std::vector<uint8_t> WriteJpeg(const TestPicture& p, int quality, bool grey)
     return out;
 }
 
+}  // namespace
+
+std::vector<uint8_t> WriteJpeg(const TestPicture& p, int quality, bool grey)
+{
+    return CompressJpeg(p, quality, grey, nullptr);
+}
+
 std::vector<uint8_t> WriteProgressiveJpeg(const TestPicture& p, int scans)
 {
     std::vector<jpeg_scan_info> script;
@@ -188,32 +203,7 @@ std::vector<uint8_t> WriteProgressiveJpeg(const TestPicture& p, int scans)
     for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 0, 1});
     for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 1, 0});
     script.resize(static_cast<size_t>(std::clamp(scans, 1, 127)));
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = p.width;
-    cinfo.image_height = p.height;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    cinfo.scan_info = script.data();
-    cinfo.num_scans = static_cast<int>(script.size());
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(p.width);
-    while (cinfo.next_scanline < p.height) {
-        for (uint32_t x = 0; x < p.width; ++x) row[x] = static_cast<uint8_t>(p.At(x, cinfo.next_scanline) >> 8);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return CompressJpeg(p, 75, true, &script);
 }
 
 namespace {
