@@ -52,6 +52,7 @@ bool GxCore::Run()
         const uint64_t passCpuStart = GxThreadCpuMicros();
         const uint64_t passWorkStart = GxGetWork();
         const uint32_t passCutsStart = GxGetFramesWorkCut();
+        GxWorkBeginFrame();
         // SIGTERM or SIGINT: the program's own quit, asked once, so the frame ends as any other.
         if (!m_TerminationSeen && GxIsTerminationRequested()) {
             m_TerminationSeen = true;

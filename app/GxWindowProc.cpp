@@ -7,6 +7,7 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "media/GxInput.h"
+#include "platform/os/GxTermination.h"
 
 GxLResult GxCoreWindowProcedure::WindowProc(GxWindowHandle window, uint32_t message, GxWParam wParam, GxLParam lParam)
 {
@@ -72,7 +73,8 @@ GxLResult GxCore::WindowProc(GxWindowHandle window, uint32_t message, GxWParam w
         return 0;
 
     case GxWindowMessage::Close:
-        if (!tm || tm->OnClose() == 0) RequestQuit();
+        // A close that a long frame already turned into the program's end asks nothing more.
+        if (GxIsTerminationRequested() || !tm || tm->OnClose() == 0) RequestQuit();
         return 0;
 
     case GxWindowMessage::SetCursor:

@@ -54,6 +54,10 @@ constexpr size_t kGxBoundLogHeldUnits = 128 * 1024;
 constexpr uint32_t kGxBoundPictureSide = 16384;
 // A decoded picture's pixels, 4 bytes each: 8192 x 8192.
 constexpr uint64_t kGxBoundPictureDecodedBytes = 1ull << 28;
+// The scans of one progressive JPEG: an encoder writes some ten, one that optimises them a few
+// dozen. Each scan walks the whole picture again, so a file of a thousand tiny scans decodes for
+// seconds; past this it does not load, refused before its decode.
+constexpr int kGxBoundJpegScans = 64;
 // The largest side of a texture or movie texture that a layer's stored content may ask for.
 constexpr int32_t kGxBoundLayerContentSide = 8192;
 // Every texture the device holds at once (render targets and movie textures too), each counted
@@ -136,6 +140,14 @@ constexpr uint64_t kGxWorkPerPixelDecoded = 4;
 // How much work a long value operation does between looks at a quit request (about a
 // millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
 constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
+// One statement's own work, its compile and its terms included: sixteen frames' budget (some
+// 80 ms), room for a statement that joins two texts into one at the text bound (its operands
+// pushed, joined and assigned: four copies of 16 Mi units), while a statement that repeats a
+// costly term stops as a script error before a player would notice the frame.
+constexpr uint64_t kGxBoundStatementWork = 16 * kGxBoundScriptWorkPerFrame;
+// A frame that has run this long (microseconds) looks at the window's close as it works: the
+// player's close then ends the program as SIGTERM does, asking nothing.
+constexpr uint64_t kGxLongFrameCloseMicros = 1000000;
 
 // --- Data kept across plays ("permanent.dat") ---
 // A name the kept data records from a script or a table (a gallery picture, a replay label, a
@@ -218,6 +230,10 @@ constexpr size_t kGxBoundActionsHeld = 16384;
 // --- Settings ---
 // "APP_SAVEDIR": the longest name of one folder that file systems take, in the native encoding.
 constexpr size_t kGxBoundSaveDirNameBytes = 255;
+// A file name as long as this, in UTF-16 units, is never there: each unit takes a byte at least,
+// and the system takes no name of PATH_MAX (4096) bytes or more, whatever its components. It is
+// missing at once, before it is split, looked up or tried with an extension.
+constexpr size_t kGxBoundFileNameUnits = 4096;
 
 // --- What a script writes ---
 // One variable dump ("dump", the debug keys' dumps): a story's variables dump to kilobytes; a

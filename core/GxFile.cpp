@@ -70,6 +70,7 @@ bool HasParentStep(const std::vector<std::u16string>& parts, size_t from)
 
 bool GxFileIsAllowedName(std::u16string_view path)
 {
+    if (path.size() >= kGxBoundFileNameUnits) return false;
     const std::vector<std::u16string> parts = SplitComponents(path);
     const bool absolute = !path.empty() && IsSeparator(path[0]);
     if (!absolute) return !HasParentStep(parts, 0);
@@ -87,6 +88,12 @@ bool GxFileIsAllowedName(std::u16string_view path)
 bool GxFileCheckName(std::u16string_view path, std::u16string_view operation)
 {
     if (GxFileIsAllowedName(path)) return true;
+    // A name past the system's bound is told by its length: the log takes no such line.
+    if (path.size() >= kGxBoundFileNameUnits) {
+        GxPrintErrorLog(u"Error/%s refused a name of %I64d units, too long for any file system\n", operation,
+                        static_cast<int64_t>(path.size()));
+        return false;
+    }
     GxPrintErrorLog(u"Error/%s refused a name outside the game folder(%s)\n", operation, path);
     return false;
 }
@@ -380,7 +387,8 @@ bool ReadWhole(GxBinBuffer& buffer, GxFileHandle& handle, uint32_t extra)
     // Every byte is read or zeroed here; a short read drops the block.
     uint8_t* dst = buffer.CreateUninitialized(size + extra);
     if (!dst) return false;
-    GxChargeWork(size / 8);
+    // A read its caller's bounds keep (a picture, a table): the frame's work, not the statement's.
+    GxChargeFrameWork(size / 8);
     std::memset(dst + size, 0, extra);
     if (size == 0) return true;
     if (GxFileRead(dst, size, handle) != size) {

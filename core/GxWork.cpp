@@ -1,5 +1,8 @@
 #include "core/GxWork.h"
 
+#include <algorithm>
+
+#include "platform/os/GxClock.h"
 #include "platform/os/GxTermination.h"
 
 std::atomic<uint64_t> gxwork_detail::g_Work{0};
@@ -12,38 +15,117 @@ std::atomic<int32_t> g_RunningStatements{0};
 std::atomic<bool> g_Abandoned{false};
 std::atomic<uint32_t> g_Abandonments{0};
 std::atomic<uint32_t> g_FramesCut{0};
+std::atomic<int32_t> g_Cut{static_cast<int32_t>(GxWorkCut::None)};
+// The work counter when the outermost statement started, and what it charged since that its
+// own bounds keep (GxChargeFrameWork): the statement's work is the difference of the rest.
+std::atomic<uint64_t> g_StatementStart{0};
+std::atomic<uint64_t> g_StatementCredit{0};
+std::atomic<uint64_t> g_CutStatementWork{0};
+
+// The window's close, looked at by the main loop's thread alone (the hook pumps its events).
+std::atomic<GxWorkCloseLook> g_CloseLook{nullptr};
+thread_local bool t_LooksAtClose = false;
+thread_local bool t_Looking = false;
+thread_local uint64_t t_FrameStart = 0;
+thread_local uint64_t t_LastLook = 0;
+thread_local uint64_t t_CloseAfter = kGxLongFrameCloseMicros;
+// Between two looks in a long frame: a close then ends it within a frame's time or so.
+constexpr uint64_t kCloseLookIntervalMicros = 16000;
+
+uint64_t StatementWork(uint64_t work)
+{
+    return work - g_StatementStart.load(std::memory_order_relaxed) - g_StatementCredit.load(std::memory_order_relaxed);
+}
+
+// A close in a frame that has run long asks nothing: the player wants the program to end, and
+// the frame may run on for long, so the close ends it as SIGTERM does.
+void LookAtClose()
+{
+    const GxWorkCloseLook look = g_CloseLook.load(std::memory_order_relaxed);
+    if (!t_LooksAtClose || !look || t_Looking || GxIsTerminationRequested()) return;
+    const uint64_t now = GxMonotonicMicros();
+    if (now - t_FrameStart < t_CloseAfter || (t_LastLook != 0 && now - t_LastLook < kCloseLookIntervalMicros)) return;
+    t_LastLook = now;
+    t_Looking = true;
+    if (look()) GxRequestTermination();
+    t_Looking = false;
+}
+
+void Cut(GxWorkCut why, uint64_t work)
+{
+    g_CutStatementWork.store(StatementWork(work), std::memory_order_relaxed);
+    g_Cut.store(static_cast<int32_t>(why), std::memory_order_relaxed);
+    g_Abandoned.store(true, std::memory_order_relaxed);
+    g_Abandonments.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace
 
 bool gxwork_detail::PassWorkMark(uint64_t work)
 {
+    LookAtClose();
+    uint64_t next = work + kGxBoundScriptWorkQuitCheck;
     if (g_RunningStatements.load(std::memory_order_relaxed) > 0) {
-        if (!g_Abandoned.load(std::memory_order_relaxed) && GxIsTerminationRequested()) {
-            g_Abandoned.store(true, std::memory_order_relaxed);
-            g_Abandonments.fetch_add(1, std::memory_order_relaxed);
+        if (!g_Abandoned.load(std::memory_order_relaxed)) {
+            if (GxIsTerminationRequested()) Cut(GxWorkCut::Quit, work);
+            else if (StatementWork(work) > kGxBoundStatementWork) Cut(GxWorkCut::Statement, work);
         }
         if (g_Abandoned.load(std::memory_order_relaxed)) {
             // Every later charge of the statement comes here and is refused too.
             g_WorkMark.store(0, std::memory_order_relaxed);
             return false;
         }
+        // The charge that passes the statement's bound is the one that stops it.
+        const uint64_t bound = work - StatementWork(work) + kGxBoundStatementWork + 1;
+        if (bound < next) next = bound;
     }
-    g_WorkMark.store(work + kGxBoundScriptWorkQuitCheck, std::memory_order_relaxed);
+    g_WorkMark.store(next, std::memory_order_relaxed);
     return true;
+}
+
+bool GxChargeFrameWork(uint64_t units)
+{
+    if (g_RunningStatements.load(std::memory_order_relaxed) > 0) g_StatementCredit.fetch_add(units, std::memory_order_relaxed);
+    return GxChargeWork(units);
 }
 
 bool GxIsWorkAbandoned() { return g_Abandoned.load(std::memory_order_relaxed); }
 uint32_t GxGetWorkAbandonments() { return g_Abandonments.load(std::memory_order_relaxed); }
+GxWorkCut GxGetWorkCut()
+{
+    return g_Abandoned.load(std::memory_order_relaxed) ? static_cast<GxWorkCut>(g_Cut.load(std::memory_order_relaxed))
+                                                       : GxWorkCut::None;
+}
+
+uint64_t GxGetStatementWork()
+{
+    if (g_Abandoned.load(std::memory_order_relaxed)) return g_CutStatementWork.load(std::memory_order_relaxed);
+    return StatementWork(GxGetWork());
+}
 
 GxWorkStatement::GxWorkStatement()
 {
-    if (g_RunningStatements.fetch_add(1, std::memory_order_relaxed) == 0 && g_Abandoned.load(std::memory_order_relaxed)) {
-        g_Abandoned.store(false, std::memory_order_relaxed);
-        gxwork_detail::g_WorkMark.store(GxGetWork() + kGxBoundScriptWorkQuitCheck, std::memory_order_relaxed);
-    }
+    if (g_RunningStatements.fetch_add(1, std::memory_order_relaxed) != 0) return;
+    const uint64_t work = GxGetWork();
+    g_StatementStart.store(work, std::memory_order_relaxed);
+    g_StatementCredit.store(0, std::memory_order_relaxed);
+    g_Abandoned.store(false, std::memory_order_relaxed);
+    g_Cut.store(static_cast<int32_t>(GxWorkCut::None), std::memory_order_relaxed);
+    // The next look comes at the statement's bound at the latest.
+    gxwork_detail::g_WorkMark.store(work + std::min<uint64_t>(kGxBoundScriptWorkQuitCheck, kGxBoundStatementWork + 1),
+                                    std::memory_order_relaxed);
 }
 
 GxWorkStatement::~GxWorkStatement() { g_RunningStatements.fetch_sub(1, std::memory_order_relaxed); }
 
 void GxNoteFrameWorkCut() { g_FramesCut.fetch_add(1, std::memory_order_relaxed); }
 uint32_t GxGetFramesWorkCut() { return g_FramesCut.load(std::memory_order_relaxed); }
+void GxWorkBeginFrame(uint64_t closeAfterMicros)
+{
+    t_LooksAtClose = true;
+    t_FrameStart = GxMonotonicMicros();
+    t_CloseAfter = closeAfterMicros;
+    t_LastLook = 0;
+}
+
+void GxSetWorkCloseLook(GxWorkCloseLook look) { g_CloseLook.store(look, std::memory_order_relaxed); }

@@ -4,10 +4,13 @@
 // budget (moa/GxMoaRun.h); the work is counted down here so that the file layer and the tables,
 // below the script runtime, charge it as they go.
 //
-// Every kGxBoundScriptWorkQuitCheck of work the quit request is looked at. While a statement
-// runs (GxWorkStatement) a quit abandons it: from then on GxChargeWork answers false until the
-// next statement starts, so that a long loop stops at once. Outside a statement a quit abandons
-// nothing: what the program does at its quit (saving) is never cut short.
+// Every kGxBoundScriptWorkQuitCheck of work the quit request is looked at, and in a frame that
+// has run for kGxLongFrameCloseMicros the window's close too (through a hook the wiring fills):
+// the player's close then asks nothing and ends the program as SIGTERM does. While a statement
+// runs (GxWorkStatement) a quit abandons it, and so does the statement's own work passing
+// kGxBoundStatementWork: from then on GxChargeWork answers false until the next statement
+// starts, so that a long loop stops at once. Outside a statement a quit abandons nothing: what
+// the program does at its quit (saving) is never cut short.
 #pragma once
 
 #include <atomic>
@@ -23,7 +26,7 @@ extern std::atomic<uint64_t> g_WorkMark;
 bool PassWorkMark(uint64_t work);
 }  // namespace gxwork_detail
 
-// Charges units of work; false once the running statement is abandoned for a quit.
+// Charges units of work; false once the running statement is abandoned.
 inline bool GxChargeWork(uint64_t units)
 {
     const uint64_t work = gxwork_detail::g_Work.load(std::memory_order_relaxed) + units;
@@ -35,8 +38,24 @@ inline bool GxChargeWork(uint64_t units)
 // The work charged so far (it only grows): a frame compares it before and after a statement.
 inline uint64_t GxGetWork() { return gxwork_detail::g_Work.load(std::memory_order_relaxed); }
 
+// Charges work to the frame that its own bounds already keep small (a picture's decode, within
+// the picture bounds and the texture budget): it counts in the frame's work but not against
+// the running statement's bound, so that a statement that shows the largest picture allowed
+// still runs. It looks at a quit as any charge does.
+bool GxChargeFrameWork(uint64_t units);
+
+// Why the running statement was abandoned.
+enum class GxWorkCut
+{
+    None,
+    Quit,       // the program was asked to end
+    Statement,  // its own work passed kGxBoundStatementWork
+};
 // True from a statement's abandonment until the next statement starts.
 bool GxIsWorkAbandoned();
+GxWorkCut GxGetWorkCut();
+// The work the running (or the last abandoned) statement charged against its bound.
+uint64_t GxGetStatementWork();
 // How many statements were abandoned so far: the script runtime records each as its own refusal.
 uint32_t GxGetWorkAbandonments();
 
@@ -54,3 +73,9 @@ public:
 // frame report, which tells what the frames did whatever the machine's speed.
 void GxNoteFrameWorkCut();
 uint32_t GxGetFramesWorkCut();
+// The main loop marks each frame's start: only the thread that calls it looks at the window's
+// close, and only once the frame has run closeAfterMicros (tests give 0: from the first look).
+void GxWorkBeginFrame(uint64_t closeAfterMicros = kGxLongFrameCloseMicros);
+// True when the window's close waits; called from the main thread inside a long frame.
+using GxWorkCloseLook = bool (*)();
+void GxSetWorkCloseLook(GxWorkCloseLook look);

@@ -35,14 +35,33 @@ bool SameNameNoCase(std::u16string_view a, std::u16string_view b)
     return GxCompareNoCase(a, b) == 0;
 }
 
+// One name a command tries: building it is charged, and a name no file system takes is missing
+// before it is built. False also once the running statement is abandoned, so that a command that
+// tries many names stops trying.
+bool TryName(std::u16string_view head, std::u16string_view name, std::u16string_view ext, std::u16string& candidate,
+             bool& stop)
+{
+    const size_t units = head.size() + name.size() + ext.size();
+    if (units >= kGxBoundFileNameUnits) return false;
+    if (!GxChargeWork(units)) {
+        stop = true;
+        return false;
+    }
+    candidate.assign(head);
+    candidate += name;
+    candidate += ext;
+    return GxFileExists(candidate) != 0;
+}
+
 bool FindWithExtensions(std::u16string& name, std::initializer_list<std::u16string_view> extensions)
 {
-    if (name.empty()) return false;
+    if (name.empty() || name.size() >= kGxBoundFileNameUnits) return false;
     if (GxFileExists(name) != 0) return true;
+    std::u16string candidate;
+    bool stop = false;
     for (std::u16string_view ext : extensions) {
-        std::u16string candidate = name;
-        candidate += ext;
-        if (GxFileExists(candidate) != 0) {
+        if (stop) return false;
+        if (TryName({}, name, ext, candidate, stop)) {
             name = std::move(candidate);
             return true;
         }
@@ -220,15 +239,15 @@ bool GxFindMotionFile(std::u16string& name) { return FindWithExtensions(name, {u
 int32_t GxFindVoiceFile(std::u16string& name)
 {
     const DBRukoChar& table = GxGetDBRukoChar();
-    for (int32_t i = 1; i < DBRukoChar::kRowCapacity; ++i) {
+    // Every voiced character's folder is tried: a name too long for any of them is tried in none.
+    if (name.size() >= kGxBoundFileNameUnits) return 0;
+    std::u16string candidate;
+    bool stop = false;
+    for (int32_t i = 1; i < DBRukoChar::kRowCapacity && !stop; ++i) {
         const std::u16string& folder = table.GetRow(i)->VoicePath;
         if (folder.empty() || folder == u"*") continue;
-        GxChargeWork(folder.size() + name.size());
-        const std::u16string base = folder + name;
         for (std::u16string_view ext : {std::u16string_view(), std::u16string_view(u".ogg"), std::u16string_view(u".wav")}) {
-            std::u16string candidate = base;
-            candidate += ext;
-            if (GxFileExists(candidate) != 0) {
+            if (TryName(folder, name, ext, candidate, stop)) {
                 name = std::move(candidate);
                 return i;
             }

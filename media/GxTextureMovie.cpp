@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/GxBounds.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
@@ -60,6 +61,14 @@ bool GxTextureMovie::Create(std::u16string_view name, uint32_t width, uint32_t h
     ClearBuffers();
     m_FillColor = fillColor;
     m_Dynamic = dynamic;
+    // No movie frame is larger than the movie bound: a larger texture would only scale every
+    // frame up into buffers of hundreds of MiB.
+    if (width > kGxBoundMovieSide || height > kGxBoundMovieSide) {
+        GxPrintErrorLog(u"Error/GxTextureMovie::Create Size(%u,%u Name:\"%s\") past the bound of %u\n", width, height,
+                        name, kGxBoundMovieSide);
+        ResetFields();
+        return false;
+    }
     // One line for a texture that cannot be made: the budget's, or the movie's own.
     const GxResult made = MakeTexture(name, width, height, format, 1);
     if (GxFailed(made)) {

@@ -39,6 +39,27 @@ const T* FindInMap(const Map& map, std::u16string_view name)
 
 }  // namespace
 
+// ---------------------------------------------------------------- name index
+
+void GxMoaNameIndex::Forget() const
+{
+    m_Index.clear();
+    m_Indexed = 0;
+}
+
+void GxMoaNameIndex::Add(const std::u16string& name, size_t at) const
+{
+    GxChargeWork(kGxWorkPerScriptToken + name.size());
+    m_Index.emplace(name, at);
+}
+
+size_t GxMoaNameIndex::Lookup(std::u16string_view name) const
+{
+    GxChargeWork(kGxWorkPerScriptToken + name.size());
+    const auto it = m_Index.find(name);
+    return it == m_Index.end() ? kNone : it->second;
+}
+
 // ---------------------------------------------------------------- positions and definitions
 
 bool GxMoaScriptPos::Write(GxContentWriterBase& writer) const
@@ -364,9 +385,7 @@ const GxMoaLabelDefinition* GxMoaScript::FindLabelDefine(std::u16string_view nam
 
 const GxMoaVariableDefinition* GxMoaScript::FindVariableDefine(std::u16string_view name) const
 {
-    for (const GxMoaVariableDefinition& d : m_VariableDefine)
-        if (d.m_Name == name) return &d;
-    return nullptr;
+    return m_VariableIndex.Find(m_VariableDefine, name);
 }
 
 bool GxMoaScript::AddLabelDefine(const GxMoaLabelDefinition& label)
@@ -591,16 +610,12 @@ const GxMoaLabelDefinition* GxMoa::FindLabelDefine(std::u16string_view name) con
 
 const GxMoaVariableDefinition* GxMoa::FindVariableDefine(std::u16string_view name) const
 {
-    for (const GxMoaVariableDefinition& d : m_VariableDefine)
-        if (d.m_Name == name) return &d;
-    return nullptr;
+    return m_VariableIndex.Find(m_VariableDefine, name);
 }
 
 const GxMoaBuiltinDefinition* GxMoa::FindBuiltinDefine(std::u16string_view name) const
 {
-    for (const GxMoaBuiltinDefinition& d : m_BuiltinDefine)
-        if (d.m_Name == name) return &d;
-    return nullptr;
+    return m_BuiltinIndex.Find(m_BuiltinDefine, name);
 }
 
 GxMoaVariable* GxMoa::FindNamedValue(std::u16string_view name) const

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,42 @@
 class GxContentWriterBase;
 class GxContentReaderBase;
 class GxMoa;
+
+// An index by name of a list of definitions (the first of each name), so that a look-up is one
+// probe: the title's reset of a new game looks up every variable's definition. It follows the
+// list as the list grows, and is built again when the list shrank or an entry no longer holds
+// the name it was indexed by (the list was replaced). Building and looking up charge their
+// names' units as the frame's work.
+class GxMoaNameIndex
+{
+public:
+    template <typename List>
+    const typename List::value_type* Find(const List& list, std::u16string_view name) const
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (list.size() < m_Indexed || attempt == 1) Forget();
+            for (; m_Indexed < list.size(); ++m_Indexed) Add(list[m_Indexed].m_Name, m_Indexed);
+            const size_t at = Lookup(name);
+            if (at == kNone) return nullptr;
+            if (at < list.size() && list[at].m_Name == name) return &list[at];
+        }
+        return nullptr;
+    }
+    void Forget() const;
+
+private:
+    static constexpr size_t kNone = ~size_t{0};
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+    };
+    void Add(const std::u16string& name, size_t at) const;
+    size_t Lookup(std::u16string_view name) const;
+
+    mutable std::unordered_map<std::u16string, size_t, Hash, std::equal_to<>> m_Index;
+    mutable size_t m_Indexed = 0;
+};
 
 // A position together with the script it lies in.
 class GxMoaScriptPos : public GxMoaRunPos
@@ -217,6 +254,7 @@ public:
     GxBinBuffer m_Source;                            // not stored
 
 private:
+    GxMoaNameIndex m_VariableIndex;
     bool WriteRecord(GxContentWriterBase& writer, size_t lineCount) const;
 
     // The running CRC-32 and byte count of the name (entry 0) and of each line after it
@@ -358,6 +396,8 @@ public:
     GxMoaScriptMap m_pScriptDefine;
 
 private:
+    GxMoaNameIndex m_VariableIndex;
+    GxMoaNameIndex m_BuiltinIndex;
     std::map<std::u16string, std::unique_ptr<GxMoaVariable>, std::less<>> m_NamedValues;  // never stored
     GxMoaVariableTable m_Variables{MOATABLE_EXTERN};
     bool m_ErrorStop = false;

@@ -222,24 +222,34 @@ public:
     }
 
     bool IsTermBoth(const GxMoaRunPos& p) { return IsTermRight(p) && IsTermLeft(p); }
+    // Whether the statement was abandoned while it compiled: what was compiled is no statement.
+    bool Cut() const { return m_Cut; }
 
 private:
     // The script's GetToken and NextTokenInLine, with their common case (a token of the
     // statement's line) taken here without a call: every level asks for the current token.
     const GxMoaToken& Token(const GxMoaRunPos& p) const
     {
+        // A compile cut by its work reads as the line's end, so that every level returns at once.
+        if (m_Cut) [[unlikely]]
+            return GxMoaGetEndToken();
         if (p.m_Line == m_Line && p.m_Pos >= 0 && p.m_Pos < m_TokenCount) return m_Tokens[p.m_Pos];
         return m_Script.GetTokenAt(p);
     }
     int32_t Type(const GxMoaRunPos& p) const { return Token(p).GetType(); }
-    void Next(GxMoaRunPos& p) const
+    // Each token the compile steps over is charged: a line of many terms costs what it does.
+    void Next(GxMoaRunPos& p)
     {
+        if (!GxMoaChargeWork(kGxWorkPerScriptToken)) [[unlikely]]
+            m_Cut = true;
         if (p.m_Line == m_Line && p.m_Pos >= -1 && p.m_Pos < m_TokenCount - 1) ++p.m_Pos;
         else m_Script.NextTokenInLine(p);
     }
 
     bool Fail(const GxMoaToken& token, std::u16string_view message, const GxMoaRunPos& p) const
     {
+        // The cut is the statement's refusal, which its caller reports.
+        if (m_Cut) return false;
         GxMoaCompiler::Phase_ReportError(&token, message, &m_Script, p);
         return false;
     }
@@ -377,6 +387,7 @@ private:
     const int32_t m_Line;
     const GxMoaToken* m_Tokens = nullptr;  // the statement line's tokens (none outside the script)
     int32_t m_TokenCount = 0;
+    bool m_Cut = false;  // the statement was abandoned while it compiled
     int32_t m_Depth = 0;
 };
 
@@ -393,7 +404,9 @@ bool GxMoaCompiler::Phase_Expr(const GxMoaScript* script, GxMoaOpcodeList& list,
 {
     out = start;
     if (!script) return NoScript(u"Phase_Expr");
-    return Compilation(*script, list, flags, out.m_Line).Expr(out);
+    Compilation c(*script, list, flags, out.m_Line);
+    const bool ok = c.Expr(out);
+    return ok && !c.Cut();
 }
 
 #define GX_MOA_BINARY_LEVEL(name, level)                                                                 \
@@ -402,7 +415,9 @@ bool GxMoaCompiler::Phase_Expr(const GxMoaScript* script, GxMoaOpcodeList& list,
     {                                                                                                    \
         out = start;                                                                                     \
         if (!script) return NoScript(u"" #name);                                                         \
-        return Compilation(*script, list, flags, out.m_Line).Binary(level, out);                                     \
+        Compilation c(*script, list, flags, out.m_Line);                                                 \
+        const bool ok = c.Binary(level, out);                                                            \
+        return ok && !c.Cut();                                                                           \
     }
 
 GX_MOA_BINARY_LEVEL(Phase_LogicalOp, kLogical)
@@ -420,7 +435,9 @@ bool GxMoaCompiler::Phase_SingleOp(const GxMoaScript* script, GxMoaOpcodeList& l
 {
     out = start;
     if (!script) return NoScript(u"Phase_SingleOp");
-    return Compilation(*script, list, flags, out.m_Line).SingleOp(out);
+    Compilation c(*script, list, flags, out.m_Line);
+    const bool ok = c.SingleOp(out);
+    return ok && !c.Cut();
 }
 
 bool GxMoaCompiler::Phase_Term(const GxMoaScript* script, GxMoaOpcodeList& list, GxMoaRunPos start,
@@ -428,7 +445,9 @@ bool GxMoaCompiler::Phase_Term(const GxMoaScript* script, GxMoaOpcodeList& list,
 {
     out = start;
     if (!script) return NoScript(u"Phase_Term");
-    return Compilation(*script, list, flags, out.m_Line).Term(out);
+    Compilation c(*script, list, flags, out.m_Line);
+    const bool ok = c.Term(out);
+    return ok && !c.Cut();
 }
 
 bool GxMoaCompiler::Phase_AssignOp(GxMoaRunPos& out, const GxMoaScript* script, GxMoaOpcodeList& list,
@@ -436,7 +455,9 @@ bool GxMoaCompiler::Phase_AssignOp(GxMoaRunPos& out, const GxMoaScript* script, 
 {
     out = start;
     if (!script) return NoScript(u"Phase_AssignOp");
-    return Compilation(*script, list, flags, out.m_Line).AssignOp(out);
+    Compilation c(*script, list, flags, out.m_Line);
+    const bool ok = c.AssignOp(out);
+    return ok && !c.Cut();
 }
 
 bool GxMoaCompiler::Phase_Element(const GxMoaScript* script, GxMoaOpcodeList& list, GxMoaRunPos start,
@@ -444,7 +465,9 @@ bool GxMoaCompiler::Phase_Element(const GxMoaScript* script, GxMoaOpcodeList& li
 {
     out = start;
     if (!script) return NoScript(u"Phase_Element");
-    return Compilation(*script, list, flags, out.m_Line).Element(out);
+    Compilation c(*script, list, flags, out.m_Line);
+    const bool ok = c.Element(out);
+    return ok && !c.Cut();
 }
 
 bool GxMoaCompiler::Phase_Skip(GxMoaRunPos& out, int32_t expectedType, const GxMoaScript* script,
@@ -453,28 +476,36 @@ bool GxMoaCompiler::Phase_Skip(GxMoaRunPos& out, int32_t expectedType, const GxM
     out = position;
     if (!script) return NoScript(u"Phase_Skip");
     GxMoaOpcodeList unused;  // Skip appends nothing; an empty vector allocates nothing
-    return Compilation(*script, unused, 0, position.m_Line).Skip(out, expectedType);
+    Compilation c(*script, unused, 0, position.m_Line);
+    const bool ok = c.Skip(out, expectedType);
+    return ok && !c.Cut();
 }
 
 bool GxMoaCompiler::Phase_IsTermLeft(const GxMoaScript* script, const GxMoaRunPos& position)
 {
     if (!script) return NoScript(u"Phase_IsTermLeft");
     GxMoaOpcodeList unused;
-    return Compilation(*script, unused, 0, position.m_Line).IsTermLeft(position);
+    Compilation c(*script, unused, 0, position.m_Line);
+    const bool ok = c.IsTermLeft(position);
+    return ok && !c.Cut();
 }
 
 bool GxMoaCompiler::Phase_IsTermRight(const GxMoaScript* script, const GxMoaRunPos& position)
 {
     if (!script) return NoScript(u"Phase_IsTermRight");
     GxMoaOpcodeList unused;
-    return Compilation(*script, unused, 0, position.m_Line).IsTermRight(position);
+    Compilation c(*script, unused, 0, position.m_Line);
+    const bool ok = c.IsTermRight(position);
+    return ok && !c.Cut();
 }
 
 bool GxMoaCompiler::Phase_IsTermBoth(const GxMoaScript* script, const GxMoaRunPos& position)
 {
     if (!script) return NoScript(u"Phase_IsTermBoth");
     GxMoaOpcodeList unused;
-    return Compilation(*script, unused, 0, position.m_Line).IsTermBoth(position);
+    Compilation c(*script, unused, 0, position.m_Line);
+    const bool ok = c.IsTermBoth(position);
+    return ok && !c.Cut();
 }
 
 void GxMoaCompiler::Phase_ReportError(const GxMoaToken* token, std::u16string_view message, const GxMoaScript* script,

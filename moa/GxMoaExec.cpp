@@ -394,6 +394,12 @@ bool Execution::Run()
     }
     for (;;) {
         const int32_t pc = E().m_OpcodePos;
+        // Each term is charged as it runs, so that a statement of many cheap terms costs what it
+        // does and one that passes its bound stops at the term that passes it.
+        if (!GxMoaChargeWork(kGxWorkPerScriptToken)) [[unlikely]] {
+            Refused(pc);
+            return false;
+        }
         const GxMoaVariable& entry = List()[static_cast<size_t>(pc)];
         if (entry.GetValueType() != GxMoaValueType::Opcode) {
             Error(u"Exec_Opcode Opcodeではないパラメータを演算しようとしました", pc);
@@ -743,16 +749,22 @@ bool GxMoaExec::Eval_Token(GxMoa& moa, GxMoaVariable* result, GxMoaBuiltin* buil
         moa.SetErrorStop();
         return false;
     }
+    // The statement's compile and its run are one statement's work, under one bound.
+    const GxMoaRunningStatement running;
     e->ResetOpcodeList();
     worker->GetValueStack().clear();
     const uint32_t refusals = GxMoaGetValueRefusalCount();
-    if (!GxMoaCompiler::Phase_Expr(script, e->m_OpcodeList, start, position, 0)) {
+    const bool compiled = GxMoaCompiler::Phase_Expr(script, e->m_OpcodeList, start, position, 0);
+    if (GxMoaGetValueRefusalCount() != refusals) {
+        // The statement's own texts did not fit beside the values that exist, or its compile
+        // passed the statement's bound; a quit is no fault of the script.
+        if (GxMoaGetLastValueRefusal().bound != GxMoaValueBound::Abandoned)
+            moa.OutputError(script->m_ScriptName, e->m_Pos.m_Line, u"%s",
+                            GxMoaDescribeValueRefusal(GxMoaGetLastValueRefusal()));
         moa.SetErrorStop();
         return false;
     }
-    if (GxMoaGetValueRefusalCount() != refusals) {
-        // The statement's own texts did not fit beside the values that exist.
-        moa.OutputError(script->m_ScriptName, e->m_Pos.m_Line, u"%s", GxMoaDescribeValueRefusal(GxMoaGetLastValueRefusal()));
+    if (!compiled) {
         moa.SetErrorStop();
         return false;
     }

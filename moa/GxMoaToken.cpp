@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
+#include "core/GxLog.h"
 
 // ---------------------------------------------------------------- GxMoaRunPos
 
@@ -123,6 +125,14 @@ bool GxMoaToken::Read(GxContentReaderBase& reader)
     if (flags & MOATOKENFLAG_TEXT) {
         std::u16string text;
         if (!reader.ReadGxStringStdW("m_Str", text)) return false;
+        // A text line, a string or a name is bounded like any text a script holds: the layout of
+        // one longer line, or its copy into a value, would run for seconds.
+        if (text.size() > static_cast<size_t>(kGxBoundScriptTextUnits)) {
+            GxPrintErrorLog(u"Error/GxMoaToken::Read a text of %I64d units passes the bound of %d\n",
+                            static_cast<int64_t>(text.size()), kGxBoundScriptTextUnits);
+            reader.CountRefusedValue();
+            return false;
+        }
         m_Str = std::make_unique<std::u16string>(std::move(text));
     }
     return reader.GetErrorCount() == 0;

@@ -260,7 +260,10 @@ bool gxmoa_detail::NoteAbandoned()
     const uint32_t n = GxGetWorkAbandonments();
     if (n != g_AbandonmentsRecorded) {
         g_AbandonmentsRecorded = n;
-        Refuse(GxMoaValueBound::Abandoned, 0, 0);
+        if (GxGetWorkCut() == GxWorkCut::Statement)
+            Refuse(GxMoaValueBound::StatementWork, static_cast<int64_t>(GxGetStatementWork()),
+                   static_cast<int64_t>(kGxBoundStatementWork));
+        else Refuse(GxMoaValueBound::Abandoned, 0, 0);
     }
     return false;
 }
@@ -298,6 +301,8 @@ std::u16string GxMoaDescribeValueRefusal(const GxMoaValueRefusal& r)
         return GxFormatString(u"スクリプトの値の合計が上限を超えます[%I64dMiB/上限%I64dMiB]", CeilMiB(r.asked),
                               CeilMiB(r.limit));
     case GxMoaValueBound::Abandoned: return u"終了が求められたため文の実行を中断しました";
+    case GxMoaValueBound::StatementWork:
+        return GxFormatString(u"一つの文の処理が多すぎるため中断しました[%I64d/上限%I64d]", r.asked, r.limit);
     default: return std::u16string();
     }
 }

@@ -44,6 +44,7 @@ enum class GxMoaValueBound : int32_t
     ArrayDepth,    // arrays inside arrays, in levels
     Total,         // every value that exists at once, in bytes
     Abandoned,     // a quit was asked while a statement ran: the statement stops, unreported
+    StatementWork, // one statement's own work, in units (kGxBoundStatementWork)
 };
 
 // The last refusal: the bound, what was asked and the bound's value.
@@ -258,7 +259,8 @@ private:
 // counted where they already copy or loop (kGxScriptWorkPerElement units an element), on the
 // frame's work counter (core/GxWork.h) that builtins and engine actions charge too. The main
 // play screen bounds a frame's run by it. Once a quit abandons the running statement, a refusal
-// of kind Abandoned is recorded (so the operation's value is dropped as any refused one is, and
+// of kind Abandoned is recorded (of kind StatementWork when the statement's own work passed its
+// bound, which the executor reports as a script error) (so the operation's value is dropped as any refused one is, and
 // the executor stops the statement) and GxMoaChargeWork answers false, so that a long loop
 // stops at once.
 namespace gxmoa_detail {

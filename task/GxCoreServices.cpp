@@ -66,11 +66,14 @@ void GxCoreServices::RequestQuit()
 bool GxCoreServices::IsStartAbandoned()
 {
     if (!m_StartAbandoned) {
-        m_StartAbandoned = GxIsTerminationRequested() ||
-                           (m_WindowServices && m_MainWindow &&
-                            m_WindowServices->IsMessageWaiting(m_MainWindow, GxWindowMessage::Close));
+        m_StartAbandoned = GxIsTerminationRequested() || IsCloseWaiting();
     }
     return m_StartAbandoned;
+}
+
+bool GxCoreServices::IsCloseWaiting()
+{
+    return m_WindowServices && m_MainWindow && m_WindowServices->IsMessageWaiting(m_MainWindow, GxWindowMessage::Close);
 }
 
 GxCoreServices::ClientMapping GxCoreServices::GetClientMapping()

@@ -64,6 +64,8 @@ public:
     // the window's close waits (it stays in the queue, undispatched) or the program was asked to
     // end (SIGTERM, SIGINT). Nothing the player made can be lost yet, so start-up stops there.
     virtual bool IsStartAbandoned();
+    // Whether the window's close waits in the queue (the window's events are read for it).
+    bool IsCloseWaiting();
     // The cursor in logical screen coordinates.
     GxWindowPoint GetMousePos();
 

@@ -53,7 +53,7 @@ bool GxPictureDecodeTo(const void* data, size_t size, const GxPictureInfo& info,
         return false;
     }
     // Decoding costs its pixels, read where the picture was asked for (a command that shows it).
-    GxChargeWork(static_cast<uint64_t>(info.width) * info.height * kGxWorkPerPixelDecoded + size / 8);
+    GxChargeFrameWork(static_cast<uint64_t>(info.width) * info.height * kGxWorkPerPixelDecoded + size / 8);
     switch (info.fileFormat) {
     case GXPIC_PNG: return GxPngDecodeTo(d, size, maxSide, rows, info.width, info.height, error);
     case GXPIC_JPG: return GxJpegDecodeTo(d, size, maxSide, rows, info.width, info.height, error);

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "core/GxBounds.h"
 #include "platform/picture/GxPicture.h"
 
 namespace {
@@ -39,13 +40,12 @@ void OnEmitMessage(j_common_ptr c, int level)
 
 void OnOutputMessage(j_common_ptr) {}
 
-// Progressive files may hold any number of scans; a cap keeps a hostile one from running long.
-constexpr int kMaxScans = 1000;
-
+// Progressive files may hold any number of scans; the bound keeps a hostile one from running
+// long. The file's scans are counted before the decode; the monitor is the decode's own guard.
 void OnProgress(j_common_ptr c)
 {
     auto* d = reinterpret_cast<j_decompress_ptr>(c);
-    if (d->is_decompressor && d->input_scan_number > kMaxScans) {
+    if (d->is_decompressor && d->input_scan_number > kGxBoundJpegScans) {
         auto* e = reinterpret_cast<JpegError*>(c->err);
         std::snprintf(e->message, sizeof e->message, "JPEG: too many scans");
         std::longjmp(e->jump, 1);
@@ -140,6 +140,33 @@ void SetError(std::string* error, const char* text)
     if (error) *error = text;
 }
 
+// The start-of-scan markers of the file, counted by a walk of its markers (segments skipped by
+// their lengths, entropy-coded data up to the next marker), up to limit + 1: one pass over the
+// bytes, nothing decoded.
+int CountScans(const uint8_t* data, size_t size, int limit)
+{
+    int scans = 0;
+    size_t i = 2;  // past the start of image
+    while (i + 1 < size && scans <= limit) {
+        if (data[i] != 0xFF) {
+            ++i;  // entropy-coded data, or bytes between segments
+            continue;
+        }
+        const uint8_t marker = data[i + 1];
+        if (marker == 0xFF || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            // Fill, a stuffed zero, a restart or a marker without a length.
+            i += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xD9) break;  // end of image
+        if (i + 3 >= size) break;
+        const size_t length = (static_cast<size_t>(data[i + 2]) << 8) | data[i + 3];
+        if (marker == 0xDA) ++scans;
+        i += 2 + length;
+    }
+    return scans;
+}
+
 }  // namespace
 
 bool GxJpegProbe(const uint8_t* data, size_t size, GxPictureInfo* info, std::string* error)
@@ -174,6 +201,10 @@ bool GxJpegProbe(const uint8_t* data, size_t size, GxPictureInfo* info, std::str
 bool GxJpegDecodeTo(const uint8_t* data, size_t size, uint32_t maxSide, const GxPictureRows& rows, uint32_t width,
                     uint32_t height, std::string* error)
 {
+    if (CountScans(data, size, kGxBoundJpegScans) > kGxBoundJpegScans) {
+        SetError(error, "JPEG: too many scans");
+        return false;
+    }
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     jpeg_progress_mgr progress;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
 #include "media/GxMovie.h"
@@ -73,6 +74,17 @@ TEST_F(MovieDeviceTest, TextureSizesUVAndMemory)
         EXPECT_EQ(t.GetWidth(), c.texW) << c.w;
         EXPECT_EQ(t.GetHeight(), c.texH) << c.w;
         EXPECT_EQ(t.GetMemorySize(), c.texW * c.texH * 8) << c.w;
+    }
+    // No movie frame is larger than the movie bound: a larger texture is refused before it is made.
+    {
+        GxContentLogCapture log;
+        for (const Case& c : {Case{kGxBoundMovieSide + 1, 16, 0, 0}, Case{16, kGxBoundMovieSide + 1, 0, 0},
+                              Case{8192, 8192, 0, 0}}) {
+            GxTextureMovie t;
+            EXPECT_FALSE(t.Create(u"movie", c.w, c.h, GXFMT_A8R8G8B8, 0xFF000000u, false)) << c.w << "x" << c.h;
+            EXPECT_EQ(t.GetMemorySize(), 0u);
+        }
+        EXPECT_EQ(log.Lines().size(), 3u);
     }
     GxTextureMovie t;
     ASSERT_TRUE(t.Create(u"movie", 640, 480, GXFMT_A4R4G4B4, 0xFF000000u, false));

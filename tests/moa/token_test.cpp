@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
 #include "moa/GxMoa.h"
@@ -138,6 +139,23 @@ TEST(GxMoaToken, DamagedStreamKeepsWhatWasRead)
     EXPECT_FALSE(u.Read(r2));
     EXPECT_EQ(u.GetType(), MOATOKEN_UNDEFINED);
     EXPECT_FALSE(u.HasString());
+}
+
+TEST(GxMoaToken, ATextPastTheTextBoundIsRefusedAsAnyValueIs)
+{
+    GxContentLogCapture quiet;
+    for (const size_t units : {size_t(kGxBoundScriptTextUnits), size_t(kGxBoundScriptTextUnits) + 1}) {
+        SCOPED_TRACE(units);
+        GxMoaToken line(MOATOKEN_TEXT);
+        line.SetString(std::u16string(units, u'あ'));
+        const std::string bytes = WriteToken(line);
+        GxContentBinaryReader reader = moabytes::Reader(bytes);
+        GxMoaToken back;
+        const bool within = units <= size_t(kGxBoundScriptTextUnits);
+        EXPECT_EQ(back.Read(reader), within);
+        EXPECT_EQ(reader.GetErrorCount() == 0, within) << "the package that holds it is refused";
+        EXPECT_EQ(back.HasString(), within);
+    }
 }
 
 TEST(GxMoaToken, CopiesAreDeep)

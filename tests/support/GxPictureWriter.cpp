@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +142,11 @@ std::vector<uint8_t> WritePngCompact(const TestPicture& p)
     return WritePng(s);
 }
 
-std::vector<uint8_t> WriteJpeg(const TestPicture& p, int quality, bool grey)
+namespace {
+
+// The picture through libjpeg, grey (the green of each pixel) or RGB; scans, when given, is the
+// scan script, else the quality's defaults.
+std::vector<uint8_t> CompressJpeg(const TestPicture& p, int quality, bool grey, const std::vector<jpeg_scan_info>* scans)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -156,6 +161,10 @@ std::vector<uint8_t> WriteJpeg(const TestPicture& p, int quality, bool grey)
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (scans) {
+        cinfo.scan_info = scans->data();
+        cinfo.num_scans = static_cast<int>(scans->size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(p.width) * 3);
     while (cinfo.next_scanline < p.height) {
@@ -178,6 +187,23 @@ std::vector<uint8_t> WriteJpeg(const TestPicture& p, int quality, bool grey)
     std::vector<uint8_t> out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteJpeg(const TestPicture& p, int quality, bool grey)
+{
+    return CompressJpeg(p, quality, grey, nullptr);
+}
+
+std::vector<uint8_t> WriteProgressiveJpeg(const TestPicture& p, int scans)
+{
+    std::vector<jpeg_scan_info> script;
+    script.push_back({1, {0}, 0, 0, 0, 0});
+    for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 0, 1});
+    for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 1, 0});
+    script.resize(static_cast<size_t>(std::clamp(scans, 1, 127)));
+    return CompressJpeg(p, 75, true, &script);
 }
 
 namespace {

@@ -49,6 +49,9 @@ std::vector<uint8_t> WritePngCompact(const TestPicture& picture);
 
 // JPEG through libjpeg at the given quality; grey writes one channel (the green of each pixel).
 std::vector<uint8_t> WriteJpeg(const TestPicture& picture, int quality, bool grey = false);
+// A grey progressive JPEG of the given scans (1 to 127): the DC scan, then each AC coefficient
+// alone at half precision, then each one's refinement, in that order.
+std::vector<uint8_t> WriteProgressiveJpeg(const TestPicture& picture, int scans);
 
 // DDS: uncompressed 32-bit A8R8G8B8 masks, or block-compressed data given as is.
 std::vector<uint8_t> WriteDdsArgb(const TestPicture& picture);

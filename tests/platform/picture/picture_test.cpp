@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/GxBounds.h"
 #include "core/GxString.h"
 #include "graphics/GxD3DResource.h"
 #include "graphics/GxGraphics.h"
@@ -159,6 +160,24 @@ TEST(PictureRead, TruncatedOrCorruptPngIsRefused)
     huge[16] = 0x00;
     huge[17] = 0x01;  // width 65536 + ...
     EXPECT_EQ(GxPngDecodeFromMemory(huge.data(), static_cast<uint32_t>(huge.size()), nullptr, nullptr), nullptr);
+}
+
+// Each scan of a progressive JPEG walks the whole picture again: a file of more scans than the
+// bound does not load, refused before its decode; one at the bound decodes as any other.
+TEST(PictureRead, AProgressiveJpegPastTheBoundOfScansIsRefused)
+{
+    const TestPicture p = Quadrants();
+    for (const int scans : {10, kGxBoundJpegScans, kGxBoundJpegScans + 1, 127}) {
+        SCOPED_TRACE(scans);
+        const std::vector<uint8_t> jpg = gxtest::WriteProgressiveJpeg(p, scans);
+        GxPixelImage image;
+        std::string error;
+        const bool loads = GxPictureDecode(jpg.data(), jpg.size(), kGxBoundPictureSide, &image, nullptr, &error);
+        EXPECT_EQ(loads, scans <= kGxBoundJpegScans) << error;
+        if (!loads) {
+            EXPECT_EQ(error, "JPEG: too many scans");
+        }
+    }
 }
 
 TEST(PictureRead, JpegMadeByLibjpegDecodesCloseToTheOriginal)
