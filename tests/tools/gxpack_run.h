@@ -14,11 +14,11 @@ struct ToolRun
     std::string output;
 };
 
-inline ToolRun RunPack(const std::filesystem::path& folder)
+// A command run through the shell: its exit status and what it printed (stderr joined to stdout).
+inline ToolRun RunCaptured(const std::string& command)
 {
-    const std::string command = "\"" + std::string(GX_BINARY_DIR) + "/tools/gxpack\" '" + folder.string() + "' 2>&1";
     ToolRun r;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
         char buffer[512];
         size_t n;
         while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
@@ -26,4 +26,9 @@ inline ToolRun RunPack(const std::filesystem::path& folder)
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return r;
+}
+
+inline ToolRun RunPack(const std::filesystem::path& folder)
+{
+    return RunCaptured("\"" + std::string(GX_BINARY_DIR) + "/tools/gxpack\" '" + folder.string() + "'");
 }

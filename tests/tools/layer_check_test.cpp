@@ -13,30 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "tests/tools/gxpack_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CheckResult
-{
-    int status = -1;
-    std::string output;
-};
+using CheckResult = ToolRun;
 
 // Runs the check with the arguments; its output and exit status.
 CheckResult RunScript(const std::string& arguments)
 {
-    const std::string command =
-        "python3 '" + std::string(GX_SOURCE_DIR) + "/tools/check-layers.py' " + arguments + " 2>&1";
-    CheckResult result;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return result;
+    return RunCaptured("python3 '" + std::string(GX_SOURCE_DIR) + "/tools/check-layers.py' " + arguments);
 }
 
 // Runs the check over a scratch tree holding the given files (path, content).
