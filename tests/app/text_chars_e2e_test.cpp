@@ -146,7 +146,10 @@ TEST(TextCharsE2E, BackLogRowsKeepToTheirRowsWithALargeFont)
     DemoCopy demo;
     SetSysconf(demo, "FONTSIZE_2", "60");
     const std::string longLine = "長い文は窓の右の端まで届くと、ひとりでに次の行へと折り返されます。句点は行の端にはみ出します。";
-    WriteStory(demo, "msg(\"" + longLine + "\")\nmsg(\"" + longLine + "\")\nmsg(\"短い行\")\nmsg(\"次\")\n");
+    // The story waits on its last line whatever the clicks reached: a story that runs past its
+    // end stops on a script error.
+    WriteStory(demo, "msg(\"" + longLine + "\")\nmsg(\"" + longLine + "\")\nmsg(\"短い行\")\nmsg(\"次\")\nmsg(\"終\")\n"
+                     "msg(\"終\")\n");
     Input in;
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
     // A click shows a revealing line whole, the next goes on to the following line.
