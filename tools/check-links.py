@@ -2,7 +2,7 @@
 """Checks the documentation's links: every relative link and image of README.md, ARCHITECTURE.md
 and docs/*.md names a file or folder of the checkout, and every anchor ("page.md#heading" or
 "#heading") a heading of its page, by the anchors a Markdown host makes of headings. Links to other
-sites are not fetched. It also fails on a page that names the specification the engine was built
+sites are not fetched. It also fails on a page that names the design papers the engine was built
 from: the documentation describes the engine itself.
 
 Each fault is one line, "<file>:<line>: ...", and the exit status is 1 when there is any.
@@ -23,7 +23,7 @@ REFERENCE_LINK = re.compile(r"^\s{0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s|$)")
 HEADING = re.compile(r"^\s{0,3}(#{1,6})\s+(.*?)\s*#*\s*$")
 CODE_SPAN = re.compile(r"(`+)(.+?)\1")
 FENCE = re.compile(r"^\s{0,3}(```|~~~)")
-# Words that name the specification or its parts, outside code.
+# Words that name the design papers the engine was built from, outside code.
 SPEC_WORDS = re.compile(r"\bspec(?:ification)?s?\b|\bPart \d+\.\d+|\bpiece-0\d", re.IGNORECASE)
 
 
@@ -103,7 +103,7 @@ def check_page(page):
         return prose.count("\n", 0, offset) + 1
 
     for m in SPEC_WORDS.finditer(prose):
-        faults.append("%s:%d: names the specification (%s)" % (rel_page, line_of(m.start()), m.group(0)))
+        faults.append("%s:%d: names the design papers (%s)" % (rel_page, line_of(m.start()), m.group(0)))
     targets = [(line_of(m.start()), m.group(1)) for m in INLINE_LINK.finditer(prose)]
     for number, line in lines.items():
         m = REFERENCE_LINK.match(line)
