@@ -15,6 +15,7 @@
 #include "layer/GxNcProject.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
+#include "tests/support/GxSanitizedBuild.h"
 #include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
@@ -164,7 +165,10 @@ TEST(BudgetMadeE2E, AMotionThatShowsItselfIsSaidAtLoadAndShownOnlyWithinItsShare
 
 TEST(BudgetMadeE2E, ALoopQueueingActionsWithoutWaitingStopsAtTheBoundWithOneLine)
 {
-    constexpr int kFrames = 2400;
+    // The bound is reached within the first frames; the frames after it show that nothing more is
+    // held. Under a sanitizer each of the loop's 10,000 statements a frame is several times slower,
+    // and a quarter of the frames already holds what an unbounded list would grow to (gigabytes).
+    constexpr int kFrames = kGxSanitizedBuild ? 600 : 2400;
     DemoCopy plain;
     ReplaceDemoStory(plain, "*MAIN\nbg(\"sky\", 0)\n*L\nwa.time(1000)\njump(\"L\")\n");
     const MeasuredRun untouched = PlayMeasured(plain, ToTheStory(), kFrames, {"GX_FRAME_CHECK=0"});

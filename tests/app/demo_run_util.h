@@ -24,6 +24,7 @@
 #include "tests/app/core_test_util.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
+#include "tests/support/GxSanitizedBuild.h"
 
 extern char** environ;
 
@@ -86,7 +87,9 @@ struct RunResult
 // A copy of demo/ as the game folder, with its own documents and runtime folders.
 struct DemoCopy : TempGame
 {
-    static constexpr int kRunTimeoutMs = 120 * 1000;
+    // Tells a run that ends from one that hangs: ten times what the longest runs take on a quiet
+    // machine, and the sanitizers' instrumentation makes every run several times longer.
+    static constexpr int kRunTimeoutMs = (kGxSanitizedBuild ? 480 : 120) * 1000;
 
     DemoCopy() : TempGame("")
     {
