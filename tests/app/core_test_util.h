@@ -41,6 +41,14 @@ inline bool ReadFile(const std::filesystem::path& path, std::string& out)
 
 inline std::string Utf8(const std::u16string& s) { return GxWideToUtf8(s); }
 
+// How many times what stands in text, overlapping ones included.
+inline size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 // A script package without a story: what a game folder needs to start at all (its labels are
 // the business of the tests that start one).
 inline const std::string& EmptyScriptPackage()

@@ -21,13 +21,6 @@ namespace write_links_e2e {
 
 namespace fs = std::filesystem;
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 enum class Mode { Documents, GameFolder };
 
 std::string ModeName(const ::testing::TestParamInfo<Mode>& info)
