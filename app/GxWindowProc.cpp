@@ -7,6 +7,7 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "media/GxInput.h"
+#include "core/GxWork.h"
 #include "platform/os/GxTermination.h"
 
 GxLResult GxCoreWindowProcedure::WindowProc(GxWindowHandle window, uint32_t message, GxWParam wParam, GxLParam lParam)
@@ -73,7 +74,9 @@ GxLResult GxCore::WindowProc(GxWindowHandle window, uint32_t message, GxWParam w
         return 0;
 
     case GxWindowMessage::Close:
-        // A close that a long frame already turned into the program's end asks nothing more.
+        // A close that came while a frame ran long asks nothing, as its charge points would
+        // have decided had they looked; one they did turn into the program's end asks nothing more.
+        if (GxWorkIsFrameLong()) GxRequestTermination();
         if (GxIsTerminationRequested() || !tm || tm->OnClose() == 0) RequestQuit();
         return 0;
 

@@ -27,6 +27,8 @@ std::atomic<GxWorkCloseLook> g_CloseLook{nullptr};
 thread_local bool t_LooksAtClose = false;
 thread_local bool t_Looking = false;
 thread_local uint64_t t_FrameStart = 0;
+// The frame before ran long: a close read at this frame's start came while that one ran.
+thread_local bool t_PreviousLong = false;
 thread_local uint64_t t_LastLook = 0;
 thread_local uint64_t t_CloseAfter = kGxLongFrameCloseMicros;
 // Between two looks in a long frame: a close then ends it within a frame's time or so.
@@ -44,7 +46,7 @@ void LookAtClose()
     const GxWorkCloseLook look = g_CloseLook.load(std::memory_order_relaxed);
     if (!t_LooksAtClose || !look || t_Looking || GxIsTerminationRequested()) return;
     const uint64_t now = GxMonotonicMicros();
-    if (now - t_FrameStart < t_CloseAfter || (t_LastLook != 0 && now - t_LastLook < kCloseLookIntervalMicros)) return;
+    if (!GxWorkIsFrameLong() || (t_LastLook != 0 && now - t_LastLook < kCloseLookIntervalMicros)) return;
     t_LastLook = now;
     t_Looking = true;
     if (look()) GxRequestTermination();
@@ -122,10 +124,17 @@ void GxNoteFrameWorkCut() { g_FramesCut.fetch_add(1, std::memory_order_relaxed);
 uint32_t GxGetFramesWorkCut() { return g_FramesCut.load(std::memory_order_relaxed); }
 void GxWorkBeginFrame(uint64_t closeAfterMicros)
 {
+    const uint64_t now = GxMonotonicMicros();
+    t_PreviousLong = t_LooksAtClose && now - t_FrameStart >= t_CloseAfter;
     t_LooksAtClose = true;
-    t_FrameStart = GxMonotonicMicros();
+    t_FrameStart = now;
     t_CloseAfter = closeAfterMicros;
     t_LastLook = 0;
+}
+
+bool GxWorkIsFrameLong()
+{
+    return t_LooksAtClose && (t_PreviousLong || GxMonotonicMicros() - t_FrameStart >= t_CloseAfter);
 }
 
 void GxSetWorkCloseLook(GxWorkCloseLook look) { g_CloseLook.store(look, std::memory_order_relaxed); }

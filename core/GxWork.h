@@ -76,6 +76,10 @@ uint32_t GxGetFramesWorkCut();
 // The main loop marks each frame's start: only the thread that calls it looks at the window's
 // close, and only once the frame has run closeAfterMicros (tests give 0: from the first look).
 void GxWorkBeginFrame(uint64_t closeAfterMicros = kGxLongFrameCloseMicros);
+// True on the main loop's thread while its frame has run closeAfterMicros, and in the frame
+// after one that did: a close read then came while the window stood still, and ends the
+// program as SIGTERM does whoever reads it (a charge point, or the window's own messages).
+bool GxWorkIsFrameLong();
 // True when the window's close waits; called from the main thread inside a long frame.
 using GxWorkCloseLook = bool (*)();
 void GxSetWorkCloseLook(GxWorkCloseLook look);

@@ -14,9 +14,11 @@
 #include "core/GxFile.h"
 #include "core/GxPackFile.h"
 #include "core/GxThreadManage.h"
+#include "core/GxWork.h"
 #include "game/GxUserConfig.h"
 #include "media/GxInput.h"
 #include "platform/harness/GxHeadless.h"
+#include "platform/os/GxTermination.h"
 #include "platform/window/GxSdlWindow.h"
 #include "platform/window/GxWindowPlacement.h"
 #include "tests/app/core_test_util.h"
@@ -511,6 +513,25 @@ TEST(CoreWindowProc, CloseRequestGoesThroughTheCloseHandler)
     p.Pump();
     EXPECT_EQ(p.log, (std::vector<std::string>{"sys:Close", "seq:Close"}));
     EXPECT_TRUE(p.quit) << "no task kept the window: destroy, then the quit message";
+}
+
+// A close that came while the frame ran long (here: a frame whose time to look is 0) asks no
+// task, though one would keep the window: it is the program's end, as SIGTERM is.
+TEST(CoreWindowProc, ACloseInALongFrameAsksNothingAndEndsTheProgramAsSigtermDoes)
+{
+    Program p;
+    p.Enter();
+    p.sys->keepOpen = 1;
+    GxWorkBeginFrame(0);
+    p.Window(SDL_WINDOWEVENT_CLOSE);
+    p.Pump();
+    EXPECT_TRUE(p.log.empty()) << p.log.front();
+    EXPECT_TRUE(p.quit);
+    EXPECT_TRUE(GxIsTerminationRequested());
+    GxClearTerminationRequest();
+    // Two ordinary frames later, the close asks again.
+    GxWorkBeginFrame(UINT64_MAX);
+    GxWorkBeginFrame(UINT64_MAX);
 }
 
 TEST(CoreWindowProc, ActivationFollowsOnlyTheActiveState)

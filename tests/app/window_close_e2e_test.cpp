@@ -1,19 +1,22 @@
 // The window's close on an X server of the test's own with a window manager, sent as its close
 // button sends it: while a game folder's large data makes the start-up load for seconds, and
-// while one statement makes a heavy frame. The first ends the program at once, before its first
-// frame (nothing is there to lose, nothing is written), as SIGTERM does then; the second brings
-// the quit dialog once the frame is over, and its "はい" ends the program. The waits are for
-// those events themselves; their guards only tell an end from a hang.
+// while one statement makes a heavy frame, and while the window stands still for more than a
+// second. The first ends the program at once, before its first frame (nothing is there to lose,
+// nothing is written), as SIGTERM does then; the second brings the quit dialog once the frame is
+// over, and its "はい" ends the program; the third ends it as SIGTERM does, asking nothing. The
+// waits are for those events themselves; their guards only tell an end from a hang.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "core/GxBounds.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
@@ -177,6 +180,58 @@ TEST(WindowCloseE2E, AWindowClosedDuringAHeavyFrameAsksOnceTheFrameIsOverAndYesE
     ASSERT_TRUE(ended) << "yes did not end the program: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit saves as every quit does";
+}
+
+// A story that makes every frame as heavy as a frame may be: statements of 200 comparisons of
+// two texts at the text bound, each cut by its own bound, in a loop.
+std::string ComparisonsLoop()
+{
+    std::string terms = "(s == t)";
+    for (int i = 1; i < 200; ++i) terms += " + (s == t)";
+    return "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\nGLOBAL t = \"\"\nGLOBAL n = 0\n*MAIN\n*G\ns := s\n"
+           "IF (strlen(s) < 16777216) {\njump(\"G\")\n}\nt = s\n*L\nn = " +
+           terms + "\njump(\"L\")\n";
+}
+
+// The window stands still for more than a second while the story runs its statements (the
+// program is stopped, as a machine that gives it no time would), and its close comes then: the
+// program ends as SIGTERM ends it, asking nothing (a dialog would wait for a click that never
+// comes), and keeps what a quit keeps. Wherever the stop found the program (in a statement, where
+// a charge looks at the close, or between frames, where the window's messages are read), the
+// frame ran long.
+TEST(WindowCloseE2E, ACloseWhileTheWindowStandsStillEndsTheProgramAsSigtermDoes)
+{
+    Desk desk;
+    if (const std::string why = desk.Missing(); !why.empty()) GTEST_SKIP() << why;
+    DemoCopy demo;
+    ReplaceDemoStory(demo, ComparisonsLoop());
+    if (HasFatalFailure()) return;
+    fs::create_directories(demo.SaveFolder());
+
+    // The story has reached its loop by frame 200 (the title's start at 50, the texts built in
+    // some 30 frames).
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Shot(200, demo.root / "loop.png");
+    WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(WaitForFile(demo.root / "loop.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
+
+    ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
+    const bool sent = desk.x.DeleteWindowOf(program.pid);
+    // Not a wait for anything: the stop itself is what makes the frame long, past its second.
+    usleep(static_cast<useconds_t>(kGxLongFrameCloseMicros * 3 / 2));
+    ASSERT_EQ(kill(program.pid, SIGCONT), 0);
+    ASSERT_TRUE(sent);
+
+    const bool ended = DemoCopy::Ends(program.pid, DemoCopy::kRunTimeoutMs);
+    const RunResult r = ended ? program.Wait() : program.End();
+    std::printf("close while the window stood still (%s): %s\n", desk.manager.c_str(), r.err.c_str());
+    ASSERT_TRUE(ended) << "the close asked, or did nothing: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit keeps the settings";
+    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat")) << "and the kept data";
+    const FrameReportLine f = ReadFrameReport(r.err);
+    EXPECT_GE(f.frames, 200) << r.err;
 }
 
 }  // namespace window_close_e2e

@@ -88,4 +88,18 @@ TEST(WorkStatement, ALongFramesChargesTurnTheWindowsCloseIntoTheProgramsEnd)
     GxSetWorkCloseLook(nullptr);
 }
 
+// A close read at a frame's start came while the frame before ran: that frame's length decides.
+TEST(WorkStatement, AFrameIsLongFromItsTimeOnAndInTheFrameAfterIt)
+{
+    GxWorkBeginFrame(UINT64_MAX);
+    GxWorkBeginFrame(UINT64_MAX);
+    EXPECT_FALSE(GxWorkIsFrameLong());
+    GxWorkBeginFrame(0);
+    EXPECT_TRUE(GxWorkIsFrameLong()) << "its time has come";
+    GxWorkBeginFrame(UINT64_MAX);
+    EXPECT_TRUE(GxWorkIsFrameLong()) << "the frame before ran its time";
+    GxWorkBeginFrame(UINT64_MAX);
+    EXPECT_FALSE(GxWorkIsFrameLong());
+}
+
 }  // namespace work_statement_test

@@ -359,6 +359,23 @@ bool TestXServer::MaximizeWindowOf(pid_t pid) const
 #endif
 }
 
+#if defined(GX_TEST_HAVE_X11)
+namespace {
+// WM_DELETE_WINDOW to the window itself: what a window manager sends for its close button.
+void SendDeleteWindow(::Display* d, ::Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.format = 32;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+}
+}  // namespace
+#endif
+
 bool TestXServer::CloseWindowOf(pid_t pid) const
 {
 #if defined(GX_TEST_HAVE_X11)
@@ -368,21 +385,31 @@ bool TestXServer::CloseWindowOf(pid_t pid) const
         bool managed = false;
         for (unsigned long atom : Property(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 4096))
             managed = managed || atom == close;
+        if (!managed) {
+            SendDeleteWindow(d, w);
+            return true;
+        }
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = w;
         e.xclient.format = 32;
-        if (managed) {
-            e.xclient.message_type = close;
-            e.xclient.data.l[0] = CurrentTime;
-            e.xclient.data.l[1] = 2;  // from a pager, as the user's own request
-            XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        } else {
-            e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-            e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-            e.xclient.data.l[1] = CurrentTime;
-            XSendEvent(d, w, False, NoEventMask, &e);
-        }
+        e.xclient.message_type = close;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = 2;  // from a pager, as the user's own request
+        XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        return true;
+    });
+#else
+    (void)pid;
+    return false;
+#endif
+}
+
+bool TestXServer::DeleteWindowOf(pid_t pid) const
+{
+#if defined(GX_TEST_HAVE_X11)
+    return OnWindowOf(m_Display, pid, [](::Display* d, ::Window w) {
+        SendDeleteWindow(d, w);
         return true;
     });
 #else

@@ -69,6 +69,10 @@ public:
     // manager (_NET_CLOSE_WINDOW, which sends the window WM_DELETE_WINDOW) where it takes that
     // request, else as WM_DELETE_WINDOW to the window itself. False without such a window.
     bool CloseWindowOf(pid_t pid) const;
+    // The close as the window manager then sends it (WM_DELETE_WINDOW to the window itself),
+    // queued for the program once this returns, whether or not the program reads its messages
+    // then (a stopped one does not). False without such a window.
+    bool DeleteWindowOf(pid_t pid) const;
     // Presses and releases a key (an X key name: "F4") as the keyboard does, through XTEST, to
     // the window that has the focus; false without XTEST.
     bool Key(const std::string& name) const;
