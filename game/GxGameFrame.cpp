@@ -7,6 +7,7 @@
 #include "task/GxTaskManage.h"
 #include "core/GxFormat.h"
 #include "core/GxThreadManage.h"
+#include "core/GxWork.h"
 #include "game/GxKeptData.h"
 #include "game/GxSystemConfig.h"
 #include "graphics/GxGraphicsSettings.h"
@@ -31,6 +32,7 @@ bool GxRunGameFrame(GxCoreServices* core)
 
     GxTaskManage* tm = core->GetTaskManage();
     const int32_t steps = timer.GetStepCount();
+    const uint32_t cutsBefore = GxGetFramesWorkCut();
     for (int32_t step = 0; step < steps; ++step) {
         GxCoreTrace("UpdateStep");
         core->ClearRenderLayers();
@@ -49,6 +51,10 @@ bool GxRunGameFrame(GxCoreServices* core)
         }
         tm->RenderSequences(current, persistent, step, elapsed);
         if (tm->ShouldEndUpdateSteps()) break;
+        // A step whose script used up the frame's work ends the catch-up: fifteen such steps
+        // would be a frame of a second, behind which the window stands still. The game falls
+        // behind the clock instead, and the script goes on in the next frame.
+        if (GxGetFramesWorkCut() != cutsBefore) break;
     }
 
     const GxDebugWindowState& debugWindow = GxGetDebugWindowState();

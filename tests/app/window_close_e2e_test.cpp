@@ -232,6 +232,13 @@ TEST(WindowCloseE2E, ACloseWhileTheWindowStandsStillEndsTheProgramAsSigtermDoes)
     EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat")) << "and the kept data";
     const FrameReportLine f = ReadFrameReport(r.err);
     EXPECT_GE(f.frames, 200) << r.err;
+    EXPECT_GT(f.framesCut, 0) << "the loop's frames were cut: " << r.err;
+    // A window's frame catches up on the clock with more update steps, but not past a step whose
+    // script the frame's work cut: no frame charges more than one step may (its budget, then the
+    // statement that ran past it, cut at its own bound within a term of four texts' copies).
+    const long long most = static_cast<long long>(kGxBoundScriptWorkPerFrame + kGxBoundStatementWork) +
+                           4LL * kGxBoundScriptTextUnits;
+    EXPECT_LE(f.mostWork, most) << r.err;
 }
 
 }  // namespace window_close_e2e

@@ -1,5 +1,5 @@
 // One frame of the main loop on the started application object: only the first catch-up step
-// gets the elapsed time, a sequence change ends the steps, and the rate caption appears only in
+// gets the elapsed time, a sequence change or a script cut by the frame's work ends the steps, and the rate caption appears only in
 // a window with debug mode on and only right after the timer measured anew.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include "screen/GxSeqBase.h"
 #include "task/GxTaskManage.h"
 #include "core/GxFrameTimer.h"
+#include "core/GxWork.h"
 #include "game/GxGameFrame.h"
 #include "game/GxSystemConfig.h"
 #include "tests/game/game_core_fixture.h"
@@ -25,14 +26,17 @@ public:
     {
         walks.emplace_back(step, elapsed);
         if (step == changeInStep && target) GetManager()->ChangeSequence(target, 0);
+        if (step == cutInStep) GxNoteFrameWorkCut();
         return 0;
     }
     std::vector<std::pair<int32_t, int64_t>> walks;
     int32_t changeInStep = -1;
+    // The step whose script the frame's work budget cuts, as the main play screen notes it.
+    int32_t cutInStep = -1;
     GxTaskBase* target = nullptr;
 };
 
-TEST(GameFrame, OnlyTheFirstCatchUpStepGetsTheElapsedTimeAndAChangeEndsTheSteps)
+TEST(GameFrame, OnlyTheFirstCatchUpStepGetsTheElapsedTimeAndAChangeOrACutEndsTheSteps)
 {
     StartedCore app;
     GxTaskManage* tm = app.core->GetTaskManage();
@@ -60,6 +64,15 @@ TEST(GameFrame, OnlyTheFirstCatchUpStepGetsTheElapsedTimeAndAChangeEndsTheSteps)
     GxRunGameFrame(app.core.get());
     EXPECT_EQ(recorder->walks, (Walks{{0, timer.GetElapsed()}, {1, 0}})) << "the change ends the frame's steps";
     EXPECT_TRUE(tm->IsChangeSequencePending()) << "the next main-loop pass carries it out";
+    tm->ExecuteChangeSequence();
+
+    // A step whose script used up the frame's work ends the catch-up too.
+    recorder->walks.clear();
+    recorder->changeInStep = -1;
+    recorder->cutInStep = 0;
+    GxRunGameFrame(app.core.get());
+    ASSERT_EQ(timer.GetStepCount(), 3);
+    EXPECT_EQ(recorder->walks, (Walks{{0, timer.GetElapsed()}})) << "no catch-up step after a cut";
 }
 
 // The caption follows the timer's measurement: a timer with a test clock measures after 2 s.
