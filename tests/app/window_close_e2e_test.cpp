@@ -193,52 +193,72 @@ std::string ComparisonsLoop()
            terms + "\njump(\"L\")\n";
 }
 
-// The window stands still for more than a second while the story runs its statements (the
-// program is stopped, as a machine that gives it no time would), and its close comes then: the
-// program ends as SIGTERM ends it, asking nothing (a dialog would wait for a click that never
-// comes), and keeps what a quit keeps. Wherever the stop found the program (in a statement, where
-// a charge looks at the close, or between frames, where the window's messages are read), the
-// frame ran long.
+// The window stands still for more than a second (the program is stopped, as a machine that
+// gives it no time would), and its close comes then: the program ends as SIGTERM ends it, asking
+// nothing (a dialog would wait for a click that never comes), and keeps what a quit keeps.
+// Wherever the stop found the program (in a statement, where a charge looks at the close, or
+// between frames, where the window's messages are read), the frame ran long. Once while the
+// story runs its heaviest statements, once at the title of a story of 30,000 declarations that
+// the title resets.
 TEST(WindowCloseE2E, ACloseWhileTheWindowStandsStillEndsTheProgramAsSigtermDoes)
 {
     Desk desk;
     if (const std::string why = desk.Missing(); !why.empty()) GTEST_SKIP() << why;
-    DemoCopy demo;
-    ReplaceDemoStory(demo, ComparisonsLoop());
-    if (HasFatalFailure()) return;
-    fs::create_directories(demo.SaveFolder());
+    std::string declarations;
+    for (int i = 0; i < 30000; ++i) declarations += "GLOBAL v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    const struct
+    {
+        const char* name;
+        std::string story;
+        bool toTheStory;
+        // The frame by which the program is where the row wants it: the loop reached (the
+        // title's start at 50, the texts built in some 30 frames), or the title shown.
+        int at;
+    } rows[] = {
+        {"200 comparisons in a loop", ComparisonsLoop(), true, 200},
+        {"30,000 declarations, at the title", declarations + "*MAIN\nmsg(\"始まり\")\n", false, 40},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DemoCopy demo;
+        ReplaceDemoStory(demo, row.story);
+        if (HasFatalFailure()) return;
+        fs::create_directories(demo.SaveFolder());
 
-    // The story has reached its loop by frame 200 (the title's start at 50, the texts built in
-    // some 30 frames).
-    Input in;
-    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Shot(200, demo.root / "loop.png");
-    WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
-    ASSERT_GT(program.pid, 0);
-    ASSERT_TRUE(WaitForFile(demo.root / "loop.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
+        Input in;
+        in.SkipOpening();
+        if (row.toTheStory) in.Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+        in.Shot(row.at, demo.root / "there.png");
+        WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(WaitForFile(demo.root / "there.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
 
-    ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
-    const bool sent = desk.x.DeleteWindowOf(program.pid);
-    // Not a wait for anything: the stop itself is what makes the frame long, past its second.
-    usleep(static_cast<useconds_t>(kGxLongFrameCloseMicros * 3 / 2));
-    ASSERT_EQ(kill(program.pid, SIGCONT), 0);
-    ASSERT_TRUE(sent);
+        ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
+        const bool sent = desk.x.DeleteWindowOf(program.pid);
+        // Not a wait for anything: the stop itself is what makes the frame long, past its second.
+        usleep(static_cast<useconds_t>(kGxLongFrameCloseMicros * 3 / 2));
+        ASSERT_EQ(kill(program.pid, SIGCONT), 0);
+        ASSERT_TRUE(sent);
 
-    const bool ended = DemoCopy::Ends(program.pid, DemoCopy::kRunTimeoutMs);
-    const RunResult r = ended ? program.Wait() : program.End();
-    std::printf("close while the window stood still (%s): %s\n", desk.manager.c_str(), r.err.c_str());
-    ASSERT_TRUE(ended) << "the close asked, or did nothing: " << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit keeps the settings";
-    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat")) << "and the kept data";
-    const FrameReportLine f = ReadFrameReport(r.err);
-    EXPECT_GE(f.frames, 200) << r.err;
-    EXPECT_GT(f.framesCut, 0) << "the loop's frames were cut: " << r.err;
-    // A window's frame catches up on the clock with more update steps, but not past a step whose
-    // script the frame's work cut: no frame charges more than one step may (its budget, then the
-    // statement that ran past it, cut at its own bound within a term of four texts' copies).
-    const long long most = static_cast<long long>(kGxBoundScriptWorkPerFrame + kGxBoundStatementWork) +
-                           4LL * kGxBoundScriptTextUnits;
-    EXPECT_LE(f.mostWork, most) << r.err;
+        const bool ended = DemoCopy::Ends(program.pid, DemoCopy::kRunTimeoutMs);
+        const RunResult r = ended ? program.Wait() : program.End();
+        std::printf("close while the window stood still, %s (%s): %s\n", row.name, desk.manager.c_str(),
+                    r.err.c_str());
+        ASSERT_TRUE(ended) << "the close asked, or did nothing: " << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit keeps the settings";
+        EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat")) << "and the kept data";
+        const FrameReportLine f = ReadFrameReport(r.err);
+        EXPECT_GE(f.frames, row.at) << r.err;
+        if (row.toTheStory) EXPECT_GT(f.framesCut, 0) << "the loop's frames were cut: " << r.err;
+        // A window's frame catches up on the clock with more update steps, but not past a step
+        // whose script the frame's work cut: no frame charges more than one step may (its budget,
+        // then the statement that ran past it, cut at its own bound within a term of four texts'
+        // copies).
+        const long long most = static_cast<long long>(kGxBoundScriptWorkPerFrame + kGxBoundStatementWork) +
+                               4LL * kGxBoundScriptTextUnits;
+        EXPECT_LE(f.mostWork, most) << r.err;
+    }
 }
 
 }  // namespace window_close_e2e
