@@ -44,10 +44,33 @@ std::string Repeat(const std::string& term, const std::string& op, int terms)
     return s;
 }
 
-// The most a frame may charge: its budget, then the statement that ran past it (its own bound
-// and the term that passed it: at most four copies or comparisons of a text at its bound).
-constexpr long long kMostWork = static_cast<long long>(kGxBoundScriptWorkPerFrame + kGxBoundStatementWork) +
-                                4LL * kGxBoundScriptTextUnits;
+// The most a frame may charge: its budget, then the statement that ran past it (its own bound,
+// what it may charge to the frame alone: one picture at the picture bounds, and the term that
+// passed it: at most four copies or comparisons of a text at its bound, more than a part of the
+// stand blocks below decodes or blends).
+constexpr long long kMostWork =
+    static_cast<long long>(kGxBoundScriptWorkPerFrame + kGxBoundStatementWork + kGxBoundStatementFrameWorkCredit) +
+    4LL * kGxBoundScriptTextUnits;
+
+// A stand block of the speaker's 256 parts, each a picture of 1024 x 1024 but the first, of
+// firstSide: shown in a loop.
+constexpr int kStandParts = 256;
+void StandPartsOf1024(const DemoCopy& demo, uint32_t firstSide)
+{
+    const fs::path folder = demo.game / "cg" / "stand" / "ruko";
+    const std::vector<uint8_t> part = gxtest::WritePngCompact(TestPicture(1024, 1024, 0x80E07030u));
+    const std::vector<uint8_t> first = gxtest::WritePngCompact(TestPicture(firstSide, firstSide, 0xFFE07030u));
+    for (int i = 0; i < kStandParts; ++i) {
+        const std::vector<uint8_t>& bytes = i == 0 ? first : part;
+        WriteFile(folder / ("p" + std::to_string(i) + ".png"), std::string(bytes.begin(), bytes.end()));
+    }
+}
+std::string StandBlockLoop()
+{
+    std::string story = "*MAIN\n*L\nstand(\"ルコ\", \"M\", \"B\")\n";
+    for (int i = 0; i < kStandParts; ++i) story += "\"p" + std::to_string(i) + "\"\n";
+    return story + "endstand\njump(\"L\")\n";
+}
 
 struct Row
 {
@@ -119,6 +142,15 @@ std::vector<Row> Rows()
     rows.push_back({"fileexists of \"a/\" 8 Mi times", nullptr,
                     longName + "*L\nn = fileexists(s)\njump(\"L\")\n", nullptr, nullptr});
     rows.push_back({"vo of a 16 Mi-unit name", nullptr, longName + "*L\nvo(s)\njump(\"L\")\n", nullptr, nullptr});
+    // A stand block of 256 large parts in a loop: their blends, and with a small first part
+    // (which the others are cut to) their decodes past what a statement may charge to the frame
+    // alone, pass the statement's bound: it stops with its one error, at the stand's own line.
+    for (const uint32_t firstSide : {1024u, 16u}) {
+        rows.push_back({firstSide == 1024 ? "a stand block of 256 parts of 1024 x 1024"
+                                          : "a stand block of a 16 x 16 part and 255 of 1024 x 1024",
+                        [firstSide](const DemoCopy& demo) { StandPartsOf1024(demo, firstSide); }, StandBlockLoop(),
+                        "[Script=\"main.txt\"/line=3] 一つの文の処理が多すぎるため中断しました", nullptr});
+    }
     return rows;
 }
 
