@@ -1,7 +1,7 @@
 // Hostile game folders, each of which makes one step of the engine as costly as its bounds
 // allow, run by the program itself: a statement that repeats a costly term, a loop of long
 // cheap statements, thousands of declarations that the title resets, a picture of many scans,
-// names far past what a file system takes. Each step is charged as it goes: a statement that
+// names far past what a file system takes, a stand block of hundreds of large parts. Each step is charged as it goes: a statement that
 // passes its own bound stops as one script error naming its script and line, what a file system
 // or a decoder could never use is refused before any work, and the frame report's most work of
 // one frame stays within the bounds whatever the machine's speed.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/GxBounds.h"
+#include "tests/app/bound_stories.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxPictureWriter.h"
@@ -51,26 +52,6 @@ std::string Repeat(const std::string& term, const std::string& op, int terms)
 constexpr long long kMostWork =
     static_cast<long long>(kGxBoundScriptWorkPerFrame + kGxBoundStatementWork + kGxBoundStatementFrameWorkCredit) +
     4LL * kGxBoundScriptTextUnits;
-
-// A stand block of the speaker's 256 parts, each a picture of 1024 x 1024 but the first, of
-// firstSide: shown in a loop.
-constexpr int kStandParts = 256;
-void StandPartsOf1024(const DemoCopy& demo, uint32_t firstSide)
-{
-    const fs::path folder = demo.game / "cg" / "stand" / "ruko";
-    const std::vector<uint8_t> part = gxtest::WritePngCompact(TestPicture(1024, 1024, 0x80E07030u));
-    const std::vector<uint8_t> first = gxtest::WritePngCompact(TestPicture(firstSide, firstSide, 0xFFE07030u));
-    for (int i = 0; i < kStandParts; ++i) {
-        const std::vector<uint8_t>& bytes = i == 0 ? first : part;
-        WriteFile(folder / ("p" + std::to_string(i) + ".png"), std::string(bytes.begin(), bytes.end()));
-    }
-}
-std::string StandBlockLoop()
-{
-    std::string story = "*MAIN\n*L\nstand(\"ルコ\", \"M\", \"B\")\n";
-    for (int i = 0; i < kStandParts; ++i) story += "\"p" + std::to_string(i) + "\"\n";
-    return story + "endstand\njump(\"L\")\n";
-}
 
 struct Row
 {
@@ -148,8 +129,9 @@ std::vector<Row> Rows()
     for (const uint32_t firstSide : {1024u, 16u}) {
         rows.push_back({firstSide == 1024 ? "a stand block of 256 parts of 1024 x 1024"
                                           : "a stand block of a 16 x 16 part and 255 of 1024 x 1024",
-                        [firstSide](const DemoCopy& demo) { StandPartsOf1024(demo, firstSide); }, StandBlockLoop(),
-                        "[Script=\"main.txt\"/line=3] 一つの文の処理が多すぎるため中断しました", nullptr});
+                        [firstSide](const DemoCopy& demo) { boundstories::StandPartsOf1024(demo, firstSide); },
+                        boundstories::kStandBlockLoop,
+                        "[Script=\"main.txt\"/line=4] 一つの文の処理が多すぎるため中断しました", nullptr});
     }
     return rows;
 }
