@@ -12,6 +12,8 @@
 // - fileexists in a folder of 100,000 files dated in 2100, without end.
 // - ev over a gallery table of 16 MiB, without end.
 // - a save of four arrays of 2^20 elements (the values' total), from the save screen.
+// - a stand block of 256 parts of 1024 x 1024, and of a 16 x 16 part and 255 of 1024 x 1024,
+//   without end.
 //
 // Each row is one run of each program (the time is the row's longest frame from frame 100, where
 // its story's work starts, set as the manual time); counters: "untouched_ms" the untouched
@@ -138,6 +140,18 @@ void BM_SaveOfFourFullArrays(benchmark::State& state)
                    SaveOfTheFullArrays, savee2e::kFilled + 150});
 }
 
+// A few frames of the block after its wait: each took seconds before the block was bounded.
+void BM_StandBlockOf256Parts(benchmark::State& state)
+{
+    RunRow(state, {[](const DemoCopy& d) { return StandPartsOf1024(d, 1024) && Story(d, kStandBlockLoop); }, Story250,
+                   kWorkStarted + 20});
+}
+void BM_StandBlockOfASmallPartAnd255Large(benchmark::State& state)
+{
+    RunRow(state, {[](const DemoCopy& d) { return StandPartsOf1024(d, 16) && Story(d, kStandBlockLoop); }, Story250,
+                   kWorkStarted + 20});
+}
+
 #define GX_BOUND_ROW(f) BENCHMARK(f)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 GX_BOUND_ROW(BM_StrfindOf2To18);
 GX_BOUND_ROW(BM_StrfindAtTheTextBound);
@@ -145,5 +159,7 @@ GX_BOUND_ROW(BM_DeepDump);
 GX_BOUND_ROW(BM_FileexistsIn100000FilesDated2100);
 GX_BOUND_ROW(BM_EvOverA16MiBGalleryTable);
 GX_BOUND_ROW(BM_SaveOfFourFullArrays);
+GX_BOUND_ROW(BM_StandBlockOf256Parts);
+GX_BOUND_ROW(BM_StandBlockOfASmallPartAnd255Large);
 
 }  // namespace

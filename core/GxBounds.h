@@ -137,6 +137,8 @@ constexpr uint64_t kGxWorkPerFileLookup = 8192;
 constexpr uint64_t kGxWorkPerScriptToken = 32;
 // A pixel a picture decodes (a PNG's some 5 ns), and a byte a whole-file load reads, as an eighth.
 constexpr uint64_t kGxWorkPerPixelDecoded = 4;
+// A pixel a stand's blend composites onto the parts below it (a division per channel, some 8 ns).
+constexpr uint64_t kGxWorkPerPixelBlended = 8;
 // How much work a long value operation does between looks at a quit request (about a
 // millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
 constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
@@ -145,6 +147,13 @@ constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
 // pushed, joined and assigned: four copies of 16 Mi units), while a statement that repeats a
 // costly term stops as a script error before a player would notice the frame.
 constexpr uint64_t kGxBoundStatementWork = 16 * kGxBoundScriptWorkPerFrame;
+// What one statement may charge to the frame alone (GxChargeFrameWork: decodes and whole-file
+// reads that the picture and file bounds keep small): one picture at the picture bounds, its
+// file read whole and decoded, so that a statement that shows the largest picture allowed runs.
+// Past it such work counts against the statement's own bound like any, so that a statement that
+// decodes many pictures (a stand block of hundreds of parts) stops as a script error.
+constexpr uint64_t kGxBoundStatementFrameWorkCredit =
+    kGxBoundPictureDecodedBytes / 4 * kGxWorkPerPixelDecoded + 2 * (kGxBoundPictureFileBytes / 8);
 // A frame that has run this long (microseconds) looks at the window's close as it works: the
 // player's close then ends the program as SIGTERM does, asking nothing.
 constexpr uint64_t kGxLongFrameCloseMicros = 1000000;

@@ -17,7 +17,8 @@ std::atomic<uint32_t> g_Abandonments{0};
 std::atomic<uint32_t> g_FramesCut{0};
 std::atomic<int32_t> g_Cut{static_cast<int32_t>(GxWorkCut::None)};
 // The work counter when the outermost statement started, and what it charged since that its
-// own bounds keep (GxChargeFrameWork): the statement's work is the difference of the rest.
+// own bounds keep (GxChargeFrameWork, up to kGxBoundStatementFrameWorkCredit): the statement's
+// work is the difference of the rest.
 std::atomic<uint64_t> g_StatementStart{0};
 std::atomic<uint64_t> g_StatementCredit{0};
 std::atomic<uint64_t> g_CutStatementWork{0};
@@ -87,7 +88,14 @@ bool gxwork_detail::PassWorkMark(uint64_t work)
 
 bool GxChargeFrameWork(uint64_t units)
 {
-    if (g_RunningStatements.load(std::memory_order_relaxed) > 0) g_StatementCredit.fetch_add(units, std::memory_order_relaxed);
+    if (g_RunningStatements.load(std::memory_order_relaxed) > 0) {
+        // Credited up to one picture at its bounds; the rest is the statement's like any work.
+        uint64_t credit = g_StatementCredit.load(std::memory_order_relaxed);
+        while (credit < kGxBoundStatementFrameWorkCredit &&
+               !g_StatementCredit.compare_exchange_weak(
+                   credit, credit + std::min(units, kGxBoundStatementFrameWorkCredit - credit), std::memory_order_relaxed)) {
+        }
+    }
     return GxChargeWork(units);
 }
 

@@ -41,7 +41,9 @@ inline uint64_t GxGetWork() { return gxwork_detail::g_Work.load(std::memory_orde
 // Charges work to the frame that its own bounds already keep small (a picture's decode, within
 // the picture bounds and the texture budget): it counts in the frame's work but not against
 // the running statement's bound, so that a statement that shows the largest picture allowed
-// still runs. It looks at a quit as any charge does.
+// still runs. A statement is credited so up to kGxBoundStatementFrameWorkCredit (one picture at
+// its bounds); past that the work counts against its bound like any, so that a statement that
+// decodes many pictures is cut. It looks at a quit as any charge does.
 bool GxChargeFrameWork(uint64_t units);
 
 // Why the running statement was abandoned.

@@ -69,11 +69,14 @@ const DBRukoCharData* FindCharRow(GxGameCommandCall& call, const std::u16string&
 }
 
 // The character's picture path resolved through the picture extensions, or an error report
-// naming the path tried.
+// naming the path tried. A statement cut by its work while it looks stops trying, its error
+// the one line said.
 bool ResolveStandPicture(GxGameCommandCall& call, const DBRukoCharData& row, const std::u16string& part,
                          std::u16string& file)
 {
-    if (GxFindStandPicture(row, part, file)) return true;
+    const bool found = GxFindStandPicture(row, part, file);
+    if (GxIsWorkAbandoned()) return false;
+    if (found) return true;
     call.Error(u"画像ファイルが見つかりません[%s]", file);
     return false;
 }
@@ -130,22 +133,37 @@ BlockCursor CallingScript(GxGameCommandCall& call)
     return c;
 }
 
-// Reads the part names of a stand block from the script, past the statement, up to
-// "endstand" (then the script goes on at the next line) or the end of the script. False after
-// an error report for a token a block cannot hold.
-bool ReadStandBlock(GxGameCommandCall& call, std::vector<std::u16string>& parts)
+// A stand block's part names read from the script, past the statement, up to "endstand" or the
+// end of the script, and where the script goes on after it. The run position moves there only
+// once the stand is made, so that an error names the stand's own line.
+struct StandBlock
+{
+    std::vector<std::u16string> parts;
+    GxMoaScriptPos* pos = nullptr;
+    GxMoaRunPos end;
+
+    void GoPast() const
+    {
+        if (!pos) return;
+        pos->m_Line = end.m_Line;
+        pos->m_Pos = end.m_Pos;
+    }
+};
+
+// False after an error report for a token a block cannot hold.
+bool ReadStandBlock(GxGameCommandCall& call, StandBlock& block)
 {
     const BlockCursor cursor = CallingScript(call);
     if (!cursor.script) return true;
     GxMoaRunPos p(cursor.pos->m_Line, cursor.pos->m_Pos);
-    std::vector<GxStandPart> block;
-    if (const GxMoaToken* bad = GxReadStandBlock(*cursor.script, p, block)) {
+    std::vector<GxStandPart> read;
+    if (const GxMoaToken* bad = GxReadStandBlock(*cursor.script, p, read)) {
         call.Error(u"ENDSTANDに到達する前に処理できないトークンがあります[%s]", bad->GetDebugText());
         return false;
     }
-    for (GxStandPart& part : block) parts.push_back(std::move(part.name));
-    cursor.pos->m_Line = p.m_Line;
-    cursor.pos->m_Pos = p.m_Pos;
+    for (GxStandPart& part : read) block.parts.push_back(std::move(part.name));
+    block.pos = cursor.pos;
+    block.end = p;
     return true;
 }
 
@@ -284,20 +302,23 @@ bool GxCmdStand(GxGameCommandCall& call)
     ContentSize size = CurrentContentSize(*layer);
     const GxVector3 pos = layer->GetPos();
 
-    std::vector<std::u16string> parts;
-    if (!ReadStandBlock(call, parts)) return false;
-    if (parts.empty()) {
+    StandBlock block;
+    if (!ReadStandBlock(call, block)) return false;
+    if (block.parts.empty()) {
         layer->StartLocalTransit(time);
+        block.GoPast();
         return true;
     }
-    std::vector<std::u16string> files(parts.size());
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (!ResolveStandPicture(call, *row, parts[i], files[i])) return false;
+    std::vector<std::u16string> files(block.parts.size());
+    for (size_t i = 0; i < block.parts.size(); ++i) {
+        if (!ResolveStandPicture(call, *row, block.parts[i], files[i])) return false;
     }
-    layer->LoadMultiTextureFile(files, time);
+    // A block of many parts may pass the statement's bound: then nothing is placed.
+    if (!layer->LoadMultiTextureFile(files, time) && GxIsWorkAbandoned()) return false;
     size = CurrentContentSize(*layer);
     const float x = GxCommandAlignX(call.Arg(1), pos.x, size.width);
     const float y = GxCommandAlignY(call.Arg(2), size.height);
     PlaceLayer(call, *layer, x, y, 5, 3, 6);
+    block.GoPast();
     return true;
 }

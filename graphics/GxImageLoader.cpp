@@ -8,6 +8,7 @@
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "graphics/GxGraphics.h"
 #include "platform/picture/GxPicture.h"
 #include "platform/picture/GxPictureLoad.h"
@@ -168,11 +169,12 @@ uint8_t* GxPngDecodeFromMemory(const void* data, uint32_t size, uint32_t* width,
     const uint32_t maxSide = MaxPictureSide();
     if (info.width > maxSide || info.height > maxSide) return nullptr;
     const uint64_t bytes = static_cast<uint64_t>(info.width) * info.height * 4;
-    if (bytes > (1ull << 28)) return nullptr;
+    if (bytes > kGxBoundPictureDecodedBytes) return nullptr;
     auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
     if (!block) return nullptr;
     GxPictureRows rows{reinterpret_cast<uint32_t*>(block), info.width};
-    if (!GxPngDecodeTo(d, size, maxSide, rows, info.width, info.height, nullptr)) {
+    // Through the picture reader's own entry, which charges the decode as every picture's is.
+    if (!GxPictureDecodeTo(d, size, info, maxSide, rows, nullptr)) {
         std::free(block);
         return nullptr;
     }
@@ -204,13 +206,15 @@ uint32_t GxBlendPixel(uint32_t accumulated, uint32_t layer)
     return out;
 }
 
-void GxBlendPicture(uint32_t* accumulated, uint32_t width, uint32_t height, const uint32_t* layer,
+bool GxBlendPicture(uint32_t* accumulated, uint32_t width, uint32_t height, const uint32_t* layer,
                     uint32_t layerWidth, uint32_t layerHeight)
 {
     const uint32_t w = std::min(width, layerWidth), h = std::min(height, layerHeight);
+    if (!GxChargeWork(static_cast<uint64_t>(w) * h * kGxWorkPerPixelBlended)) return false;
     for (uint32_t y = 0; y < h; ++y) {
         uint32_t* dst = accumulated + static_cast<size_t>(y) * width;
         const uint32_t* src = layer + static_cast<size_t>(y) * layerWidth;
         for (uint32_t x = 0; x < w; ++x) dst[x] = GxBlendPixel(dst[x], src[x]);
     }
+    return true;
 }

@@ -10,6 +10,7 @@
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxImageLoader.h"
 #include "graphics/GxTextureRefusals.h"
@@ -263,16 +264,26 @@ bool GxTexture::CreateFromFileMultiBlend(std::u16string_view name, const std::ve
         ReleaseAll();
         return false;
     }
+    // Each part is charged as it goes (its name here, its read, decode and blend below): a
+    // statement cut by its work (a block of many parts) ends the blend at once, made of nothing;
+    // the statement's error is the one line said.
+    auto abandon = [&] {
+        GxPngRelease(picture);
+        ReleaseAll();
+        return false;
+    };
     for (size_t i = 1; i < files.size(); ++i) {
+        if (!GxChargeWork(files[i].size())) return abandon();
         uint32_t lw = 0, lh = 0;
         uint8_t* layer = decode(files[i], &lw, &lh);
         if (!layer) {
             GxPrintErrorLog(u"Error/Texture CreateFromFileMultiBlend Failed(Name:\"%s\")\n", files[i]);
             continue;
         }
-        GxBlendPicture(reinterpret_cast<uint32_t*>(picture), width, height, reinterpret_cast<const uint32_t*>(layer),
-                       lw, lh);
+        const bool blended = GxBlendPicture(reinterpret_cast<uint32_t*>(picture), width, height,
+                                            reinterpret_cast<const uint32_t*>(layer), lw, lh);
         GxPngRelease(layer);
+        if (!blended) return abandon();
     }
 
     GxLockedRect locked;

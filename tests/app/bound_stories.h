@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
+#include "tests/support/GxPictureWriter.h"
 
 namespace boundstories {
 
@@ -93,5 +95,26 @@ inline const std::string kDeepDump = "GLOBAL a = 0\nGLOBAL b = 0\nGLOBAL n = 2\n
                                      "dump(getsavedir() : \"deep.txt\")\ndump(getsavedir() : \"deep.txt\")\n"
                                      "errorlog(\"dumped\")\n*@idle\njump(\"@idle\")\n";
 constexpr int kDeepDumpDone = 1900;
+
+// The speaker's stand block of 256 parts, each a picture of 1024 x 1024 (some KiB of PNG) but
+// the first, of firstSide (the others are cut to it), shown in a loop without end (its stand
+// statement on the story's fourth line).
+constexpr int kStandParts = 256;
+inline bool StandPartsOf1024(const coretest::DemoCopy& demo, uint32_t firstSide)
+{
+    const std::filesystem::path folder = demo.game / "cg" / "stand" / "ruko";
+    const std::vector<uint8_t> part = gxtest::WritePngCompact(gxtest::TestPicture(1024, 1024, 0x80E07030u));
+    const std::vector<uint8_t> first = gxtest::WritePngCompact(gxtest::TestPicture(firstSide, firstSide, 0xFFE07030u));
+    for (int i = 0; i < kStandParts; ++i) {
+        const std::vector<uint8_t>& bytes = i == 0 ? first : part;
+        coretest::WriteFile(folder / ("p" + std::to_string(i) + ".png"), std::string(bytes.begin(), bytes.end()));
+    }
+    return !part.empty() && !first.empty();
+}
+inline const std::string kStandBlockLoop = [] {
+    std::string story = kWaitFirst + "*L\nstand(\"ルコ\", \"M\", \"B\")\n";
+    for (int i = 0; i < kStandParts; ++i) story += "\"p" + std::to_string(i) + "\"\n";
+    return story + "endstand\njump(\"L\")\n";
+}();
 
 }  // namespace boundstories

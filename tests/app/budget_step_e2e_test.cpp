@@ -1,7 +1,7 @@
 // Hostile game folders, each of which makes one step of the engine as costly as its bounds
 // allow, run by the program itself: a statement that repeats a costly term, a loop of long
 // cheap statements, thousands of declarations that the title resets, a picture of many scans,
-// names far past what a file system takes. Each step is charged as it goes: a statement that
+// names far past what a file system takes, a stand block of hundreds of large parts. Each step is charged as it goes: a statement that
 // passes its own bound stops as one script error naming its script and line, what a file system
 // or a decoder could never use is refused before any work, and the frame report's most work of
 // one frame stays within the bounds whatever the machine's speed.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/GxBounds.h"
+#include "tests/app/bound_stories.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxPictureWriter.h"
@@ -44,10 +45,13 @@ std::string Repeat(const std::string& term, const std::string& op, int terms)
     return s;
 }
 
-// The most a frame may charge: its budget, then the statement that ran past it (its own bound
-// and the term that passed it: at most four copies or comparisons of a text at its bound).
-constexpr long long kMostWork = static_cast<long long>(kGxBoundScriptWorkPerFrame + kGxBoundStatementWork) +
-                                4LL * kGxBoundScriptTextUnits;
+// The most a frame may charge: its budget, then the statement that ran past it (its own bound,
+// what it may charge to the frame alone: one picture at the picture bounds, and the term that
+// passed it: at most four copies or comparisons of a text at its bound, more than a part of the
+// stand blocks below decodes or blends).
+constexpr long long kMostWork =
+    static_cast<long long>(kGxBoundScriptWorkPerFrame + kGxBoundStatementWork + kGxBoundStatementFrameWorkCredit) +
+    4LL * kGxBoundScriptTextUnits;
 
 struct Row
 {
@@ -119,6 +123,16 @@ std::vector<Row> Rows()
     rows.push_back({"fileexists of \"a/\" 8 Mi times", nullptr,
                     longName + "*L\nn = fileexists(s)\njump(\"L\")\n", nullptr, nullptr});
     rows.push_back({"vo of a 16 Mi-unit name", nullptr, longName + "*L\nvo(s)\njump(\"L\")\n", nullptr, nullptr});
+    // A stand block of 256 large parts in a loop: their blends, and with a small first part
+    // (which the others are cut to) their decodes past what a statement may charge to the frame
+    // alone, pass the statement's bound: it stops with its one error, at the stand's own line.
+    for (const uint32_t firstSide : {1024u, 16u}) {
+        rows.push_back({firstSide == 1024 ? "a stand block of 256 parts of 1024 x 1024"
+                                          : "a stand block of a 16 x 16 part and 255 of 1024 x 1024",
+                        [firstSide](const DemoCopy& demo) { boundstories::StandPartsOf1024(demo, firstSide); },
+                        boundstories::kStandBlockLoop,
+                        "[Script=\"main.txt\"/line=4] 一つの文の処理が多すぎるため中断しました", nullptr});
+    }
     return rows;
 }
 

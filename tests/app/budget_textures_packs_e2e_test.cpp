@@ -115,8 +115,9 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     EXPECT_EQ(twelve.run.status, 0) << twelve.run.err;
     EXPECT_EQ(twelve.frames, 250) << "the main loop kept going";
     // An 8192 x 8192 picture counts 512 MiB: the first stands, the others are refused, each with
-    // one line naming it however often it is shown, and nothing else is said.
-    const std::vector<std::string> errors = hostile.ErrorLog();
+    // one line naming it however often it is shown, and nothing else is said (its decode spends
+    // the frame's work: the story goes on in the next frame, as the budget's notice says).
+    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
     const std::string head = "Error/Texture CreateTexture over the texture budget(Name:\"cg/stand/big/p";
     const size_t refused = CountStarting(errors, head);
     const std::string all = Joined(errors);

@@ -3,6 +3,7 @@
 // frame's charges looking at the window's close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/GxBounds.h"
@@ -49,6 +50,48 @@ TEST(WorkStatement, WorkThatItsOwnBoundsKeepCountsForTheFrameButNotTheStatement)
     EXPECT_FALSE(GxIsWorkAbandoned());
     EXPECT_FALSE(GxChargeWork(2));
     EXPECT_EQ(GxGetWorkCut(), GxWorkCut::Statement);
+}
+
+// One picture at the picture bounds is what a statement may charge to the frame alone: the
+// largest picture allowed is shown, while many pictures (a stand block of hundreds of parts)
+// count against the statement's bound like any work, whatever the size of each.
+TEST(WorkStatement, TheFramesCreditOfAStatementIsOnePictureAtItsBounds)
+{
+    const uint64_t largestPicture =
+        kGxBoundPictureDecodedBytes / 4 * kGxWorkPerPixelDecoded + 2 * (kGxBoundPictureFileBytes / 8);
+    EXPECT_GE(kGxBoundStatementFrameWorkCredit, largestPicture) << "the largest picture allowed is shown";
+    EXPECT_GT(kGxBoundStatementFrameWorkCredit, kGxBoundStatementWork);
+    struct Case
+    {
+        const char* what;
+        uint64_t piece;  // the frame work charged at a time, up to the credit
+    };
+    for (const Case c : {Case{"one piece", kGxBoundStatementFrameWorkCredit},
+                         Case{"pieces of a 1024 x 1024 picture", 1024 * 1024 * kGxWorkPerPixelDecoded}}) {
+        SCOPED_TRACE(c.what);
+        {
+            const GxWorkStatement statement;
+            for (uint64_t credited = 0; credited < kGxBoundStatementFrameWorkCredit; credited += c.piece)
+                ASSERT_TRUE(GxChargeFrameWork(std::min(c.piece, kGxBoundStatementFrameWorkCredit - credited)));
+            EXPECT_EQ(GxGetStatementWork(), 0u) << "within the credit nothing counts against the bound";
+            // Past it the frame's work is the statement's: its bound, then the charge that passes.
+            EXPECT_TRUE(GxChargeFrameWork(kGxBoundStatementWork));
+            EXPECT_EQ(GxGetStatementWork(), kGxBoundStatementWork);
+            EXPECT_FALSE(GxIsWorkAbandoned());
+            EXPECT_FALSE(GxChargeFrameWork(1));
+            EXPECT_EQ(GxGetWorkCut(), GxWorkCut::Statement);
+        }
+        // The credit is each statement's own.
+        const GxWorkStatement next;
+        EXPECT_TRUE(GxChargeFrameWork(kGxBoundStatementFrameWorkCredit));
+        EXPECT_FALSE(GxIsWorkAbandoned());
+    }
+    // A charge across the credit counts its part past it, as one piece does past the bound.
+    const GxWorkStatement statement;
+    EXPECT_TRUE(GxChargeFrameWork(kGxBoundStatementFrameWorkCredit - 1));
+    EXPECT_TRUE(GxChargeFrameWork(kGxBoundStatementWork + 1));
+    EXPECT_EQ(GxGetStatementWork(), kGxBoundStatementWork);
+    EXPECT_FALSE(GxChargeWork(1));
 }
 
 int g_Looks = 0;

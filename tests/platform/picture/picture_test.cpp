@@ -12,6 +12,7 @@
 
 #include "core/GxBounds.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "graphics/GxD3DResource.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
@@ -784,6 +785,44 @@ TEST_F(PictureLoad, MultiBlendCompositesInListOrderAndSkipsBrokenLayers)
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[6], u"Error/Texture CreateFromFileMultiBlend Failed(Name:\"" + broken + u"\")");
     EXPECT_EQ(t.GetRefCount(), 0u);
+}
+
+// Each part's decode counts for the frame (credited to the statement up to one picture at its
+// bounds) and its blend against the statement's bound; a statement cut by its work ends the
+// blend at once: no texture, no line of its own (the statement's error is the one). Outside a
+// statement, after a cut one (a layer remade in the same frame), the blend is made whole.
+TEST_F(PictureLoad, MultiBlendChargesEachPartAndStopsWithItsStatement)
+{
+    constexpr uint32_t kSide = 64;
+    const std::u16string a = Write("a.png", gxtest::WritePngRgba(TestPicture(kSide, kSide, 0xFFFF0000u)));
+    const std::u16string b = Write("b.png", gxtest::WritePngRgba(TestPicture(kSide, kSide, 0x8000FF00u)));
+    const std::vector<std::u16string> parts = {a, b, b, b};
+    const uint64_t pixels = kSide * kSide;
+    {
+        const GxWorkStatement statement;
+        const uint64_t before = GxGetWork();
+        GxTexture t;
+        ASSERT_TRUE(t.CreateFromFileMultiBlend(u"Blend", parts, GXFMT_A8R8G8B8, 1));
+        EXPECT_GE(GxGetStatementWork(), 3 * pixels * kGxWorkPerPixelBlended) << "the blends are the statement's";
+        EXPECT_GE(GxGetWork() - before - GxGetStatementWork(), parts.size() * pixels * kGxWorkPerPixelDecoded)
+            << "the decodes are the frame's";
+    }
+    {
+        const GxWorkStatement statement;
+        // One blend short of the bound: the first blend passes it.
+        ASSERT_TRUE(GxChargeWork(kGxBoundStatementWork - pixels * kGxWorkPerPixelBlended / 2));
+        GxTexture t;
+        EXPECT_FALSE(t.CreateFromFileMultiBlend(u"Cut", parts, GXFMT_A8R8G8B8, 1));
+        EXPECT_EQ(GxGetWorkCut(), GxWorkCut::Statement);
+        EXPECT_EQ(t.GetD3DTexture(), nullptr) << "no half-made texture";
+        EXPECT_EQ(t.GetRefCount(), 0u);
+    }
+    EXPECT_TRUE(Errors().empty());
+    GxTexture t;
+    ASSERT_TRUE(t.CreateFromFileMultiBlend(u"Remade", parts, GXFMT_A8R8G8B8, 1));
+    uint32_t want = 0xFFFF0000u;
+    for (int i = 0; i < 3; ++i) want = GxBlendPixel(want, 0x8000FF00u);
+    EXPECT_EQ(t.GetPixel(0, 0), want) << "every part blended";
 }
 
 TEST_F(PictureLoad, ScratchSurfaceHoldsThePictureAtItsOwnSize)
