@@ -147,11 +147,12 @@ constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
 // pushed, joined and assigned: four copies of 16 Mi units), while a statement that repeats a
 // costly term stops as a script error before a player would notice the frame.
 constexpr uint64_t kGxBoundStatementWork = 16 * kGxBoundScriptWorkPerFrame;
-// What one statement may charge to the frame alone (GxChargeFrameWork: decodes and whole-file
-// reads that the picture and file bounds keep small): one picture at the picture bounds, its
-// file read whole and decoded, so that a statement that shows the largest picture allowed runs.
-// Past it such work counts against the statement's own bound like any, so that a statement that
-// decodes many pictures (a stand block of hundreds of parts) stops as a script error.
+// What one statement may charge to the frame alone (GxChargeFrameWork: decodes, blends and
+// whole-file reads that the picture and file bounds keep small): one picture at the picture
+// bounds, its file read whole and decoded, so that a statement that shows the largest picture
+// allowed, or a large stand of a few parts, runs. Past it such work counts against the
+// statement's own bound like any, so that a statement that decodes many pictures (a stand block
+// of hundreds of parts) stops as a script error.
 constexpr uint64_t kGxBoundStatementFrameWorkCredit =
     kGxBoundPictureDecodedBytes / 4 * kGxWorkPerPixelDecoded + 2 * (kGxBoundPictureFileBytes / 8);
 // A frame that has run this long (microseconds) looks at the window's close as it works: the

@@ -210,7 +210,8 @@ bool GxBlendPicture(uint32_t* accumulated, uint32_t width, uint32_t height, cons
                     uint32_t layerWidth, uint32_t layerHeight)
 {
     const uint32_t w = std::min(width, layerWidth), h = std::min(height, layerHeight);
-    if (!GxChargeWork(static_cast<uint64_t>(w) * h * kGxWorkPerPixelBlended)) return false;
+    // Picture work, as a decode is: a large stand of a few parts runs, a block of many is cut.
+    if (!GxChargeFrameWork(static_cast<uint64_t>(w) * h * kGxWorkPerPixelBlended)) return false;
     for (uint32_t y = 0; y < h; ++y) {
         uint32_t* dst = accumulated + static_cast<size_t>(y) * width;
         const uint32_t* src = layer + static_cast<size_t>(y) * layerWidth;

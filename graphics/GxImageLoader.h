@@ -43,7 +43,8 @@ bool GxPngWriteFile(std::string_view path, uint32_t width, uint32_t height, cons
 // blend makes it (integer arithmetic, channels and alpha 0..255).
 uint32_t GxBlendPixel(uint32_t accumulated, uint32_t layer);
 // Composites a layer onto the accumulated picture over their common top-left area, charging
-// the pixels it touches; false, nothing composited, once the running statement is abandoned.
+// the pixels it touches as picture work (GxChargeFrameWork: credited to the statement up to one
+// picture at its bounds); false, nothing composited, once the running statement is abandoned.
 bool GxBlendPicture(uint32_t* accumulated, uint32_t width, uint32_t height, const uint32_t* layer,
                     uint32_t layerWidth, uint32_t layerHeight);
 

@@ -1,10 +1,11 @@
 // Hostile game folders, each of which makes one step of the engine as costly as its bounds
 // allow, run by the program itself: a statement that repeats a costly term, a loop of long
 // cheap statements, thousands of declarations that the title resets, a picture of many scans,
-// names far past what a file system takes, a stand block of hundreds of large parts. Each step is charged as it goes: a statement that
-// passes its own bound stops as one script error naming its script and line, what a file system
-// or a decoder could never use is refused before any work, and the frame report's most work of
-// one frame stays within the bounds whatever the machine's speed.
+// names far past what a file system takes, a stand block of hundreds of large parts. Each step
+// is charged as it goes: a statement that passes its own bound stops as one script error naming
+// its script and line, what a file system or a decoder could never use is refused before any
+// work, and the frame report's most work of one frame stays within the bounds whatever the
+// machine's speed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -123,9 +124,10 @@ std::vector<Row> Rows()
     rows.push_back({"fileexists of \"a/\" 8 Mi times", nullptr,
                     longName + "*L\nn = fileexists(s)\njump(\"L\")\n", nullptr, nullptr});
     rows.push_back({"vo of a 16 Mi-unit name", nullptr, longName + "*L\nvo(s)\njump(\"L\")\n", nullptr, nullptr});
-    // A stand block of 256 large parts in a loop: their blends, and with a small first part
-    // (which the others are cut to) their decodes past what a statement may charge to the frame
-    // alone, pass the statement's bound: it stops with its one error, at the stand's own line.
+    // A stand block of 256 large parts in a loop: their decodes and blends, or with a small first
+    // part (which the others' blends are cut to) their decodes alone, pass what a statement may
+    // charge to the frame alone and then its own bound: it stops with its one error, at the
+    // stand's own line.
     for (const uint32_t firstSide : {1024u, 16u}) {
         rows.push_back({firstSide == 1024 ? "a stand block of 256 parts of 1024 x 1024"
                                           : "a stand block of a 16 x 16 part and 255 of 1024 x 1024",

@@ -787,10 +787,11 @@ TEST_F(PictureLoad, MultiBlendCompositesInListOrderAndSkipsBrokenLayers)
     EXPECT_EQ(t.GetRefCount(), 0u);
 }
 
-// Each part's decode counts for the frame (credited to the statement up to one picture at its
-// bounds) and its blend against the statement's bound; a statement cut by its work ends the
-// blend at once: no texture, no line of its own (the statement's error is the one). Outside a
-// statement, after a cut one (a layer remade in the same frame), the blend is made whole.
+// Each part's decode and blend count for the frame as picture work (credited to the statement up
+// to one picture at its bounds, so that a large stand of a few parts runs); a statement cut by
+// its work ends the blend at once: no texture, no line of its own (the statement's error is the
+// one). Outside a statement, after a cut one (a layer remade in the same frame), the blend is
+// made whole.
 TEST_F(PictureLoad, MultiBlendChargesEachPartAndStopsWithItsStatement)
 {
     constexpr uint32_t kSide = 64;
@@ -803,13 +804,16 @@ TEST_F(PictureLoad, MultiBlendChargesEachPartAndStopsWithItsStatement)
         const uint64_t before = GxGetWork();
         GxTexture t;
         ASSERT_TRUE(t.CreateFromFileMultiBlend(u"Blend", parts, GXFMT_A8R8G8B8, 1));
-        EXPECT_GE(GxGetStatementWork(), 3 * pixels * kGxWorkPerPixelBlended) << "the blends are the statement's";
-        EXPECT_GE(GxGetWork() - before - GxGetStatementWork(), parts.size() * pixels * kGxWorkPerPixelDecoded)
-            << "the decodes are the frame's";
+        EXPECT_GE(GxGetWork() - before,
+                  parts.size() * pixels * kGxWorkPerPixelDecoded + 3 * pixels * kGxWorkPerPixelBlended)
+            << "every decode and blend charged";
+        EXPECT_LT(GxGetStatementWork(), 3 * pixels * kGxWorkPerPixelBlended)
+            << "within the credit, the blends are picture work: the statement's are the look-ups";
     }
     {
         const GxWorkStatement statement;
-        // One blend short of the bound: the first blend passes it.
+        // The credit used up and half a blend short of the bound: the first blend passes it.
+        ASSERT_TRUE(GxChargeFrameWork(kGxBoundStatementFrameWorkCredit));
         ASSERT_TRUE(GxChargeWork(kGxBoundStatementWork - pixels * kGxWorkPerPixelBlended / 2));
         GxTexture t;
         EXPECT_FALSE(t.CreateFromFileMultiBlend(u"Cut", parts, GXFMT_A8R8G8B8, 1));
