@@ -58,6 +58,8 @@ struct Row
     const char* line;
     // More to check of the run: its error log with the budget's notices.
     std::function<void(const std::vector<std::string>&)> check;
+    // The least work one frame must have charged: what the step walks, charged as it goes.
+    long long leastWork = 0;
 };
 
 // The statements the first frame that ran out of its budget ran, from its notice; -1 without one.
@@ -119,6 +121,18 @@ std::vector<Row> Rows()
     rows.push_back({"fileexists of \"a/\" 8 Mi times", nullptr,
                     longName + "*L\nn = fileexists(s)\njump(\"L\")\n", nullptr, nullptr});
     rows.push_back({"vo of a 16 Mi-unit name", nullptr, longName + "*L\nvo(s)\njump(\"L\")\n", nullptr, nullptr});
+    // A text line near the text bound: searched for a speaker, laid out in the window, cut for the
+    // back log and recorded into the script's code identity for its read mark. Each walk is
+    // charged to its frame, at least a unit for each of the line's units. Its page overflows the
+    // window, which only developer mode logs.
+    {
+        const int units = kGxBoundScriptTextUnits - 64;
+        std::string line;
+        line.reserve(3 * static_cast<size_t>(units));
+        for (int i = 0; i < units; ++i) line += "あ";
+        rows.push_back({"a text line of 16 Mi units", nullptr, "*MAIN\n" + line + "\nmsg(\"終わり\")\n", nullptr,
+                        nullptr, units});
+    }
     return rows;
 }
 
@@ -139,6 +153,7 @@ TEST(StepWorkE2E, EveryStepAtItsBoundIsChargedAndCutOrRefusedWithOneLine)
         EXPECT_EQ(f.frames, kFrames) << "the run ended by itself at its frame limit";
         EXPECT_GE(f.mostWork, 0) << r.err;
         EXPECT_LE(f.mostWork, kMostWork);
+        EXPECT_GE(f.mostWork, row.leastWork) << "the step's walks were charged";
         const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
         if (row.line) {
             ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
