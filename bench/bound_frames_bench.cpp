@@ -12,6 +12,8 @@
 // - fileexists in a folder of 100,000 files dated in 2100, without end.
 // - ev over a gallery table of 16 MiB, without end.
 // - a save of four arrays of 2^20 elements (the values' total), from the save screen.
+// - a text line near the text bound, shown (searched, laid out, cut for the back log) and
+//   recorded into the script's code identity for its read mark.
 //
 // Each row is one run of each program (the time is the row's longest frame from frame 100, where
 // its story's work starts, set as the manual time); counters: "untouched_ms" the untouched
@@ -137,6 +139,11 @@ void BM_SaveOfFourFullArrays(benchmark::State& state)
     RunRow(state, {[](const DemoCopy& d) { return savee2e::UseStory(d, savee2e::FillingStory("", "")); },
                    SaveOfTheFullArrays, savee2e::kFilled + 150});
 }
+void BM_TextLineAtTheTextBound(benchmark::State& state)
+{
+    RunRow(state, {[](const DemoCopy& d) { return Story(d, LongTextLine(kGxBoundScriptTextUnits - 64)); }, Story250,
+                   250});
+}
 
 #define GX_BOUND_ROW(f) BENCHMARK(f)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 GX_BOUND_ROW(BM_StrfindOf2To18);
@@ -145,5 +152,6 @@ GX_BOUND_ROW(BM_DeepDump);
 GX_BOUND_ROW(BM_FileexistsIn100000FilesDated2100);
 GX_BOUND_ROW(BM_EvOverA16MiBGalleryTable);
 GX_BOUND_ROW(BM_SaveOfFourFullArrays);
+GX_BOUND_ROW(BM_TextLineAtTheTextBound);
 
 }  // namespace

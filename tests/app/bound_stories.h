@@ -94,4 +94,14 @@ inline const std::string kDeepDump = "GLOBAL a = 0\nGLOBAL b = 0\nGLOBAL n = 2\n
                                      "errorlog(\"dumped\")\n*@idle\njump(\"@idle\")\n";
 constexpr int kDeepDumpDone = 1900;
 
+// A text line of the given units of "あ" (a line at the text bound overflows the window's page),
+// after the first wait, then a short line; the story stays on the long one.
+inline std::string LongTextLine(int units)
+{
+    std::string line;
+    line.reserve(3 * static_cast<size_t>(units));
+    for (int i = 0; i < units; ++i) line += "あ";
+    return kWaitFirst + line + "\nmsg(\"終わり\")\n";
+}
+
 }  // namespace boundstories

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/GxBounds.h"
+#include "tests/app/bound_stories.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxPictureWriter.h"
@@ -28,7 +29,8 @@ namespace budget_step_e2e {
 
 namespace fs = std::filesystem;
 
-// The story starts at frame 75; every row has done its step by frame 200.
+// The story starts at frame 75 (a story that waits first works from frame 140); every row has
+// done its step by frame 200.
 constexpr int kFrames = 200;
 
 // s doubles to the text bound, t is its copy.
@@ -125,14 +127,9 @@ std::vector<Row> Rows()
     // back log and recorded into the script's code identity for its read mark. Each walk is
     // charged to its frame, at least a unit for each of the line's units. Its page overflows the
     // window, which only developer mode logs.
-    {
-        const int units = kGxBoundScriptTextUnits - 64;
-        std::string line;
-        line.reserve(3 * static_cast<size_t>(units));
-        for (int i = 0; i < units; ++i) line += "あ";
-        rows.push_back({"a text line of 16 Mi units", nullptr, "*MAIN\n" + line + "\nmsg(\"終わり\")\n", nullptr,
-                        nullptr, units});
-    }
+    const int lineUnits = kGxBoundScriptTextUnits - 64;
+    rows.push_back({"a text line of 16 Mi units", nullptr, boundstories::LongTextLine(lineUnits), nullptr, nullptr,
+                    lineUnits});
     return rows;
 }
 
