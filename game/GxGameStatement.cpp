@@ -63,6 +63,7 @@ void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16str
         if (screen) screen->ClearName();
     } else if (mode == 1 || mode == 2 || mode == 3) {
         speaker = text.substr(0, separator);
+        GxChargeFrameWork(2 * speaker.size());  // the name copied and looked up
         std::u16string name(speaker);
         message = text.substr(separator);
         if (mode == 2) name = NamePicture(*config, name);
