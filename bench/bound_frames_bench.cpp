@@ -14,6 +14,8 @@
 // - a save of four arrays of 2^20 elements (the values' total), from the save screen.
 // - a stand block of 256 parts of 1024 x 1024, and of a 16 x 16 part and 255 of 1024 x 1024,
 //   without end.
+// - a text line near the text bound, shown (searched, laid out, cut for the back log) and
+//   recorded into the script's code identity for its read mark.
 //
 // Each row is one run of each program (the time is the row's longest frame from frame 100, where
 // its story's work starts, set as the manual time); counters: "untouched_ms" the untouched
@@ -139,6 +141,11 @@ void BM_SaveOfFourFullArrays(benchmark::State& state)
     RunRow(state, {[](const DemoCopy& d) { return savee2e::UseStory(d, savee2e::FillingStory("", "")); },
                    SaveOfTheFullArrays, savee2e::kFilled + 150});
 }
+void BM_TextLineAtTheTextBound(benchmark::State& state)
+{
+    RunRow(state, {[](const DemoCopy& d) { return Story(d, LongTextLine(kGxBoundScriptTextUnits - 64)); }, Story250,
+                   250});
+}
 
 // A few frames of the block after its wait: each took seconds before the block was bounded.
 void BM_StandBlockOf256Parts(benchmark::State& state)
@@ -161,5 +168,6 @@ GX_BOUND_ROW(BM_EvOverA16MiBGalleryTable);
 GX_BOUND_ROW(BM_SaveOfFourFullArrays);
 GX_BOUND_ROW(BM_StandBlockOf256Parts);
 GX_BOUND_ROW(BM_StandBlockOfASmallPartAnd255Large);
+GX_BOUND_ROW(BM_TextLineAtTheTextBound);
 
 }  // namespace

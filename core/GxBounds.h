@@ -135,6 +135,13 @@ constexpr uint64_t kGxWorkPerFileLookup = 8192;
 // A token a command block steps over while it reads the script (a stand or text block that runs
 // on to the script's end), some 30 ns.
 constexpr uint64_t kGxWorkPerScriptToken = 32;
+// A unit of story text laid out (its width, the line-breaking rules, its record: some 10-20 ns),
+// and a unit of a script's text written into a record (encoded to UTF-8 and CRC'd for a code
+// identity, some 5-10 ns).
+// A text line's walks are charged to the frame but not against the statement's bound: the text
+// bound keeps them, and a line at that bound, laid out whole, would pass it.
+constexpr uint64_t kGxWorkPerLaidOutUnit = 16;
+constexpr uint64_t kGxWorkPerRecordedUnit = 8;
 // A pixel a picture decodes (a PNG's some 5 ns), and a byte a whole-file load reads, as an eighth.
 constexpr uint64_t kGxWorkPerPixelDecoded = 4;
 // A pixel a stand's blend composites onto the parts below it (a division per channel, some 8 ns).

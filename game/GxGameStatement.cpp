@@ -5,6 +5,7 @@
 #include "task/GxCoreServices.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "game/GxGameLookup.h"
 #include "game/GxMainScreen.h"
 #include "game/GxSystemConfig.h"
@@ -49,6 +50,9 @@ void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16str
     const bool readBefore = perman && perman->GetReadedMessageFlag(script, key);
     const bool ignoreKinsoku = data && data->m_IgnoreKinsoku;
     const int32_t mode = data ? data->m_NameIdentifyMode : 0;
+    // Each walk of the line (this search, the copies, the window's and the back log's layouts)
+    // is charged to the frame, which the text bound keeps: the frame is cut after the line.
+    if (config) GxChargeFrameWork(text.size());
     const int separator = config ? GxFindFirstOf(text, config->m_NameSeparators) : -1;
 
     bool show = true;
@@ -59,6 +63,7 @@ void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16str
         if (screen) screen->ClearName();
     } else if (mode == 1 || mode == 2 || mode == 3) {
         speaker = text.substr(0, separator);
+        GxChargeFrameWork(2 * speaker.size());  // the name copied and looked up
         std::u16string name(speaker);
         message = text.substr(separator);
         if (mode == 2) name = NamePicture(*config, name);
@@ -71,6 +76,7 @@ void GxShowScriptTextLine(GxCoreServices* core, GxMoaWorker& worker, std::u16str
         GxWarnMessageOverflow(worker, script, key - 1, message);
 
     if (data) {
+        GxChargeFrameWork(show ? speaker.size() + message.size() : text.size());
         if (show) data->AppendMessageLog(std::u16string(speaker), std::u16string(message), ignoreKinsoku, false);
         else data->AppendMessageLog(std::u16string(), std::u16string(text), ignoreKinsoku, false);
     }

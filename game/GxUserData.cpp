@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/GxWork.h"
 #include "task/GxCoreServices.h"
 #include "task/GxTaskManage.h"
 #include "game/GxGameFunctions.h"
@@ -49,10 +50,17 @@ std::u16string GxBoundLogText(const std::u16string& text)
     uint64_t pageSpaced = l.GetSpacedChars();
     bool sealed = false;
     // Past the last "%p" no page starts: a sealed page is then the last one, and the rest of a
-    // long text is not walked.
-    const size_t lastPage = text.rfind(u"%p");
+    // long text is not walked. The next "%p" is searched for only once a page is sealed, and
+    // from where the walk stands, so that a text is searched once at most and only as far as
+    // it is walked (the layout charges its own walk).
+    size_t nextPage = 0;
     while (l.GetRestCharCount() > 0) {
-        if (sealed && (lastPage == std::u16string::npos || static_cast<size_t>(l.m_ProcessPos) > lastPage)) break;
+        const size_t at = static_cast<size_t>(l.m_ProcessPos);
+        if (sealed && nextPage != std::u16string::npos && nextPage < at) {
+            nextPage = text.find(u"%p", at);
+            GxChargeFrameWork((nextPage == std::u16string::npos ? text.size() : nextPage) - at);
+        }
+        if (sealed && nextPage == std::u16string::npos) break;
         const int32_t from = l.m_ProcessPos;
         l.ProcessNextChar();
         if (l.m_ProcessPos <= from) break;  // a U+0000: the row stops there
@@ -77,6 +85,7 @@ std::u16string GxBoundLogText(const std::u16string& text)
     std::u16string kept;
     if (page > 0) kept = ColourCommand(pageColour) + u"%p";
     kept.append(text, page, cut - page);
+    GxChargeFrameWork(text.size() - cut);
     if (text.find(u'\0', cut) != std::u16string::npos) kept += u'\0';
     return kept;
 }

@@ -261,7 +261,8 @@ bool TakeRunningPrefixes(const std::u16string& name, int32_t lines, WriteLine wr
     return true;
 }
 
-// A line's tokens as stored but for their branch positions, charged.
+// A line's tokens as stored but for their branch positions, charged (their texts as each token
+// writes them).
 void WriteLineTokens(GxContentWriterBase& writer, const std::vector<GxMoaToken>& tokens)
 {
     GxChargeWork(kGxWorkPerScriptToken * (1 + tokens.size()));

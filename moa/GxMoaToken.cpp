@@ -6,6 +6,7 @@
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxLog.h"
+#include "core/GxWork.h"
 
 // ---------------------------------------------------------------- GxMoaRunPos
 
@@ -100,7 +101,12 @@ bool GxMoaToken::WriteFields(GxContentWriterBase& writer, bool branches) const
     if (branches && (flags & MOATOKENFLAG_BRANCH)) {
         for (const GxMoaRunPos& p : *m_Branch) p.Write(writer);
     }
-    if (flags & MOATOKENFLAG_TEXT) writer.WriteGxStringStdW("m_Str", *m_Str);
+    if (flags & MOATOKENFLAG_TEXT) {
+        // A text line may be as long as a text: its record (a script's code identity, taken once
+        // per script) is charged to the frame that writes it, which the text bound keeps.
+        GxChargeFrameWork(kGxWorkPerRecordedUnit * m_Str->size());
+        writer.WriteGxStringStdW("m_Str", *m_Str);
+    }
     return writer.GetErrorCount() == 0;
 }
 

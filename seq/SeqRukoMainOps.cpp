@@ -123,7 +123,7 @@ bool SeqRukoMain::SetMessage(std::u16string_view text, bool readBefore, bool ign
         data->m_MessageRestored = false;
     }
     if (!m_MessageWindow) return true;
-    m_MessageWindow->SetMessage(std::u16string(text), true, readBefore, ignoreKinsoku, noAutoNewline);
+    m_MessageWindow->SetMessage(text, true, readBefore, ignoreKinsoku, noAutoNewline);
     return m_MessageWindow->MessageFitsRegion();
 }
 

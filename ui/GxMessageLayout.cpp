@@ -7,6 +7,7 @@
 #include "core/GxCharClass.h"
 #include "core/GxLog.h"
 #include "core/GxNumber.h"
+#include "core/GxWork.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxTextLayout.h"
@@ -157,8 +158,11 @@ bool GxMessageLayout::SeparatorFollows(int32_t from, int32_t n)
 {
     if (from >= m_NoSeparatorFrom) return false;
     const std::u16string& t = *m_pText;
-    for (int32_t q = from; q < n && t[static_cast<size_t>(q)] != 0; ++q)
-        if (t[static_cast<size_t>(q)] == m_RubySeparator) return true;
+    int32_t q = from;
+    for (; q < n && t[static_cast<size_t>(q)] != 0; ++q)
+        if (t[static_cast<size_t>(q)] == m_RubySeparator) break;
+    Charge(static_cast<uint64_t>(q - from));
+    if (q < n && t[static_cast<size_t>(q)] == m_RubySeparator) return true;
     m_NoSeparatorFrom = from;
     return false;
 }
@@ -172,6 +176,7 @@ bool GxMessageLayout::FitsRegion() const
     probe.m_RubyMode = false;
     probe.m_ClickWaiting = false;
     probe.m_WaitTimeLeft = 0;
+    probe.m_Uncharged = 0;
     probe.NewPage();
     probe.Bind(m_ResetColor);
     const int64_t height = m_TextRegionHeight, width = m_TextRegionWidth;
@@ -211,7 +216,26 @@ bool GxMessageLayout::EndOfText()
     return true;
 }
 
+void GxMessageLayout::Charge(uint64_t work)
+{
+    // Charged in batches: a text walked a character at a time would otherwise pay a charge
+    // each; what a batch leaves over goes with this layout's next walk.
+    constexpr uint64_t kBatch = 1u << 16;
+    m_Uncharged += work;
+    if (m_Uncharged < kBatch) return;
+    GxChargeFrameWork(m_Uncharged);
+    m_Uncharged = 0;
+}
+
 bool GxMessageLayout::ProcessNextChar()
+{
+    const int32_t from = m_ProcessPos;
+    const bool stop = Step();
+    Charge(static_cast<uint64_t>(std::max(m_ProcessPos - from, 1)) * kGxWorkPerLaidOutUnit);
+    return stop;
+}
+
+bool GxMessageLayout::Step()
 {
     const std::u16string& t = *m_pText;
     const int32_t n = static_cast<int32_t>(std::min<size_t>(t.size(), std::numeric_limits<int32_t>::max()));
@@ -241,6 +265,7 @@ bool GxMessageLayout::ProcessNextChar()
             int32_t q = p;
             for (int32_t units = 0; at(q) != 0 && at(q) != m_RubySeparator; q += units)
                 baseWidth += GxMessageCharPixelWidth(CharAt(t, q, n, units), s);
+            Charge(static_cast<uint64_t>(q - p));
             const int64_t x = std::max<int64_t>(0, int64_t{m_CursorX} - s / 2);
             // A group that could never be seen, or past the page's reading units, keeps no record;
             // its base is placed and its reading skipped all the same.

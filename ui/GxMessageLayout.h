@@ -93,7 +93,8 @@ public:
     void Restart();
     // Counts the page's kept reading units again after the records were replaced (a load).
     void RecountPage();
-    // Places the next character; true at a click wait or at the end of the text.
+    // Places the next character; true at a click wait or at the end of the text. The units it
+    // reads are charged to the frame's work (kGxWorkPerLaidOutUnit each) as the walk goes.
     bool ProcessNextChar();
     void NewLine();
     void NewPage();
@@ -149,6 +150,9 @@ public:
     int32_t m_WaitTimeLeft = 0;
 
 private:
+    bool Step();
+    // Adds to the work not yet charged; charges it once it is worth a charge.
+    void Charge(uint64_t work);
     // Scans the number of "%w(n)" / "%a(n)" at m_ProcessPos and steps over it; false (nothing
     // moved) when there is none.
     bool ScanNumber(uint32_t& value);
@@ -179,4 +183,5 @@ private:
     int32_t m_LastSpacedX = 0;
     int32_t m_LastSpacedY = 0;
     char32_t m_LastSpacedChar = 0;
+    uint64_t m_Uncharged = 0;
 };

@@ -8,6 +8,7 @@
 #include "core/GxCharClass.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
+#include "core/GxWork.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxTextLayout.h"
@@ -20,11 +21,12 @@ constexpr uint32_t kPointFilter = 1;
 // Shadows and outlines are always alpha-blended, whatever the actor's mode.
 constexpr int32_t kShadowBlend = BLENDMODE_ALPHA;
 
-std::u16string CutAtNul(const std::u16string& text)
+std::u16string CutAtNul(std::u16string_view text)
 {
     // A U+0000 would stop the layout without ending the text: flushes and reveals would spin.
-    const size_t nul = text.find(u'\0');
-    return nul == std::u16string::npos ? text : text.substr(0, nul);
+    const std::u16string_view kept = text.substr(0, text.find(u'\0'));
+    GxChargeFrameWork(text.size() + kept.size());  // searched and copied
+    return std::u16string(kept);
 }
 
 }  // namespace
@@ -86,7 +88,7 @@ void GxTaskUIMessageWindowFx::ClearMessage()
     m_Layout.m_ClickWaiting = false;
 }
 
-void GxTaskUIMessageWindowFx::SetMessage(const std::u16string& text, bool enableAutoClickWait, bool readed,
+void GxTaskUIMessageWindowFx::SetMessage(std::u16string_view text, bool enableAutoClickWait, bool readed,
                                          bool ignoreKinsoku, bool disableAutoNewline)
 {
     ClearMessage();
@@ -243,6 +245,8 @@ bool GxTaskUIMessageWindowFx::WriteContent(GxContentWriterBase& w)
 {
     GxTaskUIBase::WriteContent(w);
     const GxMessageLayout& l = m_Layout;
+    // The text in the window may be a text line as long as a text: its encoding is charged.
+    GxChargeFrameWork(kGxWorkPerRecordedUnit * m_Text.size());
     w.WriteGxStringStdW("m_Text", m_Text);
     // The stored form keeps UTF-16 units: a character above U+FFFF is two items of one place, its
     // surrogates, which the reader joins again.

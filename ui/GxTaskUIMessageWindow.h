@@ -38,7 +38,7 @@ public:
     virtual void HideText() { m_VisibleText = false; }
     // Replaces the message (cut at a U+0000); a message read before shows whole when the player
     // option says so.
-    virtual void SetMessage(const std::u16string& text, bool enableAutoClickWait, bool readed, bool ignoreKinsoku,
+    virtual void SetMessage(std::u16string_view text, bool enableAutoClickWait, bool readed, bool ignoreKinsoku,
                             bool disableAutoNewline);
     virtual void ClearMessage();
     // Whether the message set last fits the text region (GxMessageLayout::FitsRegion): the

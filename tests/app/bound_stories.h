@@ -117,4 +117,14 @@ inline const std::string kStandBlockLoop = [] {
     return story + "endstand\njump(\"L\")\n";
 }();
 
+// A text line of the given units of "あ" (a line at the text bound overflows the window's page),
+// after the first wait, then a short line; the story stays on the long one.
+inline std::string LongTextLine(int units)
+{
+    std::string line;
+    line.reserve(3 * static_cast<size_t>(units));
+    for (int i = 0; i < units; ++i) line += "あ";
+    return kWaitFirst + line + "\nmsg(\"終わり\")\n";
+}
+
 }  // namespace boundstories

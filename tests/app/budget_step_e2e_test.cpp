@@ -30,7 +30,8 @@ namespace budget_step_e2e {
 
 namespace fs = std::filesystem;
 
-// The story starts at frame 75; every row has done its step by frame 200.
+// The story starts at frame 75 (a story that waits first works from frame 140); every row has
+// done its step by frame 200.
 constexpr int kFrames = 200;
 
 // s doubles to the text bound, t is its copy.
@@ -63,6 +64,8 @@ struct Row
     const char* line;
     // More to check of the run: its error log with the budget's notices.
     std::function<void(const std::vector<std::string>&)> check;
+    // The least work one frame must have charged: what the step walks, charged as it goes.
+    long long leastWork = 0;
 };
 
 // The statements the first frame that ran out of its budget ran, from its notice; -1 without one.
@@ -135,6 +138,13 @@ std::vector<Row> Rows()
                         boundstories::kStandBlockLoop,
                         "[Script=\"main.txt\"/line=4] 一つの文の処理が多すぎるため中断しました", nullptr});
     }
+    // A text line near the text bound: searched for a speaker, laid out in the window, cut for the
+    // back log and recorded into the script's code identity for its read mark. Each walk is
+    // charged to its frame, at least a unit for each of the line's units. Its page overflows the
+    // window, which only developer mode logs.
+    const int lineUnits = kGxBoundScriptTextUnits - 64;
+    rows.push_back({"a text line of 16 Mi units", nullptr, boundstories::LongTextLine(lineUnits), nullptr, nullptr,
+                    lineUnits});
     return rows;
 }
 
@@ -155,6 +165,7 @@ TEST(StepWorkE2E, EveryStepAtItsBoundIsChargedAndCutOrRefusedWithOneLine)
         EXPECT_EQ(f.frames, kFrames) << "the run ended by itself at its frame limit";
         EXPECT_GE(f.mostWork, 0) << r.err;
         EXPECT_LE(f.mostWork, kMostWork);
+        EXPECT_GE(f.mostWork, row.leastWork) << "the step's walks were charged";
         const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
         if (row.line) {
             ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());

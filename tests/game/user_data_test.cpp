@@ -335,6 +335,8 @@ TEST(UserData, BackLogKeepsOfAMessageWhatARowCanShow)
         {"a page of commands keeps its first units", u"", Repeat(u"%w", 200000) + page, false, kGxBoundBackLogPageUnits},
         {"a ruby reading of megabytes is not cut inside", u"",
          page + u"≪字／" + Repeat(u"よ", 1000000) + u"≫" + page, false, kGxBoundBackLogPageUnits},
+        {"of several long pages the last is kept", u"",
+         longRun + u"%p" + longRun + u"%a(0x00FF00)%p" + longRun + u"%p" + plain + page, true, 128},
         {"a U+0000 still ends the row", u"", longRun + u"%p" + page + std::u16string(1, u'\0') + longRun, true, 128},
         {"a page of many short lines", u"", Repeat(u"あ%r", 300000), true, 3 * kGxBoundMessagePageChars},
     };

@@ -12,6 +12,7 @@
 #include "task/GxTaskManage.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
+#include "core/GxWork.h"
 #include "screen/DBUIModule.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
@@ -695,7 +696,10 @@ TEST_F(MessageWindowTest, AMessageOfMegabytesKeepsOnlyWhatTheScreenCanShow)
     GxTaskUIMessageWindowFx* w = Make();
     w->SetMessage(huge, true, false, false, false);
     EXPECT_FALSE(w->MessageFitsRegion());
+    const uint64_t work = GxGetWork();
     EXPECT_FALSE(w->FlushMessage(true, false));
+    // Each unit read is charged as the walk goes, less what its last batch (64 Ki) leaves over.
+    EXPECT_GE(GxGetWork() - work, huge.size() * kGxWorkPerLaidOutUnit - (1u << 16));
     EXPECT_EQ(w->GetRestCharCount(), 0u) << "read to its end";
     EXPECT_TRUE(w->IsClickWaiting()) << "and ended as any message ends";
     EXPECT_EQ(w->GetShowCharCount(), static_cast<uint32_t>(kLines * 29));
