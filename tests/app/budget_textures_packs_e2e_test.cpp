@@ -258,7 +258,9 @@ TEST(BudgetE2E, ALargestBackgroundRefusedWhileACharacterHoldsHalfTheBudgetIsOneL
     const Measured refused = PlayMeasured(hostile, in, 210);
     EXPECT_EQ(refused.run.status, 0) << refused.run.err;
     EXPECT_EQ(refused.frames, 210) << "the main loop kept going";
-    const std::vector<std::string> errors = hostile.ErrorLog();
+    // The character's picture at the picture bound is a frame's work in itself: its decode spans
+    // the frame's budget, which the play screen notes (no refusal).
+    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
     ASSERT_EQ(errors.size(), 1u) << Joined(errors);
     EXPECT_EQ(errors[0].rfind("Error/FlexTexture CreateTexture over the texture budget(Name:\"cg/bg/big.png\" "
                               "Size:8192,8192 asks 512 MiB",
