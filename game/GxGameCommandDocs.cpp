@@ -129,7 +129,7 @@ const GxGameCommandDoc kDocs[] = {
       kMoveArg,
       kModeArg}},
     {{u"sp.wa"}, "Waits until a character's stand has finished its moves and cross-fades.", nullptr,
-     {kCharacterArg, kHideArg, kMaskArg}},
+     {kCharacterArg, kHideArg, {"mask", kMask, "15", "taken as given: 0 does not wait at all"}}},
     {{u"sp.shake"}, "Shakes a character's stand.", nullptr,
      {kCharacterArg,
       {"time", kMs, "800", ""},

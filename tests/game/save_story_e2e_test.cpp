@@ -331,15 +331,16 @@ INSTANTIATE_TEST_SUITE_P(, SaveWaitLineE2E, ::testing::ValuesIn(kWaitLineCases),
                          [](const ::testing::TestParamInfo<WaitLineCase>& i) { return std::string(i.param.name); });
 
 // A save made while a text block's page waits stands on the block the player sees, up to its
-// "endtext": the line after it may change and the save loads (then the changed line follows the
-// page); a line of the block changed refuses it, the block's end line named as the one it stood on.
+// "endtext": the line after it may change and the save loads on the page it was made at (the
+// block's second), then the changed line follows; a line of the block changed refuses it, the
+// block's end line named as the one it stood on.
 
 const char* const kTextBlockStory = R"(*MAIN
 fin(0)
 bg("sky", 0)
 text("ルコ")
-> テキストブロックの一行目です。
-> テキストブロックの二行目です。
+> テキストブロックの一ページ目です。
+> %pめくると、二ページ目が続きます。
 endtext
 msg("ブロックのあとに続く一行です。")
 msg("おしまいです。")
@@ -356,7 +357,7 @@ struct TextBlockCase
 
 const TextBlockCase kTextBlockCases[] = {
     {"LineAfterEndTextChanged", "ブロックのあとに続く一行です。", "ブロックのあとの行を直しました。", true},
-    {"LineInsideTheBlockChanged", "テキストブロックの二行目です。", "テキストブロックの二行目を直しました。", false},
+    {"LineInsideTheBlockChanged", "二ページ目が続きます。", "二ページ目を直しました。", false},
 };
 
 class SaveTextBlockE2E : public ::testing::TestWithParam<TextBlockCase>
@@ -372,19 +373,22 @@ TEST_P(SaveTextBlockE2E, ASaveAtATextBlocksPageStandsOnTheBlockUpToItsEnd)
     WriteFile(main, kTextBlockStory);
     ASSERT_EQ(RunGxpack(demo.game), 0);
 
-    // The block's page shown whole (a click ends its reveal), saved in slot 1; then the line after
-    // the block as the story was.
+    // The block's first page, then its second (which follows by itself) shown whole by a click
+    // and saved in slot 1; then the line after the block as the story was.
     Input in;
-    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Click(100, 512, 100).Shot(130, shot("saved"));
-    SaveToSlot(in, 130, 0);
-    in.Click(260, 512, 100).Click(275, 512, 100).Shot(320, shot("oldnext"));
-    RunResult r = demo.Play(in, 325);
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Shot(130, shot("page1"));
+    in.Click(150, 512, 100).Shot(175, shot("saved"));
+    SaveToSlot(in, 175, 0);
+    in.Click(305, 512, 100).Click(320, 512, 100).Shot(365, shot("oldnext"));
+    RunResult r = demo.Play(in, 370);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(demo.ErrorLog().empty()) << demo.ErrorLog()[0];
-    Shot saved, oldNext;
+    Shot page1, saved, oldNext;
+    ASSERT_TRUE(ReadShot(shot("page1"), page1));
     ASSERT_TRUE(ReadShot(shot("saved"), saved));
     ASSERT_TRUE(ReadShot(shot("oldnext"), oldNext));
     EXPECT_GT(saved.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the page";
+    EXPECT_GT(TextInkDiff(page1, saved), 1000) << "the second page";
     EXPECT_GT(TextInkDiff(saved, oldNext), 1000) << "the story went on";
 
     std::string story = kTextBlockStory;
@@ -418,7 +422,7 @@ TEST_P(SaveTextBlockE2E, ASaveAtATextBlocksPageStandsOnTheBlockUpToItsEnd)
         return;
     }
     EXPECT_NE(Hex(back.At(20, 400)), "204020") << "back in the story";
-    EXPECT_LT(TextInkDiff(saved, back), 300) << "the block's page";
+    EXPECT_LT(TextInkDiff(saved, back), 300) << "the block's second page";
     EXPECT_GT(TextInkDiff(back, next), 1000) << "the story goes on";
     EXPECT_GT(TextInkDiff(oldNext, next), 1000) << "the changed line after endtext, not the old one";
 }
