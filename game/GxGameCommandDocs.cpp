@@ -164,7 +164,7 @@ const GxGameCommandDoc kDocs[] = {
      {{"x", kNumber, "0", "where its left edge goes"},
       {"y", kNumber, "0", "where its top edge goes"},
       {"time", kMs, "0: at once", ""}}},
-    {{u"bg.wa", u"ev.wa"}, "Waits until the background layer's change and moves are over.", nullptr,
+    {{u"bg.wa", u"ev.wa"}, "Waits until the background layer has finished its moves and cross-fades.", nullptr,
      {kHideArg, kMaskArg}},
     {{u"ev"},
      "Shows an event picture as `bg` shows a background, with its companion picture on the layer above it; "

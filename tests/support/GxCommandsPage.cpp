@@ -97,8 +97,8 @@ const Band kBands[] = {
      "`sel.visible` or `sel.enable` when wanted, then `sel` with the texts, which shows it. Argument k of each "
      "belongs to choice k + 1, for the 10 choice buttons."},
     {2100, "Waits",
-     "While a wait lasts, the story runs no statement. Each wait of the commands above ends the same way; a "
-     "message shown waits for its click by itself."},
+     "While a wait lasts, the story runs no statement; the `.wa` commands of the other families wait the same "
+     "way. A message waits for its click by itself."},
     {2200, "Replay scenes and gallery pictures",
      "Both are kept across plays, in \"permanent.dat\"."},
     {10000, "The title and a kept option word", nullptr},
