@@ -1,8 +1,10 @@
 // What a game command needs of its arguments before it acts, and how it finds the names it is
 // given: the argument it refuses to run without, and for each argument that names a file or a
-// row of a table, the kind of name. The handlers look their names up through
-// GxLookUpCommandName, and the package writer checks what a script writes through the same
-// table and the same look-up, so that the author's build and play agree on every name.
+// row of a table, the kind of name. The handlers refuse a missing argument through this table
+// (GxGameCommandCall::RequiredArgGiven) and look their names up through GxLookUpCommandName;
+// the package writer checks what a script writes through the same table and the same look-up,
+// so that the author's build and play agree on every name, and the command reference
+// (docs/commands.md) says what it needs from here.
 #pragma once
 
 #include <cstdint>

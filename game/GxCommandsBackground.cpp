@@ -67,10 +67,7 @@ bool ShowPicture(GxGameCommandCall& call, const PictureKind& kind)
     if (!kind.event) companion->Clear();
     bg->FinishAction();
 
-    if (!call.ArgPresent(0)) {
-        call.Error(u"画像ファイルを指定してください");
-        return false;
-    }
+    if (!call.RequiredArgGiven()) return false;
     const GxSystemConfig& sc = GxCommandSystemConfig(call);
     const std::u16string& folder = sc.m_AssetFolder[kind.folder];
     const GxCommandNameLookup found = GxLookUpCommandName(kind.name, call.ArgString(0), sc);

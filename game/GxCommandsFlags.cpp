@@ -17,26 +17,11 @@ GxUserDataPerman* Perman(GxGameCommandCall& call)
     return perman;
 }
 
-// The required label; reported when it is missing.
-bool RequireLabel(GxGameCommandCall& call)
-{
-    if (call.ArgPresent(0)) return true;
-    call.Error(u"ラベル名を指定してください");
-    return false;
-}
-
-bool RequirePictureName(GxGameCommandCall& call)
-{
-    if (call.ArgPresent(0)) return true;
-    call.Error(u"イベント画像名を指定してください");
-    return false;
-}
-
 }  // namespace
 
 bool GxCmdRpSet(GxGameCommandCall& call)
 {
-    if (!RequireLabel(call)) return false;
+    if (!call.RequiredArgGiven()) return false;
     GxUserDataPerman* perman = Perman(call);
     if (!perman) return false;
     const std::u16string label = call.ArgString(0);
@@ -55,7 +40,7 @@ bool GxCmdRpSet(GxGameCommandCall& call)
 
 bool GxCmdRpUnset(GxGameCommandCall& call)
 {
-    if (!RequireLabel(call)) return false;
+    if (!call.RequiredArgGiven()) return false;
     GxUserDataPerman* perman = Perman(call);
     if (!perman) return false;
     // No table check: a label the table no longer has can still be taken back.
@@ -73,7 +58,7 @@ bool GxCmdRpUnsetAll(GxGameCommandCall& call)
 
 bool GxCmdCgSet(GxGameCommandCall& call)
 {
-    if (!RequirePictureName(call)) return false;
+    if (!call.RequiredArgGiven()) return false;
     GxUserDataPerman* perman = Perman(call);
     if (!perman) return false;
     // The table is not consulted: a name may be recorded before the gallery lists it. What the
@@ -88,7 +73,7 @@ bool GxCmdCgSet(GxGameCommandCall& call)
 
 bool GxCmdCgSetGroup(GxGameCommandCall& call)
 {
-    if (!RequirePictureName(call)) return false;
+    if (!call.RequiredArgGiven()) return false;
     GxUserDataPerman* perman = Perman(call);
     if (!perman) return false;
     int32_t row = 0;

@@ -39,11 +39,8 @@ GxTaskFolder* StandFolder(const GxGameCommandCall& call)
 // The stand layer named by argument 0, or an error report and null.
 GxTaskLayer* FindStandLayer(GxGameCommandCall& call, MissingLayerText text, std::u16string* nameOut = nullptr)
 {
+    if (!call.RequiredArgGiven()) return nullptr;
     const std::u16string name = call.ArgString(0);
-    if (name.empty()) {
-        call.Error(u"レイヤー名がありません");
-        return nullptr;
-    }
     GxTaskFolder* stand = StandFolder(call);
     auto* layer = stand ? dynamic_cast<GxTaskLayer*>(stand->FindTaskLocalByString(name, 0)) : nullptr;
     if (!layer) {

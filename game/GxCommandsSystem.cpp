@@ -121,10 +121,7 @@ bool GxCmdGetReplayMode(GxGameCommandCall& call)
 
 bool GxCmdGetPassedLabel(GxGameCommandCall& call)
 {
-    if (!call.ArgPresent(0)) {
-        call.Error(u"ラベル名を指定してください");
-        return false;
-    }
+    if (!call.RequiredArgGiven()) return false;
     GxUserDataPerman* perman = Perman(call);
     const bool passed = perman && perman->m_PassedReplayLabels.count(call.ArgString(0)) > 0;
     call.result.SetInt64(passed ? 1 : 0);

@@ -37,9 +37,12 @@ void ApplyHide(GxGameCommandCall& call, GxUserData& data, int32_t i)
     if (call.ArgPresent(i) && static_cast<int32_t>(call.Arg(i)->GetInt64()) != 0) data.m_HideWindowByCommandFlag = true;
 }
 
-// The block's lines from the statement after "text" up to "endtext" or the end of the script;
-// the position is left at the start of the line after the block. False (reported) on a token
-// that cannot stand in a block.
+// The block's lines from the statement after "text" up to "endtext" or the end of the script.
+// The block rests past the end of the "endtext" line, as a statement rests on its own line once
+// it ran: a save made while the page waits stands on the block the player sees, so a change
+// below "endtext" keeps it, and the next step walks on from there. A block without its end word
+// leaves the position past the script's end. On a token that cannot stand in a block, false
+// (reported) with the position left on the "text" statement: the error names its line.
 bool ReadBlock(GxGameCommandCall& call, std::vector<std::u16string>& lines)
 {
     GxMoaExecStackElement* top = GxMoaGetExecStackTop(call.execStack);
@@ -49,12 +52,18 @@ bool ReadBlock(GxGameCommandCall& call, std::vector<std::u16string>& lines)
     GxMoaScriptPos& p = top->m_Pos;
     GxMoaRunPos at(p.m_Line, p.m_Pos);
     std::vector<GxStandPart> block;
-    const GxMoaToken* bad = GxReadScriptBlock(*script, at, u"endtext", block, nullptr);
-    p.m_Line = at.m_Line;
-    p.m_Pos = at.m_Pos;
-    if (bad) {
+    bool ended = false;
+    if (const GxMoaToken* bad = GxReadScriptBlock(*script, at, u"endtext", block, &ended)) {
         call.Error(u"ENDTEXTに到達する前に処理できないトークンがあります[%s]", bad->GetDebugText());
         return false;
+    }
+    if (ended) {
+        // The read left the start of the line after "endtext".
+        p.m_Line = at.m_Line - 1;
+        p.m_Pos = script->GetTokenCount(p.m_Line);
+    } else {
+        p.m_Line = at.m_Line;
+        p.m_Pos = at.m_Pos;
     }
     for (GxStandPart& line : block) lines.push_back(std::move(line.name));
     return true;

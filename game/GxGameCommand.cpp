@@ -6,6 +6,7 @@
 #include "task/GxCoreServices.h"
 #include "task/GxTaskManage.h"
 #include "core/GxLog.h"
+#include "game/GxCommandNeeds.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameStatement.h"
 #include "game/GxSystemConfig.h"
@@ -138,6 +139,14 @@ GxMoaVariable* GxGameCommandCall::Arg(int32_t i)
     if (i < 0 || args.GetValueType() != GxMoaValueType::Array) return nullptr;
     if (args.GetArraySize() < i + 1 && !args.SetArraySize(i + 1)) return nullptr;
     return args.GetElement(i);
+}
+
+bool GxGameCommandCall::RequiredArgGiven()
+{
+    const GxCommandNeeds* needs = GxFindCommandNeeds(name);
+    if (!needs || needs->required < 0 || ArgPresent(needs->required)) return true;
+    Error(u"%s", std::u16string(needs->missingMessage));
+    return false;
 }
 
 bool GxGameCommandCall::ArgPresent(int32_t i)

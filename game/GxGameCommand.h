@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/GxFormat.h"
+#include "moa/GxMoaBuiltin.h"
 #include "moa/GxMoaExec.h"
 #include "moa/GxMoaWorker.h"
 
@@ -42,6 +43,10 @@ struct GxGameCommandCall
     double ArgFloat(int32_t i);
     std::u16string ArgString(int32_t i);
 
+    // The argument the command cannot go without (GxFindCommandNeeds): true when it needs none
+    // or it is given; else play's report of the missing argument and false.
+    bool RequiredArgGiven();
+
     // The worker's builtin-error report: an error line "name:message" at the calling script
     // and line.
     template <typename... Args>
@@ -66,6 +71,26 @@ struct GxGameCommandWord
 // Every command word of the game in comparison order (the package writer gives each word an
 // index of its band).
 const GxGameCommandWord* GxGetGameCommandWords(size_t* count);
+
+// What a command does and how its arguments are written, for the command reference
+// (docs/commands.md is made from these and from what GxFindCommandNeeds says a command needs):
+// the words it answers (words that run alike share one entry), what it does, its result (null:
+// none) and its arguments in order. When repeats is not 0 the last argument stands for that many
+// arguments in a row, one for each choice button.
+inline constexpr int32_t kGxGameCommandDocWords = 5;
+inline constexpr int32_t kGxGameCommandDocArgs = 9;
+struct GxGameCommandDoc
+{
+    const char16_t* words[kGxGameCommandDocWords];
+    const char* summary;
+    const char* result;
+    GxMoaArgDoc args[kGxGameCommandDocArgs];
+    int32_t repeats = 0;
+};
+// Every description, in the order of the command words.
+const GxGameCommandDoc* GxGetGameCommandDocs(size_t* count);
+// The description of a command word; null for a word that has none.
+const GxGameCommandDoc* GxFindGameCommandDoc(std::u16string_view word);
 
 // Routes a call at index 300 and above to the handler of its band and word; false for an
 // index outside every band or a word its band does not have.

@@ -14,6 +14,19 @@ class GxMoaVariable;
 class GxMoaWorker;
 class GxMoaScriptEntity;
 
+// One argument of a builtin or a game command as an author writes it, for the command reference
+// (docs/commands.md is made from these descriptions): its name, the kind of value it is read as
+// (one word of the reference's list: "text", "integer", "number", "ms", "flag", ...), what an
+// argument not given means (null: it must be given, or leaving it out is told in its meaning),
+// and what it is for. An unused entry has no name.
+struct GxMoaArgDoc
+{
+    const char* name = nullptr;
+    const char* kind = nullptr;
+    const char* absent = nullptr;
+    const char* meaning = nullptr;
+};
+
 class GxMoaBuiltin
 {
 public:

@@ -100,7 +100,108 @@ constexpr bool NamesAscendByIndex()
 }
 static_assert(NamesAscendByIndex());
 
+// The kinds of value of the command reference.
+constexpr const char* kAny = "any";
+constexpr const char* kText = "text";
+constexpr const char* kInt = "integer";
+constexpr const char* kNumber = "number";
+constexpr const char* kLabel = "label";
+constexpr const char* kSeconds = "seconds since 1970";
+
+using B = GxMoaBuiltinId;
+
+const GxMoaBuiltinDoc kDocs[] = {
+    {B::Int, "The value as a whole number.", "integer", {{"value", kAny, "0", ""}}},
+    {B::Float, "The value as a number with a fraction.", "number", {{"value", kAny, "0.0", ""}}},
+    {B::Str, "The value as a text.", "text", {{"value", kAny, "empty", ""}}},
+    {B::IsArray, "Whether the value is an array.", "integer: 1 for an array, else 0", {{"value", kAny, "0", ""}}},
+    {B::ArraySize, "The number of elements of an array.", "integer: 0 for a value that is no array",
+     {{"value", kAny, "0", ""}}},
+    {B::Trace, "With `DebugModeFlag=1` in \"setting.ini\", writes the text as a line of \"debug.log\"; else nothing.",
+     nullptr, {{"text", kText, "empty", "written as it stands (a \"%\" converts nothing)"}}},
+    {B::DebugLog, "The same as `trace`.", nullptr, {{"text", kText, "empty", ""}}},
+    {B::ErrorLog, "Writes the text as a line of \"error.log\".", nullptr, {{"text", kText, "empty", ""}}},
+    {B::FileExists, "Whether a file of the game folder exists.",
+     "integer: 1 a file of the folder, 2 a file of one of its packs, 0 neither",
+     {{"path", kText, "empty", "a path below the game folder, such as \"cg/bg/sky.png\""}}},
+    {B::FileSize, "The size of a file of the game folder or its packs.", "integer: bytes; 0 when there is none",
+     {{"path", kText, "empty", "as for `fileexists`"}}},
+    {B::StrLen, "The length of a text.", "integer: UTF-16 units (a kana or kanji is one)", {{"text", kText, "empty", ""}}},
+    {B::SubStr, "A part of a text.", "text",
+     {{"text", kText, "empty", ""},
+      {"start", kInt, "0", "the index of its first character, from 0 (kept within the text)"},
+      {"length", kInt, "0 (the result is empty)", "how many characters; a negative length, or one past the end, takes the rest"}}},
+    {B::ToLower, "The text with the ASCII letters A to Z in lower case.", "text", {{"text", kText, "empty", ""}}},
+    {B::ToUpper, "The text with the ASCII letters a to z in upper case.", "text", {{"text", kText, "empty", ""}}},
+    {B::StrFind, "Where a text occurs in another.", "integer: the index of the first occurrence at or after the start, -1 when none",
+     {{"text", kText, "empty", "the text searched"},
+      {"search", kText, "empty", "the text looked for"},
+      {"start", kInt, "0", "where the search starts (kept within the text)"}}},
+    {B::IsLabel, "Whether a script declares a label.",
+     "integer: 1 when it does, else 0. The label is looked up in lower case, so a label written with capitals "
+     "(`*MAIN`) is never found",
+     {{"script", kText, "empty", "the script's name, its path below \"scripts/\" (\"main.txt\")"},
+      {"label", kText, "empty", "the label's name without \"*\"; \"@name\" for a label local to that script"}}},
+    {B::Dump, "Writes every variable into a file of the save folder's \"dump/\" (see [the script syntax](authoring.md#the-script-syntax)).",
+     nullptr, {{"file", kText, "empty: refused, with a line in \"error.log\"", "the file's name, bare or after `getsavedir()`"}}},
+    {B::Locale, "The system's locale, from `LC_ALL`, `LC_MESSAGES` or `LANG`.",
+     "integer: its Windows locale number (1041 Japanese, 1033 US English)", {}},
+    {B::TimeZoneName, "The name of the local time zone's standard time.", "text", {}},
+    {B::TimeZoneBias, "The local time zone's offset.", "integer: minutes, UTC = local time + the offset", {}},
+    {B::Time, "The time now.", "integer: seconds since 1970-01-01 00:00 UTC", {}},
+    {B::Year, "The year of a time, in the local calendar.", "integer, such as 2026", {{"time", kSeconds, "0", ""}}},
+    {B::Month, "The month of a time.", "integer, 1 to 12", {{"time", kSeconds, "0", ""}}},
+    {B::Day, "The day of the month of a time.", "integer, 1 to 31", {{"time", kSeconds, "0", ""}}},
+    {B::Hour, "The hour of a time.", "integer, 0 to 23", {{"time", kSeconds, "0", ""}}},
+    {B::Minute, "The minute of a time.", "integer, 0 to 59", {{"time", kSeconds, "0", ""}}},
+    {B::Second, "The second of a time.", "integer, 0 to 59", {{"time", kSeconds, "0", ""}}},
+    {B::WeekDay, "The day of the week of a time.", "integer, 0 (Sunday) to 6", {{"time", kSeconds, "0", ""}}},
+    {B::YearDay, "The day of the year of a time.", "integer, 0 to 365", {{"time", kSeconds, "0", ""}}},
+    {B::CurrentDir, "The current directory (the game folder).", "text, with \"/\" between folders and at the end", {}},
+    {B::Jump, "Goes on at a label. Play stops the story when no script declares it "
+              "(\"飛び先のラベルが見つかりません[...]\").", nullptr,
+     {{"label", kLabel, nullptr, ""},
+      {"argument", kAny, "none", "a value the label's code reads as its local variable `_`"}}},
+    {B::JumpIf, "Goes on at one of two labels.", nullptr,
+     {{"condition", kInt, "0", "not 0: the first label; 0: the second"},
+      {"label_true", kLabel, "empty", "an empty label goes on with the next line"},
+      {"label_false", kLabel, "empty", "the same"},
+      {"argument", kAny, "none", "as for `jump`"}}},
+    {B::Call, "Calls a label: its code runs until `return()`, then the line after the call. A missing label stops "
+              "the story as for `jump`.", nullptr,
+     {{"label", kLabel, nullptr, ""}, {"argument", kAny, "none", "as for `jump`"}}},
+    {B::CallIf, "Calls one of two labels.", nullptr,
+     {{"condition", kInt, "0", "not 0: the first label; 0: the second"},
+      {"label_true", kLabel, "empty", "an empty label goes on with the next line"},
+      {"label_false", kLabel, "empty", "the same"},
+      {"argument", kAny, "none", "as for `jump`"}}},
+    {B::Return, "Returns from a `call` to the line after it. With no call to return to, play stops the story there.",
+     nullptr, {{"value", kAny, "none", "what `result()` reads afterwards"}}},
+    {B::ReturnIf, "Returns from a `call` when the condition holds.", nullptr,
+     {{"condition", kInt, "0", "not 0: return"}, {"value", kAny, "none", "as for `return`"}}},
+    {B::Exit, "Ends the script. In the main play screen the story stops there (a script error).", nullptr,
+     {{"value", kAny, "none", "what `result()` reads afterwards"}}},
+    {B::Result, "The value given to the last `return` or `exit`.", "any (none when they were given none)", {}},
+    {B::Sign, "The sign of a whole number.", "integer: -1, 0 or 1", {{"value", kInt, "0", ""}}},
+    {B::Abs, "The absolute value of a whole number.", "integer", {{"value", kInt, "0", ""}}},
+    {B::FSign, "The sign of a number.", "number: -1.0, 0.0 or 1.0", {{"value", kNumber, "0.0", ""}}},
+    {B::FAbs, "The absolute value of a number.", "number", {{"value", kNumber, "0.0", ""}}},
+    {B::FMod, "The remainder of a division, with the sign of the dividend.", "number",
+     {{"dividend", kNumber, "0.0", ""}, {"divisor", kNumber, "0.0", ""}}},
+    {B::Pow, "A power.", "number", {{"base", kNumber, "0.0", ""}, {"exponent", kNumber, "0.0", ""}}},
+    {B::Sqrt, "The square root.", "number", {{"value", kNumber, "0.0", ""}}},
+    {B::Exp, "e raised to the value.", "number", {{"value", kNumber, "0.0", ""}}},
+    {B::Log, "The natural logarithm.", "number", {{"value", kNumber, "0.0", ""}}},
+};
+
 }  // namespace
+
+const GxMoaBuiltinDoc* GxFindMoaBuiltinDoc(GxMoaBuiltinId id)
+{
+    for (const GxMoaBuiltinDoc& d : kDocs)
+        if (d.id == id) return &d;
+    return nullptr;
+}
 
 bool GxMoaDumpProgram(const GxMoa& program, GxMoaDumpSink& out, int32_t level)
 {
@@ -111,7 +212,6 @@ bool GxMoaBuiltinDefault::CallBuiltin(std::u16string_view name, int32_t index, G
                                       GxMoaWorker& worker, GxMoaScriptEntity* entity, GxMoaExecStack& execStack,
                                       GxMoaVariable& result)
 {
-    using B = GxMoaBuiltinId;
     const Args a(args);
     // Every index below that needs an argument does nothing without an argument array.
     switch (static_cast<GxMoaBuiltinId>(index)) {

@@ -130,6 +130,19 @@ inline constexpr GxMoaBuiltinName kGxMoaBuiltinNames[] = {
 
 constexpr int32_t GxMoaBuiltinIndex(GxMoaBuiltinId id) { return static_cast<int32_t>(id); }
 
+// What a generic builtin does, for the command reference: what it does, its result (null: none)
+// and its arguments in order.
+inline constexpr int32_t kGxMoaBuiltinDocArgs = 4;
+struct GxMoaBuiltinDoc
+{
+    GxMoaBuiltinId id;
+    const char* summary;
+    const char* result;
+    GxMoaArgDoc args[kGxMoaBuiltinDocArgs];
+};
+// The description of a generic builtin; null for an index that has none.
+const GxMoaBuiltinDoc* GxFindMoaBuiltinDoc(GxMoaBuiltinId id);
+
 class GxMoaBuiltinDefault : public GxMoaBuiltin
 {
 public:

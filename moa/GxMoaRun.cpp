@@ -45,16 +45,16 @@ private:
     // condition may have jumped, called or returned).
     bool SameTop(uint64_t serial) const { return !m_Stack.empty() && m_Stack.back().GetSerial() == serial; }
 
-    void Error(std::u16string_view message)
+    // Each report names the line of the statement it stops on, taken before the position moves
+    // past that line.
+    void Error(int32_t line, std::u16string_view message)
     {
-        const GxMoaScriptPos& p = m_Stack.back().m_Pos;
-        m_Owner.OutputError(std::u16string(p.m_ScriptName), p.m_Line, message);
+        m_Owner.OutputError(std::u16string(m_Stack.back().m_Pos.m_ScriptName), line, message);
         m_Owner.SetErrorStop();
     }
-    void ErrorWith(std::u16string_view format, const std::u16string& text)
+    void ErrorWith(int32_t line, std::u16string_view format, const std::u16string& text)
     {
-        const GxMoaScriptPos& p = m_Stack.back().m_Pos;
-        m_Owner.OutputError(std::u16string(p.m_ScriptName), p.m_Line, format, text);
+        m_Owner.OutputError(std::u16string(m_Stack.back().m_Pos.m_ScriptName), line, format, text);
         m_Owner.SetErrorStop();
     }
 
@@ -94,7 +94,7 @@ bool Runner::RunIf(const GxMoaScript& s, const GxMoaToken& ifToken)
     GxMoaRunPos brace;
     GxMoaRunPos end;
     if (!s.SkipToBlockStart(brace, n.m_Line, n.m_Pos) || !BlockEnd(s, brace, end)) {
-        Error(u"不正なブロック構造です");
+        Error(m_Stack.back().m_Pos.m_Line, u"不正なブロック構造です");
         return false;
     }
     if (r.GetInt64() != 0) {
@@ -111,7 +111,7 @@ bool Runner::RunIf(const GxMoaScript& s, const GxMoaToken& ifToken)
         if (elseToken.GetType() != MOATOKEN_ELSE) return Going();
         if (elseToken.GetBranchLine(1) == -1) {
             if (!s.SkipToBlockStart(brace, elsePos.m_Line, elsePos.m_Pos)) {
-                Error(u"不正なブロック構造です");
+                Error(m_Stack.back().m_Pos.m_Line, u"不正なブロック構造です");
                 return false;
             }
             s.NextToken(brace);
@@ -125,7 +125,7 @@ bool Runner::RunIf(const GxMoaScript& s, const GxMoaToken& ifToken)
         s.NextToken(n);
         // The end must lie after the ELSE, so that the chain always moves forward.
         if (!s.SkipToBlockStart(brace, n.m_Line, n.m_Pos) || !BlockEnd(s, brace, end) || !Before(elsePos, end)) {
-            Error(u"不正なブロック構造です");
+            Error(m_Stack.back().m_Pos.m_Line, u"不正なブロック構造です");
             return false;
         }
         if (r.GetInt64() != 0) {
@@ -183,8 +183,9 @@ bool Runner::Run()
         const GxMoaToken& token = s.GetTokenAt(p);
         if (GxMoaIsLoopWord(token.GetType())) {
             const std::u16string text = token.GetDebugText();
+            const int32_t line = p.m_Line;
             s.NextLine(p);
-            ErrorWith(u"未実装の制御構造です[%s]", text);
+            ErrorWith(line, u"未実装の制御構造です[%s]", text);
             return Going();
         }
         if (GxMoaIsDeclarationStart(token.GetType())) {
@@ -210,16 +211,18 @@ bool Runner::Run()
         }
         case MOATOKEN_IF:
             return RunIf(s, token);
-        case MOATOKEN_ELSE:
+        case MOATOKEN_ELSE: {
+            const int32_t line = p.m_Line;
             s.NextLine(p);
-            Error(u"不正なELSE文です");
+            Error(line, u"不正なELSE文です");
             return Going();
+        }
         case MOATOKEN_BLOCKEND:
             if (token.GetInt() == MOABLOCK_IF || token.GetInt() == MOABLOCK_ELSE) {
                 SkipElseChain(s);
                 return Going();
             }
-            ErrorWith(u"未実装のブロック終端です[%s]", token.GetDebugText());
+            ErrorWith(p.m_Line, u"未実装のブロック終端です[%s]", token.GetDebugText());
             return Going();
         case MOATOKEN_BREAKPOINT:
             m_Owner.SetBreakpoint();
@@ -248,8 +251,9 @@ bool Runner::Run()
                 return Going();
             }
             const std::u16string text = token.GetString();
+            const int32_t line = p.m_Line;
             s.NextLine(p);
-            m_Owner.OutputWarning(std::u16string(p.m_ScriptName), p.m_Line, u"不明な単語を発見。スキップされます[%s]", text);
+            m_Owner.OutputWarning(std::u16string(p.m_ScriptName), line, u"不明な単語を発見。スキップされます[%s]", text);
             break;
         }
         case MOATOKEN_END:
@@ -263,7 +267,8 @@ bool Runner::Run()
             break;
         default:
             // The game's own step reports it without the line break.
-            ErrorWith(m_Lines ? u"処理できないトークンです[%s]" : u"処理できないトークンです[%s]\n", token.GetDebugText());
+            ErrorWith(p.m_Line, m_Lines ? u"処理できないトークンです[%s]" : u"処理できないトークンです[%s]\n",
+                      token.GetDebugText());
             return false;
         }
         if (m_Owner.IsErrorStop()) return false;

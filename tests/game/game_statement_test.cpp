@@ -224,8 +224,8 @@ TEST_F(GameStatementTest, TokensThatStartNoStatementAndLoopsAreReported)
         bool first;          // the answer of the call that meets it
         const char* report;  // the whole error line
     } cases[] = {
-        {"WHILE (1) {\nmark(1)\n}", true, "E MAIN 2: 未実装の制御構造です[WHILE]"},
-        {"BREAK", true, "E MAIN 2: 未実装の制御構造です[BREAK]"},
+        {"WHILE (1) {\nmark(1)\n}", true, "E MAIN 1: 未実装の制御構造です[WHILE]"},
+        {"BREAK", true, "E MAIN 1: 未実装の制御構造です[BREAK]"},
         {"123", false, "E MAIN 1: 処理できないトークンです[整数値[123]]"},
         {"\"text\"", false, "E MAIN 1: 処理できないトークンです[文字列 String:text]"},
     };

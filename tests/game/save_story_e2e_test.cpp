@@ -330,6 +330,106 @@ TEST_P(SaveWaitLineE2E, ASaveStandsOnTheWaitingLineAndLoadsIntoTheChangedNextLin
 INSTANTIATE_TEST_SUITE_P(, SaveWaitLineE2E, ::testing::ValuesIn(kWaitLineCases),
                          [](const ::testing::TestParamInfo<WaitLineCase>& i) { return std::string(i.param.name); });
 
+// A save made while a text block's page waits stands on the block the player sees, up to its
+// "endtext": the line after it may change and the save loads on the page it was made at (the
+// block's second), then the changed line follows; a line of the block changed refuses it, the
+// block's end line named as the one it stood on.
+
+const char* const kTextBlockStory = R"(*MAIN
+fin(0)
+bg("sky", 0)
+text("ルコ")
+> テキストブロックの一ページ目です。
+> %pめくると、二ページ目が続きます。
+endtext
+msg("ブロックのあとに続く一行です。")
+msg("おしまいです。")
+jumptotitle()
+)";
+
+struct TextBlockCase
+{
+    const char* name;
+    const char* from;
+    const char* to;
+    bool loads;
+};
+
+const TextBlockCase kTextBlockCases[] = {
+    {"LineAfterEndTextChanged", "ブロックのあとに続く一行です。", "ブロックのあとの行を直しました。", true},
+    {"LineInsideTheBlockChanged", "二ページ目が続きます。", "二ページ目を直しました。", false},
+};
+
+class SaveTextBlockE2E : public ::testing::TestWithParam<TextBlockCase>
+{
+};
+
+TEST_P(SaveTextBlockE2E, ASaveAtATextBlocksPageStandsOnTheBlockUpToItsEnd)
+{
+    const TextBlockCase& c = GetParam();
+    DemoCopy demo;
+    auto shot = [&](const std::string& name) { return demo.root / (name + ".png"); };
+    const fs::path main = demo.game / "scripts" / "main.txt";
+    WriteFile(main, kTextBlockStory);
+    ASSERT_EQ(RunGxpack(demo.game), 0);
+
+    // The block's first page, then its second (which follows by itself) shown whole by a click
+    // and saved in slot 1; then the line after the block as the story was.
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Shot(130, shot("page1"));
+    in.Click(150, 512, 100).Shot(175, shot("saved"));
+    SaveToSlot(in, 175, 0);
+    in.Click(305, 512, 100).Click(320, 512, 100).Shot(365, shot("oldnext"));
+    RunResult r = demo.Play(in, 370);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(demo.ErrorLog().empty()) << demo.ErrorLog()[0];
+    Shot page1, saved, oldNext;
+    ASSERT_TRUE(ReadShot(shot("page1"), page1));
+    ASSERT_TRUE(ReadShot(shot("saved"), saved));
+    ASSERT_TRUE(ReadShot(shot("oldnext"), oldNext));
+    EXPECT_GT(saved.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the page";
+    EXPECT_GT(TextInkDiff(page1, saved), 1000) << "the second page";
+    EXPECT_GT(TextInkDiff(saved, oldNext), 1000) << "the story went on";
+
+    std::string story = kTextBlockStory;
+    story.replace(story.find(c.from), std::string(c.from).size(), c.to);
+    WriteFile(main, story);
+    ASSERT_EQ(RunGxpack(demo.game), 0);
+
+    // Slot 1 from the title's load screen; the page it stood on, then a click to the next line.
+    in = LoadSlot1();
+    in.Shot(150, shot("answer")).Shot(200, shot("back")).Click(210, 512, 100).Click(225, 512, 100).Shot(270, shot("next"));
+    r = demo.Play(in, 275);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int refused = 0;
+    for (const std::string& line : demo.ErrorLog()) {
+        refused += line.find("has changed since the save up to its line") != std::string::npos;
+        // Line 7 (counted from 1) holds "endtext": the save stood on the block up to there.
+        if (!c.loads) {
+            EXPECT_NE(line.find("has changed since the save up to its line 7 "), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(refused, c.loads ? 0 : 1);
+
+    Shot answer, back, next;
+    ASSERT_TRUE(ReadShot(shot("answer"), answer));
+    ASSERT_TRUE(ReadShot(shot("back"), back));
+    ASSERT_TRUE(ReadShot(shot("next"), next));
+    if (!c.loads) {
+        EXPECT_EQ(Hex(answer.At(20, 400)), "204020") << "the load screen";
+        EXPECT_GT(DialogLowerLines(answer), 40) << "the story-changed words";
+        EXPECT_GT(DialogOk(answer), 10) << "OK";
+        return;
+    }
+    EXPECT_NE(Hex(back.At(20, 400)), "204020") << "back in the story";
+    EXPECT_LT(TextInkDiff(saved, back), 300) << "the block's second page";
+    EXPECT_GT(TextInkDiff(back, next), 1000) << "the story goes on";
+    EXPECT_GT(TextInkDiff(oldNext, next), 1000) << "the changed line after endtext, not the old one";
+}
+
+INSTANTIATE_TEST_SUITE_P(, SaveTextBlockE2E, ::testing::ValuesIn(kTextBlockCases),
+                         [](const ::testing::TestParamInfo<TextBlockCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
 
 // A stack as deep as the bound allows, each block on its own line: the save records every block's

@@ -15,6 +15,8 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
 #include "game/GxUserDataPerman.h"
+#include "moa/GxMoa.h"
+#include "moa/GxMoaWorker.h"
 #include "tests/game/system_text_commands_fixture.h"
 #include "tests/game/game_test_util.h"
 
@@ -109,6 +111,20 @@ TEST_F(TextBlock, LinesJoinIntoOneMessageAndTheScriptGoesOnAfterTheBlock)
     EXPECT_EQ(g.main->calls[1], "SetMessage 一行目%r二行目%r三行目 read=1 kinsoku=1 nonewline=1");
 }
 
+// The block rests past the end of its "endtext" line, as any statement rests on its own line, so
+// that a save made while its page waits stands on the block; the next step runs the line after.
+TEST_F(TextBlock, TheBlockRestsOnItsEndTextLineUntilTheNextStep)
+{
+    ASSERT_TRUE(g.StartAndStep(u"THREE", 1));
+    ASSERT_TRUE(g_MoaWorkerEx->IsRunning());
+    const GxMoaScriptPos& p = g_MoaWorkerEx->GetExecStack().back().m_Pos;
+    EXPECT_EQ(p.m_Line, 7) << "the endtext line";
+    EXPECT_EQ(p.m_Pos, p.m_pScriptEntity->GetScript()->GetTokenCount(7)) << "past its end";
+    EXPECT_EQ(g.Var(u"after").GetInt64(), 0);
+    ASSERT_TRUE(g_MoaWorkerEx->Run(g_MoaBuiltinEx));
+    EXPECT_EQ(g.Var(u"after").GetInt64(), 1) << "the line after endtext";
+}
+
 TEST_F(TextBlock, AVoiceIsFoundInTheCharactersFolderAndPlayedOnVoiceChannelZero)
 {
     ASSERT_TRUE(g.Run(u"VOICE"));
@@ -139,7 +155,8 @@ TEST_F(TextBlock, AnotherCommandInsideIsAnErrorAndAnUnclosedBlockEndsWithTheScri
 {
     gametest::LogCapture log;
     EXPECT_FALSE(g.Run(u"OTHER"));
-    EXPECT_EQ(log.Count("text:ENDTEXTに到達する前に処理できないトークンがあります["), 1u);
+    // Named at the "text" statement's line (28 counted from 1), not at the token's inside it.
+    EXPECT_EQ(log.Count("err:[Script=\"MAIN\"/line=28] text:ENDTEXTに到達する前に処理できないトークンがあります["), 1u);
     EXPECT_TRUE(g.main->calls.empty());
     EXPECT_NE(g.Var(u"after").GetInt64(), 4);
 

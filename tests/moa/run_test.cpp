@@ -212,7 +212,7 @@ TEST_F(RunTest, LoopsAreRefusedAndStopTheScript)
         EXPECT_EQ(m.marks, (std::vector<int32_t>{1})) << keyword;
         ASSERT_EQ(p.errors.size(), 1u) << keyword;
         EXPECT_EQ(p.errors[0].text.rfind(u"未実装の制御構造です[", 0), 0u);
-        EXPECT_EQ(p.errors[0].line, 3);   // reported after the skip to the next line
+        EXPECT_EQ(p.errors[0].line, 2) << keyword << ": the word's own line, not the one after the skip";
         EXPECT_TRUE(p.IsErrorStop());
         EXPECT_FALSE(w.Run(&m));
         EXPECT_EQ(p.errors.size(), 1u);
@@ -262,6 +262,7 @@ TEST_F(RunTest, MisplacedElseUnknownWordsAndBreakpoints)
     RunAll(worker, &builtins);
     ASSERT_EQ(program.warnings.size(), 1u);
     EXPECT_EQ(program.warnings[0].text.rfind(u"不明な単語を発見。スキップされます[", 0), 0u);
+    EXPECT_EQ(program.warnings[0].line, 2) << "the word's own line";
     EXPECT_EQ(builtins.marks, (std::vector<int32_t>{1}));
 
     CaptureMoa p;
@@ -277,6 +278,7 @@ TEST_F(RunTest, MisplacedElseUnknownWordsAndBreakpoints)
     EXPECT_EQ(m.marks, (std::vector<int32_t>{1, 2}));
     ASSERT_EQ(p.errors.size(), 1u);
     EXPECT_EQ(p.errors[0].text, u"不正なELSE文です");
+    EXPECT_EQ(p.errors[0].line, 5) << "the ELSE's own line";
     EXPECT_TRUE(p.IsErrorStop());
 }
 
