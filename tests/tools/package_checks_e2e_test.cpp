@@ -36,7 +36,8 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
               "\u3000wa.click()\n"
               "bg(\"town\", 0)\n"
               "msg(\"おわり\")\n"
-              "wa.time(600000, 0, 0)\n");
+              "wa.time(600000, 0, 0)\n"
+              "jumptotitle()\n");
     const ToolRun said = RunPack(demo.game);
     ASSERT_EQ(said.status, 0) << said.output;
     EXPECT_EQ(Count(said.output, ": warning: "), 7u) << said.output;
@@ -73,23 +74,33 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
 
 // The ways a story stops with nothing left to run, while the main play screen waits for it: each is
 // a script error at its line (one line in the error log, the banner over the story), and gxpack
-// warns of the jump that leads to a return().
+// warns of each: a jump that leads to a return() where it may run with no call active (here it
+// runs both inside a call and without one), exit() and the script's end.
 TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLine)
 {
     const struct
     {
         const char* name;
         const char* story;
-        std::string warning;  // what gxpack says, after "<file>:"
+        std::string warning;  // what gxpack says, each line after its file's name
         std::string error;    // the error log's line, its start
     } cases[] = {
-        {"a return() after a jump", "*MAIN\nfin(0)\nbg(\"town\", 0)\njump(\"SIDE\")\n*SIDE\nx = 1\nreturn()\n",
-         "4: warning: jump: the block at *SIDE ends in return(), which has no call to return to after a jump: play stops "
-         "the story there (call(\"SIDE\") returns)\n",
-         "err:[Script=\"main.txt\"/line=7] 戻り先のないreturnです"},
-        {"exit()", "*MAIN\nfin(0)\nbg(\"town\", 0)\nIF (1) { exit() }\n", "",
+        {"a return() after a jump",
+         "*MAIN\nfin(0)\nbg(\"town\", 0)\ncall(\"HOP\")\njump(\"HOP\")\n*HOP\njump(\"SIDE\")\n*SIDE\nx = 1\nreturn()\n",
+         "main.txt:7: warning: jump: the block at *SIDE ends in return() (line 10), which has no call to return to when "
+         "this jump runs with no call active: play then stops the story there (call(\"SIDE\") returns); gxpack cannot "
+         "tell whether it does: this jump also runs inside a call\n",
+         "err:[Script=\"main.txt\"/line=10] 戻り先のないreturnです"},
+        {"exit()", "*MAIN\nfin(0)\nbg(\"town\", 0)\nIF (1) { exit() }\n",
+         "main.txt:4: warning: exit() ends the script with nothing left to run: play stops the story here, with the error "
+         "banner (end a story with jumptotitle(); a replayed scene may end so)\n"
+         // The IF may be passed over, and the script ends there.
+         "main.txt:4: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+         "story here, with the error banner (end a story with jumptotitle() or a jump)\n",
          "err:[Script=\"main.txt\"/line=4] exitでスクリプトが終わり"},
-        {"the script's end", "*MAIN\nfin(0)\nbg(\"town\", 0)\nx = 1\n", "",
+        {"the script's end", "*MAIN\nfin(0)\nbg(\"town\", 0)\nx = 1\n",
+         "main.txt:4: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+         "story here, with the error banner (end a story with jumptotitle() or a jump)\n",
          "err:[Script=\"main.txt\"/line=4] スクリプトの終わりに達し"},
     };
     for (const auto& c : cases) {
@@ -98,7 +109,10 @@ TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLi
         WriteFile(demo.game / "scripts/main.txt", c.story);
         const ToolRun said = RunPack(demo.game);
         ASSERT_EQ(said.status, 0) << said.output;
-        EXPECT_EQ(said.output, c.warning.empty() ? "" : (demo.game / "scripts/main.txt").string() + ":" + c.warning);
+        std::string output = said.output;
+        const std::string folder = (demo.game / "scripts").string() + "/";
+        for (size_t at; (at = output.find(folder)) != std::string::npos;) output.erase(at, folder.size());
+        EXPECT_EQ(output, c.warning);
 
         const fs::path shot = demo.root / "stopped.png";
         const MeasuredRun m = PlayStartShotAndQuit(demo, shot, 110, 120, 150, 400);
