@@ -21,6 +21,7 @@
 #include "core/GxLog.h"
 #include "core/GxPackFile.h"
 #include "core/GxString.h"
+#include "game/DBRPMode.h"
 #include "game/DBRukoChar.h"
 #include "game/GxCommandNeeds.h"
 #include "game/GxGameCommand.h"
@@ -648,15 +649,16 @@ std::string AsciiSpeakerFault(std::u16string_view word, bool stops)
            " (a spoken line starts with a character that is not ASCII, or with \">\": write > " + text + "「...」)";
 }
 
-// The step the run loop takes at `p`: the first token from there on, or the script's end.
+// The step the run loop takes at `p`: the first token from there on, or the script's end; -2
+// when no step stands there.
 int32_t StepAt(const GxMoaScript& script, const GxFlowScript& flow, GxMoaRunPos p)
 {
     for (;;) {
         const int32_t where = script.CheckPos(p);
         if (where == -2) return GxFlowStep::kEnd;
         if (where == 1) {
-            auto it = flow.stepAt.find(GxFlowScript::Key(p.m_Line, p.m_Pos));
-            return it == flow.stepAt.end() ? GxFlowStep::kEnd - 1 : it->second;
+            const int32_t step = flow.StepAt(p.m_Line, p.m_Pos);
+            return step < 0 ? GxFlowStep::kEnd - 1 : step;
         }
         if (!script.NextToken(p)) return GxFlowStep::kEnd;
     }
@@ -704,14 +706,17 @@ GxMoaRunPos PastElseChain(const GxMoaScript& script, GxMoaRunPos p)
 
 // What a statement from `p` to `out` does to the story's way: its jumps, calls and choices with
 // the labels they name, return(), exit(), a change of screen. Whether it goes on to `out`.
-bool StatementWays(const GxMoa& program, const GxMoaScript& script, GxMoaRunPos p, GxMoaRunPos out, GxFlowStep& step)
+bool StatementWays(const GxMoa& program, const GxMoaScript& script, GxMoaRunPos p, GxMoaRunPos out, GxFlowScript& flow)
 {
+    GxFlowStep& step = flow.steps.back();
+    step.targetBegin = static_cast<int32_t>(flow.targets.size());
     using B = GxMoaBuiltinId;
     const std::vector<GxMoaToken>& tokens = script.m_Lines[static_cast<size_t>(p.m_Line)].m_Tokens;
     const size_t end = out.m_Line == p.m_Line ? static_cast<size_t>(std::max(out.m_Pos, p.m_Pos)) : tokens.size();
     bool goesOn = true;
     std::vector<std::pair<size_t, size_t>> args;
     const auto target = [&](const GxMoaToken* t, std::u16string_view word, bool call, int32_t* computed, bool* empty) {
+        // `word` is the command token's own text, which lives as long as the program.
         if (!t) {
             *computed = p.m_Line;
             return;
@@ -720,8 +725,10 @@ bool StatementWays(const GxMoa& program, const GxMoaScript& script, GxMoaRunPos 
             *empty = true;
             return;
         }
-        if (const GxMoaLabelDefinition* def = program.FindLabelInScript(t->GetStringView(), &script))
-            step.targets.push_back({def, std::u16string(word), call});
+        if (const GxMoaLabelDefinition* def = program.FindLabelInScript(t->GetStringView(), &script)) {
+            flow.targets.push_back({def, word, call});
+            ++step.targetCount;
+        }
     };
     const size_t stop = std::min(end, tokens.size());
     for (size_t i = static_cast<size_t>(std::max(p.m_Pos, 0)); i < stop && i + 1 < tokens.size(); ++i) {
@@ -776,13 +783,9 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
     GxMoaOpcodeList list;
     GxMoaRunPos p(0, 0);
     bool afterIfBody = false;  // an ELSE is met only where an IF's body ends
-    std::vector<std::vector<GxMoaRunPos>> ways;  // per step: the places it goes on to
-    const auto addStep = [&](const GxMoaRunPos& at) -> GxFlowStep& {
-        flow.stepAt[GxFlowScript::Key(at.m_Line, at.m_Pos)] = static_cast<int32_t>(flow.steps.size());
-        flow.steps.emplace_back().line = at.m_Line;
-        ways.emplace_back();
-        return flow.steps.back();
-    };
+    // The places each step goes on to, in the order of the steps.
+    std::vector<std::pair<int32_t, GxMoaRunPos>> ways;
+    flow.steps.reserve(static_cast<size_t>(script.GetLineCount()));
     const auto fail = [&](int32_t line, const std::string& why) {
         if (!findings.ErrorAt(line)) findings.Add(line, true, why);
         flow.steps.back().kind = GxFlowStep::Kind::Stop;
@@ -799,8 +802,11 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
         const int32_t line = p.m_Line;
         const bool elseAllowed = afterIfBody;
         afterIfBody = false;
-        GxFlowStep& step = addStep(p);
-        std::vector<GxMoaRunPos>& next = ways.back();
+        GxFlowStep& step = flow.steps.emplace_back();
+        step.line = p.m_Line;
+        step.pos = p.m_Pos;
+        const int32_t index = static_cast<int32_t>(flow.steps.size()) - 1;
+        const auto next = [&](const GxMoaRunPos& to) { ways.emplace_back(index, to); };
         GxMoaRunPos out;
         list.clear();
         if (GxMoaIsLoopWord(t.GetType())) {
@@ -810,7 +816,7 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
         }
         if (GxMoaIsDeclarationStart(t.GetType())) {
             script.NextLine(p);
-            next.push_back(p);
+            next(p);
             continue;
         }
         // A line meant as a spoken one: a statement of one word play gets past without showing it.
@@ -826,7 +832,7 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
             }
             findings.Add(line, false, AsciiSpeakerFault(speaker, false));
             script.NextLine(p);
-            next.push_back(p);
+            next(p);
             continue;
         }
         switch (t.GetType()) {
@@ -839,7 +845,7 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
                 continue;
             }
             if (!script.CheckPos(out) || !(out.m_Line > p.m_Line || out.m_Pos > p.m_Pos)) script.NextToken(out);
-            const bool goesOn = StatementWays(program, script, p, out, step);
+            const bool goesOn = StatementWays(program, script, p, out, flow);
             const std::u16string_view word = t.GetStringView();
             if (t.GetType() == MOATOKEN_BUILTIN && (word == u"text" || word == u"stand")) {
                 const BlockRead block = ReadBlock(script, word, line, out);
@@ -849,7 +855,7 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
                     ok = false;
                 }
             }
-            if (goesOn && step.kind != GxFlowStep::Kind::Stop) next.push_back(out);
+            if (goesOn && step.kind != GxFlowStep::Kind::Stop) next(out);
             p = out;
             continue;
         }
@@ -872,7 +878,7 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
                 fail(line, "the block has no \"{\"");
                 continue;
             }
-            next = IfWays(script, p);
+            for (const GxMoaRunPos& way : IfWays(script, p)) next(way);
             p = brace;
             script.NextToken(p);
             continue;
@@ -880,7 +886,7 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
         case MOATOKEN_BLOCKEND:
             if (t.GetInt() == MOABLOCK_IF || t.GetInt() == MOABLOCK_ELSE) {
                 afterIfBody = true;
-                next.push_back(PastElseChain(script, p));
+                next(PastElseChain(script, p));
                 script.NextToken(p);
                 continue;
             }
@@ -900,7 +906,7 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
                 continue;
             }
             script.NextLine(p);
-            next.push_back(p);
+            next(p);
             continue;
         }
         case MOATOKEN_BLOCKSTART:
@@ -910,25 +916,34 @@ bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Finding
         case MOATOKEN_BREAKPOINT:
         case MOATOKEN_END:
             script.NextToken(p);
-            next.push_back(p);
+            next(p);
             continue;
         default:
             fail(line, "a statement cannot start with " + TokenInWords(t) + " (処理できないトークンです): play stops the story here");
             continue;
         }
     }
+    flow.lineFirst.assign(static_cast<size_t>(script.GetLineCount()) + 1, static_cast<int32_t>(flow.steps.size()));
+    for (size_t i = flow.steps.size(); i-- > 0;) flow.lineFirst[static_cast<size_t>(flow.steps[i].line)] = static_cast<int32_t>(i);
+    for (size_t line = flow.lineFirst.size() - 1; line-- > 0;)
+        flow.lineFirst[line] = std::min(flow.lineFirst[line], flow.lineFirst[line + 1]);
     // A line the checks found play stopping on goes nowhere; every other step goes on where the
     // run loop takes it.
+    size_t w = 0;
     for (size_t i = 0; i < flow.steps.size(); ++i) {
         GxFlowStep& s = flow.steps[i];
         if (findings.ErrorAt(s.line)) s.kind = GxFlowStep::Kind::Stop;
-        if (s.kind == GxFlowStep::Kind::Stop) {
-            s.targets.clear();
+        const bool stops = s.kind == GxFlowStep::Kind::Stop;
+        if (stops) {
+            s.targetCount = 0;
             s.computedJumpLine = s.computedCallLine = -1;
-            continue;
         }
-        for (const GxMoaRunPos& w : ways[i])
-            if (const int32_t n = StepAt(script, flow, w); n >= GxFlowStep::kEnd) s.next.push_back(n);
+        s.nextBegin = static_cast<int32_t>(flow.next.size());
+        for (; w < ways.size() && ways[w].first == static_cast<int32_t>(i); ++w) {
+            const int32_t n = stops ? GxFlowStep::kEnd - 1 : StepAt(script, flow, ways[w].second);
+            if (n >= GxFlowStep::kEnd) flow.next.push_back(n);
+        }
+        s.nextCount = static_cast<int32_t>(flow.next.size()) - s.nextBegin;
     }
     return ok;
 }
@@ -976,21 +991,17 @@ std::string JoinWords(const std::vector<std::string>& words)
 }
 
 // The labels of every script by their name in lower case: a label written in another case, and a
-// local label that another script declares.
+// local label that another script declares. Made when a label is first missed.
 class LabelNames
 {
 public:
-    explicit LabelNames(const GxMoa& program)
-    {
-        for (const auto& [name, def] : program.m_pLabelDefine) m_Folded[GxToLower(name)].push_back({std::u16string(), name});
-        for (const auto& [scriptName, script] : program.m_pScriptDefine)
-            for (const auto& [name, def] : script->m_pLabelDefine) m_Folded[GxToLower(name)].push_back({scriptName, name});
-    }
+    explicit LabelNames(const GxMoa& program) : m_Program(program) {}
     // A label reached from `script` whose name differs from `label` in case only; empty when none.
     std::u16string OtherCase(std::u16string_view label, std::u16string_view script) const
     {
-        auto it = m_Folded.find(GxToLower(label));
-        if (it == m_Folded.end()) return {};
+        const auto& folded = Folded();
+        auto it = folded.find(GxToLower(label));
+        if (it == folded.end()) return {};
         for (const Declared& d : it->second)
             if (d.name != label && (d.script.empty() || d.script == script)) return d.name;
         return {};
@@ -999,8 +1010,9 @@ public:
     std::vector<std::string> Declaring(std::u16string_view label, std::u16string_view script) const
     {
         std::vector<std::string> out;
-        auto it = m_Folded.find(GxToLower(label));
-        if (it == m_Folded.end()) return out;
+        const auto& folded = Folded();
+        auto it = folded.find(GxToLower(label));
+        if (it == folded.end()) return out;
         for (const Declared& d : it->second)
             if (d.name == label && !d.script.empty() && d.script != script) out.push_back(GxWideToUtf8(d.script));
         return out;
@@ -1012,7 +1024,19 @@ private:
         std::u16string script;  // empty for a global label
         std::u16string name;
     };
-    std::unordered_map<std::u16string, std::vector<Declared>> m_Folded;
+    using FoldedNames = std::unordered_map<std::u16string, std::vector<Declared>>;
+    const FoldedNames& Folded() const
+    {
+        if (m_Made) return m_Folded;
+        for (const auto& [name, def] : m_Program.m_pLabelDefine) m_Folded[GxToLower(name)].push_back({std::u16string(), name});
+        for (const auto& [scriptName, script] : m_Program.m_pScriptDefine)
+            for (const auto& [name, def] : script->m_pLabelDefine) m_Folded[GxToLower(name)].push_back({scriptName, name});
+        m_Made = true;
+        return m_Folded;
+    }
+    const GxMoa& m_Program;
+    mutable bool m_Made = false;
+    mutable FoldedNames m_Folded;
 };
 
 // A label no script declares where `word` looks for it, with what is known of the name.
@@ -1298,7 +1322,7 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
 
 // Where play starts the story: "MAIN", the title's extra label, the labels of the battle map's
 // buttons (the UI layout rows that carry one), and the replayed scenes of the replay table.
-GxFlowEntries StoryEntries(const GxMoa& program, const GxGamePackageFolder* folder)
+GxFlowEntries StoryEntries(const GxGamePackageFolder* folder)
 {
     GxFlowEntries entries;
     entries.story.push_back(u"MAIN");
@@ -1308,8 +1332,10 @@ GxFlowEntries StoryEntries(const GxMoa& program, const GxGamePackageFolder* fold
     for (int32_t i = 0; i < layout.GetRowsMade(); ++i)
         if (const std::u16string& label = static_cast<const DBUILayout&>(layout).GetRow(i)->Label; !label.empty())
             entries.story.push_back(label);
-    for (const auto& [name, def] : program.m_pLabelDefine)
-        if (GxIsReplayLabel(name)) entries.replay.push_back(name);
+    const DBRPMode& replay = GxGetDBRPMode();
+    for (int32_t i = 0; i < replay.GetRowsMade(); ++i)
+        if (const std::u16string& label = static_cast<const DBRPMode&>(replay).GetRow(i)->Label; !label.empty())
+            entries.replay.push_back(label);
     return entries;
 }
 
@@ -1401,7 +1427,7 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         // A line told already is not told again by the compiler.
         ok = CompileStatements(program, *script, findings, flows[name]) && ok;
     }
-    for (GxFlowFinding& f : GxFindFlowFaults(program, flows, StoryEntries(program, folder))) {
+    for (GxFlowFinding& f : GxFindFlowFaults(program, flows, StoryEntries(folder))) {
         findingsOf[f.script].Add(f.line, f.error, std::move(f.message));
         ok = ok && !f.error;
     }

@@ -52,9 +52,8 @@ public:
             if (it == m_Index.end()) return {};
             script = it->second;
         }
-        const auto& at = m_Scripts[static_cast<size_t>(script)]->stepAt;
-        auto it = at.find(GxFlowScript::Key(label.m_Pos.m_Line, label.m_Pos.m_Pos));
-        return it == at.end() ? Place{} : Place{script, it->second};
+        const int32_t step = m_Scripts[static_cast<size_t>(script)]->StepAt(label.m_Pos.m_Line, label.m_Pos.m_Pos);
+        return step < 0 ? Place{} : Place{script, step};
     }
 
     void Start(std::u16string_view label, uint8_t ways)
@@ -68,13 +67,19 @@ public:
         while (!m_Work.empty()) {
             const Place p = m_Work.back();
             m_Work.pop_back();
-            const GxFlowStep& s = Step(p);
+            const GxFlowScript& flow = *m_Scripts[static_cast<size_t>(p.script)];
+            const GxFlowStep& s = flow.steps[static_cast<size_t>(p.step)];
             const uint8_t ways = m_Ways[static_cast<size_t>(p.script)][static_cast<size_t>(p.step)];
-            for (int32_t n : s.next) {
+            for (int32_t k = 0; k < s.nextCount; ++k) {
+                const int32_t n = flow.next[static_cast<size_t>(s.nextBegin + k)];
+                int32_t& last = m_LastToEnd[static_cast<size_t>(p.script)];
                 if (n != GxFlowStep::kEnd) Reach({p.script, n}, ways);
-                else if (ways & (kStory | kCalled)) m_LastToEnd[static_cast<size_t>(p.script)] = std::max(m_LastToEnd[static_cast<size_t>(p.script)], p.step);
+                else if (ways & (kStory | kCalled)) last = std::max(last, p.step);
             }
-            for (const GxFlowStep::Target& t : s.targets) Reach(Find(*t.label, p.script), t.call ? kCalled : ways);
+            for (int32_t k = 0; k < s.targetCount; ++k) {
+                const GxFlowTarget& t = flow.targets[static_cast<size_t>(s.targetBegin + k)];
+                Reach(Find(*t.label, p.script), t.call ? kCalled : ways);
+            }
             // A label computed at run time may be any label.
             if (s.computedJumpLine >= 0) AnyLabel(ways);
             if (s.computedCallLine >= 0) {
@@ -89,7 +94,8 @@ public:
     {
         m_Returns.resize(m_Scripts.size());
         for (size_t k = 0; k < m_Scripts.size(); ++k) {
-            const std::vector<GxFlowStep>& steps = m_Scripts[k]->steps;
+            const GxFlowScript& flow = *m_Scripts[k];
+            const std::vector<GxFlowStep>& steps = flow.steps;
             std::vector<Returns>& r = m_Returns[k];
             r.assign(steps.size(), Returns{});
             for (size_t i = steps.size(); i-- > 0;) {
@@ -103,8 +109,9 @@ public:
                     s.kind == GxFlowStep::Kind::Stop)
                     continue;
                 // A jump leaves the block on one of its ways: not every way then returns.
-                bool must = !s.next.empty() && s.targets.size() == CallCount(s) && s.computedJumpLine < 0;
-                for (int32_t n : s.next) {
+                bool must = s.nextCount > 0 && s.targetCount == CallCount(flow, s) && s.computedJumpLine < 0;
+                for (int32_t j = 0; j < s.nextCount; ++j) {
+                    const int32_t n = flow.next[static_cast<size_t>(s.nextBegin + j)];
                     if (n == GxFlowStep::kEnd || n <= static_cast<int32_t>(i)) {
                         must = false;
                         continue;
@@ -127,7 +134,8 @@ public:
     {
         std::vector<GxFlowFinding> out;
         for (size_t k = 0; k < m_Scripts.size(); ++k) {
-            const std::vector<GxFlowStep>& steps = m_Scripts[k]->steps;
+            const GxFlowScript& flow = *m_Scripts[k];
+            const std::vector<GxFlowStep>& steps = flow.steps;
             const std::vector<uint8_t>& ways = m_Ways[k];
             for (size_t i = 0; i < steps.size(); ++i) {
                 const GxFlowStep& s = steps[i];
@@ -136,10 +144,11 @@ public:
                                    "exit() ends the script with nothing left to run: play stops the story here, with "
                                    "the error banner (end a story with jumptotitle(); a replayed scene may end so)"});
                 if (!(ways[i] & kStory)) continue;
-                std::vector<std::u16string> told;
-                for (const GxFlowStep::Target& t : s.targets) {
-                    if (t.call || std::find(told.begin(), told.end(), t.label->m_Name) != told.end()) continue;
-                    told.push_back(t.label->m_Name);
+                std::vector<const GxMoaLabelDefinition*> told;
+                for (int32_t j = 0; j < s.targetCount; ++j) {
+                    const GxFlowTarget& t = flow.targets[static_cast<size_t>(s.targetBegin + j)];
+                    if (t.call || std::find(told.begin(), told.end(), t.label) != told.end()) continue;
+                    told.push_back(t.label);
                     if (auto f = JumpToReturn(static_cast<int32_t>(k), s, ways[i], t); !f.message.empty()) out.push_back(std::move(f));
                 }
             }
@@ -152,14 +161,11 @@ public:
     }
 
 private:
-    const GxFlowStep& Step(Place p) const
+    static int32_t CallCount(const GxFlowScript& flow, const GxFlowStep& s)
     {
-        return m_Scripts[static_cast<size_t>(p.script)]->steps[static_cast<size_t>(p.step)];
-    }
-
-    static size_t CallCount(const GxFlowStep& s)
-    {
-        return static_cast<size_t>(std::count_if(s.targets.begin(), s.targets.end(), [](const auto& t) { return t.call; }));
+        int32_t calls = 0;
+        for (int32_t j = 0; j < s.targetCount; ++j) calls += flow.targets[static_cast<size_t>(s.targetBegin + j)].call ? 1 : 0;
+        return calls;
     }
 
     void Reach(Place p, uint8_t ways)
@@ -192,7 +198,7 @@ private:
     }
 
     // A jump that the story may run with no call active, into a block whose ways reach return().
-    GxFlowFinding JumpToReturn(int32_t script, const GxFlowStep& s, uint8_t ways, const GxFlowStep::Target& t) const
+    GxFlowFinding JumpToReturn(int32_t script, const GxFlowStep& s, uint8_t ways, const GxFlowTarget& t) const
     {
         const Place to = Find(*t.label, script);
         if (to.script < 0) return {};

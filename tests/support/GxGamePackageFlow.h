@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 class GxMoa;
@@ -19,39 +19,51 @@ struct GxFlowStep
 {
     enum class Kind : uint8_t
     {
-        On,            // goes on to `next`
+        On,            // goes on to its next steps
         Return,        // return(): back to the caller, or nothing to return to
         ReturnIf,      // returnif(): may return, else goes on
         Exit,          // exit(): the script ends with nothing left to run
         ScreenChange,  // jumptotitle(), bmap_jumptoselect(): the story leaves the main play screen
         Stop,          // a line play stops on (told as an error by the writer's other checks)
     };
-    static constexpr int32_t kEnd = -1;  // in `next`: past the script's last line
+    static constexpr int32_t kEnd = -1;  // a next step past the script's last line
 
     int32_t line = 0;
+    int32_t pos = 0;
     Kind kind = Kind::On;
     // The steps of the same script it may go on to in the same block (a call is stepped over: the
-    // called block returns here), always further down the script.
-    std::vector<int32_t> next;
-    struct Target
-    {
-        const GxMoaLabelDefinition* label = nullptr;
-        std::u16string word;  // the command that names it ("jump", "jumpif", "sel.go", "call", ...)
-        bool call = false;
-    };
-    std::vector<Target> targets;
+    // called block returns there), always further down the script: GxFlowScript::next from
+    // nextBegin, nextCount of them. The labels its jumps, calls and choices name:
+    // GxFlowScript::targets from targetBegin.
+    int32_t nextBegin = 0;
+    int32_t nextCount = 0;
+    int32_t targetBegin = 0;
+    int32_t targetCount = 0;
     int32_t computedJumpLine = -1;  // a jump or choice whose label is computed at run time
     int32_t computedCallLine = -1;  // a call whose label is computed at run time
 };
 
+struct GxFlowTarget
+{
+    const GxMoaLabelDefinition* label = nullptr;
+    std::u16string_view word;  // the command that names it ("jump", "jumpif", "sel.go", "call", ...)
+    bool call = false;
+};
+
 struct GxFlowScript
 {
-    std::vector<GxFlowStep> steps;
-    std::unordered_map<int64_t, int32_t> stepAt;  // GxFlowKey(line, pos) -> step
+    std::vector<GxFlowStep> steps;  // in the order of their places
+    std::vector<int32_t> next;
+    std::vector<GxFlowTarget> targets;
+    std::vector<int32_t> lineFirst;  // per line: its first step; one more for the end
 
-    static int64_t Key(int32_t line, int32_t pos)
+    // The step at a place; -1 when none stands there.
+    int32_t StepAt(int32_t line, int32_t pos) const
     {
-        return static_cast<int64_t>(line) << 32 | static_cast<uint32_t>(pos);
+        if (line < 0 || static_cast<size_t>(line) + 1 >= lineFirst.size()) return -1;
+        for (int32_t i = lineFirst[static_cast<size_t>(line)]; i < lineFirst[static_cast<size_t>(line) + 1]; ++i)
+            if (steps[static_cast<size_t>(i)].pos == pos) return i;
+        return -1;
     }
 };
 
