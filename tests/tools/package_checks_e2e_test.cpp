@@ -21,9 +21,11 @@ namespace fs = std::filesystem;
 TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
 {
     DemoCopy demo;
-    // Music, a sound, a voice, a background and an event picture that are not there, and two
-    // lines meant as commands that play shows as dialogue; then the town, a last line and a wait
-    // no input ends (the story is not over when the shot is taken).
+    // Music, a sound, a voice, a background and an event picture that are not there, two lines
+    // meant as commands that play shows as dialogue, a spoken line with an ASCII speaker (a
+    // statement), bare words where play goes on with an empty text and a number where a background
+    // is looked up; then the town, a last line and a wait no input ends (the story is not over
+    // when the shot is taken).
     WriteFile(demo.game / "scripts/main.txt",
               "*MAIN\n"
               "fin(0)\n"
@@ -34,18 +36,24 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
               "ev(\"ev_dmeo\", 0)\n"
               "ルコ.alpha(128)\n"
               "\u3000wa.click()\n"
+              "Ruko「こんにちは」\n"
+              "bgm(demo_theme)\n"
+              "jumpif(1, OTHER, \"\")\n"
+              "bg(3, 0)\n"
               "bg(\"town\", 0)\n"
               "msg(\"おわり\")\n"
               "wa.time(600000, 0, 0)\n"
               "jumptotitle()\n");
     const ToolRun said = RunPack(demo.game);
     ASSERT_EQ(said.status, 0) << said.output;
-    EXPECT_EQ(Count(said.output, ": warning: "), 7u) << said.output;
+    EXPECT_EQ(Count(said.output, ": warning: "), 11u) << said.output;
     EXPECT_EQ(Count(said.output, ": error: "), 0u) << said.output;
     for (const char* line : {":3: warning: bgm: no music \"demo_thme\"", ":4: warning: se: no sound effect \"chme\"",
                              ":5: warning: vo: no voice \"ruko_hallo\"", ":6: warning: bg: no background picture \"skyy\"",
                              ":7: warning: ev: no event picture \"ev_dmeo\"", ":8: warning: this line starts with the character ルコ",
-                             ":9: warning: this line starts with blanks and the command wa.click"})
+                             ":9: warning: this line starts with blanks and the command wa.click",
+                             ":10: warning: this line starts with the ASCII word Ruko", ":11: warning: bgm: demo_theme is a bare word",
+                             ":12: warning: jumpif: OTHER is a bare word", ":13: warning: bg: a number, 3, where a background"})
         EXPECT_NE(said.output.find(line), std::string::npos) << line << "\n" << said.output;
 
     // The two dialogue lines wait for a click each; the story then reaches the town.
