@@ -57,33 +57,41 @@ private:
 
 // Every regular file under "<gameFolder>/scripts/" (in name order, sub-folders included) becomes
 // the script named by its path below "scripts/" ("main.txt", "ev/a.txt"), UTF-8 with an optional
-// signature; the package goes to "<gameFolder>/bincode/moacode.mwb". Beyond what the builder
-// refuses, a statement line whose "(" or "[" does not close on it, a jump, call or choice whose
-// literal label no script declares, a statement that starts with a dotted word whose operation
+// signature; the package goes to "<gameFolder>/bincode/moacode.mwb". A file that is not UTF-8 is an
+// error at its first line that is not, and nothing else in it is checked (its labels still count).
+// Beyond what the builder refuses, a statement line whose "(" or "[" does not close on it, a jump,
+// call or choice whose literal label no script declares (with the label of another case, or the
+// script that declares a local one), a statement that starts with a dotted word whose operation
 // after the "." no layer has, and a stand block that holds a token other than a picture's name
 // before its "endstand" (each stops the story) are errors.
 // With the folder opened (GxGamePackageFolder) and its character table read, what a layer
 // command reaches is checked as play finds it, and what would stop the story is an error: a
 // statement's first word that names no command and no character of the table (the game runs it
-// as that character's layer operation), a sprite command's character written as a string that
-// the table does not hold, and a character's picture written as a string (sp.lcg, a stand
+// as that character's layer operation), a sprite command's character written as a string or a
+// number that the table does not hold, and a character's picture written so (sp.lcg, a stand
 // block's part) that no file of the game folder or its packs is. Without the folder, or when its
 // table does not read (the report says so once, where a line first needs it), a statement's
 // first word that names no command is a warning: one without a "." (it runs as a character's
 // picture), and one of a command family ("sp.", "bg.", "wa.", ...) that names no command of it
 // (it runs on a layer of that name). The report gets one line for each, as
-// "<file>:<line from 1>: error: ..." or "...: warning: ...", and one for a file that cannot be
-// read or written. False on any error; nothing is written then, and a package already there
-// stays as it was (a package past play's bound, kGxBoundScriptPackageBytes, is such an error).
+// "<file>:<line from 1>: error: ..." or "...: warning: ...", a file's lines in order, and one for a
+// file that cannot be read or written. False on any error; nothing is written then, and a package
+// already there stays as it was (a package past play's bound, kGxBoundScriptPackageBytes, is such
+// an error).
 //
 // Every statement is compiled as play compiles it, line by line in the order the run loop takes
 // them (a word that names nothing, an operator without its term, a control word play does not
-// run: errors with play's words); each command's arguments are held against what the command
-// needs before it acts (GxFindCommandNeeds); the text and stand blocks are read as play reads
-// them and a block without its end word is an error at the line that opens it. With the folder,
-// every name a command is given as a literal is looked up as play looks it up
-// (GxLookUpCommandName): one play stops on is an error, one it goes on without a warning naming
-// the file. A text line that surely was meant as a command (a character's name of the table
-// followed by "." or "(", or blanks and a command word) and a jump to a block that ends in
-// return() are warnings.
+// run: errors in words, with play's own); each command's arguments are held against what the
+// command needs before it acts (GxFindCommandNeeds); the text and stand blocks are read as play
+// reads them: a block without its end word is an error at the line that opens it, a part or line
+// written as a bare word or a number, or a command inside the block before its end word, at that
+// line. With the folder, every name a command is given as a literal (a number by its text) is
+// looked up as play looks it up (GxLookUpCommandName): one play stops on is an error, one it goes
+// on without a warning naming the file. An argument that names a label or a name written as a
+// bare word no line assigns reads as empty: an error where play stops on that (jump, call, the
+// argument a command needs), else a warning. A text line that surely was meant as a command (a
+// character's name of the table followed by "." or "(", or blanks and a command word) and a line
+// that starts with an ASCII word and "「" (a statement; an error when it does not compile) are
+// warnings. The story's ways through the scripts (GxFindFlowFaults) give the findings of a jump
+// into a block that ends in return(), of exit() and of a script's end.
 bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, const GxGamePackageFolder* folder = nullptr);

@@ -21,9 +21,11 @@ namespace fs = std::filesystem;
 TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
 {
     DemoCopy demo;
-    // Music, a sound, a voice, a background and an event picture that are not there, and two
-    // lines meant as commands that play shows as dialogue; then the town, a last line and a wait
-    // no input ends (the story is not over when the shot is taken).
+    // Music, a sound, a voice, a background and an event picture that are not there, two lines
+    // meant as commands that play shows as dialogue, a spoken line with an ASCII speaker (a
+    // statement), bare words where play goes on with an empty text and a number where a background
+    // is looked up; then the town, a last line and a wait no input ends (the story is not over
+    // when the shot is taken).
     WriteFile(demo.game / "scripts/main.txt",
               "*MAIN\n"
               "fin(0)\n"
@@ -34,17 +36,24 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
               "ev(\"ev_dmeo\", 0)\n"
               "ルコ.alpha(128)\n"
               "\u3000wa.click()\n"
+              "Ruko「こんにちは」\n"
+              "bgm(demo_theme)\n"
+              "jumpif(1, OTHER, \"\")\n"
+              "bg(3, 0)\n"
               "bg(\"town\", 0)\n"
               "msg(\"おわり\")\n"
-              "wa.time(600000, 0, 0)\n");
+              "wa.time(600000, 0, 0)\n"
+              "jumptotitle()\n");
     const ToolRun said = RunPack(demo.game);
     ASSERT_EQ(said.status, 0) << said.output;
-    EXPECT_EQ(Count(said.output, ": warning: "), 7u) << said.output;
+    EXPECT_EQ(Count(said.output, ": warning: "), 11u) << said.output;
     EXPECT_EQ(Count(said.output, ": error: "), 0u) << said.output;
     for (const char* line : {":3: warning: bgm: no music \"demo_thme\"", ":4: warning: se: no sound effect \"chme\"",
                              ":5: warning: vo: no voice \"ruko_hallo\"", ":6: warning: bg: no background picture \"skyy\"",
                              ":7: warning: ev: no event picture \"ev_dmeo\"", ":8: warning: this line starts with the character ルコ",
-                             ":9: warning: this line starts with blanks and the command wa.click"})
+                             ":9: warning: this line starts with blanks and the command wa.click",
+                             ":10: warning: this line starts with the ASCII word Ruko", ":11: warning: bgm: demo_theme is a bare word",
+                             ":12: warning: jumpif: OTHER is a bare word", ":13: warning: bg: a number, 3, where a background"})
         EXPECT_NE(said.output.find(line), std::string::npos) << line << "\n" << said.output;
 
     // The two dialogue lines wait for a click each; the story then reaches the town.
@@ -73,23 +82,33 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
 
 // The ways a story stops with nothing left to run, while the main play screen waits for it: each is
 // a script error at its line (one line in the error log, the banner over the story), and gxpack
-// warns of the jump that leads to a return().
+// warns of each: a jump that leads to a return() where it may run with no call active (here it
+// runs both inside a call and without one), exit() and the script's end.
 TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLine)
 {
     const struct
     {
         const char* name;
         const char* story;
-        std::string warning;  // what gxpack says, after "<file>:"
+        std::string warning;  // what gxpack says, each line after its file's name
         std::string error;    // the error log's line, its start
     } cases[] = {
-        {"a return() after a jump", "*MAIN\nfin(0)\nbg(\"town\", 0)\njump(\"SIDE\")\n*SIDE\nx = 1\nreturn()\n",
-         "4: warning: jump: the block at *SIDE ends in return(), which has no call to return to after a jump: play stops "
-         "the story there (call(\"SIDE\") returns)\n",
-         "err:[Script=\"main.txt\"/line=7] 戻り先のないreturnです"},
-        {"exit()", "*MAIN\nfin(0)\nbg(\"town\", 0)\nIF (1) { exit() }\n", "",
+        {"a return() after a jump",
+         "*MAIN\nfin(0)\nbg(\"town\", 0)\ncall(\"HOP\")\njump(\"HOP\")\n*HOP\njump(\"SIDE\")\n*SIDE\nx = 1\nreturn()\n",
+         "main.txt:7: warning: jump: the block at *SIDE ends in return() (line 10), which has no call to return to when "
+         "this jump runs with no call active: play then stops the story there (call(\"SIDE\") returns); gxpack cannot "
+         "tell whether it does: this jump also runs inside a call\n",
+         "err:[Script=\"main.txt\"/line=10] 戻り先のないreturnです"},
+        {"exit()", "*MAIN\nfin(0)\nbg(\"town\", 0)\nIF (1) { exit() }\n",
+         "main.txt:4: warning: exit() ends the script with nothing left to run: play stops the story here, with the error "
+         "banner (end a story with jumptotitle(); a replayed scene may end so)\n"
+         // The IF may be passed over, and the script ends there.
+         "main.txt:4: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+         "story here, with the error banner (end a story with jumptotitle() or a jump)\n",
          "err:[Script=\"main.txt\"/line=4] exitでスクリプトが終わり"},
-        {"the script's end", "*MAIN\nfin(0)\nbg(\"town\", 0)\nx = 1\n", "",
+        {"the script's end", "*MAIN\nfin(0)\nbg(\"town\", 0)\nx = 1\n",
+         "main.txt:4: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+         "story here, with the error banner (end a story with jumptotitle() or a jump)\n",
          "err:[Script=\"main.txt\"/line=4] スクリプトの終わりに達し"},
     };
     for (const auto& c : cases) {
@@ -98,7 +117,10 @@ TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLi
         WriteFile(demo.game / "scripts/main.txt", c.story);
         const ToolRun said = RunPack(demo.game);
         ASSERT_EQ(said.status, 0) << said.output;
-        EXPECT_EQ(said.output, c.warning.empty() ? "" : (demo.game / "scripts/main.txt").string() + ":" + c.warning);
+        std::string output = said.output;
+        const std::string folder = (demo.game / "scripts").string() + "/";
+        for (size_t at; (at = output.find(folder)) != std::string::npos;) output.erase(at, folder.size());
+        EXPECT_EQ(output, c.warning);
 
         const fs::path shot = demo.root / "stopped.png";
         const MeasuredRun m = PlayStartShotAndQuit(demo, shot, 110, 120, 150, 400);

@@ -196,7 +196,7 @@ TEST_F(PackageFolder, AMistakeThatPlayWouldMeetLateIsAnErrorWithItsFileAndLine)
         {"a jump with an empty label", {{"main.txt", head + "jump(\"\")\n"}}, "main.txt", 3, "jump: no label \"\""},
         {"a local label of another script",
          {{"a.txt", "*MAIN\ncall(\"@sub\")\n"}, {"b.txt", "*B\n*@sub\nreturn(0)\n"}}, "a.txt", 2,
-         "call: no label \"@sub\" in this script (declared as *@sub)"},
+         "call: no label \"@sub\" in a.txt: b.txt declares *@sub"},
         {"a choice's label",
          {{"main.txt", head + "sel.go(\"MAIN\", \"LATER\")\nsel(\"a\", \"b\")\n"}}, "main.txt", 3, "sel.go: no label \"LATER\""},
         {"a choice's call", {{"main.txt", head + "sel.gosub(\"SUB\")\n"}}, "main.txt", 3, "sel.gosub: no label \"SUB\""},
@@ -209,7 +209,8 @@ TEST_F(PackageFolder, AMistakeThatPlayWouldMeetLateIsAnErrorWithItsFileAndLine)
         SCOPED_TRACE(c.what);
         std::error_code ec;
         fs::remove_all(m_Dir / "scripts", ec);
-        for (const auto& [path, text] : c.scripts) WriteText(m_Dir / "scripts" / path, text);
+        // Each story ends where play ends it without a stop: the mistake is the one line told.
+        for (const auto& [path, text] : c.scripts) WriteText(m_Dir / "scripts" / path, text + "jumptotitle()\n");
         const ToolRun r = RunPack(m_Dir);
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_EQ(r.output.rfind((m_Dir / "scripts" / c.file).string() + ":" + std::to_string(c.line) + ": error: ", 0), 0u)
@@ -237,12 +238,13 @@ TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarnin
     WriteText(m_Dir / "cg/bg/sky.png", "a picture's name is all the writer looks at");
     const std::vector<std::pair<const char*, std::string>> good = {
         {"labels here, in a later file, local, or empty where that does nothing",
-         "*MAIN\njump(\"LATER\")\ncall(\"@sub\")\njumpif(x, \"MAIN\", \"\")\ncallif(0, \"\", \"@sub\")\n*@sub\nreturn(0)\n"},
+         "*MAIN\ncall(\"@sub\")\njumpif(x, \"MAIN\", \"\")\ncallif(0, \"\", \"@sub\")\njump(\"LATER\")\n*@sub\nreturn(0)\n"},
         {"labels that are not written out are not guessed at",
-         "*MAIN\nname = \"NOWHERE\"\njump(name)\ncall(\"NO\" : \"WHERE\")\n"},
-        {"brackets inside strings and text lines", "*MAIN\nmsg(\")(]\")\n> a ( without its pair\nルコ「（笑」\n"},
-        {"a choice with an item left out", "*MAIN\nsel.go(\"MAIN\", \"\", \"LATER\")\nsel(\"a\", \"b\", \"c\")\n"},
-        {"layer operations and nested calls", "*MAIN\nruko.color(255, int(a[2]), (1 + 2) * 3)\nbg(\"sky\", rand(0, 1))\n"},
+         "*MAIN\nname = \"NOWHERE\"\ncall(\"NO\" : \"WHERE\")\njump(name)\n"},
+        {"brackets inside strings and text lines", "*MAIN\nmsg(\")(]\")\n> a ( without its pair\nルコ「（笑」\njumptotitle()\n"},
+        {"a choice with an item left out", "*MAIN\nsel.go(\"MAIN\", \"\", \"LATER\")\nsel(\"a\", \"b\", \"c\")\njumptotitle()\n"},
+        {"layer operations and nested calls",
+         "*MAIN\nruko.color(255, int(a[2]), (1 + 2) * 3)\nbg(\"sky\", rand(0, 1))\njumptotitle()\n"},
     };
     for (const auto& [what, text] : good) {
         SCOPED_TRACE(what);
@@ -250,7 +252,7 @@ TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarnin
         fs::remove_all(m_Dir / "scripts", ec);
         fs::remove(Package(), ec);
         WriteText(m_Dir / "scripts/main.txt", text);
-        WriteText(m_Dir / "scripts/z_later.txt", "*LATER\n> later\n");
+        WriteText(m_Dir / "scripts/z_later.txt", "*LATER\n> later\njumptotitle()\n");
         const ToolRun r = RunPack(m_Dir);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output, "");
@@ -261,7 +263,7 @@ TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarnin
     fs::remove_all(m_Dir / "scripts", ec);
     fs::remove_all(m_Dir / "data", ec);
     fs::remove(Package(), ec);
-    WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\nbgg(\"sky\", 0)\nBG(\"sky\")\n> hello\n");
+    WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\nbgg(\"sky\", 0)\nBG(\"sky\")\n> hello\njumptotitle()\n");
     const ToolRun r = RunPack(m_Dir);
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string file = (m_Dir / "scripts/main.txt").string();
@@ -348,8 +350,9 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
         {11, "stand(\"ルコ\", \"M\", \"B\")\n> normal\n\"nomral\"\nendstand",
          "stand: ルコ has no picture \"nomral\" " + noPicture, 13},
         {11, "stand(\"ルコ\")\n\"normal\"\nwa.click()\nendstand",
-         "`stand` on line 11 has no `endstand`: play stops the story at line 13, where the block meets 組み込み関数名 "
-         "String:wa.click, which no block may hold"},
+         "`stand` on line 11 holds the command wa.click before its `endstand` on line 14, and a stand block holds only its "
+         "parts, each a quoted text: play stops the story there",
+         13},
         {11, "stand(\"ルコー\")\nendstand", "stand: no character \"ルコー\" in data/db_rukochar.txt: play stops the story here"},
         {16, "sp.lgc(\"ルコ\", \"normal\", \"M\", \"B\")",
          "sp.lgc names no command: play stops the story here (no layer operation sp.lgc)"},
@@ -371,7 +374,7 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
         {20, "sp.lcg(\"ルコ\", \"listed\")", ""},
         {20, "sp.lcg(\"ルコ\", \"\")", ""},
         {20, "sp.lcg(\"ルコ\", \"nom\" : \"ral\")", ""},  // computed at run time: not looked at
-        {20, "sp.lcg(name, \"nomral\")", ""},
+        {20, "sp.lcg(getgamedatatitle(), \"nomral\")", ""},
         {11, "stand(\"ルコ\", \"M\", \"B\")\n> normal\n\"SMILE\" \"packed\"\nendstand", ""},
         {11, "stand(\"ルコ\", \"M\", \"B\")\nendstand", ""},  // no part: the stand fades out
         {16, "sp.clearall(\"x\")", ""},
@@ -563,18 +566,19 @@ TEST_F(DemoPackage, EveryLineThatStopsPlayIsAnErrorAndEveryLinePlayGetsPastAWarn
          "cg.setgroup: no gallery picture \"ev_dmeo\" (ev_dmeo)" + stops + " (cg.setgroup:定義されていない画像名です)"},
         // Blocks, told where they open.
         {13, "text(\"ルコ\")\n> こんにちは", true,
-         "`text` on line 13 has no `endtext`: play stops the story at line 15, where the block meets 組み込み関数名 "
-         "String:vo, which no block may hold"},
+         "`text` on line 13 has no `endtext`: play stops the story there, as the block runs into the command vo on line 15, "
+         "which no block may hold"},
         {67, "text(\"ルコ\")\n> おわり", true, "`text` on line 67 has no `endtext`: play shows every line to the end of the script as its text"},
         // Statements play's compiler refuses, and the control words play does not run.
         {16, "n = rnad(3)", true,
-         "the statement does not compile as play reads it (Phase_Term 式として認識できないトークンです[不明文字列 "
-         "String:rnad])" + stops},
+         "rnad names no command, function or variable: the statement does not compile as play reads it "
+         "(式として認識できないトークンです)" + stops},
         {16, "IF (getlastselct() == 1) {\n}", true,
-         "the condition does not compile as play reads it (Phase_Term 式として認識できないトークンです[不明文字列 "
-         "String:getlastselct])" + stops},
+         "getlastselct names no command, function or variable: the condition does not compile as play reads it "
+         "(式として認識できないトークンです)" + stops},
         {16, "n = 1 +", true,
-         "the statement does not compile as play reads it (Phase_IsTermRight 右側に項が存在しないか不正な式です[スクリプト終端])" + stops},
+         "a term is missing before the end of the line: the statement does not compile as play reads it "
+         "(右側に項が存在しないか不正な式です)" + stops},
         {16, "WHILE (n < 3) {\n}", true, "WHILE is a control word play does not run (未実装の制御構造です[WHILE])" + stops},
         {16, "msg(\"a\"))", true, "\")\" without \"(\""},
         // Names play goes on without.
@@ -593,10 +597,10 @@ TEST_F(DemoPackage, EveryLineThatStopsPlayIsAnErrorAndEveryLinePlayGetsPastAWarn
         {16, "\u3000wa.click()", false,
          "this line starts with blanks and the command wa.click: play shows it to the player as dialogue (a command's "
          "line starts with its word; a full-width blank makes the line text)"},
-        // A jump where a call was meant.
-        {29, "jump(\"@side\")\n*@side\nmsg(\"x\")\nreturn()", false,
-         "jump: the block at *@side ends in return(), which has no call to return to after a jump: play stops the story "
-         "there (call(\"@side\") returns)"},
+        // A jump where a call was meant, in the story's own flow: play stops there every time.
+        {29, "jump(\"@side\")\n*@side\nmsg(\"x\")\nreturn()", true,
+         "jump: the block at *@side ends in return() (line 32) on every way, and this jump runs only with no call active: "
+         "return() has no call to return to, and play stops the story there (call(\"@side\") returns)"},
         // What play gets past without a word.
         {16, "IF (getlastselect() == 1) {\nn = rand(1, 3)\n} ELSE IF (n > 2) {\n> ok\n} ELSE {\n}", false, ""},
         {13, "text(\"ルコ\", \"ruko_hello\")\n> こんにちは\n\"二行目\"\nendtext", false, ""},
@@ -675,8 +679,10 @@ TEST_F(DemoPackage, EveryKindOfLinePacksWithoutAWord)
               "mv.wa()\n"
               "rp.set(\"REPLAY1\")\n"
               "cg.setgroup(\"ev_demo\")\n"
-              "sel.go(\"MAIN\", \"@sub\")\n"
+              "sel.go(\"MAIN\", \"@end\")\n"
               "sel(\"a\", \"b\")\n"
+              "*@end\n"
+              "jumptotitle()\n"
               "*@sub\n"
               "x = ARRAY(1, 2.5, \"three\")\n"
               "return()\n");
@@ -702,4 +708,175 @@ TEST_F(PackageFolder, APackagePastPlaysBoundIsRefusedAndTheOldOneKept)
               std::string::npos)
         << r.output.substr(0, 400);
     EXPECT_TRUE(ReadBytes(Package()) == "old package") << "the package that was there is kept";
+}
+
+// The author's mistakes of a story, each told in words on its line with the exit status its verdict
+// gives: an error where play stops the story every time the line runs, a warning where play gets
+// past it or gxpack cannot tell, and nothing where play runs it as written. No message carries the
+// engine's debug names of tokens.
+TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
+{
+    const std::string kept = ReadBytes(Package());
+    const std::string stops = ": play stops the story here";
+    const struct
+    {
+        const char* what;
+        std::string main;  // scripts/main.txt
+        std::string ev;    // scripts/ev.txt, when there is one
+        int status;
+        std::string said;  // every line of the report, after "<game folder>/scripts/"
+    } cases[] = {
+        // Blocks.
+        {"a stand part written as a bare word", "*MAIN\nstand(\"ルコ\")\nnormal\nendstand\njumptotitle()\n", "", 1,
+         "main.txt:3: error: `stand` on line 2: its part normal is a bare word, and a part must be a quoted text "
+         "(\"normal\"): play stops the story there\n"},
+        {"a stand part written as a number", "*MAIN\nstand(\"ルコ\")\n1\nendstand\njumptotitle()\n", "", 1,
+         "main.txt:3: error: `stand` on line 2: its part 1 is a number, and a part must be a quoted text (\"1\"): play "
+         "stops the story there\n"},
+        {"a stand block without its end, before a spoken line",
+         "*MAIN\nstand(\"ルコ\")\n\"normal\"\nルコ「次の台詞」\nmsg(\"x\")\njumptotitle()\n", "", 1,
+         "main.txt:2: error: `stand` on line 2 has no `endstand`: play stops the story there, as the block runs into the "
+         "command msg on line 5, which no block may hold\n"},
+        {"a command inside a text block", "*MAIN\ntext(\"ルコ\")\n> a\nmsg(\"x\")\nendtext\njumptotitle()\n", "", 1,
+         "main.txt:4: error: `text` on line 2 holds the command msg before its `endtext` on line 5, and a text block holds "
+         "only text lines and quoted texts: play stops the story there\n"},
+        {"a text block's line written as a bare word", "*MAIN\ntext(\"ルコ\")\nhello\nendtext\njumptotitle()\n", "", 1,
+         "main.txt:3: error: `text` on line 2: its line hello is a bare word, and a line of the block must be a text line "
+         "(> hello) or a quoted text (\"hello\"): play stops the story there\n"},
+        // Labels.
+        {"a local label of another script", "*MAIN\ncall(\"@end2\")\njumptotitle()\n", "*EV\njumptotitle()\n*@end2\nreturn()\n",
+         1,
+         "main.txt:2: error: call: no label \"@end2\" in main.txt: ev.txt declares *@end2, and a label whose name starts "
+         "with \"@\" is reached only from its own script (declare it without the \"@\", as *end2, to reach it from "
+         "main.txt)\n"},
+        {"a label in another case", "*MAIN\njump(\"Ending\")\n*ENDING\njumptotitle()\n", "", 1,
+         "main.txt:2: error: jump: no label \"Ending\" in any script (did you mean \"ENDING\"? a label's case counts)\n"},
+        {"a local label in another case", "*MAIN\ncall(\"@Sub\")\njumptotitle()\n*@sub\nreturn()\n", "", 1,
+         "main.txt:2: error: call: no label \"@Sub\" in main.txt (did you mean \"@sub\"? a label's case counts)\n"},
+        // A jump into a block that ends in return().
+        {"a jump from the story into a block that returns", "*MAIN\njump(\"SIDE\")\n*SIDE\nmsg(\"x\")\nreturn()\n", "", 1,
+         "main.txt:2: error: jump: the block at *SIDE ends in return() (line 5) on every way, and this jump runs only with "
+         "no call active: return() has no call to return to, and play stops the story there (call(\"SIDE\") returns)\n"},
+        {"a choice from the story into a block that returns",
+         "*MAIN\nsel.go(\"SIDE\", \"SIDE\")\nsel(\"a\", \"b\")\njumptotitle()\n*SIDE\nreturn()\n", "", 1,
+         "main.txt:2: error: sel.go: the block at *SIDE ends in return() (line 6) on every way, and this sel.go runs only "
+         "with no call active: return() has no call to return to, and play stops the story there (sel.gosub(\"SIDE\") "
+         "returns)\n"},
+        {"a called label that jumps on and returns",
+         "*MAIN\ncall(\"HOP\")\njumptotitle()\n*HOP\njump(\"SIDE\")\n*SIDE\nmsg(\"x\")\nreturn()\n", "", 0, ""},
+        {"a jump that runs inside a call and without one",
+         "*MAIN\ncall(\"HOP\")\njump(\"HOP\")\n*HOP\njump(\"SIDE\")\n*SIDE\nmsg(\"x\")\nreturn()\n", "", 0,
+         "main.txt:5: warning: jump: the block at *SIDE ends in return() (line 8), which has no call to return to when this "
+         "jump runs with no call active: play then stops the story there (call(\"SIDE\") returns); gxpack cannot tell "
+         "whether it does: this jump also runs inside a call\n"},
+        {"a block that returns on some of its ways",
+         "*MAIN\njump(\"SIDE\")\n*SIDE\nIF (getlastselect() == 1) {\njumptotitle()\n}\nreturn()\n", "", 0,
+         "main.txt:2: warning: jump: the block at *SIDE may end in return() (line 7), which has no call to return to when "
+         "this jump runs with no call active: play then stops the story there (call(\"SIDE\") returns); gxpack cannot tell "
+         "whether it does: only some ways on from *SIDE reach return()\n"},
+        {"a replayed scene that jumps into a block that returns, and one that ends in exit()",
+         "*MAIN\njumptotitle()\n*REPLAY1\njump(\"SIDE\")\n*SIDE\nIF (getlastselect() == 1) {\nexit()\n}\nreturn()\n", "", 0,
+         ""},
+        // Numbers where names are looked up.
+        {"a number where a character is looked up", "*MAIN\nsp.lcg(1, \"smile\", \"M\", \"B\")\njumptotitle()\n", "", 1,
+         "main.txt:2: error: sp.lcg: a number, 1, where a character is looked up: no character \"1\" in "
+         "data/db_rukochar.txt" + stops + "\n"},
+        {"a number where a picture is looked up", "*MAIN\nsp.lcg(\"ルコ\", 2)\njumptotitle()\n", "", 1,
+         "main.txt:2: error: sp.lcg: a number, 2, where a picture is looked up: ルコ has no picture \"2\" (cg/stand/ruko/2, "
+         "with or without a picture's extension, is neither in the game folder nor in its packs)" + stops + "\n"},
+        {"a number where a background is looked up", "*MAIN\nbg(3, 0)\njumptotitle()\n", "", 0,
+         "main.txt:2: warning: bg: a number, 3, where a background picture is looked up: no background picture \"3\" "
+         "(cg/bg/3): play goes on, with the missing-picture mark in its place\n"},
+        // Bare words where a label, a choice or a name is looked up.
+        {"a bare word as a jump's label", "*MAIN\njump(ENDING)\n*ENDING\njumptotitle()\n", "", 1,
+         "main.txt:2: error: jump: ENDING is a bare word, a variable no line assigns (did you mean \"ENDING\"?): it reads "
+         "as an empty text, which names no label" + stops + "\n"},
+        {"bare words as a choice's labels",
+         "*MAIN\nsel.go(CHOICE_LONG, CHOICE_SHORT)\nsel(\"a\", \"b\")\njumptotitle()\n*CHOICE_LONG\njumptotitle()\n"
+         "*CHOICE_SHORT\njumptotitle()\n",
+         "", 0,
+         "main.txt:2: warning: sel.go: CHOICE_LONG and CHOICE_SHORT are bare words, variables no line assigns (did you "
+         "mean \"CHOICE_LONG\" and \"CHOICE_SHORT\"?): they read as empty texts, and a choice without a label goes on "
+         "after sel(): every choice goes the same way\n"},
+        {"a bare word as a conditional jump's label", "*MAIN\njumpif(1, OTHER, \"\")\njumptotitle()\n", "", 0,
+         "main.txt:2: warning: jumpif: OTHER is a bare word, a variable no line assigns: it reads as an empty text, and an "
+         "empty label does nothing: play goes on past the line\n"},
+        {"a bare word as a character", "*MAIN\nsp.lcg(ruko, \"smile\")\njumptotitle()\n", "", 1,
+         "main.txt:2: error: sp.lcg: ruko is a bare word, a variable no line assigns (did you mean \"ruko\"?): it reads as "
+         "an empty text, as if argument 1 were left out" + stops + " (sp.lcg:レイヤー名がありません)\n"},
+        {"a bare word as music", "*MAIN\nbgm(demo_theme)\njumptotitle()\n", "", 0,
+         "main.txt:2: warning: bgm: demo_theme is a bare word, a variable no line assigns (did you mean \"demo_theme\"?): it "
+         "reads as an empty text, as if argument 1 were left out: play goes on\n"},
+        {"variables a line assigns", "*MAIN\nnext = \"ENDING\"\nEXTERN INGAME who = \"ルコ\"\njump(next)\n*ENDING\n"
+         "sp.lcg(who, \"smile\")\njumptotitle()\n", "", 0, ""},
+        // Lines meant as spoken ones.
+        {"an ASCII speaker", "*MAIN\nRuko「こんにちは」\njumptotitle()\n", "", 0,
+         "main.txt:2: warning: this line starts with the ASCII word Ruko and \"「\": play reads it as a statement, not as a "
+         "spoken line, and never shows it (a spoken line starts with a character that is not ASCII, or with \">\": write "
+         "> Ruko「...」)\n"},
+        {"an ASCII speaker whose line does not compile", "*MAIN\nRuko「Hi, there」\njumptotitle()\n", "", 1,
+         "main.txt:2: error: this line starts with the ASCII word Ruko and \"「\": play reads it as a statement, not as a "
+         "spoken line, and stops the story on it (a spoken line starts with a character that is not ASCII, or with \">\": "
+         "write > Ruko「...」)\n"},
+        // Where the story stops with nothing left to run.
+        {"exit()", "*MAIN\nmsg(\"x\")\nexit()\n", "", 0,
+         "main.txt:3: warning: exit() ends the script with nothing left to run: play stops the story here, with the error "
+         "banner (end a story with jumptotitle(); a replayed scene may end so)\n"},
+        {"a last block that falls off the script's end", "*MAIN\nmsg(\"x\")\n", "", 0,
+         "main.txt:2: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+         "story here, with the error banner (end a story with jumptotitle() or a jump)\n"},
+        // Play's compiler, in words.
+        {"a misspelt function", "*MAIN\nn = rnad(3)\njumptotitle()\n", "", 1,
+         "main.txt:2: error: rnad names no command, function or variable: the statement does not compile as play reads it "
+         "(式として認識できないトークンです)" + stops + "\n"},
+        {"two terms without an operator", "*MAIN\nmsg(\"a\" \"b\")\njumptotitle()\n", "", 1,
+         "main.txt:2: error: the expression does not end where the text \"b\" stands: the statement does not compile as "
+         "play reads it (式に間違いがあります)" + stops + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove(m_Game / "scripts/ev.txt", ec);
+        WriteText(m_Game / "scripts/main.txt", c.main);
+        if (!c.ev.empty()) WriteText(m_Game / "scripts/ev.txt", c.ev);
+        WriteText(Package(), kept);
+        const ToolRun r = RunPack(m_Game);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        std::string said = r.output;
+        for (size_t at; (at = said.find((m_Game / "scripts").string() + "/")) != std::string::npos;)
+            said.erase(at, (m_Game / "scripts").string().size() + 1);
+        EXPECT_EQ(said, c.said);
+        for (const char* debug : {"String:", "Phase_", "組み込み関数名", "変数名", "不明文字列"})
+            EXPECT_EQ(r.output.find(debug), std::string::npos) << "the engine's debug names: " << r.output;
+        if (c.status == 1) EXPECT_EQ(ReadBytes(Package()), kept) << "the package that was there is kept";
+        else EXPECT_TRUE(ReadBytes(Package()) != kept) << "the package is written";
+    }
+}
+
+// A script saved in CP932 is named, at its first line that is not UTF-8, and nothing else in it is
+// told (its text would read as U+FFFD); its labels still count for the other scripts. A UTF-8
+// script with a signature and a character beyond the basic plane is no such file.
+TEST_F(DemoPackage, AScriptNotInUtf8IsNamedAtItsFirstLineThatIsNot)
+{
+    const std::string kept = ReadBytes(Package());
+    // "ルコ" and 「こんにちは」 in CP932.
+    const std::string ruko = "\x83\x8B\x83\x52";
+    const std::string hello = "\x81\x75\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x76";
+    WriteText(m_Game / "scripts/main.txt", "\xEF\xBB\xBF*MAIN\n> \xF0\x90\x82\x80\njump(\"EV\")\n");
+    WriteText(m_Game / "scripts/ev.txt", "*EV\n// a comment\nsp.lcg(\"" + ruko + "\", \"smile\")\n" + ruko + hello +
+                                             "\nno_such_command()\njumptotitle()\n");
+    const ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output, (m_Game / "scripts/ev.txt").string() +
+                            ":3: error: the file is not UTF-8 text, and this is its first line that is not (an editor "
+                            "may have saved it as CP932 or Shift_JIS): save it as UTF-8; nothing else in it is checked\n");
+    EXPECT_EQ(ReadBytes(Package()), kept) << "the package that was there is kept";
+
+    // Without a character named, the first text line is the one.
+    WriteText(m_Game / "scripts/ev.txt", "*EV\n" + ruko + hello + "\njumptotitle()\n");
+    const ToolRun text = RunPack(m_Game);
+    EXPECT_EQ(text.status, 1) << text.output;
+    EXPECT_EQ(text.output.rfind((m_Game / "scripts/ev.txt").string() + ":2: error: the file is not UTF-8 text", 0), 0u)
+        << text.output;
+    EXPECT_EQ(CountLines(text.output), 1u) << text.output;
 }

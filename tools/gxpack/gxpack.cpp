@@ -7,7 +7,8 @@
 // Each mistake found is one line on stderr, "<file>:<line>: error: ..." or "...: warning: ...".
 // The game folder is opened as the program opens it (its settings, tables, files and packs) and
 // every line is checked as play would meet it: what stops the story is an error, what play goes
-// on without a warning (see GxWriteGamePackage).
+// on without, or what the tool cannot tell stops it, a warning (see GxWriteGamePackage). A script
+// file that is not UTF-8 is named at its first line that is not.
 // Exit status: 0 when the package was written (warnings may have been printed), 1 on an error
 // (nothing written; a package already there is kept as it was), 2 for a wrong command line.
 #include <cstdio>
