@@ -19,12 +19,12 @@
 #include <map>
 #include <string>
 
+#include "tests/app/bound_stories.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
 #include "tests/app/demo_window.h"
 #include "tests/support/GxDemoGame.h"
-#include "tests/support/GxPictureWriter.h"
 #include "tests/support/GxTestXServer.h"
 
 using namespace coretest;
@@ -39,23 +39,9 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // The story's first line stands whole by kLine (the title's start clicked at 50); a click there
-// starts a background at the picture bounds shown without end, in turn with the demo's own (which
-// lets it go, so that it is decoded again): an 8192 x 8192 16-bit interlaced PNG, some KiB of
-// file and a second of decode on this machine.
+// starts frames that each decode a picture at the picture bounds.
 constexpr int kLine = 90;
-void UseLongDecodes(const DemoCopy& demo)
-{
-    gxtest::PngSpec spec;
-    spec.width = spec.height = 8192;
-    spec.colorType = 0;
-    spec.bitDepth = 16;
-    spec.interlaced = true;
-    spec.rows.assign(size_t{8192} * 8192 * 2, 0x5A);
-    const std::vector<uint8_t> png = gxtest::WritePng(spec);
-    ASSERT_FALSE(png.empty());
-    WriteFile(demo.game / "cg" / "bg" / "long.png", std::string(png.begin(), png.end()));
-    ReplaceDemoStory(demo, "*MAIN\nmsg(\"始まり\")\n*L\nbg(\"long\", 0)\nbg(\"sky\", 0)\njump(\"L\")\n");
-}
+void UseLongDecodes(const DemoCopy& demo) { ASSERT_TRUE(boundstories::LongDecodesLoop(demo)); }
 
 Input ToTheLine()
 {
