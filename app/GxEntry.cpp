@@ -43,7 +43,8 @@ int GxEntryMain()
     }
     GxSetWindowServices(&windowServices);
     // From here to the end a quit the main thread does not answer within a second ends the
-    // program all the same (platform/os/GxTermination.h); it goes before the window services.
+    // program all the same (platform/os/GxTermination.h). Made after the window services, it
+    // stops looking at their queues before they go.
     const GxQuitWatchdog watchdog([&windowServices] { return windowServices.IsCloseUnread(); });
 
     GxHarness harness(options, &windowServices);
