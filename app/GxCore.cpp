@@ -29,6 +29,13 @@
 
 namespace {
 std::u16string DefaultTitle() { return GxSystemConfigOrDefault(nullptr).m_AppTitle; }
+
+// A stage of the shutdown: traced, and a step the quit watchdog sees the main thread take.
+void ShutdownStage(const char* step)
+{
+    GxCoreTrace(step);
+    GxNoteQuitStep();
+}
 }  // namespace
 
 GxCore::GxCore(GxWindowServices* windowServices) : GxCoreServices(windowServices), m_Procedure(this) {}
@@ -347,7 +354,7 @@ void GxCore::Finalize()
     m_Initialized = false;
 
     StopThreads();
-    GxCoreTrace("GxTaskManage::EndSequence");
+    ShutdownStage("GxTaskManage::EndSequence");
     if (m_TaskManage) m_TaskManage->EndSequence();
 
     // "userconf.dat", then "permanent.dat"; a failure is shown in a message box while the
@@ -359,7 +366,7 @@ void GxCore::Finalize()
 
 void GxCore::StopThreads()
 {
-    GxCoreTrace("GxThreadManage::Stop");
+    ShutdownStage("GxThreadManage::Stop");
     if (m_ThreadManage) {
         m_ThreadManage->RequestStop();
         m_ThreadManage->WaitForThreads();
@@ -369,23 +376,23 @@ void GxCore::StopThreads()
 
 void GxCore::ReleaseAll()
 {
-    GxCoreTrace("DeleteThreadManage");
+    ShutdownStage("DeleteThreadManage");
     m_ThreadManage.reset();
-    GxCoreTrace("Clear");
+    ShutdownStage("Clear");
     if (m_DeviceCreated) GxCoreDeviceClear(0x00000000u);
-    GxCoreTrace("DeleteTaskManage");
+    ShutdownStage("DeleteTaskManage");
     m_TaskManage.reset();
 
-    GxCoreTrace("GxReleaseGlobalFonts");
+    ShutdownStage("GxReleaseGlobalFonts");
     GxReleaseGlobalFonts();
-    GxCoreTrace("GxDestroyScriptHost");
+    ShutdownStage("GxDestroyScriptHost");
     GxDestroyScriptHost();
     GxNcImageSetPool::ReleaseAll();
     GxNcEffectPool::ReleaseAll();
     ReleaseGlobalRenderTargets();
     g_GxBgmRestrainPercent = 100;
 
-    GxCoreTrace("DeleteGameObjects");
+    ShutdownStage("DeleteGameObjects");
     DeleteOwnedObjects();
     m_Profile.reset();
     // What the motion factories still hold was never released by its owner: report all of it
@@ -396,13 +403,13 @@ void GxCore::ReleaseAll()
     GxGetNcProjectFactory().ReleaseAll();
     GxGetNcCrammedImageSetFactory().ReleaseAll();
 
-    GxCoreTrace("GxSound::Release");
+    ShutdownStage("GxSound::Release");
     GxSound::Release();
-    GxCoreTrace("GxMovie::Release");
+    ShutdownStage("GxMovie::Release");
     GxMovie::Release();
-    GxCoreTrace("GxInput::Release");
+    ShutdownStage("GxInput::Release");
     GxInput::Release();
-    GxCoreTrace("GxGraphics::Release");
+    ShutdownStage("GxGraphics::Release");
     if (m_DeviceCreated) {
         GxCoreDeviceRelease();
         m_DeviceCreated = false;

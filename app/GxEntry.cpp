@@ -42,6 +42,10 @@ int GxEntryMain()
         return 1;
     }
     GxSetWindowServices(&windowServices);
+    // From here to the end a quit the main thread does not answer within a second ends the
+    // program all the same (platform/os/GxTermination.h). Made after the window services, it
+    // stops looking at their queues before they go.
+    const GxQuitWatchdog watchdog([&windowServices] { return windowServices.IsCloseUnread(); });
 
     GxHarness harness(options, &windowServices);
     if (!harness.Load(error)) {
@@ -65,6 +69,7 @@ int GxEntryMain()
     if (core->Initialize(0)) {
         core->Run();
         core->Finalize();
+        GxNoteQuitStep();
         // A frame check that found a stale picture fails the run.
         status = GxGraphics::IsDriverInternalError() || core->GetFrameCheckFailures() != 0 ? 1 : 0;
     } else if (core->IsStartCancelled()) {
@@ -72,6 +77,7 @@ int GxEntryMain()
     }
     delete core;
     GxSetCore(nullptr);
+    GxNoteQuitStep();
     // The logs are closed by now: a capture that cannot be written is told on stderr.
     if (!GxSoundHarness::End()) {
         fprintf(stderr, "gxplay: the sound capture could not be written\n");

@@ -52,7 +52,8 @@ bool GxCore::Run()
         const uint64_t passCpuStart = GxThreadCpuMicros();
         const uint64_t passWorkStart = GxGetWork();
         const uint32_t passCutsStart = GxGetFramesWorkCut();
-        GxWorkBeginFrame();
+        // The quit watchdog sees the loop come round: a quit now is answered in this pass.
+        GxNoteMainLoopTurn();
         // SIGTERM or SIGINT: the program's own quit, asked once, so the frame ends as any other.
         if (!m_TerminationSeen && GxIsTerminationRequested()) {
             m_TerminationSeen = true;
@@ -83,6 +84,7 @@ bool GxCore::Run()
 
         // A frame whose picture is written is drawn, even when it shows nothing new.
         if (m_Harness && m_Harness->CapturesFrame(m_FramesRun + 1)) GxCoreDeviceForceFrame();
+        if (m_Harness) m_Harness->HoldFrame(m_FramesRun + 1);
         GxRunGameFrame(this);
         GxSoundHarness::Frame();
         ++m_FramesRun;
@@ -111,6 +113,7 @@ bool GxCore::Run()
         }
     }
 
+    GxNoteQuitStep();
     if (m_Harness && m_Harness->WantsScreenshot()) WriteScreenshot(m_Harness->GetOptions().screenshotPath);
     if (m_Harness && m_Harness->GetOptions().reportFrames)
         std::fprintf(stderr,

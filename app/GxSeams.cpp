@@ -4,7 +4,6 @@
 #include "app/GxSeams.h"
 
 #include "app/GxGameScreens.h"
-#include "core/GxWork.h"
 #include "game/DBEffect.h"
 #include "game/GxGameCommand.h"
 #include "game/GxGameStartup.h"
@@ -53,20 +52,11 @@ GxDebugGameCounters ReadGameWaitWords(GxCoreServices* core)
     return c;
 }
 
-// A long frame's charges of work look at the window's close through the running core.
-bool IsCoreCloseWaiting()
-{
-    GxCoreServices* core = GxGetCore();
-    return core && core->IsCloseWaiting();
-}
-
 constexpr GxSeam kSeams[] = {
     // graphics: the shader factory makes the engine's own effects (read from .fx files).
     {"shader effects", [] { GxInstallShaderEffectMaker(); }},
     // graphics -> task: a scene capture draws the frame's render pass of the running core.
     {"scene renderer", [] { GxSetSceneRenderer(&GxRenderSceneOfCore); }},
-    // core -> task: a long frame's work looks at the window's close.
-    {"close in a long frame", [] { GxSetWorkCloseLook(&IsCoreCloseWaiting); }},
     // task -> moa: the debug console shows the script host's call stack.
     {"debug script source", [] { GxSetDebugScriptSource(&GxReadScriptHostState); }},
     // task -> game: the debug overlay's status line shows the game state's wait words.

@@ -7,7 +7,6 @@
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "media/GxInput.h"
-#include "core/GxWork.h"
 #include "platform/os/GxTermination.h"
 
 GxLResult GxCoreWindowProcedure::WindowProc(GxWindowHandle window, uint32_t message, GxWParam wParam, GxLParam lParam)
@@ -74,9 +73,9 @@ GxLResult GxCore::WindowProc(GxWindowHandle window, uint32_t message, GxWParam w
         return 0;
 
     case GxWindowMessage::Close:
-        // A close that came while a frame ran long asks nothing, as its charge points would
-        // have decided had they looked; one they did turn into the program's end asks nothing more.
-        if (GxWorkIsFrameLong()) GxRequestTermination();
+        // Read in time, the close asks (a task keeps the window open while its dialog shows);
+        // after SIGTERM or SIGINT the program is ending already and asks nothing more. A close
+        // the main loop does not read within a second is the quit watchdog's.
         if (GxIsTerminationRequested() || !tm || tm->OnClose() == 0) RequestQuit();
         return 0;
 

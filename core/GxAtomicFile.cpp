@@ -7,6 +7,7 @@
 #include "core/GxString.h"
 #include "platform/os/GxPosixFile.h"
 #include "platform/os/GxPosixSafeWrite.h"
+#include "platform/os/GxTermination.h"
 
 namespace {
 GxAtomicWriteHook g_Hook = nullptr;
@@ -28,6 +29,9 @@ bool GxAtomicFileWriter::Open(std::u16string_view path)
 {
     Abort();
     t_Failure.clear();
+    // From here to the rename the quit watchdog waits for the write rather than cut it.
+    GxBeginKeptWrite();
+    m_Kept = true;
     m_Path.assign(path);
     m_Target = GxPosixWriteTarget(path);
     int fd = GxPosixCreateTempBeside(m_Target, m_Temp);
@@ -70,7 +74,15 @@ bool GxAtomicFileWriter::Commit()
         const std::u16string reason = GxUtf8ToWide(std::strerror(errno));
         GxPrintErrorLog(u"Warning/GxAtomicFileWriter SyncFolder Failed(%s: %s)\n", m_Path, reason);
     }
+    EndKept();
     return true;
+}
+
+void GxAtomicFileWriter::EndKept()
+{
+    if (!m_Kept) return;
+    m_Kept = false;
+    GxEndKeptWrite();
 }
 
 void GxAtomicFileWriter::Abort()
@@ -86,6 +98,7 @@ void GxAtomicFileWriter::Abort()
         GxPosixRemove(m_Temp);
         m_Temp.clear();
     }
+    EndKept();
 }
 
 bool GxAtomicFileWriter::Fail(const char16_t* step)

@@ -46,8 +46,10 @@ public:
 
 private:
     bool Fail(const char16_t* step);
+    void EndKept();
 
     FILE* m_File = nullptr;
+    bool m_Kept = false;  // counted as a kept write under way (GxTermination.h)
     std::u16string m_Path;
     std::string m_Target;
     std::string m_Temp;

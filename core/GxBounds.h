@@ -162,9 +162,6 @@ constexpr uint64_t kGxBoundStatementWork = 16 * kGxBoundScriptWorkPerFrame;
 // of hundreds of parts) stops as a script error.
 constexpr uint64_t kGxBoundStatementFrameWorkCredit =
     kGxBoundPictureDecodedBytes / 4 * kGxWorkPerPixelDecoded + 2 * (kGxBoundPictureFileBytes / 8);
-// A frame that has run this long (microseconds) looks at the window's close as it works: the
-// player's close then ends the program as SIGTERM does, asking nothing.
-constexpr uint64_t kGxLongFrameCloseMicros = 1000000;
 
 // --- Data kept across plays ("permanent.dat") ---
 // A name the kept data records from a script or a table (a gallery picture, a replay label, a

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/os/GxClock.h"
 #include "platform/os/GxTermination.h"
 
 std::atomic<uint64_t> gxwork_detail::g_Work{0};
@@ -23,35 +22,9 @@ std::atomic<uint64_t> g_StatementStart{0};
 std::atomic<uint64_t> g_StatementCredit{0};
 std::atomic<uint64_t> g_CutStatementWork{0};
 
-// The window's close, looked at by the main loop's thread alone (the hook pumps its events).
-std::atomic<GxWorkCloseLook> g_CloseLook{nullptr};
-thread_local bool t_LooksAtClose = false;
-thread_local bool t_Looking = false;
-thread_local uint64_t t_FrameStart = 0;
-// The frame before ran long: a close read at this frame's start came while that one ran.
-thread_local bool t_PreviousLong = false;
-thread_local uint64_t t_LastLook = 0;
-thread_local uint64_t t_CloseAfter = kGxLongFrameCloseMicros;
-// Between two looks in a long frame: a close then ends it within a frame's time or so.
-constexpr uint64_t kCloseLookIntervalMicros = 16000;
-
 uint64_t StatementWork(uint64_t work)
 {
     return work - g_StatementStart.load(std::memory_order_relaxed) - g_StatementCredit.load(std::memory_order_relaxed);
-}
-
-// A close in a frame that has run long asks nothing: the player wants the program to end, and
-// the frame may run on for long, so the close ends it as SIGTERM does.
-void LookAtClose()
-{
-    const GxWorkCloseLook look = g_CloseLook.load(std::memory_order_relaxed);
-    if (!t_LooksAtClose || !look || t_Looking || GxIsTerminationRequested()) return;
-    const uint64_t now = GxMonotonicMicros();
-    if (!GxWorkIsFrameLong() || (t_LastLook != 0 && now - t_LastLook < kCloseLookIntervalMicros)) return;
-    t_LastLook = now;
-    t_Looking = true;
-    if (look()) GxRequestTermination();
-    t_Looking = false;
 }
 
 void Cut(GxWorkCut why, uint64_t work)
@@ -66,7 +39,6 @@ void Cut(GxWorkCut why, uint64_t work)
 
 bool gxwork_detail::PassWorkMark(uint64_t work)
 {
-    LookAtClose();
     uint64_t next = work + kGxBoundScriptWorkQuitCheck;
     if (g_RunningStatements.load(std::memory_order_relaxed) > 0) {
         if (!g_Abandoned.load(std::memory_order_relaxed)) {
@@ -130,19 +102,3 @@ GxWorkStatement::~GxWorkStatement() { g_RunningStatements.fetch_sub(1, std::memo
 
 void GxNoteFrameWorkCut() { g_FramesCut.fetch_add(1, std::memory_order_relaxed); }
 uint32_t GxGetFramesWorkCut() { return g_FramesCut.load(std::memory_order_relaxed); }
-void GxWorkBeginFrame(uint64_t closeAfterMicros)
-{
-    const uint64_t now = GxMonotonicMicros();
-    t_PreviousLong = t_LooksAtClose && now - t_FrameStart >= t_CloseAfter;
-    t_LooksAtClose = true;
-    t_FrameStart = now;
-    t_CloseAfter = closeAfterMicros;
-    t_LastLook = 0;
-}
-
-bool GxWorkIsFrameLong()
-{
-    return t_LooksAtClose && (t_PreviousLong || GxMonotonicMicros() - t_FrameStart >= t_CloseAfter);
-}
-
-void GxSetWorkCloseLook(GxWorkCloseLook look) { g_CloseLook.store(look, std::memory_order_relaxed); }

@@ -4,13 +4,12 @@
 // budget (moa/GxMoaRun.h); the work is counted down here so that the file layer and the tables,
 // below the script runtime, charge it as they go.
 //
-// Every kGxBoundScriptWorkQuitCheck of work the quit request is looked at, and in a frame that
-// has run for kGxLongFrameCloseMicros the window's close too (through a hook the wiring fills):
-// the player's close then asks nothing and ends the program as SIGTERM does. While a statement
-// runs (GxWorkStatement) a quit abandons it, and so does the statement's own work passing
-// kGxBoundStatementWork: from then on GxChargeWork answers false until the next statement
-// starts, so that a long loop stops at once. Outside a statement a quit abandons nothing: what
-// the program does at its quit (saving) is never cut short.
+// Every kGxBoundScriptWorkQuitCheck of work the quit request (SIGTERM, SIGINT) is looked at.
+// While a statement runs (GxWorkStatement) a quit abandons it, and so does the statement's own
+// work passing kGxBoundStatementWork: from then on GxChargeWork answers false until the next
+// statement starts, so that a long loop stops at once and the quit goes its orderly way. Outside
+// a statement a quit abandons nothing: what the program does at its quit (saving) is never cut
+// short. Work no charge can cut (one decode) is the quit watchdog's (platform/os/GxTermination.h).
 #pragma once
 
 #include <atomic>
@@ -75,13 +74,3 @@ public:
 // frame report, which tells what the frames did whatever the machine's speed.
 void GxNoteFrameWorkCut();
 uint32_t GxGetFramesWorkCut();
-// The main loop marks each frame's start: only the thread that calls it looks at the window's
-// close, and only once the frame has run closeAfterMicros (tests give 0: from the first look).
-void GxWorkBeginFrame(uint64_t closeAfterMicros = kGxLongFrameCloseMicros);
-// True on the main loop's thread while its frame has run closeAfterMicros, and in the frame
-// after one that did: a close read then came while the window stood still, and ends the
-// program as SIGTERM does whoever reads it (a charge point, or the window's own messages).
-bool GxWorkIsFrameLong();
-// True when the window's close waits; called from the main thread inside a long frame.
-using GxWorkCloseLook = bool (*)();
-void GxSetWorkCloseLook(GxWorkCloseLook look);

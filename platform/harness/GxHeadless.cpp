@@ -96,6 +96,12 @@ bool GxReadHarnessOptions(GxHarnessOptions& options, std::string& error)
             return false;
         }
     }
+    if (const char* n = getenv("GX_HOLD_FRAME"); n && *n) {
+        if (!ParseUInt(n, options.holdFrame) || options.holdFrame == 0) {
+            error = std::string("GX_HOLD_FRAME must be a whole number of frames from 1: \"") + n + "\"";
+            return false;
+        }
+    }
     if (const char* s = getenv("GX_SCREENSHOT"); s && *s) options.screenshotPath = s;
     if (const char* s = getenv("GX_INPUT_SCRIPT"); s && *s) options.inputScriptPath = s;
     if (const char* s = getenv("GX_FIRST_FRAME_OF"); s && *s) options.firstFrameOf = s;
@@ -270,6 +276,15 @@ bool GxHarness::Load(std::string& error)
 bool GxHarness::ShouldRequestQuit(uint32_t framesRun) const
 {
     return m_Options.exitAfterFrames != 0 && framesRun + 1 == m_Options.exitAfterFrames;
+}
+
+void GxHarness::HoldFrame(uint32_t frame) const
+{
+    if (m_Options.holdFrame == 0 || frame != m_Options.holdFrame) return;
+    // Said first: a test waits for it before it asks for the quit.
+    std::fprintf(stderr, "gxplay: frame %u holds without end\n", frame);
+    std::fflush(stderr);
+    for (;;) pause();
 }
 
 void GxHarness::BeginFrame(uint32_t frame, GxWindowHandle mainWindow)

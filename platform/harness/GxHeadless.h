@@ -63,14 +63,17 @@ struct GxHarnessOptions
     uint32_t reportFramesFrom = 1;  // a number given to GX_FRAME_REPORT: the longest frame from it on
     bool checkFrames = false;   // GX_FRAME_CHECK: undrawn frames drawn and compared
     uint32_t exitAfterFrames = 0;  // 0: run until the program quits by itself
+    // GX_HOLD_FRAME: the frame whose game work never ends (the main thread waits there), as a
+    // frame of work no quit can cut would; 0: none. Only the quit watchdog ends such a run.
+    uint32_t holdFrame = 0;
     std::string screenshotPath;
     std::string inputScriptPath;
     std::string firstFrameOf;   // the screen's task name; empty: no report
     int64_t startStampNs = -1;  // CLOCK_MONOTONIC nanoseconds; -1: none given
 };
 
-// Reads the options from the environment. A malformed GX_EXIT_AFTER_FRAMES or GX_START_STAMP is
-// reported in error and false is returned.
+// Reads the options from the environment. A malformed GX_EXIT_AFTER_FRAMES, GX_HOLD_FRAME or
+// GX_START_STAMP is reported in error and false is returned.
 bool GxReadHarnessOptions(GxHarnessOptions& options, std::string& error);
 
 struct GxInputScriptEvent
@@ -108,6 +111,9 @@ public:
     // After framesRun frames (0 before the first): true when the quit must be requested now so
     // that the pass that sees it runs the last frame.
     bool ShouldRequestQuit(uint32_t framesRun) const;
+    // In the frame GX_HOLD_FRAME names, says so on stderr ("gxplay: frame N holds without end")
+    // and waits without end (signals only set their flag).
+    void HoldFrame(uint32_t frame) const;
 
     bool WantsScreenshot() const { return !m_Options.screenshotPath.empty(); }
     // The files the script wants the picture of frame (1-based) written to, once it has run.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os/GxClock.h"
 #include "platform/os/GxThread.h"
 
 namespace {
@@ -27,6 +28,23 @@ extern "C" void OnTerminationSignal(int)
 
 // How often a waiting box looks at the flag: the program ends within about this time.
 constexpr std::chrono::milliseconds kWatchInterval{25};
+
+// The boxes now shown, for the watchdog's end.
+std::mutex g_BoxWatchesMutex;
+std::vector<GxMessageBoxWatch*> g_BoxWatches;
+
+// What the main thread has done, for the watchdog.
+std::atomic<uint32_t> g_Turns{0};
+std::atomic<uint64_t> g_Steps{0};
+// Kept writes under way, and whether the watchdog is ending the program. A writer counts itself
+// in before it looks at the end and the watchdog says the end before it counts the writers: one
+// of the two sees the other.
+std::atomic<int32_t> g_KeptWrites{0};
+std::atomic<bool> g_Ending{false};
+
+// Between two looks of the watchdog, and while it waits for a kept write.
+constexpr std::chrono::milliseconds kQuitLookInterval{50};
+constexpr std::chrono::milliseconds kQuitEndingInterval{5};
 
 // The parent id in the text of /proc/<pid>/stat: the fourth field, counted after the command
 // name, which is in parentheses and may itself hold blanks and parentheses.
@@ -85,12 +103,20 @@ std::vector<int> GxListChildProcesses(int parent)
 
 GxMessageBoxWatch::GxMessageBoxWatch() : m_ChildrenBefore(GxListChildProcesses(static_cast<int>(getpid())))
 {
+    {
+        std::lock_guard<std::mutex> lock(g_BoxWatchesMutex);
+        g_BoxWatches.push_back(this);
+    }
     // A watch whose thread cannot start does not watch: the box is shown all the same.
     GxStartThread(m_Thread, [this] { Watch(); });
 }
 
 GxMessageBoxWatch::~GxMessageBoxWatch()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_BoxWatchesMutex);
+        std::erase(g_BoxWatches, this);
+    }
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Done = true;
@@ -99,17 +125,174 @@ GxMessageBoxWatch::~GxMessageBoxWatch()
     if (m_Thread.joinable()) m_Thread.join();
 }
 
+void GxMessageBoxWatch::EndBox()
+{
+    m_Ended = true;
+    // Looked at again each time: the box's process may not have existed at the first look.
+    for (int pid : GxListChildProcesses(static_cast<int>(getpid()))) {
+        if (!std::binary_search(m_ChildrenBefore.begin(), m_ChildrenBefore.end(), pid)) kill(pid, SIGKILL);
+    }
+}
+
 void GxMessageBoxWatch::Watch()
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
     while (!m_Done) {
-        if (GxIsTerminationRequested()) {
-            m_Ended = true;
-            // Looked at again each time: the box's process may not have existed at the first look.
-            for (int pid : GxListChildProcesses(static_cast<int>(getpid()))) {
-                if (!std::binary_search(m_ChildrenBefore.begin(), m_ChildrenBefore.end(), pid)) kill(pid, SIGKILL);
-            }
-        }
+        if (GxIsTerminationRequested()) EndBox();
         m_Wake.wait_for(lock, kWatchInterval);
+    }
+}
+
+void GxEndWatchedMessageBoxes()
+{
+    std::lock_guard<std::mutex> lock(g_BoxWatchesMutex);
+    for (GxMessageBoxWatch* watch : g_BoxWatches) watch->EndBox();
+}
+
+void GxNoteMainLoopTurn()
+{
+    g_Turns.fetch_add(1, std::memory_order_relaxed);
+    GxNoteQuitStep();
+}
+void GxNoteQuitStep() { g_Steps.fetch_add(1, std::memory_order_relaxed); }
+uint32_t GxGetMainLoopTurns() { return g_Turns.load(std::memory_order_relaxed); }
+uint64_t GxGetQuitSteps() { return g_Steps.load(std::memory_order_relaxed); }
+
+void GxBeginKeptWrite()
+{
+    g_KeptWrites.fetch_add(1);
+    if (g_Ending.load()) {
+        // The watchdog ends the program: a write begun now would only be cut.
+        g_KeptWrites.fetch_sub(1);
+        for (;;) pause();
+    }
+    GxNoteQuitStep();
+}
+
+void GxEndKeptWrite()
+{
+    g_KeptWrites.fetch_sub(1);
+    GxNoteQuitStep();
+}
+
+int32_t GxGetKeptWritesUnderWay() { return g_KeptWrites.load(); }
+
+GxQuitWatch::Verdict GxQuitWatch::Decide(const Look& look)
+{
+    if (m_EndingSince != 0)
+        return !look.writing || look.now - m_EndingSince >= kGxQuitWriteWaitMicros ? Verdict::End : Verdict::Ending;
+    // A change is seen at a look: the main thread was there by then.
+    if (!m_Seen || look.turns != m_Turns) {
+        m_Turns = look.turns;
+        m_TurnAt = look.now;
+    }
+    if (!m_Seen || look.steps != m_Steps) {
+        m_Steps = look.steps;
+        m_StepAt = look.now;
+    }
+    m_Seen = true;
+
+    if (look.signalled && m_SignalSince == 0) m_SignalSince = look.now;
+    if (m_SignalSince != 0 && look.now - std::max(m_SignalSince, m_StepAt) >= kGxQuitAnswerMicros) {
+        m_Reason = Reason::Signal;
+    } else if (look.now - m_TurnAt >= kGxQuitCloseLookMicros && m_CloseUnread && m_CloseUnread()) {
+        // Its age counts from this look on: a close that came while the program had no time at
+        // all (stopped, or a machine that ran only others) is first seen now and may still be read.
+        if (m_CloseSince == 0) m_CloseSince = look.now;
+        if (look.now - m_CloseSince >= kGxQuitAnswerMicros) m_Reason = Reason::Close;
+    } else {
+        m_CloseSince = 0;
+    }
+    if (m_Reason == Reason::None) return Verdict::GoOn;
+    m_EndingSince = look.now;
+    return Verdict::Ending;
+}
+
+namespace {
+
+// What the watchdog's end says on stderr, written at once (the main thread may hold stderr's lock).
+void TellWatchdogEnd(GxQuitWatch::Reason reason, uint32_t turns)
+{
+    char line[200];
+    const char* what = reason == GxQuitWatch::Reason::Close ? "the window's close" : "SIGTERM or SIGINT";
+    const int n = snprintf(line, sizeof line,
+                           "gxplay: quit watchdog: %s unanswered for a second in frame %u; the program ends\n",
+                           what, turns);
+    if (n > 0) {
+        const ssize_t written = write(STDERR_FILENO, line, std::min(static_cast<size_t>(n), sizeof line - 1));
+        (void)written;
+    }
+}
+
+}  // namespace
+
+GxQuitWatchdog::GxQuitWatchdog(std::function<bool()> closeUnread)
+    : m_CloseUnread(std::move(closeUnread)), m_Watch([this] { return LastCloseLook(); })
+{
+    // A watchdog whose thread cannot start leaves the quit to the main thread alone; without its
+    // looker it answers signals only.
+    if (m_CloseUnread) GxStartThread(m_Looker, [this] { LookAtClose(); });
+    GxStartThread(m_Thread, [this] { Watch(); });
+}
+
+GxQuitWatchdog::~GxQuitWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Done = true;
+    }
+    m_Wake.notify_all();
+    if (m_Thread.joinable()) m_Thread.join();
+    {
+        std::lock_guard<std::mutex> lock(m_LookMutex);
+        m_LookDone = true;
+    }
+    m_LookWake.notify_all();
+    if (m_Looker.joinable()) m_Looker.join();
+}
+
+bool GxQuitWatchdog::LastCloseLook()
+{
+    std::lock_guard<std::mutex> lock(m_LookMutex);
+    const bool answer = m_LookAsked != 0 && m_LookAnswered == m_LookAsked && m_LookAnswer;
+    ++m_LookAsked;
+    m_LookWake.notify_all();
+    return answer;
+}
+
+void GxQuitWatchdog::LookAtClose()
+{
+    std::unique_lock<std::mutex> lock(m_LookMutex);
+    uint64_t looked = 0;
+    for (;;) {
+        m_LookWake.wait(lock, [&] { return m_LookAsked != looked || m_LookDone; });
+        if (m_LookDone) return;
+        looked = m_LookAsked;
+        lock.unlock();
+        const bool unread = m_CloseUnread();
+        lock.lock();
+        m_LookAnswer = unread;
+        m_LookAnswered = looked;
+    }
+}
+
+void GxQuitWatchdog::Watch()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    while (!m_Done) {
+        GxQuitWatch::Look look;
+        look.now = GxMonotonicMicros();
+        look.turns = GxGetMainLoopTurns();
+        look.steps = GxGetQuitSteps();
+        look.signalled = GxIsTerminationRequested();
+        look.writing = GxGetKeptWritesUnderWay() > 0;
+        const GxQuitWatch::Verdict verdict = m_Watch.Decide(look);
+        if (verdict == GxQuitWatch::Verdict::End) {
+            TellWatchdogEnd(m_Watch.GetReason(), look.turns);
+            GxEndWatchedMessageBoxes();
+            _exit(0);
+        }
+        if (verdict == GxQuitWatch::Verdict::Ending) g_Ending.store(true);
+        m_Wake.wait_for(lock, verdict == GxQuitWatch::Verdict::GoOn ? kQuitLookInterval : kQuitEndingInterval);
     }
 }

@@ -1,10 +1,20 @@
 // Ending the program on SIGTERM and SIGINT at any point. The handlers only set a flag (nothing
 // else is safe inside a signal handler); the main loop and the wait of a message box watch it,
 // and the program then ends through its ordinary quit path.
+//
+// The quit watchdog makes that hold whatever the main thread does: a thread of its own that ends
+// the process when a quit is asked for and the main thread does not answer it within a second
+// (a picture's decode or a load takes seconds and no charge of work can cut it). A signal is
+// answered by the main thread's next step (the main loop coming round, a stage of the shutdown,
+// a kept write); the window's close by the main loop reading it. What a quit keeps is safe all
+// the same: kept files are replaced atomically, so one cut short leaves the old file whole, and
+// a kept write already under way is waited for, briefly.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,6 +43,8 @@ public:
 
     // True when a termination request came while the watch lived.
     bool Ended() const { return m_Ended.load(); }
+    // Ends the processes started since the watch began (the box's). Any thread.
+    void EndBox();
 
 private:
     void Watch();
@@ -47,3 +59,113 @@ private:
 
 // The ids of the processes whose parent is the given process (from /proc), ascending.
 std::vector<int> GxListChildProcesses(int parent);
+// Ends the processes of every message box now shown (those GxMessageBoxWatch would end on a
+// request): the watchdog's end leaves no box behind.
+void GxEndWatchedMessageBoxes();
+
+// --- The quit watchdog ---
+// How long the main thread has to answer a quit: a signal by its next step, the window's close by
+// the main loop reading it. Past it the watchdog ends the program.
+constexpr uint64_t kGxQuitAnswerMicros = 1000000;
+// The main loop comes round every frame and reads every message then: only once it has not come
+// round for this long does the watchdog look for a close itself.
+constexpr uint64_t kGxQuitCloseLookMicros = 100000;
+// How long the watchdog's end waits for a kept write already under way (none starts after it).
+constexpr uint64_t kGxQuitWriteWaitMicros = 500000;
+
+// The main loop begins a pass (a step too). Main thread.
+void GxNoteMainLoopTurn();
+// A step of the main thread towards the program's end: the main loop's end, a stage of the
+// shutdown, a kept write begun or done.
+void GxNoteQuitStep();
+uint32_t GxGetMainLoopTurns();
+uint64_t GxGetQuitSteps();
+
+// A write that is not to be cut in the middle (the atomic writer's, from its temporary file to
+// the rename). Once the watchdog is ending the program a write is not begun: the call waits for
+// the end.
+void GxBeginKeptWrite();
+void GxEndKeptWrite();
+int32_t GxGetKeptWritesUnderWay();
+
+// The watchdog's decision, apart from its thread and its clock: each look hands it the time and
+// what the main thread has done, and it says whether to go on, to begin ending (no new kept
+// write from now on) or to end now.
+class GxQuitWatch
+{
+public:
+    enum class Verdict
+    {
+        GoOn,
+        Ending,  // begin the end: no new kept write; the next look says when
+        End,
+    };
+    enum class Reason
+    {
+        None,
+        Signal,  // SIGTERM or SIGINT unanswered
+        Close,   // the window's close unread
+    };
+    struct Look
+    {
+        uint64_t now = 0;  // microseconds on a monotonic clock
+        uint32_t turns = 0;
+        uint64_t steps = 0;
+        bool signalled = false;
+        bool writing = false;  // a kept write is under way
+    };
+    // closeUnread: whether the window's close waits unread; asked only while the main loop does
+    // not come round, from the watchdog's thread.
+    explicit GxQuitWatch(std::function<bool()> closeUnread) : m_CloseUnread(std::move(closeUnread)) {}
+
+    Verdict Decide(const Look& look);
+    Reason GetReason() const { return m_Reason; }
+
+private:
+    std::function<bool()> m_CloseUnread;
+    bool m_Seen = false;
+    uint32_t m_Turns = 0;
+    uint64_t m_TurnAt = 0;
+    uint64_t m_Steps = 0;
+    uint64_t m_StepAt = 0;
+    uint64_t m_SignalSince = 0;  // 0: no signal seen
+    uint64_t m_CloseSince = 0;   // 0: no unread close seen
+    uint64_t m_EndingSince = 0;  // 0: not ending
+    Reason m_Reason = Reason::None;
+};
+
+// The watchdog's thread, from construction (after the window services start, so that a close
+// can be looked at) to destruction (before they go). Its end writes one line to stderr, ends the
+// shown message boxes and exits with status 0, as a quit by SIGTERM does. It takes no lock the
+// main thread may hold: the close is looked at by a second thread, whose last answer the watchdog
+// reads, so that a look that waits (on a queue the main thread holds) never keeps it from a signal.
+class GxQuitWatchdog
+{
+public:
+    explicit GxQuitWatchdog(std::function<bool()> closeUnread);
+    ~GxQuitWatchdog();
+    GxQuitWatchdog(const GxQuitWatchdog&) = delete;
+    GxQuitWatchdog& operator=(const GxQuitWatchdog&) = delete;
+
+private:
+    void Watch();
+    void LookAtClose();
+    // The answer of the look asked for last time (false when it has not come: a look that
+    // waits tells nothing); asks for the next.
+    bool LastCloseLook();
+
+    std::function<bool()> m_CloseUnread;
+    GxQuitWatch m_Watch;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    bool m_Done = false;
+    // The looker's side, under m_LookMutex.
+    std::mutex m_LookMutex;
+    std::condition_variable m_LookWake;
+    uint64_t m_LookAsked = 0;     // looks asked for
+    uint64_t m_LookAnswered = 0;  // the ask the last answer was looked for
+    bool m_LookAnswer = false;
+    bool m_LookDone = false;
+    std::thread m_Looker;
+    std::thread m_Thread;
+};

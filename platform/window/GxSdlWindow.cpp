@@ -112,6 +112,12 @@ GxSdlWindowServices::GxSdlWindowServices(const GxSdlWindowOptions& options) : m_
 
 GxSdlWindowServices::~GxSdlWindowServices()
 {
+    {
+        // No look at SDL's or X's queue from here on: they go below.
+        std::lock_guard<std::mutex> lock(m_CloseLookMutex);
+        m_CloseLookWindow = 0;
+        m_XClose.Detach();
+    }
     for (auto& [shape, cursor] : m_Cursors) SDL_FreeCursor(cursor);
     m_Cursors.clear();
     for (auto& [handle, w] : m_Windows) {
@@ -202,7 +208,12 @@ GxWindowHandle GxSdlWindowServices::CreateWindow(const GxWindowCreateDesc& desc)
         SDL_GetWindowSize(sdl, &w.xSize.width, &w.xSize.height);
         GxSdlX11AttachSize(sdl, &w.xSize);
     }
-    if (!m_MainWindow) m_MainWindow = handle;
+    if (!m_MainWindow) {
+        m_MainWindow = handle;
+        std::lock_guard<std::mutex> lock(m_CloseLookMutex);
+        m_CloseLookWindow = handle;
+        if (w.xWindow) m_XClose.Attach(sdl);
+    }
     return handle;
 }
 
@@ -261,7 +272,7 @@ void GxSdlWindowServices::Activate(GxWindowHandle window)
 {
     if (m_Active == window) return;
     m_Active = window;
-    m_Queue.push_back({window, GxWindowMessage::Activate, 1u | (m_Translator.IsMinimised() ? 0x10000u : 0u), 0});
+    Enqueue({window, GxWindowMessage::Activate, 1u | (m_Translator.IsMinimised() ? 0x10000u : 0u), 0});
 }
 
 void GxSdlWindowServices::UpdateWindow(GxWindowHandle window)
@@ -531,7 +542,30 @@ void GxSdlWindowServices::TranslateEvent(const SDL_Event& e)
     }
     m_Scratch.clear();
     m_Translator.Translate(e, handle, WindowOrigin(handle), m_Capture != 0, m_Scratch);
-    for (const auto& m : m_Scratch) m_Queue.push_back(m);
+    for (const auto& m : m_Scratch) Enqueue(m);
+}
+
+void GxSdlWindowServices::Enqueue(const GxWindowMessageRecord& message)
+{
+    m_Queue.push_back(message);
+    if (message.message == GxWindowMessage::Close && message.window == m_MainWindow) m_ClosesQueued.fetch_add(1);
+}
+
+bool GxSdlWindowServices::IsCloseUnread()
+{
+    if (m_ClosesQueued.load() > 0) return true;
+    std::lock_guard<std::mutex> lock(m_CloseLookMutex);
+    if (m_CloseLookWindow == 0) return false;
+    // SDL's queue takes its own lock; peeked, nothing is taken from it. A close behind more
+    // window events than this looks at is seen once SDL's reader has taken those.
+    SDL_Event events[128];
+    const int quits = SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT);
+    if (quits > 0) return true;
+    const int count = SDL_PeepEvents(events, 128, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && events[i].window.windowID == m_CloseLookWindow)
+            return true;
+    return m_XClose.Waiting();
 }
 
 void GxSdlWindowServices::Pump()
@@ -569,6 +603,7 @@ bool GxSdlWindowServices::GetMessage(GxWindowMessageRecord& out)
     }
     out = m_Queue.front();
     m_Queue.pop_front();
+    if (out.message == GxWindowMessage::Close && out.window == m_MainWindow) m_ClosesQueued.fetch_sub(1);
     return out.message != GxWindowMessage::Quit;
 }
 
@@ -590,7 +625,7 @@ GxLResult GxSdlWindowServices::DefWindowProc(GxWindowHandle window, uint32_t mes
 
 void GxSdlWindowServices::PostMessage(GxWindowHandle window, uint32_t message, GxWParam wParam, GxLParam lParam)
 {
-    m_Queue.push_back({window, message, wParam, lParam});
+    Enqueue({window, message, wParam, lParam});
 }
 
 GxLResult GxSdlWindowServices::SendMessage(GxWindowHandle window, uint32_t message, GxWParam wParam, GxLParam lParam)
@@ -604,7 +639,7 @@ GxLResult GxSdlWindowServices::SendMessage(GxWindowHandle window, uint32_t messa
 
 void GxSdlWindowServices::PostQuitMessage(int32_t exitCode)
 {
-    m_Queue.push_back({0, GxWindowMessage::Quit, static_cast<GxWParam>(exitCode), 0});
+    Enqueue({0, GxWindowMessage::Quit, static_cast<GxWParam>(exitCode), 0});
 }
 
 void GxSdlWindowServices::ShowMessageBox(const std::u16string& caption, const std::u16string& text)

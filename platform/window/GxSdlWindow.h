@@ -21,9 +21,11 @@
 // services are destroyed; a lock held by another process means the window exists.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,10 @@ public:
     // The text the debug window was last asked to paint.
     const std::u16string& GetPaintedText() const { return m_PaintedText; }
     size_t GetQueuedCount() const { return m_Queue.size(); }
+    // Whether the main window's close waits unread: among the messages not yet handed out, in
+    // SDL's queue of events, or (on X) as the window manager's WM_DELETE_WINDOW that SDL has not
+    // read. Any thread: the quit watchdog asks while the main loop stands still.
+    bool IsCloseUnread();
 
     bool RegisterWindowClass(const GxWindowClassDesc& desc) override;
     GxWindowHandle CreateWindow(const GxWindowCreateDesc& desc) override;
@@ -133,6 +139,8 @@ private:
     GxWindowPoint WindowOrigin(GxWindowHandle window) const;
     // Moves every pending SDL event into the queue.
     void Pump();
+    // Puts a message at the queue's end.
+    void Enqueue(const GxWindowMessageRecord& message);
     void TranslateEvent(const SDL_Event& event);
     // Reports the window as active (an activation message) unless it already is.
     void Activate(GxWindowHandle window);
@@ -154,6 +162,12 @@ private:
     GxWindowHandle m_Capture = 0;
     GxWindowHandle m_Active = 0;  // the window last reported active; 0 for none
     std::deque<GxWindowMessageRecord> m_Queue;
+    // The main window's closes in m_Queue, for other threads.
+    std::atomic<int32_t> m_ClosesQueued{0};
+    // What another thread may look at for a close; held by each look and while it goes.
+    std::mutex m_CloseLookMutex;
+    uint32_t m_CloseLookWindow = 0;  // the main window's SDL id; 0 while SDL's queue is not to be looked at
+    GxSdlX11CloseLook m_XClose;
     std::vector<GxWindowMessageRecord> m_Scratch;
     GxSdlEventTranslator m_Translator;
     std::map<GxSystemCursor, SDL_Cursor*> m_Cursors;

@@ -103,3 +103,103 @@ bool GxSdlX11HasWindowManager(SDL_Window* window)
     return false;
 #endif
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+struct GxSdlX11CloseLook::State
+{
+    using CheckIfEvent = Bool (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
+    void* library = nullptr;
+    CheckIfEvent checkIfEvent = nullptr;
+    Display* display = nullptr;
+    ::Window window = 0;
+    Atom protocols = None;
+    Atom deleteWindow = None;
+};
+
+namespace {
+
+struct CloseSought
+{
+    ::Window window;
+    Atom protocols;
+    Atom deleteWindow;
+    bool found;
+};
+
+// Called by Xlib for each queued event, the display locked: notes the close and never takes an
+// event (the answer is always False).
+Bool SeekClose(Display*, XEvent* event, XPointer arg)
+{
+    auto* sought = reinterpret_cast<CloseSought*>(arg);
+    const XClientMessageEvent& c = event->xclient;
+    if (event->type == ClientMessage && c.window == sought->window && c.message_type == sought->protocols &&
+        c.format == 32 && static_cast<Atom>(c.data.l[0]) == sought->deleteWindow)
+        sought->found = true;
+    return False;
+}
+
+}  // namespace
+#else
+struct GxSdlX11CloseLook::State
+{
+};
+#endif
+
+GxSdlX11CloseLook::GxSdlX11CloseLook() = default;
+
+GxSdlX11CloseLook::~GxSdlX11CloseLook() { Detach(); }
+
+bool GxSdlX11CloseLook::Attach(SDL_Window* window)
+{
+    Detach();
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!window || !GxSdlX11Active()) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return false;
+    // The X library SDL loaded; the engine does not link it (as GxSdlX11HasWindowManager).
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!x11) return false;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+    auto check = reinterpret_cast<State::CheckIfEvent>(dlsym(x11, "XCheckIfEvent"));
+    if (!intern || !check) {
+        dlclose(x11);
+        return false;
+    }
+    auto state = std::make_unique<State>();
+    state->library = x11;
+    state->checkIfEvent = check;
+    state->display = info.info.x11.display;
+    state->window = info.info.x11.window;
+    // SDL has named both for its window already: no new atom is made.
+    state->protocols = intern(state->display, "WM_PROTOCOLS", False);
+    state->deleteWindow = intern(state->display, "WM_DELETE_WINDOW", False);
+    m_State = std::move(state);
+    return true;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+void GxSdlX11CloseLook::Detach()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (m_State && m_State->library) dlclose(m_State->library);
+#endif
+    m_State.reset();
+}
+
+bool GxSdlX11CloseLook::Waiting() const
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!m_State) return false;
+    CloseSought sought{m_State->window, m_State->protocols, m_State->deleteWindow, false};
+    XEvent unused;
+    m_State->checkIfEvent(m_State->display, &unused, &SeekClose, reinterpret_cast<XPointer>(&sought));
+    return sought.found;
+#else
+    return false;
+#endif
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 union SDL_Event;
 struct SDL_Window;
@@ -34,3 +35,29 @@ void GxSdlX11AttachSize(SDL_Window* window, GxSdlX11Size* size);
 // None when the services keep no size for the window (not on X, or not one of theirs): SDL's
 // own size is the window's then.
 const GxSdlX11Size* GxSdlX11SizeOf(SDL_Window* window);
+
+// The window manager's close of one window (WM_DELETE_WINDOW) that X has delivered and SDL has
+// not read yet, looked for from another thread than SDL's: SDL reads X's events on the main
+// thread only, and one that stands still reads none. The look goes through the queue of the
+// display SDL reads, pulling in what the server has sent, and takes nothing from it: SDL reads
+// every event as before. SDL's X driver starts Xlib's locking (XInitThreads) before it opens the
+// display, so another thread may call Xlib on it.
+class GxSdlX11CloseLook
+{
+public:
+    GxSdlX11CloseLook();
+    ~GxSdlX11CloseLook();
+    GxSdlX11CloseLook(const GxSdlX11CloseLook&) = delete;
+    GxSdlX11CloseLook& operator=(const GxSdlX11CloseLook&) = delete;
+
+    // On the main thread, once the window is made: false (and nothing to look at) when not on X.
+    bool Attach(SDL_Window* window);
+    // Before the window or SDL's video goes; never while a look runs (the caller keeps them apart).
+    void Detach();
+    // Whether the close waits in X's queue. Any thread.
+    bool Waiting() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_State;
+};

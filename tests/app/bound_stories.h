@@ -127,4 +127,23 @@ inline std::string LongTextLine(int units)
     return kWaitFirst + line + "\nmsg(\"終わり\")\n";
 }
 
+// A first line ("始まり"), and after its click a background at the picture bounds shown without
+// end, in turn with the demo's own (which lets it go, so that it is decoded again): every frame
+// decodes an 8192 x 8192 16-bit interlaced PNG, some KiB of file and a second of decode on a
+// desktop machine, work no charge can cut.
+inline bool LongDecodesLoop(const coretest::DemoCopy& demo)
+{
+    gxtest::PngSpec spec;
+    spec.width = spec.height = 8192;
+    spec.colorType = 0;
+    spec.bitDepth = 16;
+    spec.interlaced = true;
+    spec.rows.assign(size_t{8192} * 8192 * 2, 0x5A);
+    const std::vector<uint8_t> png = gxtest::WritePng(spec);
+    if (png.empty()) return false;
+    coretest::WriteFile(demo.game / "cg" / "bg" / "long.png", std::string(png.begin(), png.end()));
+    coretest::ReplaceDemoStory(demo, "*MAIN\nmsg(\"始まり\")\n*L\nbg(\"long\", 0)\nbg(\"sky\", 0)\njump(\"L\")\n");
+    return true;
+}
+
 }  // namespace boundstories

@@ -14,7 +14,6 @@
 #include "core/GxFile.h"
 #include "core/GxPackFile.h"
 #include "core/GxThreadManage.h"
-#include "core/GxWork.h"
 #include "game/GxUserConfig.h"
 #include "media/GxInput.h"
 #include "platform/harness/GxHeadless.h"
@@ -515,23 +514,19 @@ TEST(CoreWindowProc, CloseRequestGoesThroughTheCloseHandler)
     EXPECT_TRUE(p.quit) << "no task kept the window: destroy, then the quit message";
 }
 
-// A close that came while the frame ran long (here: a frame whose time to look is 0) asks no
-// task, though one would keep the window: it is the program's end, as SIGTERM is.
-TEST(CoreWindowProc, ACloseInALongFrameAsksNothingAndEndsTheProgramAsSigtermDoes)
+// After SIGTERM or SIGINT the program is ending: a close read then asks no task, though one
+// would keep the window, and quits.
+TEST(CoreWindowProc, ACloseAfterASignalAsksNothingAndQuits)
 {
     Program p;
     p.Enter();
     p.sys->keepOpen = 1;
-    GxWorkBeginFrame(0);
+    GxRequestTermination();
     p.Window(SDL_WINDOWEVENT_CLOSE);
     p.Pump();
+    GxClearTerminationRequest();
     EXPECT_TRUE(p.log.empty()) << p.log.front();
     EXPECT_TRUE(p.quit);
-    EXPECT_TRUE(GxIsTerminationRequested());
-    GxClearTerminationRequest();
-    // Two ordinary frames later, the close asks again.
-    GxWorkBeginFrame(UINT64_MAX);
-    GxWorkBeginFrame(UINT64_MAX);
 }
 
 TEST(CoreWindowProc, ActivationFollowsOnlyTheActiveState)

@@ -1,10 +1,11 @@
 // The window's close on an X server of the test's own with a window manager, sent as its close
 // button sends it: while a game folder's large data makes the start-up load for seconds, and
-// while one statement makes a heavy frame, and while the window stands still for more than a
+// while one statement makes a heavy frame, and after the window stood still for more than a
 // second. The first ends the program at once, before its first frame (nothing is there to lose,
-// nothing is written), as SIGTERM does then; the second brings the quit dialog once the frame is
-// over, and its "はい" ends the program; the third ends it as SIGTERM does, asking nothing. The
-// waits are for those events themselves; their guards only tell an end from a hang.
+// nothing is written), as SIGTERM does then; the others are read by the main loop in time and
+// bring the quit dialog, whose "はい" ends the program. (A close the main loop leaves unread is
+// the quit watchdog's: tests/app/quit_watchdog_e2e_test.cpp.) The waits are for those events
+// themselves; their guards only tell an end from a hang.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,7 +17,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/GxBounds.h"
+#include "platform/os/GxTermination.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
@@ -128,136 +129,78 @@ const char* const kHeavyStory = "GLOBAL s = \"aaaaaaaaaaaaaaaa\"\nGLOBAL p = \"\
                                 "IF (strlen(s) < 131072) {\njump(\"G\")\n}\np = substr(s, 0, 65536) : \"b\"\n"
                                 "msg(\"探します。\")\nn = strfind(s, p, 0)\nmsg(\"見つかりませんでした。\")\n";
 
-TEST(WindowCloseE2E, AWindowClosedDuringAHeavyFrameAsksOnceTheFrameIsOverAndYesEndsTheProgram)
+// A close the main loop reads in time asks, whatever came before it: the quit dialog once the
+// frame is over, and its "はい" ends the program. Once during a heavy frame, once after the window
+// stood still for more than a second with the close sent meanwhile (the program stopped, as a
+// machine that gives it no time would): what the main loop reads as it comes round is asked,
+// however long it stood.
+TEST(WindowCloseE2E, ACloseReadInTimeAsksAndYesEndsTheProgram)
 {
     Desk desk;
     if (const std::string why = desk.Missing(); !why.empty()) GTEST_SKIP() << why;
-    DemoCopy demo;
-    ReplaceDemoStory(demo, kHeavyStory);
-    if (HasFatalFailure()) return;
-    fs::create_directories(demo.SaveFolder());
-
-    // The story's first line, short, stands whole by frame 90; its click starts the search.
-    constexpr int kLine = 90;
-    Input toTheLine;
-    toTheLine.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
-    // The quit dialog as a headless run shows it over that line.
-    Input reference = toTheLine;
-    reference.Key(kLine, "Escape").Shot(kLine + 20, demo.root / "asked.png");
-    RunResult r = demo.Play(reference, kLine + 22);
-    ASSERT_EQ(r.status, 0) << r.err;
-    Shot asked;
-    ASSERT_TRUE(ReadShot(demo.root / "asked.png", asked));
-
-    Input in = toTheLine;
-    in.Shot(kLine, demo.root / "line.png").Click(kLine + 1, 512, 100);
-    WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
-    ASSERT_GT(program.pid, 0);
-    ASSERT_TRUE(WaitForFile(demo.root / "line.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
-    gxtest::WindowArea area;
-    ASSERT_TRUE(desk.x.WindowOf(program.pid, area));
-    ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
-
-    // The dialog on the screen: its panel, text and buttons as in the reference.
-    const auto shows = [&] {
-        gxtest::ScreenGrab g;
-        if (!desk.x.Grab(g)) return false;
-        int like = 0, all = 0;
-        for (int32_t y = 168; y < 360; y += 4)
-            for (int32_t x = 276; x < 748; x += 4) {
-                ++all;
-                like += Near(g.At(area.x + x, area.y + y), asked.At(uint32_t(x), uint32_t(y)), 16);
-            }
-        return like * 100 >= all * 97;
-    };
-    const bool asks = WaitFor([&] { return shows() || Ended(program.pid); }, 90 * 1000);
-    ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close: " << demo.Err();
-    ASSERT_TRUE(desk.x.Click(area.x + kDialogYesX, area.y + kDialogButtonY));
-    // Yes ends the program: a quiet machine takes well under a second, the guard thirty.
-    const bool ended = DemoCopy::Ends(program.pid, 30 * 1000);
-    r = ended ? program.Wait() : program.End();
-    std::printf("heavy frame (%s): %s\n", desk.manager.c_str(), r.err.c_str());
-    ASSERT_TRUE(ended) << "yes did not end the program: " << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit saves as every quit does";
-}
-
-// A story that makes every frame as heavy as a frame may be: statements of 200 comparisons of
-// two texts at the text bound, each cut by its own bound, in a loop.
-std::string ComparisonsLoop()
-{
-    std::string terms = "(s == t)";
-    for (int i = 1; i < 200; ++i) terms += " + (s == t)";
-    return "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\nGLOBAL t = \"\"\nGLOBAL n = 0\n*MAIN\n*G\ns := s\n"
-           "IF (strlen(s) < 16777216) {\njump(\"G\")\n}\nt = s\n*L\nn = " +
-           terms + "\njump(\"L\")\n";
-}
-
-// The window stands still for more than a second (the program is stopped, as a machine that
-// gives it no time would), and its close comes then: the program ends as SIGTERM ends it, asking
-// nothing (a dialog would wait for a click that never comes), and keeps what a quit keeps.
-// Wherever the stop found the program (in a statement, where a charge looks at the close, or
-// between frames, where the window's messages are read), the frame ran long. Once while the
-// story runs its heaviest statements, once at the title of a story of 30,000 declarations that
-// the title resets.
-TEST(WindowCloseE2E, ACloseWhileTheWindowStandsStillEndsTheProgramAsSigtermDoes)
-{
-    Desk desk;
-    if (const std::string why = desk.Missing(); !why.empty()) GTEST_SKIP() << why;
-    std::string declarations;
-    for (int i = 0; i < 30000; ++i) declarations += "GLOBAL v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
-    const struct
-    {
-        const char* name;
-        std::string story;
-        bool toTheStory;
-        // The frame by which the program is where the row wants it: the loop reached (the
-        // title's start at 50, the texts built in some 30 frames), or the title shown.
-        int at;
-    } rows[] = {
-        {"200 comparisons in a loop", ComparisonsLoop(), true, 200},
-        {"30,000 declarations, at the title", declarations + "*MAIN\nmsg(\"始まり\")\n", false, 40},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const bool stoodStill : {false, true}) {
+        SCOPED_TRACE(stoodStill ? "after the window stood still" : "during a heavy frame");
         DemoCopy demo;
-        ReplaceDemoStory(demo, row.story);
+        ReplaceDemoStory(demo, kHeavyStory);
         if (HasFatalFailure()) return;
         fs::create_directories(demo.SaveFolder());
 
-        Input in;
-        in.SkipOpening();
-        if (row.toTheStory) in.Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
-        in.Shot(row.at, demo.root / "there.png");
+        // The story's first line, short, stands whole by frame 90; its click starts the search.
+        constexpr int kLine = 90;
+        Input toTheLine;
+        toTheLine.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+        // The quit dialog as a headless run shows it over that line.
+        Input reference = toTheLine;
+        reference.Key(kLine, "Escape").Shot(kLine + 20, demo.root / "asked.png");
+        RunResult r = demo.Play(reference, kLine + 22);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Shot asked;
+        ASSERT_TRUE(ReadShot(demo.root / "asked.png", asked));
+
+        Input in = toTheLine;
+        in.Shot(kLine, demo.root / "line.png");
+        if (!stoodStill) in.Click(kLine + 1, 512, 100);
         WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(WaitForFile(demo.root / "there.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
+        ASSERT_TRUE(WaitForFile(demo.root / "line.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
+        gxtest::WindowArea area;
+        ASSERT_TRUE(desk.x.WindowOf(program.pid, area));
+        if (stoodStill) {
+            ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
+            const bool sent = desk.x.DeleteWindowOf(program.pid);
+            // Not a wait for anything: the stop itself is what makes the window stand still, past
+            // the second a close waits unread before it ends the program.
+            usleep(static_cast<useconds_t>(kGxQuitAnswerMicros * 3 / 2));
+            ASSERT_EQ(kill(program.pid, SIGCONT), 0);
+            ASSERT_TRUE(sent);
+        } else {
+            ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
+        }
 
-        ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
-        const bool sent = desk.x.DeleteWindowOf(program.pid);
-        // Not a wait for anything: the stop itself is what makes the frame long, past its second.
-        usleep(static_cast<useconds_t>(kGxLongFrameCloseMicros * 3 / 2));
-        ASSERT_EQ(kill(program.pid, SIGCONT), 0);
-        ASSERT_TRUE(sent);
-
-        const bool ended = DemoCopy::Ends(program.pid, DemoCopy::kRunTimeoutMs);
-        const RunResult r = ended ? program.Wait() : program.End();
-        std::printf("close while the window stood still, %s (%s): %s\n", row.name, desk.manager.c_str(),
-                    r.err.c_str());
-        ASSERT_TRUE(ended) << "the close asked, or did nothing: " << r.err;
+        // The dialog on the screen: its panel, text and buttons as in the reference.
+        const auto shows = [&] {
+            gxtest::ScreenGrab g;
+            if (!desk.x.Grab(g)) return false;
+            int like = 0, all = 0;
+            for (int32_t y = 168; y < 360; y += 4)
+                for (int32_t x = 276; x < 748; x += 4) {
+                    ++all;
+                    like += Near(g.At(area.x + x, area.y + y), asked.At(uint32_t(x), uint32_t(y)), 16);
+                }
+            return like * 100 >= all * 97;
+        };
+        const bool asks = WaitFor([&] { return shows() || Ended(program.pid); }, 90 * 1000);
+        ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close: " << demo.Err();
+        ASSERT_TRUE(desk.x.Click(area.x + kDialogYesX, area.y + kDialogButtonY));
+        // Yes ends the program: a quiet machine takes well under a second, the guard thirty.
+        const bool ended = DemoCopy::Ends(program.pid, 30 * 1000);
+        r = ended ? program.Wait() : program.End();
+        std::printf("%s (%s): %s\n", stoodStill ? "stood still" : "heavy frame", desk.manager.c_str(), r.err.c_str());
+        ASSERT_TRUE(ended) << "yes did not end the program: " << r.err;
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit keeps the settings";
-        EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat")) << "and the kept data";
-        const FrameReportLine f = ReadFrameReport(r.err);
-        EXPECT_GE(f.frames, row.at) << r.err;
-        if (row.toTheStory) EXPECT_GT(f.framesCut, 0) << "the loop's frames were cut: " << r.err;
-        // A window's frame catches up on the clock with more update steps, but not past a step
-        // whose script the frame's work cut: no frame charges more than one step may (its budget,
-        // then the statement that ran past it, cut at its own bound within a term of four texts'
-        // copies).
-        const long long most = static_cast<long long>(kGxBoundScriptWorkPerFrame + kGxBoundStatementWork) +
-                               4LL * kGxBoundScriptTextUnits;
-        EXPECT_LE(f.mostWork, most) << r.err;
+        EXPECT_EQ(r.err.find("quit watchdog"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit saves as every quit does";
+        EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat"));
     }
 }
 

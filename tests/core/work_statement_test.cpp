@@ -1,10 +1,8 @@
 // The frame's work as a statement sees it: its own bound, checked at the charge that passes it,
-// work that other bounds keep (a picture's decode) counted for the frame alone, and a long
-// frame's charges looking at the window's close.
+// and work that other bounds keep (a picture's decode) counted for the frame alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "core/GxBounds.h"
 #include "core/GxWork.h"
@@ -94,55 +92,24 @@ TEST(WorkStatement, TheFramesCreditOfAStatementIsOnePictureAtItsBounds)
     EXPECT_FALSE(GxChargeWork(1));
 }
 
-int g_Looks = 0;
-bool ClosedWindow()
+// SIGTERM or SIGINT abandons the running statement at its next look, so that the quit goes its
+// orderly way at once; outside a statement a quit cuts nothing (what the quit does is never cut).
+TEST(WorkStatement, AQuitAbandonsTheRunningStatementAndNothingOutsideOne)
 {
-    ++g_Looks;
-    return true;
-}
-
-// A frame that has run its time looks at the window's close at its charges; a close there is the
-// program's end, as SIGTERM is: the running statement is abandoned as for a quit.
-TEST(WorkStatement, ALongFramesChargesTurnTheWindowsCloseIntoTheProgramsEnd)
-{
-    g_Looks = 0;
-    GxSetWorkCloseLook(&ClosedWindow);
-    GxWorkBeginFrame(0);
+    GxRequestTermination();
+    EXPECT_TRUE(GxChargeWork(4 * kGxBoundScriptWorkQuitCheck)) << "no statement runs";
     {
         const GxWorkStatement statement;
         bool charged = true;
         for (int i = 0; i < 4 && charged; ++i) charged = GxChargeWork(kGxBoundScriptWorkQuitCheck);
         EXPECT_FALSE(charged);
-        EXPECT_GE(g_Looks, 1);
-        EXPECT_TRUE(GxIsTerminationRequested());
         EXPECT_EQ(GxGetWorkCut(), GxWorkCut::Quit);
+        EXPECT_LT(GxGetStatementWork(), kGxBoundStatementWork);
     }
-    GxSetWorkCloseLook(nullptr);
     GxClearTerminationRequest();
-    // Another thread's charges never look: only the main loop's thread reads the window.
-    g_Looks = 0;
-    GxSetWorkCloseLook(&ClosedWindow);
-    std::thread other([] {
-        for (int i = 0; i < 4; ++i) GxChargeWork(kGxBoundScriptWorkQuitCheck);
-    });
-    other.join();
-    EXPECT_EQ(g_Looks, 0);
-    EXPECT_FALSE(GxIsTerminationRequested());
-    GxSetWorkCloseLook(nullptr);
-}
-
-// A close read at a frame's start came while the frame before ran: that frame's length decides.
-TEST(WorkStatement, AFrameIsLongFromItsTimeOnAndInTheFrameAfterIt)
-{
-    GxWorkBeginFrame(UINT64_MAX);
-    GxWorkBeginFrame(UINT64_MAX);
-    EXPECT_FALSE(GxWorkIsFrameLong());
-    GxWorkBeginFrame(0);
-    EXPECT_TRUE(GxWorkIsFrameLong()) << "its time has come";
-    GxWorkBeginFrame(UINT64_MAX);
-    EXPECT_TRUE(GxWorkIsFrameLong()) << "the frame before ran its time";
-    GxWorkBeginFrame(UINT64_MAX);
-    EXPECT_FALSE(GxWorkIsFrameLong());
+    const GxWorkStatement next;
+    EXPECT_TRUE(GxChargeWork(kGxBoundScriptWorkQuitCheck));
+    EXPECT_FALSE(GxIsWorkAbandoned());
 }
 
 }  // namespace work_statement_test

@@ -15,22 +15,26 @@ TEST(CoreHarness, OptionsFromTheEnvironment)
 {
     {
         ScopedEnv h("GX_HEADLESS", "1"), u("GX_UNPACED", "1"), n("GX_EXIT_AFTER_FRAMES", "12"),
-            s("GX_SCREENSHOT", "/tmp/x.png"), i("GX_INPUT_SCRIPT", "in.txt");
+            s("GX_SCREENSHOT", "/tmp/x.png"), i("GX_INPUT_SCRIPT", "in.txt"), w("GX_HOLD_FRAME", "7");
         GxHarnessOptions o;
         std::string error;
         ASSERT_TRUE(GxReadHarnessOptions(o, error));
         EXPECT_TRUE(o.headless);
         EXPECT_TRUE(o.unpaced);
         EXPECT_EQ(o.exitAfterFrames, 12u);
+        EXPECT_EQ(o.holdFrame, 7u);
         EXPECT_EQ(o.screenshotPath, "/tmp/x.png");
         EXPECT_EQ(o.inputScriptPath, "in.txt");
     }
-    for (const char* bad : {"0", "-3", "12x", "99999999999"}) {
-        ScopedEnv n("GX_EXIT_AFTER_FRAMES", bad);
-        GxHarnessOptions o;
-        std::string error;
-        EXPECT_FALSE(GxReadHarnessOptions(o, error)) << bad;
-        EXPECT_NE(error.find(bad), std::string::npos);
+    for (const char* name : {"GX_EXIT_AFTER_FRAMES", "GX_HOLD_FRAME"}) {
+        for (const char* bad : {"0", "-3", "12x", "99999999999"}) {
+            ScopedEnv n(name, bad);
+            GxHarnessOptions o;
+            std::string error;
+            EXPECT_FALSE(GxReadHarnessOptions(o, error)) << name << "=" << bad;
+            EXPECT_NE(error.find(name), std::string::npos) << error;
+            EXPECT_NE(error.find(bad), std::string::npos) << error;
+        }
     }
     // The frame report: on or off, and a number names the frame the longest frame is timed from.
     const struct { const char* value; bool on; uint32_t from; } reports[] = {
