@@ -2,9 +2,9 @@
 // the author fills it), eight saves of one kind each: saves with thumbnails of 4096 x 4096 in
 // 16 bits, saves of 64 MiB whose list of block identities holds 2.3 million entries, saves of
 // version 103 on a call stack of some 10,000 distinct lines, and saves whose title is a text of
-// 16 Mi units. Shared by the end-to-end tests of the load screen (which assert the work each
-// frame was charged and what the plates show) and the benchmark of the same runs' frame times
-// (bench/bound_frames_bench.cpp).
+// 16 Mi units; and a story near the package bound whose read marks the kept data records.
+// Shared by the end-to-end tests (which assert the work each frame was charged and what the
+// plates show) and the benchmark of the same runs' frame times (bench/bound_frames_bench.cpp).
 #pragma once
 
 #include <cstdint>
@@ -209,6 +209,19 @@ inline bool ShipLongTitles(const coretest::DemoCopy& demo)
     story += "setgamedatatitle(s)\nmsg(\"題名の長いセーブです。\")\nmsg(\"おしまいです。\")\n";
     if (!savee2e::UseStory(demo, story)) return false;
     return ShipEight(demo, SaveInSlot1(demo, coretest::ToTheStory(), kLongTitleLineFrame));
+}
+
+// A story whose script is near the package bound: it waits on its first line, and a million
+// lines follow that it never reaches (a package of some 100 MiB). The read mark of the first
+// line is kept with the code of the whole script up to it.
+constexpr int kFillerLines = 1000000;
+constexpr int kFirstLineOfTheLongScript = 3;
+inline std::string StoryNearThePackageBound()
+{
+    std::string story = "*MAIN\nfin(0)\nbg(\"sky\", 0)\nmsg(\"最初の行です。\")\nmsg(\"次の行です。\")\n*FILLER\n";
+    story.reserve(story.size() + size_t(kFillerLines) * 40);
+    for (int i = 0; i < kFillerLines; ++i) story += "msg(\"埋め草の行です。" + std::to_string(i) + "\")\n";
+    return story;
 }
 
 // From the title, the load screen at frame 50; its plates stand from frame 60.
