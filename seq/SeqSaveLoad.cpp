@@ -43,6 +43,7 @@ int64_t TextWidthOf(std::u16string_view text)
     GxTextWalk walk;
     walk.fontSize = font->GetFontSize();
     walk.lineBreak = u'\n';
+    GxChargeWork(kGxWorkPerLaidOutUnit * text.size());
     return GxLayoutText(places, text, walk).widest;
 }
 
@@ -144,6 +145,11 @@ void SeqSaveLoadBase::OnSequenceLeave()
     m_Background->Clear();
     if (m_ImageSetAdded) GxNcImageSetPool::Release(SeqSystemConfig().m_AssetFolder[kGxFolderUiGis] + kImageSetName);
     m_ImageSetAdded = false;
+    // A check left unfinished is made again when the screen is next entered.
+    for (Plate& p : m_Plates) {
+        p.records.reset();
+        p.story.reset();
+    }
 }
 
 void SeqSaveLoadBase::RefreshPlates()
