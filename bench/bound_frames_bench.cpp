@@ -16,9 +16,14 @@
 //   without end.
 // - a text line near the text bound, shown (searched, laid out, cut for the back log) and
 //   recorded into the script's code identity for its read mark.
+// - the load screen over eight saves a game ships (tests/app/bound_saves.h): thumbnails of
+//   4096 x 4096 in 16 bits, lists of 2.3 million block identities, saves of 103 on a stack of
+//   10,000 lines, titles of 16 Mi units; and the first of the saves of 103 loaded.
+// - the read mark of a script near the package bound, kept with the script's code up to it.
 //
 // Each row is one run of each program (the time is the row's longest frame from frame 100, where
-// its story's work starts, set as the manual time); counters: "untouched_ms" the untouched
+// its story's work starts, or from the frame before the load screen's, set as the manual time);
+// counters: "untouched_ms" the untouched
 // demo's longest frame of the same frames, start-up included, "times_untouched" the ratio,
 // "goal_met" 1 when the row's frame is within 100 ms and 3 times the untouched demo's,
 // "wall_ms" the row's longest frame on the wall clock, "most_work" the most work one of its
@@ -34,6 +39,7 @@
 #include <vector>
 
 #include "core/GxBounds.h"
+#include "tests/app/bound_saves.h"
 #include "tests/app/bound_stories.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/game/save_e2e_util.h"
@@ -53,6 +59,7 @@ struct Row
     std::function<bool(const DemoCopy&)> setUp;  // the game folder's changes and its story
     std::function<Input()> input;
     int frames;  // the frames the run plays
+    int from = kTimedFrom;  // the first frame timed
 };
 
 // The frame report of a run of the copy to the given frame, from the frame given; frames = -1
@@ -87,7 +94,7 @@ void RunRow(benchmark::State& state, const Row& row)
         // The untouched demo's every frame, its start-up's included (the title's pictures load
         // in them); the row's from the frames of its story's work.
         const FrameReportLine untouched = Measure(plain, in, row.frames, 1, plainErr);
-        const FrameReportLine f = Measure(demo, in, row.frames, kTimedFrom, err);
+        const FrameReportLine f = Measure(demo, in, row.frames, row.from, err);
         if (untouched.frames != row.frames || f.frames != row.frames || f.longestCpuMs < 0) {
             std::fprintf(stderr, "untouched: %s\nrow: %s\n", plainErr.c_str(), err.c_str());
             state.SkipWithError("a run did not play its frames");
@@ -159,6 +166,29 @@ void BM_StandBlockOfASmallPartAnd255Large(benchmark::State& state)
                    kWorkStarted + 20});
 }
 
+// The load screen from the title over a shipped save folder, from the frame before it opens.
+void LoadScreenRow(benchmark::State& state, bool (*ship)(const DemoCopy&))
+{
+    RunRow(state, {ship, boundsaves::ToTheLoadScreen, 100, boundsaves::kLoadScreenFrame - 5});
+}
+void BM_LoadScreenOver8HugeThumbnails(benchmark::State& state) { LoadScreenRow(state, boundsaves::ShipHugeThumbnails); }
+void BM_LoadScreenOver8LongFrameLists(benchmark::State& state) { LoadScreenRow(state, boundsaves::ShipLongFrameLists); }
+void BM_LoadScreenOver8DeepSavesOf103(benchmark::State& state)
+{
+    LoadScreenRow(state, boundsaves::ShipDeepSavesOfVersion103);
+}
+void BM_LoadScreenOver8TitlesOf16Mi(benchmark::State& state) { LoadScreenRow(state, boundsaves::ShipLongTitles); }
+void BM_LoadOfADeepSaveOf103(benchmark::State& state)
+{
+    RunRow(state, {boundsaves::ShipDeepSavesOfVersion103, LoadSlot1, 210, boundsaves::kLoadScreenFrame - 5});
+}
+// The kept data's writes from a second in, the first with the read mark.
+void BM_ReadMarkOfAScriptNearThePackageBound(benchmark::State& state)
+{
+    RunRow(state, {[](const DemoCopy& d) { return savee2e::UseStory(d, boundsaves::StoryNearThePackageBound()); },
+                   ToTheStory, 400, 60});
+}
+
 #define GX_BOUND_ROW(f) BENCHMARK(f)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 GX_BOUND_ROW(BM_StrfindOf2To18);
 GX_BOUND_ROW(BM_StrfindAtTheTextBound);
@@ -169,5 +199,11 @@ GX_BOUND_ROW(BM_SaveOfFourFullArrays);
 GX_BOUND_ROW(BM_StandBlockOf256Parts);
 GX_BOUND_ROW(BM_StandBlockOfASmallPartAnd255Large);
 GX_BOUND_ROW(BM_TextLineAtTheTextBound);
+GX_BOUND_ROW(BM_LoadScreenOver8HugeThumbnails);
+GX_BOUND_ROW(BM_LoadScreenOver8LongFrameLists);
+GX_BOUND_ROW(BM_LoadScreenOver8DeepSavesOf103);
+GX_BOUND_ROW(BM_LoadScreenOver8TitlesOf16Mi);
+GX_BOUND_ROW(BM_LoadOfADeepSaveOf103);
+GX_BOUND_ROW(BM_ReadMarkOfAScriptNearThePackageBound);
 
 }  // namespace

@@ -25,6 +25,14 @@ constexpr uint64_t kGxBoundFontMapBytes = 4u << 20;
 // game writes loads again.
 constexpr uint64_t kGxBoundSavedGameBytes = 64u << 20;
 constexpr uint64_t kGxBoundPermanentDataBytes = 64u << 20;
+// What a plate of the save and load screens reads of a save: its first bytes, never the whole
+// file. They hold the identities of the blocks of its stack (one a call, so at most
+// kGxBoundScriptCallDepth: some 300 KiB with the names of a real game's scripts, this bound with
+// names of 400 bytes), the save time and the start of the title.
+constexpr uint64_t kGxBoundSavePlateHeadBytes = 4u << 20;
+// A plate's thumbnail file: the save screen writes a picture of an eighth of the screen, some
+// tens of KiB. A larger file, like a picture larger than the plate shows, is drawn as missing.
+constexpr uint64_t kGxBoundThumbnailFileBytes = 1u << 20;
 // A fixed set of numbers and switches, a few hundred bytes.
 constexpr uint64_t kGxBoundOptionsBytes = 1u << 20;
 // Some 500,000 members with names of 60 characters, in all open packs together: the keys may
@@ -162,6 +170,11 @@ constexpr uint64_t kGxBoundStatementWork = 16 * kGxBoundScriptWorkPerFrame;
 // of hundreds of parts) stops as a script error.
 constexpr uint64_t kGxBoundStatementFrameWorkCredit =
     kGxBoundPictureDecodedBytes / 4 * kGxWorkPerPixelDecoded + 2 * (kGxBoundPictureFileBytes / 8);
+// The work of one slice of what the engine spreads over frames outside the script: the plates
+// of the save and load screens, and the records of a script's code that their checks and the
+// kept data need (most of a second of work near the package bound). Half a frame's budget, so
+// that a frame with a slice stays near its budget.
+constexpr uint64_t kGxWorkSlicePerFrame = kGxBoundScriptWorkPerFrame / 2;
 
 // --- Data kept across plays ("permanent.dat") ---
 // A name the kept data records from a script or a table (a gallery picture, a replay label, a
@@ -177,6 +190,9 @@ constexpr uint64_t kGxBoundKeptDataBytes = 16u << 20;
 constexpr int64_t kGxBoundKeptWriteMicrosPerMiB = 1000000;
 
 // --- Text on the screen ---
+// What a plate of the save and load screens keeps of a save time or a title, in units: more
+// than its line shows (each line is cut to the plate's width once, when the plate is read).
+constexpr size_t kGxBoundSavePlateTextUnits = 256;
 // What one page of the message window keeps: characters laid out, and units of ruby above them.
 // A page that fills the screen holds some 1,500 characters.
 constexpr size_t kGxBoundMessagePageChars = 8192;

@@ -1,5 +1,6 @@
 #include "core/GxContentReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/GxLog.h"
@@ -19,6 +20,13 @@ std::u16string GxContentReaderBase::ReadGxStringWValue(const char* name)
     std::u16string text;
     ReadGxStringStdW(name, text);
     return text;
+}
+
+bool GxContentReaderBase::ReadGxStringStdWHead(const char* name, std::u16string& text, size_t maxUnits)
+{
+    if (!ReadGxStringStdW(name, text)) return false;
+    text.resize(GxCutText(text, maxUnits).size());
+    return true;
 }
 
 #define GX_CONTENT_VALUE_FORM(Type, Op, Default)           \
@@ -391,6 +399,46 @@ bool GxContentBinaryReader::ReadGxStringStdW(const char*, std::u16string& text)
     } else {
         text = GxAnsiToWide(bytes);
     }
+    return true;
+}
+
+bool GxContentBinaryReader::ReadGxStringStdWHead(const char*, std::u16string& text, size_t maxUnits)
+{
+    const int code = ReadValueType();
+    if (code != VALTYPE_GxStringSJIS && code != VALTYPE_GxStringUTF8) {
+        LogReadError("GxContentBinaryReader/ValueType Isn't VALTYPE_GxStringSJIS or VALTYPE_GxStringUTF8\n");
+        ++m_ErrorCount;
+        return false;
+    }
+    if (Remaining() < 4) {
+        Overrun();
+        return false;
+    }
+    const uint32_t n = GxLoadBE32(m_Pos);
+    m_Pos += 4;
+    const size_t there = std::min<size_t>(n, Remaining());
+    // A unit takes at most three bytes (a pair four for two units): a few more than that many
+    // bytes hold the units kept and the start of the next, so no kept character is cut.
+    const char* s = reinterpret_cast<const char*>(m_Pos);
+    size_t take = std::min(there, maxUnits * 3 + 4);
+    if (const void* nul = std::memchr(s, 0, take)) take = static_cast<size_t>(static_cast<const char*>(nul) - s);
+    if (code == VALTYPE_GxStringUTF8) {
+        // A character the bytes taken end inside is left out whole.
+        for (size_t back = 1; back <= 4 && back <= take; ++back) {
+            const uint8_t lead = static_cast<uint8_t>(s[take - back]);
+            if ((lead & 0xC0) == 0x80) continue;
+            const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (length > back) take -= back;
+            break;
+        }
+        text.clear();
+        GxContentAppendWide(text, std::string_view(s, take), m_KeepEveryUnit);
+    } else {
+        text = GxAnsiToWide(std::string_view(s, take));
+    }
+    text.resize(GxCutText(text, maxUnits).size());
+    m_Pos += there;
+    if (there == n && m_Pos < m_End) ++m_Pos;  // the terminator
     return true;
 }
 

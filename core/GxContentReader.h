@@ -64,6 +64,12 @@ public:
     virtual bool ReadGxStringStdW(const char* name, std::u16string& text) = 0;
     // The same in the ANSI code page.
     virtual bool ReadGxStringStdA(const char* name, std::string& text) = 0;
+    // The start of a string, at most maxUnits units of it (a surrogate pair kept whole or not at
+    // all), for a reader that shows a few words of a text that may be long. Its stored text may
+    // run past the end of the block the reader holds (the first bytes of a larger file): what is
+    // there is read and the reader then stands at the end. False, as ReadGxStringStdW, when not
+    // even its start is there.
+    virtual bool ReadGxStringStdWHead(const char* name, std::u16string& text, size_t maxUnits);
     virtual std::string ReadGxStringAValue(const char* name);
     virtual std::u16string ReadGxStringWValue(const char* name);
     // The buffer is recreated with the data.
@@ -174,6 +180,8 @@ public:
 
     bool ReadGxStringStdW(const char* name, std::u16string& text) override;
     bool ReadGxStringStdA(const char* name, std::string& text) override;
+    // Converts only the bytes of the units it keeps.
+    bool ReadGxStringStdWHead(const char* name, std::u16string& text, size_t maxUnits) override;
     bool ReadGxBinary(const char* name, GxBinBuffer& buffer) override;
 
     bool ReadListBegin(const char* name, uint32_t& count) override;

@@ -4,7 +4,7 @@
 // run state: a load that fails in its checked part leaves the running state and the script's
 // in-game variable exactly as they were (past it, the state is the file's); any load keeps the
 // menu's item count and at most the newest 100 log entries. The header reader runs on the same
-// bytes.
+// bytes: the title it reads is the start of the one a load takes.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!game.LoadGameData(u"gamedata001.gd", true)) {
         if (game.m_GameDataTitle == u"before") {
             if (game.m_MessageLog.size() != 1 || !Marker() || Marker()->m_Value.GetInt64() != 12345) abort();
-        } else if (!header.valid || game.m_GameDataTitle != header.m_GameDataTitle) {
+        } else if (!header.valid || game.m_GameDataTitle.substr(0, header.m_GameDataTitle.size()) != header.m_GameDataTitle) {
             // Past the check only the screen's own part can fail: the running state is then
             // the file's, never a mix.
             abort();

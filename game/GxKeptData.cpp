@@ -180,9 +180,12 @@ void GxKeptDataWriter::OnFrameEnd(GxCoreServices* core, int64_t elapsedMicros)
         m_SinceOptions = 0;
         if (GxUserConfig* uc = core->GetUserConfig()) Track(true, uc->SaveIfChanged(core));
     }
-    if (m_SincePermanent >= m_PermanentInterval) {
+    GxUserDataPerman* perman = core->GetUserDataPerman();
+    // The code the file keeps with the read marks is taken a slice a frame first: the write
+    // waits for it.
+    if (m_SincePermanent >= m_PermanentInterval && (!perman || perman->TakeReadLineCode(kGxWorkSlicePerFrame))) {
         m_SincePermanent = 0;
-        if (GxUserDataPerman* perman = core->GetUserDataPerman()) {
+        if (perman) {
             Track(false, perman->SaveIfChanged(PermanentPath(core)));
             m_PermanentInterval = PermanentInterval(perman->GetLastStoredBytes());
         }

@@ -3,12 +3,14 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "core/GxBounds.h"
 #include "core/GxContentTextReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxFormat.h"
 #include "core/GxLog.h"
+#include "core/GxWork.h"
 #include "game/GxKeptData.h"
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaWorker.h"
@@ -45,14 +47,16 @@ bool ReadScriptIdentities(GxContentReaderBase& r, std::vector<GxMoaScriptIdentit
                           });
 }
 
-// One per block of the stack, which a read bounds by its data alone.
+// One per block of the stack, which is never deeper than calls go: a longer list is no save's,
+// and is refused before its entries are read.
 bool ReadFrameIdentities(GxContentReaderBase& r, std::vector<GxMoaFrameIdentity>& frames)
 {
-    return ReadIdentities(r, "m_FrameIdentity", UINT32_MAX, frames, [&r](GxMoaFrameIdentity& id) {
-        r.ReadGxS32("m_Line", id.m_Line);
-        r.ReadGxU32("m_CodeCRC32", id.m_CodeCRC32);
-        r.ReadGxU32("m_CodeSize", id.m_CodeSize);
-    });
+    return ReadIdentities(r, "m_FrameIdentity", static_cast<uint32_t>(kGxBoundScriptCallDepth), frames,
+                          [&r](GxMoaFrameIdentity& id) {
+                              r.ReadGxS32("m_Line", id.m_Line);
+                              r.ReadGxU32("m_CodeCRC32", id.m_CodeCRC32);
+                              r.ReadGxU32("m_CodeSize", id.m_CodeSize);
+                          });
 }
 
 // The identity of the code a save recorded of a script, and that of the running one (none when
@@ -157,4 +161,55 @@ bool GxSaveFitsStory(const GxSaveReader& open, bool log)
                               log);
     if (open.version >= kFirstScriptsVersion) return SaveFitsScripts(open.scripts, log);
     return SaveFitsProgram(open.programIdentity, log);
+}
+
+GxSaveStoryRecords::GxSaveStoryRecords(const GxSaveReader& open) : m_Version(open.version), m_Program(GxSaveRunningProgram())
+{
+    std::unordered_set<std::u16string_view> scripts;
+    if (open.version >= kFirstFramesVersion) {
+        const bool lineRecords = open.version >= kFirstLineRecordsVersion;
+        for (const GxMoaFrameIdentity* f :
+             GxMoaFramesToCheck(open.frames, lineRecords ? GxMoaFrameCode::LineRecords : GxMoaFrameCode::Prefix103)) {
+            // The line records are taken once for all the lines of a script.
+            if (!lineRecords || scripts.insert(f->m_ScriptName).second) m_Needs.push_back({f->m_ScriptName, f->m_Line});
+        }
+    } else if (open.version >= kFirstScriptsVersion) {
+        for (const GxMoaScriptIdentity& i : open.scripts)
+            if (scripts.insert(i.m_ScriptName).second) m_Needs.push_back({i.m_ScriptName, 0});
+    }
+}
+
+GxSaveStoryRecords::~GxSaveStoryRecords() = default;
+
+bool GxSaveStoryRecords::Take(uint64_t work)
+{
+    const GxMoa* program = GxSaveRunningProgram();
+    // Nothing to look up without a program; another one is taken from its start.
+    if (!program) return true;
+    if (program != m_Program) {
+        m_Program = program;
+        m_Next = 0;
+        m_Prefix.reset();
+    }
+    const uint64_t start = GxGetWork();
+    while (m_Next < m_Needs.size()) {
+        const uint64_t spent = GxGetWork() - start;
+        const uint64_t left = spent < work ? work - spent : 0;
+        const Need& need = m_Needs[m_Next];
+        // A script the program lacks has nothing to take: the check finds it changed.
+        if (const GxMoaScript* script = program->FindScript(need.script)) {
+            if (m_Version >= kFirstLineRecordsVersion) {
+                if (!script->TakeLineIdentities(left)) return false;
+            } else if (m_Version >= kFirstFramesVersion) {
+                if (!m_Prefix) m_Prefix = std::make_unique<GxMoaPrefixIdentityTake>(*script, need.line);
+                if (!m_Prefix->Step(left)) return false;
+                m_Prefix.reset();
+            } else if (!script->TakeCodeIdentity(left)) {
+                return false;
+            }
+        }
+        ++m_Next;
+        if (GxGetWork() - start >= work) break;
+    }
+    return m_Next == m_Needs.size();
 }

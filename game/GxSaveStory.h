@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 class GxBinBuffer;
 class GxContentWriterBase;
 class GxMoa;
+class GxMoaPrefixIdentityTake;
 
 // The first version of a save that records the identity of the program it was made with, as its
 // first value after the header; in kFirstScriptsVersion the identities of the whole scripts its
@@ -45,3 +47,28 @@ GxSaveReader GxOpenSaveReader(std::u16string_view path, const GxBinBuffer& buffe
 const GxMoa* GxSaveRunningProgram();
 // The identity check of what follows the header, by the save's version; logs why not when asked.
 bool GxSaveFitsStory(const GxSaveReader& open, bool log);
+
+// What GxSaveFitsStory looks up for a save, taken a slice at a time, so that a save's plate
+// checks it over frames: the records of the scripts its blocks stand in (their line records; of
+// 103, the walk to the deepest block of each script; of 102, the whole scripts' identities).
+// Each script keeps what was taken, so that GxSaveFitsStory of the save is then look-ups.
+class GxSaveStoryRecords
+{
+public:
+    explicit GxSaveStoryRecords(const GxSaveReader& open);
+    ~GxSaveStoryRecords();
+    // About work units more (at least one step); true once every record is taken.
+    bool Take(uint64_t work);
+
+private:
+    struct Need
+    {
+        std::u16string script;
+        int32_t line = 0;
+    };
+    std::vector<Need> m_Needs;
+    size_t m_Next = 0;
+    uint32_t m_Version = 0;
+    const GxMoa* m_Program = nullptr;
+    std::unique_ptr<GxMoaPrefixIdentityTake> m_Prefix;
+};

@@ -182,6 +182,12 @@ public:
     // The head only; header.valid and true when the file was read and its tag matched. The
     // script identities of the file are compared with the loaded program for m_StoryChanged.
     static bool LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& header);
+    // The same without the comparison, which a plate makes over frames (GxSaveStoryRecords):
+    // what the file records of its story is left in story. Only the file's first bytes are read
+    // (at most kGxBoundSavePlateHeadBytes), and of the save time and the title at most
+    // kGxBoundSavePlateTextUnits units: a plate reads what it shows. A save whose head passes
+    // that bound reads as one that is not a save.
+    static bool ReadGameDataHead(std::u16string_view path, GxGameDataHeader& header, GxSaveReader& story);
 
     // The parts of a save; each is true when the stream's error count is 0 afterwards and, for
     // the screen's parts, every task they write that the game's main play screen makes was

@@ -468,6 +468,19 @@ std::vector<uint64_t> GxUserDataPerman::ReadLineCode(const std::u16string& scrip
     return code;
 }
 
+bool GxUserDataPerman::TakeReadLineCode(uint64_t work) const
+{
+    const GxMoa* program = GxSaveRunningProgram();
+    if (!program) return true;
+    const uint64_t start = GxGetWork();
+    for (const auto& [key, bits] : m_ReadedMessageFlags) {
+        const GxMoaScript* script = program->FindScript(key);
+        const uint64_t spent = GxGetWork() - start;
+        if (script && !script->TakeLineIdentities(spent < work ? work - spent : 0)) return false;
+    }
+    return true;
+}
+
 void GxUserDataPerman::FollowScriptCode()
 {
     const GxMoa* program = GxSaveRunningProgram();

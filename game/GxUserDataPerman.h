@@ -87,6 +87,10 @@ public:
     // The binary Save, only when the data differs from what the file was last read or written
     // with and from what the last failed write held.
     GxKeptWrite SaveIfChanged(std::u16string_view path);
+    // The records of the code the file keeps with the read marks (the line records of each
+    // script that has marks, most of a second of work near the package bound), taken a slice of
+    // about the work given at a time; true once they all are, when a write costs no walk.
+    bool TakeReadLineCode(uint64_t work) const;
     // Reads the file (a loose file) in either form. The data changes only when the whole file
     // reads without error; false otherwise, with nothing changed.
     bool Load(std::u16string_view path);

@@ -156,6 +156,9 @@ bool GxMoaScriptStep::Read(GxContentReaderBase& reader)
 
 // ---------------------------------------------------------------- GxMoaScript
 
+GxMoaScript::GxMoaScript(GxMoa* owner) : m_pOwner(owner) {}
+GxMoaScript::~GxMoaScript() = default;
+
 void GxMoaScript::Clear()
 {
     m_ScriptName.clear();
@@ -166,6 +169,10 @@ void GxMoaScript::Clear()
     m_CodeIdentity = 0;
     m_LinePrefixes.clear();
     m_LineIdentities.clear();
+    m_CodeTake.reset();
+    m_LinePrefixTake.reset();
+    m_LineIdentityTake.reset();
+    m_PrefixIdentities.clear();
 }
 
 namespace {
@@ -214,53 +221,6 @@ private:
     FILE* m_File;
 };
 
-}  // namespace
-
-uint64_t GxMoaScript::GetCodeIdentity() const
-{
-    if (m_CodeIdentity != 0) return m_CodeIdentity;
-    size_t lines = m_Lines.size();
-    while (lines > 0 && m_Lines[lines - 1].m_Tokens.empty()) --lines;
-    MemoryRecord record;
-    // A record is never empty (its name's value is there), so an identity is never 0.
-    if (record.Take([&](GxContentWriterBase& writer) { return WriteRecord(writer, lines); }) && record.GetSize() != 0)
-        m_CodeIdentity = static_cast<uint64_t>(GxCalcCRC32(record.GetBytes(), record.GetSize())) << 32 |
-                         static_cast<uint32_t>(record.GetSize());
-    return m_CodeIdentity;
-}
-
-namespace {
-
-// The running CRC-32 and byte count of a record of the script's name (entry 0) and of each line
-// after it (entry i + 1 for line i), as writeLine writes line i.
-template <typename WriteLine>
-bool TakeRunningPrefixes(const std::u16string& name, int32_t lines, WriteLine writeLine,
-                         std::vector<std::pair<uint32_t, uint32_t>>& out)
-{
-    MemoryRecord record;
-    std::vector<size_t> ends;
-    ends.reserve(static_cast<size_t>(lines) + 1);
-    const bool written = record.Take([&](GxContentWriterBase& writer) {
-        writer.WriteGxStringStdW("m_ScriptName", name);
-        ends.push_back(record.Flushed());
-        for (int32_t i = 0; i < lines; ++i) {
-            writeLine(writer, i);
-            ends.push_back(record.Flushed());
-        }
-        return true;
-    });
-    if (!written) return false;
-    uint32_t crc = 0;
-    size_t at = 0;
-    out.reserve(ends.size());
-    for (size_t end : ends) {
-        crc = GxUpdateCRC32(crc, record.GetBytes() + at, end - at);
-        at = end;
-        out.emplace_back(crc, static_cast<uint32_t>(end));
-    }
-    return true;
-}
-
 // A line's tokens as stored but for their branch positions, charged (their texts as each token
 // writes them).
 void WriteLineTokens(GxContentWriterBase& writer, const std::vector<GxMoaToken>& tokens)
@@ -272,70 +232,357 @@ void WriteLineTokens(GxContentWriterBase& writer, const std::vector<GxMoaToken>&
 
 }  // namespace
 
-bool GxMoaScript::TakeLinePrefixes() const
+// A walk that writes one of a script's records a slice at a time: each slice's values go to a
+// memory record of their own, whose bytes are folded into the running CRC-32 and byte count (and,
+// for a walk of lines, into an entry at the end of each line), so that no slice keeps the bytes
+// of the ones before and the result is that of the whole record written at once.
+struct GxMoaScript::RecordTake
 {
-    if (!m_LinePrefixes.empty()) return true;
-    return TakeRunningPrefixes(
-        m_ScriptName, GetLineCount(),
-        [&](GxContentWriterBase& writer, int32_t i) { WriteLineTokens(writer, m_Lines[static_cast<size_t>(i)].m_Tokens); },
-        m_LinePrefixes);
-}
+    virtual ~RecordTake() = default;
+    // Writes the next part of the record (which may write nothing, preparing the ones after it);
+    // false when none is left. A part after which an entry is taken sets entry.
+    virtual bool WriteNext(const GxMoaScript& s, GxContentWriterBase& w, bool& entry) = 0;
 
-bool GxMoaScript::TakeLineIdentities() const
+    // Parts while the work charged since the call stays under work (one at least); true once the
+    // walk is over.
+    bool Step(const GxMoaScript& s, uint64_t work)
+    {
+        if (done) return true;
+        const uint64_t start = GxGetWork();
+        MemoryRecord record;
+        std::vector<size_t> ends;
+        bool more = true;
+        const bool written = record.Take([&](GxContentWriterBase& w) {
+            for (bool first = true; first || GxGetWork() - start < work; first = false) {
+                bool entry = false;
+                if (!WriteNext(s, w, entry)) {
+                    more = false;
+                    break;
+                }
+                if (entry) ends.push_back(record.Flushed());
+            }
+            return true;
+        });
+        if (written) {
+            size_t at = 0;
+            for (size_t end : ends) {
+                Fold(record.GetBytes() + at, end - at);
+                entries.emplace_back(crc, static_cast<uint32_t>(length));
+                at = end;
+            }
+            Fold(record.GetBytes() + at, record.GetSize() - at);
+        }
+        if (!written || length > UINT32_MAX) {
+            failed = true;
+            entries.clear();
+        }
+        done = failed || !more;
+        return done;
+    }
+    void Fold(const char* bytes, size_t n)
+    {
+        crc = GxUpdateCRC32(crc, bytes, n);
+        length += n;
+    }
+
+    bool done = false;
+    bool failed = false;
+    uint32_t crc = 0;
+    uint64_t length = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+};
+
+namespace {
+
+// The script's compiled record as Write stores it, its lines cut after the last one that holds a
+// token (GetCodeIdentity).
+struct CodeTake : GxMoaScript::RecordTake
 {
-    if (!m_LineIdentities.empty()) return true;
-    const int32_t count = GetLineCount();
-    auto lineOf = [count](int32_t line) { return std::clamp(line, 0, std::max(count - 1, 0)); };
-    // Each branch, label and definition goes to the record of the farthest line it names, so
-    // that no record depends on a line below its own; a stable sort keeps their order within a
-    // line (branches by token, labels by name, definitions as stored).
+    enum class Part { Head, Labels, Definitions, Lines, End, Over };
+
+    explicit CodeTake(const GxMoaScript& s) : label(s.m_pLabelDefine.begin()), lines(s.m_Lines.size())
+    {
+        while (lines > 0 && s.m_Lines[lines - 1].m_Tokens.empty()) --lines;
+    }
+    bool WriteNext(const GxMoaScript& s, GxContentWriterBase& w, bool&) override
+    {
+        switch (part) {
+        case Part::Head:
+            w.WriteGxStringStdW("m_ScriptName", s.m_ScriptName);
+            w.WriteListBegin("m_pLabelDefine", "", static_cast<uint32_t>(s.m_pLabelDefine.size()));
+            part = Part::Labels;
+            return true;
+        case Part::Labels:
+            if (label != s.m_pLabelDefine.end()) {
+                GxChargeWork(kGxWorkPerScriptToken);
+                (label++)->second->Write(w);
+                return true;
+            }
+            w.WriteListEnd();
+            w.WriteListBegin("m_VariableDefine", "", static_cast<uint32_t>(s.m_VariableDefine.size()));
+            part = Part::Definitions;
+            return true;
+        case Part::Definitions:
+            if (next < s.m_VariableDefine.size()) {
+                GxChargeWork(kGxWorkPerScriptToken);
+                s.m_VariableDefine[next++].Write(w);
+                return true;
+            }
+            w.WriteListEnd();
+            w.WriteListBegin("m_Lines", "", static_cast<uint32_t>(lines));
+            next = 0;
+            part = Part::Lines;
+            return true;
+        case Part::Lines:
+            if (next < lines) {
+                const GxMoaScriptStep& line = s.m_Lines[next++];
+                GxChargeWork(kGxWorkPerScriptToken * (1 + line.m_Tokens.size()));
+                line.Write(w);
+                return true;
+            }
+            w.WriteListEnd();
+            part = Part::Over;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    Part part = Part::Head;
+    GxMoaLabelMap::const_iterator label;
+    size_t next = 0;
+    size_t lines;
+};
+
+// The name (entry 0), then each line (entry i + 1 for line i) as WriteLine writes it, after the
+// parts Prepare wants first.
+struct LineTake : GxMoaScript::RecordTake
+{
+    // True when it did a part of what the lines need first.
+    virtual bool Prepare(const GxMoaScript&) { return false; }
+    virtual void WriteLine(const GxMoaScript& s, GxContentWriterBase& w, int32_t line) = 0;
+
+    bool WriteNext(const GxMoaScript& s, GxContentWriterBase& w, bool& entry) override
+    {
+        if (Prepare(s)) return true;
+        if (next < 0) {
+            w.WriteGxStringStdW("m_ScriptName", s.m_ScriptName);
+        } else if (next < s.GetLineCount()) {
+            WriteLine(s, w, next);
+        } else {
+            return false;
+        }
+        ++next;
+        entry = true;
+        return true;
+    }
+
+    int32_t next = -1;  // -1: the name
+};
+
+// The lines of GetPrefixIdentity: each line's tokens.
+struct LinePrefixTake : LineTake
+{
+    void WriteLine(const GxMoaScript& s, GxContentWriterBase& w, int32_t line) override
+    {
+        WriteLineTokens(w, s.m_Lines[static_cast<size_t>(line)].m_Tokens);
+    }
+};
+
+// The lines of GetLineIdentity: each line's tokens, then every branch, label and definition that
+// belongs to the line's record: the farthest line it names (its own line, or a branch's target
+// when that lies below), nearest line counted for one outside the script. Within a line they
+// keep the order of a walk of the script: branches by token (those of lines above, waiting for
+// this one, first), labels by name, definitions as stored.
+struct LineIdentityTake : LineTake
+{
     struct Branch
     {
-        int32_t on, line, pos, index;
+        int32_t line, pos, index;
         GxMoaRunPos to;
     };
-    std::vector<Branch> branches;
-    for (int32_t i = 0; i < count; ++i) {
-        const std::vector<GxMoaToken>& tokens = m_Lines[static_cast<size_t>(i)].m_Tokens;
+
+    explicit LineIdentityTake(const GxMoaScript& s) : label(s.m_pLabelDefine.begin()) {}
+    int32_t LineOf(const GxMoaScript& s, int32_t line) const
+    {
+        return std::clamp(line, 0, std::max(s.GetLineCount() - 1, 0));
+    }
+    // Labels and definitions placed by their line, one a part: a multimap keeps those of one
+    // line in the order they came.
+    bool Prepare(const GxMoaScript& s) override
+    {
+        if (label != s.m_pLabelDefine.end()) {
+            GxChargeWork(kGxWorkPerScriptToken);
+            labels.emplace(LineOf(s, label->second->m_Pos.m_Line), label->second.get());
+            ++label;
+            return true;
+        }
+        if (definition < s.m_VariableDefine.size()) {
+            GxChargeWork(kGxWorkPerScriptToken);
+            const GxMoaVariableDefinition& d = s.m_VariableDefine[definition++];
+            definitions.emplace(LineOf(s, d.m_Line), &d);
+            return true;
+        }
+        return false;
+    }
+    void WriteLine(const GxMoaScript& s, GxContentWriterBase& w, int32_t i) override
+    {
+        const std::vector<GxMoaToken>& tokens = s.m_Lines[static_cast<size_t>(i)].m_Tokens;
+        WriteLineTokens(w, tokens);
+        if (auto waiting = ahead.find(i); waiting != ahead.end()) {
+            for (const Branch& b : waiting->second) Write(w, b);
+            ahead.erase(waiting);
+        }
         for (size_t k = 0; k < tokens.size(); ++k) {
             if (!tokens[k].HasBranchPos()) continue;
             for (int b = 0; b < GxMoaToken::kBranchCount; ++b) {
+                const Branch branch{i, static_cast<int32_t>(k), b, tokens[k].GetBranchPos(b)};
+                const int32_t on = LineOf(s, std::max(i, branch.to.m_Line));
+                if (on == i) Write(w, branch);
+                else ahead[on].push_back(branch);
+            }
+        }
+        for (; !labels.empty() && labels.begin()->first == i; labels.erase(labels.begin()))
+            labels.begin()->second->Write(w);
+        for (; !definitions.empty() && definitions.begin()->first == i; definitions.erase(definitions.begin()))
+            definitions.begin()->second->Write(w);
+    }
+    static void Write(GxContentWriterBase& w, const Branch& e)
+    {
+        GxChargeWork(kGxWorkPerScriptToken);
+        w.WriteGxS32("m_Line", e.line);
+        w.WriteGxS32("m_Pos", e.pos);
+        w.WriteGxS32("m_Branch", e.index);
+        w.WriteGxS32("m_BranchLine", e.to.m_Line);
+        w.WriteGxS32("m_BranchPos", e.to.m_Pos);
+    }
+
+    GxMoaLabelMap::const_iterator label;
+    size_t definition = 0;
+    std::multimap<int32_t, const GxMoaLabelDefinition*> labels;
+    std::multimap<int32_t, const GxMoaVariableDefinition*> definitions;
+    std::map<int32_t, std::vector<Branch>> ahead;
+};
+
+// What GetPrefixIdentity adds to the prefix of the lines up to the last one: the line, each
+// branch of those lines (one leading below them recorded as leading out), then the local labels
+// and definitions that lie in them.
+struct PrefixTailTake : GxMoaScript::RecordTake
+{
+    enum class Part { Line, Branches, Labels, Definitions, Over };
+
+    PrefixTailTake(const GxMoaScript& s, int32_t lastLine, int32_t lineCount)
+        : last(lastLine), lines(lineCount), label(s.m_pLabelDefine.begin())
+    {
+    }
+    bool WriteNext(const GxMoaScript& s, GxContentWriterBase& w, bool&) override
+    {
+        switch (part) {
+        case Part::Line:
+            w.WriteGxS32("m_Line", last);
+            part = Part::Branches;
+            return true;
+        case Part::Branches:
+            if (next < lines) {
+                WriteBranches(s, w, next++);
+                return true;
+            }
+            part = Part::Labels;
+            return true;
+        case Part::Labels:
+            if (label != s.m_pLabelDefine.end()) {
+                GxChargeWork(kGxWorkPerScriptToken);
+                if (label->second->m_Pos.m_Line <= last) label->second->Write(w);
+                ++label;
+                return true;
+            }
+            next = 0;
+            part = Part::Definitions;
+            return true;
+        case Part::Definitions:
+            if (static_cast<size_t>(next) < s.m_VariableDefine.size()) {
+                GxChargeWork(kGxWorkPerScriptToken);
+                const GxMoaVariableDefinition& d = s.m_VariableDefine[static_cast<size_t>(next++)];
+                if (d.m_Line <= last) d.Write(w);
+                return true;
+            }
+            part = Part::Over;
+            return true;
+        default:
+            return false;
+        }
+    }
+    // A branch that leads below the prefix is taken when its block is entered, from the code as
+    // it is then: where it leads is not part of what a position above stands on.
+    void WriteBranches(const GxMoaScript& s, GxContentWriterBase& w, int32_t i) const
+    {
+        const std::vector<GxMoaToken>& tokens = s.m_Lines[static_cast<size_t>(i)].m_Tokens;
+        GxChargeWork(kGxWorkPerScriptToken * (1 + tokens.size()));
+        for (size_t k = 0; k < tokens.size(); ++k) {
+            if (!tokens[k].HasBranchPos()) continue;
+            w.WriteGxS32("m_Line", i);
+            w.WriteGxS32("m_Pos", static_cast<int32_t>(k));
+            for (int b = 0; b < GxMoaToken::kBranchCount; ++b) {
                 const GxMoaRunPos to = tokens[k].GetBranchPos(b);
-                branches.push_back(Branch{lineOf(std::max(i, to.m_Line)), i, static_cast<int32_t>(k), b, to});
+                const bool inside = to.m_Line <= last;
+                w.WriteGxS32("m_BranchLine", inside ? to.m_Line : INT32_MAX);
+                w.WriteGxS32("m_BranchPos", inside ? to.m_Pos : 0);
             }
         }
     }
-    std::stable_sort(branches.begin(), branches.end(), [](const Branch& a, const Branch& b) { return a.on < b.on; });
-    std::vector<std::pair<int32_t, const GxMoaLabelDefinition*>> labels;
-    for (const auto& [name, label] : m_pLabelDefine) labels.emplace_back(lineOf(label->m_Pos.m_Line), label.get());
-    std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::pair<int32_t, const GxMoaVariableDefinition*>> definitions;
-    for (const GxMoaVariableDefinition& d : m_VariableDefine) definitions.emplace_back(lineOf(d.m_Line), &d);
-    std::stable_sort(definitions.begin(), definitions.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    size_t b = 0, l = 0, d = 0;
-    return TakeRunningPrefixes(
-        m_ScriptName, count,
-        [&](GxContentWriterBase& writer, int32_t i) {
-            WriteLineTokens(writer, m_Lines[static_cast<size_t>(i)].m_Tokens);
-            for (; b < branches.size() && branches[b].on == i; ++b) {
-                const Branch& e = branches[b];
-                GxChargeWork(kGxWorkPerScriptToken);
-                writer.WriteGxS32("m_Line", e.line);
-                writer.WriteGxS32("m_Pos", e.pos);
-                writer.WriteGxS32("m_Branch", e.index);
-                writer.WriteGxS32("m_BranchLine", e.to.m_Line);
-                writer.WriteGxS32("m_BranchPos", e.to.m_Pos);
-            }
-            for (; l < labels.size() && labels[l].first == i; ++l) labels[l].second->Write(writer);
-            for (; d < definitions.size() && definitions[d].first == i; ++d) definitions[d].second->Write(writer);
-        },
-        m_LineIdentities);
+    Part part = Part::Line;
+    int32_t last, lines;
+    int32_t next = 0;
+    GxMoaLabelMap::const_iterator label;
+};
+
+}  // namespace
+
+template <typename Make>
+bool GxMoaScript::StepTake(std::unique_ptr<RecordTake>& take, uint64_t work, Make make) const
+{
+    if (!take) take = make();
+    return take->Step(*this, work);
+}
+
+bool GxMoaScript::TakeCodeIdentity(uint64_t work) const
+{
+    if (m_CodeTake && m_CodeTake->done) return true;
+    if (!StepTake(m_CodeTake, work, [this] { return std::make_unique<CodeTake>(*this); })) return false;
+    // A record is never empty (its name's value is there), so an identity is never 0.
+    if (!m_CodeTake->failed && m_CodeTake->length != 0)
+        m_CodeIdentity = static_cast<uint64_t>(m_CodeTake->crc) << 32 | static_cast<uint32_t>(m_CodeTake->length);
+    return true;
+}
+
+bool GxMoaScript::TakeLinePrefixes(uint64_t work) const
+{
+    if (m_LinePrefixTake && m_LinePrefixTake->done) return true;
+    if (!StepTake(m_LinePrefixTake, work, [] { return std::make_unique<LinePrefixTake>(); })) return false;
+    m_LinePrefixes = std::move(m_LinePrefixTake->entries);
+    return true;
+}
+
+bool GxMoaScript::TakeLineIdentities(uint64_t work) const
+{
+    if (m_LineIdentityTake && m_LineIdentityTake->done) return true;
+    if (!StepTake(m_LineIdentityTake, work, [this] { return std::make_unique<LineIdentityTake>(*this); })) return false;
+    // The walk has used up its queues: what it keeps is its answer.
+    m_LineIdentities = std::move(m_LineIdentityTake->entries);
+    return true;
+}
+
+uint64_t GxMoaScript::GetCodeIdentity() const
+{
+    TakeCodeIdentity(UINT64_MAX);
+    return m_CodeIdentity;
 }
 
 uint64_t GxMoaScript::GetLineIdentity(int32_t line) const
 {
-    if (!TakeLineIdentities()) return 0;
+    TakeLineIdentities(UINT64_MAX);
+    if (m_LineIdentities.empty()) return 0;
     const int32_t lines = GetLineCount() == 0 ? 0 : std::clamp(line, 0, GetLineCount() - 1) + 1;
     const auto [crc, length] = m_LineIdentities[static_cast<size_t>(lines)];
     return static_cast<uint64_t>(crc) << 32 | length;
@@ -343,40 +590,45 @@ uint64_t GxMoaScript::GetLineIdentity(int32_t line) const
 
 uint64_t GxMoaScript::GetPrefixIdentity(int32_t line) const
 {
-    if (!TakeLinePrefixes()) return 0;
-    const int32_t last = std::clamp(line, 0, std::max(GetLineCount() - 1, 0));
-    const int32_t lines = GetLineCount() == 0 ? 0 : last + 1;
-    MemoryRecord tail;
-    const bool written = tail.Take([&](GxContentWriterBase& writer) {
-        writer.WriteGxS32("m_Line", last);
-        // A branch that leads below the prefix is taken when its block is entered, from the
-        // code as it is then: where it leads is not part of what a position above stands on.
-        for (int32_t i = 0; i < lines; ++i) {
-            const std::vector<GxMoaToken>& tokens = m_Lines[static_cast<size_t>(i)].m_Tokens;
-            GxChargeWork(kGxWorkPerScriptToken * (1 + tokens.size()));
-            for (size_t k = 0; k < tokens.size(); ++k) {
-                if (!tokens[k].HasBranchPos()) continue;
-                writer.WriteGxS32("m_Line", i);
-                writer.WriteGxS32("m_Pos", static_cast<int32_t>(k));
-                for (int b = 0; b < GxMoaToken::kBranchCount; ++b) {
-                    const GxMoaRunPos to = tokens[k].GetBranchPos(b);
-                    const bool inside = to.m_Line <= last;
-                    writer.WriteGxS32("m_BranchLine", inside ? to.m_Line : INT32_MAX);
-                    writer.WriteGxS32("m_BranchPos", inside ? to.m_Pos : 0);
-                }
-            }
-        }
-        GxChargeWork(kGxWorkPerScriptToken * (m_pLabelDefine.size() + m_VariableDefine.size()));
-        for (const auto& [name, label] : m_pLabelDefine)
-            if (label->m_Pos.m_Line <= last) label->Write(writer);
-        for (const GxMoaVariableDefinition& d : m_VariableDefine)
-            if (d.m_Line <= last) d.Write(writer);
+    GxMoaPrefixIdentityTake take(*this, line);
+    take.Step(UINT64_MAX);
+    return take.Get();
+}
+
+GxMoaPrefixIdentityTake::GxMoaPrefixIdentityTake(const GxMoaScript& script, int32_t line)
+    : m_Script(script), m_Last(std::clamp(line, 0, std::max(script.GetLineCount() - 1, 0)))
+{
+    const auto known = script.m_PrefixIdentities.find(m_Last);
+    if (known == script.m_PrefixIdentities.end()) return;
+    m_Done = true;
+    m_Identity = known->second;
+}
+
+GxMoaPrefixIdentityTake::~GxMoaPrefixIdentityTake() = default;
+
+bool GxMoaPrefixIdentityTake::Step(uint64_t work)
+{
+    if (m_Done) return true;
+    const uint64_t start = GxGetWork();
+    if (!m_Script.TakeLinePrefixes(work)) return false;
+    const uint64_t spent = GxGetWork() - start;
+    if (m_Script.m_LinePrefixes.empty()) {
+        m_Done = true;
         return true;
-    });
-    const auto [crc, length] = m_LinePrefixes[static_cast<size_t>(lines)];
-    if (!written || static_cast<uint64_t>(length) + tail.GetSize() > UINT32_MAX) return 0;
-    return static_cast<uint64_t>(GxUpdateCRC32(crc, tail.GetBytes(), tail.GetSize())) << 32 |
-           (length + static_cast<uint32_t>(tail.GetSize()));
+    }
+    const int32_t lines = m_Script.GetLineCount() == 0 ? 0 : m_Last + 1;
+    if (!m_Tail) {
+        m_Tail = std::make_unique<PrefixTailTake>(m_Script, m_Last, lines);
+        const auto [crc, length] = m_Script.m_LinePrefixes[static_cast<size_t>(lines)];
+        m_Tail->crc = crc;
+        m_Tail->length = length;
+    }
+    if (!m_Tail->Step(m_Script, spent < work ? work - spent : 0)) return false;
+    m_Done = true;
+    if (!m_Tail->failed) m_Identity = static_cast<uint64_t>(m_Tail->crc) << 32 | static_cast<uint32_t>(m_Tail->length);
+    m_Script.m_PrefixIdentities.emplace(m_Last, m_Identity);
+    m_Tail.reset();
+    return true;
 }
 
 const GxMoaLabelDefinition* GxMoaScript::FindLabelDefine(std::u16string_view name) const

@@ -170,10 +170,10 @@ using GxMoaLabelMap = std::map<std::u16string, std::unique_ptr<GxMoaLabelDefinit
 class GxMoaScript
 {
 public:
-    explicit GxMoaScript(GxMoa* owner) : m_pOwner(owner) {}
+    explicit GxMoaScript(GxMoa* owner);
     GxMoaScript(const GxMoaScript&) = delete;
     GxMoaScript& operator=(const GxMoaScript&) = delete;
-    virtual ~GxMoaScript() = default;
+    virtual ~GxMoaScript();
 
     // "m_ScriptName", then the lists "m_pLabelDefine", "m_VariableDefine", "m_Lines".
     virtual bool Write(GxContentWriterBase& writer) const;
@@ -209,9 +209,20 @@ public:
     // on it changes it. The compiled code reaches nothing else by offset: jumps and calls find
     // their labels by name when they run, and a block's end is found from its "{" when the
     // block is entered. A line outside the script counts as its nearest line. 0 when it could
-    // not be taken. Each call walks the lines up to that one (charged as it goes); only the
-    // check of a save of 103 takes it.
+    // not be taken. The first call for a line walks the lines up to it (charged as it goes; the
+    // script keeps what it found, until the next Read or Clear); only the check of a save of 103
+    // takes it.
     uint64_t GetPrefixIdentity(int32_t line) const;
+    // The records behind the identities above, taken in one go, take some time in proportion to
+    // the script: most of a second near the package bound. These take them a slice at a time,
+    // each of about the work given (charged as it goes, and at least one line or definition), so
+    // that a caller that can wait spreads them over frames. Each is true once its records are
+    // complete (or could not be taken); the identity is then a look-up.
+    bool TakeCodeIdentity(uint64_t work) const;
+    bool TakeLineIdentities(uint64_t work) const;
+    bool TakeLinePrefixes(uint64_t work) const;
+    // A walk that writes one of the script's records a slice at a time (GxMoa.cpp).
+    struct RecordTake;
     GxMoa* GetOwner() const { return m_pOwner; }
 
     const GxMoaLabelDefinition* FindLabelDefine(std::u16string_view name) const;
@@ -254,19 +265,50 @@ public:
     GxBinBuffer m_Source;                            // not stored
 
 private:
+    friend class GxMoaPrefixIdentityTake;
+
     GxMoaNameIndex m_VariableIndex;
     bool WriteRecord(GxContentWriterBase& writer, size_t lineCount) const;
-
-    // The running CRC-32 and byte count of the name (entry 0) and of each line after it
-    // (entry i + 1 for line i), taken once; empty until then or when it could not be taken.
-    bool TakeLinePrefixes() const;
-    // The same for the records of GetLineIdentity.
-    bool TakeLineIdentities() const;
+    // Steps the walk that take (made by make when there is none yet) holds.
+    template <typename Make>
+    bool StepTake(std::unique_ptr<RecordTake>& take, uint64_t work, Make make) const;
 
     GxMoa* m_pOwner;
     mutable uint64_t m_CodeIdentity = 0;  // 0 until taken
+    // The running CRC-32 and byte count of the name (entry 0) and of each line after it (entry
+    // i + 1 for line i) for GetPrefixIdentity, and the same for the records of GetLineIdentity;
+    // empty until taken, or when they could not be.
     mutable std::vector<std::pair<uint32_t, uint32_t>> m_LinePrefixes;
     mutable std::vector<std::pair<uint32_t, uint32_t>> m_LineIdentities;
+    // The walks under way or done (done: their results above).
+    mutable std::unique_ptr<RecordTake> m_CodeTake, m_LinePrefixTake, m_LineIdentityTake;
+    // GetPrefixIdentity of the lines asked for so far, by line (as counted: within the script).
+    mutable std::map<int32_t, uint64_t> m_PrefixIdentities;
+};
+
+// GxMoaScript::GetPrefixIdentity of one line taken a slice at a time: the script's line prefixes
+// (TakeLinePrefixes), then the walk of its lines up to that one. The script keeps the identity
+// once it is known, so that GetPrefixIdentity of that line is then a look-up. The script must
+// outlive the take.
+class GxMoaPrefixIdentityTake
+{
+public:
+    GxMoaPrefixIdentityTake(const GxMoaScript& script, int32_t line);
+    ~GxMoaPrefixIdentityTake();
+    GxMoaPrefixIdentityTake(const GxMoaPrefixIdentityTake&) = delete;
+    GxMoaPrefixIdentityTake& operator=(const GxMoaPrefixIdentityTake&) = delete;
+
+    // About work units more (at least one line); true once the identity is known.
+    bool Step(uint64_t work);
+    // The identity once known (0 when it could not be taken).
+    uint64_t Get() const { return m_Identity; }
+
+private:
+    const GxMoaScript& m_Script;
+    int32_t m_Last;  // the line, counted within the script
+    bool m_Done = false;
+    uint64_t m_Identity = 0;
+    std::unique_ptr<GxMoaScript::RecordTake> m_Tail;
 };
 
 using GxMoaScriptMap = std::map<std::u16string, std::unique_ptr<GxMoaScript>, std::less<>>;

@@ -1,9 +1,8 @@
 #include "moa/GxMoaExec.h"
 
 #include <atomic>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
-#include <utility>
 
 #include "core/GxBounds.h"
 #include "core/GxContentReader.h"
@@ -152,8 +151,8 @@ const GxMoaExecStackElement* GxMoaFindUnrecordedElement(const GxMoaExecStack& st
 
 namespace {
 
-// The identities of a stack's blocks. Those of 103 walk their script each, so each is taken once
-// (a deep recursion stands on few lines); the line records are a look-up.
+// The identities of a stack's blocks: the line records are a look-up, and the script keeps each
+// identity of 103 it has walked for.
 class FrameCodes
 {
 public:
@@ -163,17 +162,12 @@ public:
         GxChargeWork(kGxWorkPerScriptToken + name.size());
         const GxMoaScript* script = name.empty() ? nullptr : m_Program.FindScript(name);
         if (!script) return 0;
-        if (m_Kind == GxMoaFrameCode::LineRecords) return script->GetLineIdentity(line);
-        const auto key = std::make_pair(script, line);
-        auto it = m_Taken.find(key);
-        if (it == m_Taken.end()) it = m_Taken.emplace(key, script->GetPrefixIdentity(line)).first;
-        return it->second;
+        return m_Kind == GxMoaFrameCode::LineRecords ? script->GetLineIdentity(line) : script->GetPrefixIdentity(line);
     }
 
 private:
     const GxMoa& m_Program;
     const GxMoaFrameCode m_Kind;
-    std::map<std::pair<const GxMoaScript*, int32_t>, uint64_t> m_Taken;
 };
 
 }  // namespace
@@ -196,13 +190,32 @@ std::vector<GxMoaFrameIdentity> GxMoaStackFrameIdentities(const GxMoaExecStack& 
     return frames;
 }
 
+std::vector<const GxMoaFrameIdentity*> GxMoaFramesToCheck(const std::vector<GxMoaFrameIdentity>& recorded,
+                                                          GxMoaFrameCode kind)
+{
+    std::vector<const GxMoaFrameIdentity*> frames;
+    frames.reserve(kind == GxMoaFrameCode::LineRecords ? recorded.size() : 0);
+    if (kind == GxMoaFrameCode::LineRecords) {
+        for (const GxMoaFrameIdentity& f : recorded) frames.push_back(&f);
+        return frames;
+    }
+    std::unordered_map<std::u16string_view, size_t> deepest;
+    for (const GxMoaFrameIdentity& f : recorded) {
+        GxChargeWork(kGxWorkPerScriptToken + f.m_ScriptName.size());
+        const auto [at, added] = deepest.emplace(f.m_ScriptName, frames.size());
+        if (added) frames.push_back(&f);
+        else if (f.m_Line > frames[at->second]->m_Line) frames[at->second] = &f;
+    }
+    return frames;
+}
+
 const GxMoaFrameIdentity* GxMoaFindChangedFrame(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoa& program,
                                                 GxMoaFrameCode kind)
 {
     FrameCodes codes(program, kind);
-    for (const GxMoaFrameIdentity& f : recorded) {
-        const uint64_t code = codes.Of(f.m_ScriptName, f.m_Line);
-        if (code == 0 || code != (static_cast<uint64_t>(f.m_CodeCRC32) << 32 | f.m_CodeSize)) return &f;
+    for (const GxMoaFrameIdentity* f : GxMoaFramesToCheck(recorded, kind)) {
+        const uint64_t code = codes.Of(f->m_ScriptName, f->m_Line);
+        if (code == 0 || code != (static_cast<uint64_t>(f->m_CodeCRC32) << 32 | f->m_CodeSize)) return f;
     }
     return nullptr;
 }

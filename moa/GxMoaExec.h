@@ -136,7 +136,7 @@ struct GxMoaFrameIdentity
     uint32_t m_CodeSize = 0;
 };
 // Which identity of a script's code up to a line a save recorded: that of version 103
-// (GxMoaScript::GetPrefixIdentity, a walk of the lines each time) or the line records of the
+// (GxMoaScript::GetPrefixIdentity, a walk of the lines for each line) or the line records of the
 // versions after it (GxMoaScript::GetLineIdentity, taken once per script).
 enum class GxMoaFrameCode
 {
@@ -148,8 +148,14 @@ std::vector<GxMoaFrameIdentity> GxMoaStackFrameIdentities(const GxMoaExecStack& 
 // The identity of that kind of the script's code up to the line; 0 when the program lacks the
 // script.
 uint64_t GxMoaFrameCodeIdentity(const GxMoa& program, std::u16string_view script, int32_t line, GxMoaFrameCode kind);
-// The first recorded block whose code the program no longer holds as it was (its script
-// missing, or its code up to the recorded line changed), or null.
+// The recorded blocks whose code a check of that kind compares. The identity of a script's code
+// up to a line covers the code up to every line above it: a check of 103, which walks the script
+// for each line, compares only the deepest block of each script (the others would only repeat
+// the walk); one of line records, a look-up a block, compares them all.
+std::vector<const GxMoaFrameIdentity*> GxMoaFramesToCheck(const std::vector<GxMoaFrameIdentity>& recorded,
+                                                          GxMoaFrameCode kind);
+// The first block of those GxMoaFramesToCheck gives whose code the program no longer holds as
+// it was (its script missing, or its code up to the recorded line changed), or null.
 const GxMoaFrameIdentity* GxMoaFindChangedFrame(const std::vector<GxMoaFrameIdentity>& recorded, const GxMoa& program,
                                                 GxMoaFrameCode kind);
 // Whether the records are those of the stack: one per block, in order, each of the block's script

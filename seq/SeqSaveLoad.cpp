@@ -9,9 +9,14 @@
 #include "game/GxGameFunctions.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
+#include "core/GxWork.h"
 #include "graphics/GxFontGlobals.h"
+#include "graphics/GxGDIFontMap.h"
+#include "graphics/GxGlobalRenderTarget.h"
 #include "graphics/GxGraphics.h"
+#include "graphics/GxImageLoader.h"
 #include "graphics/GxRenderState.h"
+#include "graphics/GxTextLayout.h"
 #include "graphics/GxTexture.h"
 #include "layer/GxNcFactory.h"
 #include "layer/GxTaskLayer.h"
@@ -25,6 +30,22 @@ namespace {
 constexpr const char16_t* kImageSetName = u"ui_saveload.gis";
 constexpr int32_t kPlateFont = 1;  // "FONTSIZE_1"
 constexpr GxColor kWhite = 0xFFFFFFFFu;
+// The plate's lines start this far right of its left edge, and end a margin before its right
+// edge; a plate without its widget is as wide as a column less the gap between columns.
+constexpr int64_t kLineLeft = 152, kLineMargin = 8, kPlateWidth = 440;
+
+// The pixels the text takes in the plates' font, laid out as it is drawn; 0 without the font.
+int64_t TextWidthOf(std::u16string_view text)
+{
+    static std::vector<GxTextPlace> places;
+    GxGDIFontMap* font = GxGetGDIFontMap(kPlateFont);
+    if (!font) return 0;
+    GxTextWalk walk;
+    walk.fontSize = font->GetFontSize();
+    walk.lineBreak = u'\n';
+    GxChargeWork(kGxWorkPerLaidOutUnit * text.size());
+    return GxLayoutText(places, text, walk).widest;
+}
 
 GxUserConfig* UserConfig()
 {
@@ -124,6 +145,11 @@ void SeqSaveLoadBase::OnSequenceLeave()
     m_Background->Clear();
     if (m_ImageSetAdded) GxNcImageSetPool::Release(SeqSystemConfig().m_AssetFolder[kGxFolderUiGis] + kImageSetName);
     m_ImageSetAdded = false;
+    // A check left unfinished is made again when the screen is next entered.
+    for (Plate& p : m_Plates) {
+        p.records.reset();
+        p.story.reset();
+    }
 }
 
 void SeqSaveLoadBase::RefreshPlates()
@@ -136,34 +162,142 @@ void SeqSaveLoadBase::RefreshPlates()
         if (GxTaskUIBase* b = FindWidget(GxFormatString(u"b%02d", k), 0)) b->SetValueBool(k - 1 == page);
     }
     for (int32_t i = 0; i < kPlateCount; ++i) {
-        m_Thumbnails[i].reset();
-        m_Headers[i] = GxGameDataHeader();
+        m_Plates[i] = Plate();
+        // A plate offers its save once it is read and holds one.
+        if (GxTaskUIBase* plate = FindWidget(u"btn_fileplate", i); plate && m_DisableEmptyPlates) plate->SetEnabled(false);
+    }
+    if (GxTaskUIBase* mark = FindWidget(u"tip_new", 0)) mark->Hide();
+    AdvancePlates();
+}
+
+bool SeqSaveLoadBase::ArePlatesRead() const
+{
+    for (const Plate& p : m_Plates)
+        if (!p.read || p.records) return false;
+    return true;
+}
+
+int SeqSaveLoadBase::Update(int32_t step, int64_t elapsed)
+{
+    GxSeqTransitBase::Update(step, elapsed);
+    AdvancePlates();
+    return 0;
+}
+
+void SeqSaveLoadBase::AdvancePlates()
+{
+    // The heads first, so that every plate shows its lines before any story is checked; then
+    // the checks. A slice starts at least one plate's step.
+    const uint64_t start = GxGetWork();
+    auto left = [&] {
+        const uint64_t spent = GxGetWork() - start;
+        return spent < kGxWorkSlicePerFrame ? kGxWorkSlicePerFrame - spent : 0;
+    };
+    for (int32_t i = 0; i < kPlateCount; ++i) {
+        if (m_Plates[i].read) continue;
+        if (GxGetWork() != start && left() == 0) return;
+        ReadPlate(i);
     }
     for (int32_t i = 0; i < kPlateCount; ++i) {
-        const int32_t slot = page * kPlateCount + i + 1;
+        Plate& p = m_Plates[i];
+        if (!p.records) continue;
+        if (GxGetWork() != start && left() == 0) return;
+        if (!p.records->Take(left())) return;
+        p.header.m_StoryChanged = !GxSaveFitsStory(*p.story, false);
+        p.records.reset();
+        p.story.reset();
+        if (p.header.m_StoryChanged) p.lines[1] = CutToWidth(PlateLine2(p.header, true), TextWidth(i));
+    }
+}
+
+void SeqSaveLoadBase::ReadPlate(int32_t i)
+{
+    Plate& p = m_Plates[i];
+    p.read = true;
+    const int32_t slot = GetPlateSlot(i);
+    const std::u16string data = GameDataPath(slot);
+    GxSaveReader story;
+    // A file whose header does not read shows as no data, and like an empty slot it offers
+    // nothing to load and no picture.
+    if (GxDiskFileExists(data) && GxUserData::ReadGameDataHead(data, p.header, story)) {
         GxTaskUIBase* plate = FindWidget(u"btn_fileplate", i);
-        if (plate && m_DisableEmptyPlates) plate->SetEnabled(false);
-        const std::u16string data = GameDataPath(slot);
-        // A file whose header does not read shows as no data, and like an empty slot it
-        // offers nothing to load and no picture.
-        if (!GxDiskFileExists(data) || !GxUserData::LoadGameDataHeader(data, m_Headers[i]) || !m_Headers[i].valid) continue;
         if (plate && m_DisableEmptyPlates) plate->SetEnabled(true);
-        const std::u16string thumb = ThumbnailPath(slot);
-        if (GxDiskFileExists(thumb)) {
-            auto texture = std::make_unique<GxTexture>();
-            if (texture->CreateFromFile(thumb, GXFMT_UNKNOWN, 1, 0, false)) m_Thumbnails[i] = std::move(texture);
+        p.thumbnail = ReadThumbnail(slot);
+        if (m_MarkChangedStory) {
+            p.story = std::make_unique<GxSaveReader>(std::move(story));
+            p.records = std::make_unique<GxSaveStoryRecords>(*p.story);
         }
     }
-    GxTaskUIBase* mark = FindWidget(u"tip_new", 0);
-    if (!mark) return;
-    const int32_t last = uc ? uc->m_LastGameDataFileNum : 0;
-    if (last >= 1 && last <= kSlotCount && (last - 1) / kPlateCount == page &&
-        m_Headers[(last - 1) % kPlateCount].valid) {
-        mark->SetPos(NewMarkPosition((last - 1) % kPlateCount));
-        mark->Show();
-    } else {
-        mark->Hide();
+    // Each line laid out once, cut to the plate; the slot's number stays whatever the save time
+    // holds.
+    const int64_t width = TextWidth(i);
+    GxGameDataHeader shown = p.header;
+    shown.m_SaveTime.clear();
+    const int64_t numberWidth = TextWidthOf(PlateLine1(shown, slot));
+    shown.m_SaveTime = CutToWidth(p.header.m_SaveTime, width - numberWidth);
+    p.lines[0] = PlateLine1(shown, slot);
+    p.lines[1] = CutToWidth(PlateLine2(p.header), width);
+    ShowNewMark(i);
+}
+
+std::unique_ptr<GxTexture> SeqSaveLoadBase::ReadThumbnail(int32_t slot) const
+{
+    const std::u16string thumb = ThumbnailPath(slot);
+    if (!GxDiskFileExists(thumb)) return nullptr;
+    // The save screen writes a picture of an eighth of the screen: a larger picture, or a
+    // larger file, is nothing a plate reads whole and decodes.
+    const GxGlobalRenderTargets& targets = GxGetGlobalRenderTargets();
+    const uint32_t w = (targets.width ? targets.width : kGxLogicalScreenWidth) / 8;
+    const uint32_t h = (targets.height ? targets.height : kGxLogicalScreenHeight) / 8;
+    const uint64_t bytes = GxFileGetSize(thumb);
+    if (bytes > kGxBoundThumbnailFileBytes) {
+        GxPrintErrorLog(u"Error/%s thumbnail not shown: %I64u bytes, more than a thumbnail holds (%I64u)(%s)\n",
+                        m_Texts.name, bytes, kGxBoundThumbnailFileBytes, thumb);
+        return nullptr;
     }
+    GxImageInfo info;
+    if (!GetInfoFromFile(thumb, &info)) return nullptr;
+    if (info.width > w || info.height > h) {
+        GxPrintErrorLog(u"Error/%s thumbnail not shown: %u x %u, larger than a plate shows (%u x %u)(%s)\n", m_Texts.name,
+                        info.width, info.height, w, h, thumb);
+        return nullptr;
+    }
+    auto texture = std::make_unique<GxTexture>();
+    if (!texture->CreateFromFile(thumb, GXFMT_UNKNOWN, 1, 0, false)) return nullptr;
+    return texture;
+}
+
+int64_t SeqSaveLoadBase::TextWidth(int32_t plate)
+{
+    // From the lines' left to the plate's right edge, less a margin.
+    const GxTaskUIBase* widget = FindWidget(u"btn_fileplate", plate);
+    const int64_t plateWidth = widget && widget->GetWidth() > 0 ? widget->GetWidth() : kPlateWidth;
+    return plateWidth - kLineLeft - kLineMargin;
+}
+
+std::u16string SeqSaveLoadBase::CutToWidth(std::u16string_view text, int64_t width)
+{
+    text = text.substr(0, text.find(u'\n'));
+    GxGDIFontMap* font = GxGetGDIFontMap(kPlateFont);
+    if (!font || TextWidthOf(text) <= width) return std::u16string(text);
+    // The longest start that fits, a surrogate pair kept whole.
+    size_t fits = 0, over = text.size();
+    while (over - fits > 1) {
+        const size_t mid = (fits + over) / 2;
+        if (TextWidthOf(text.substr(0, mid)) <= width) fits = mid;
+        else over = mid;
+    }
+    return std::u16string(GxCutText(text, fits));
+}
+
+void SeqSaveLoadBase::ShowNewMark(int32_t plate)
+{
+    GxTaskUIBase* mark = FindWidget(u"tip_new", 0);
+    const GxUserConfig* uc = UserConfig();
+    const int32_t last = uc ? uc->m_LastGameDataFileNum : 0;
+    if (!mark || last != GetPlateSlot(plate) || !m_Plates[Clamp(plate)].header.valid) return;
+    mark->SetPos(NewMarkPosition(plate));
+    mark->Show();
 }
 
 int SeqSaveLoadBase::Render(int32_t step, int64_t elapsed)
@@ -200,20 +334,20 @@ void SeqSaveLoadBase::DrawPlates()
     const GxVector2 pivot(0.0f, 0.0f);
     GxGDIFontMap* font = GxGetGDIFontMap(kPlateFont);
     for (int32_t i = 0; i < kPlateCount; ++i) {
+        const Plate& plate = m_Plates[i];
         const GxVector3 p = PlatePosition(i);
         // The picture was captured at one eighth of the screen: it is drawn as it is.
-        if (GxTexture* t = m_Thumbnails[i].get()) {
+        if (GxTexture* t = plate.thumbnail.get()) {
             const float w = static_cast<float>(t->GetImageWidth()), h = static_cast<float>(t->GetImageHeight());
             GxGraphics::DrawTexture(t, p.x, p.y, GxFRect(0.0f, 0.0f, w, h), one, rotation, pivot,
                                     GxVector2(0.0f, 0.0f), kWhite, 0, BLENDMODE_ALPHA);
         }
-        if (!font) continue;
-        const std::u16string lines[2] = {PlateLine1(m_Headers[i], GetPlateSlot(i)), PlateLine2(m_Headers[i], m_MarkChangedStory)};
+        if (!font || !plate.read) continue;
         for (int32_t n = 0; n < 2; ++n) {
-            const float x = p.x + 152.0f, y = p.y + (n == 0 ? 4.0f : 34.0f);
-            GxGraphics::DrawTextGDIFontMap(font, lines[n], x + 2.0f, y + 2.0f, one, sc.m_SystemShadowColor, 0,
+            const float x = p.x + static_cast<float>(kLineLeft), y = p.y + (n == 0 ? 4.0f : 34.0f);
+            GxGraphics::DrawTextGDIFontMap(font, plate.lines[n], x + 2.0f, y + 2.0f, one, sc.m_SystemShadowColor, 0,
                                            BLENDMODE_ALPHA);
-            GxGraphics::DrawTextGDIFontMap(font, lines[n], x, y, one, kWhite, 0, BLENDMODE_ALPHA);
+            GxGraphics::DrawTextGDIFontMap(font, plate.lines[n], x, y, one, kWhite, 0, BLENDMODE_ALPHA);
         }
     }
     s.EndScene();

@@ -2,6 +2,13 @@
 // plate with the slot's thumbnail and two text lines from the saved game's header, the page
 // buttons "b01".."b10", the "new" mark on the slot saved last, the yes/no confirmation through
 // the system screen's user dialog, and the back button (or a right click).
+//
+// A save folder may be the game's own, filled by its author: a plate costs a bounded amount
+// whatever its files hold. It reads the head of its save (GxUserData::ReadGameDataHead), a
+// thumbnail no larger than the picture a plate shows, and lays its two lines out once, cut to
+// the plate's width. The plates are read in slices of kGxWorkSlicePerFrame, one a frame, and
+// so is the load screen's check of each save's story (the records of the scripts it stands
+// in, which near the package bound take most of a second to take).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +17,7 @@
 
 #include "screen/GxSeqTransitBase.h"
 #include "core/GxMath.h"
+#include "game/GxSaveStory.h"
 #include "game/GxUserData.h"
 
 class GxCoreServices;
@@ -42,8 +50,14 @@ public:
     int Draw(int32_t param, int32_t layer) override;
     int OnMouseRightDown(const GxMousePoint& pt, uint32_t keyState, bool doubleClick) override;
 
-    // Page buttons, thumbnails and headers of the shown page, the "new" mark.
+    int Update(int32_t step, int64_t elapsed) override;
+
+    // Page buttons, thumbnails and headers of the shown page, the "new" mark: the plates are
+    // read from here on, as many as a slice takes in this frame and the rest in the next ones.
     virtual void RefreshPlates();
+    // Whether every plate of the shown page is read, and on the load screen every save's story
+    // checked.
+    bool ArePlatesRead() const;
 
     // Top left of plate 0..7 of a page (thumbnail corner), and where the "new" mark stands.
     static GxVector3 PlatePosition(int32_t plate);
@@ -56,10 +70,15 @@ public:
     static std::u16string PlateLine1(const GxGameDataHeader& header, int32_t slot);
     static std::u16string PlateLine2(const GxGameDataHeader& header, bool markChangedStory = false);
 
-    // The shown page's plates: slot, header and thumbnail (none without a picture).
+    // The shown page's plates: slot, header, thumbnail (none without a picture) and the two
+    // lines as drawn (none until the plate is read).
     int32_t GetPlateSlot(int32_t plate) const;
-    const GxGameDataHeader& GetPlateHeader(int32_t plate) const { return m_Headers[Clamp(plate)]; }
-    GxTexture* GetPlateThumbnail(int32_t plate) const { return m_Thumbnails[Clamp(plate)].get(); }
+    const GxGameDataHeader& GetPlateHeader(int32_t plate) const { return m_Plates[Clamp(plate)].header; }
+    GxTexture* GetPlateThumbnail(int32_t plate) const { return m_Plates[Clamp(plate)].thumbnail.get(); }
+    const std::u16string& GetPlateLine(int32_t plate, int32_t line) const
+    {
+        return m_Plates[Clamp(plate)].lines[line == 0 ? 0 : 1];
+    }
     int32_t GetPendingSlot() const { return m_PendingSlot; }
 
 protected:
@@ -82,14 +101,33 @@ protected:
     bool m_MarkChangedStory = false;
 
 private:
+    struct Plate
+    {
+        bool read = false;
+        GxGameDataHeader header;
+        std::unique_ptr<GxTexture> thumbnail;
+        std::u16string lines[2];
+        // On the load screen, until its story is checked: what the save records of it, and the
+        // records of its scripts taken so far.
+        std::unique_ptr<GxSaveReader> story;
+        std::unique_ptr<GxSaveStoryRecords> records;
+    };
+
     static int32_t Clamp(int32_t plate) { return plate < 0 ? 0 : plate >= kPlateCount ? kPlateCount - 1 : plate; }
     void DrawPlates();
+    // One slice of the plates' reading and checking.
+    void AdvancePlates();
+    void ReadPlate(int32_t plate);
+    std::unique_ptr<GxTexture> ReadThumbnail(int32_t slot) const;
+    // The text cut to the pixels given in the plates' font, at its first line break too.
+    static std::u16string CutToWidth(std::u16string_view text, int64_t width);
+    int64_t TextWidth(int32_t plate);
+    void ShowNewMark(int32_t plate);
 
     Texts m_Texts;
     GxTaskFolder* m_UI = nullptr;
     GxTaskLayer* m_Background = nullptr;
     bool m_ImageSetAdded = false;
     int32_t m_PendingSlot = -1;
-    GxGameDataHeader m_Headers[kPlateCount];
-    std::unique_ptr<GxTexture> m_Thumbnails[kPlateCount];
+    Plate m_Plates[kPlateCount];
 };

@@ -19,9 +19,11 @@
 #include "core/GxBounds.h"
 #include "core/GxString.h"
 #include "game/GxUserDataPerman.h"
+#include "tests/app/bound_saves.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
+#include "tests/game/save_e2e_util.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxMoaPackageBuilder.h"
@@ -226,6 +228,43 @@ TEST(BudgetKeptDataE2E, ALargeKeptDataChangingEverySecondIsWrittenAtItsPaceAndAt
     ASSERT_TRUE(next.Load(GxUtf8ToWide((demo.SaveFolder() / "permanent.dat").string())));
     EXPECT_GE(next.m_ShowedCGFlags.size(), 9u);
     EXPECT_EQ(next.m_ShowedCGFlags.count(u"seen8"), 1u);
+}
+
+// A script near the package bound: the kept data keeps the read mark of its first line with the
+// code of the script up to it, whose records are taken over frames before the write, no frame
+// charged more than a budget beyond the untouched demo's; the mark is on disk while the game
+// runs, and at its quit.
+TEST(BudgetKeptDataE2E, TheReadMarkOfAScriptNearThePackageBoundIsWrittenWithinTheFrameBudget)
+{
+    const int frames = 400;
+    auto play = [&](const DemoCopy& game) {
+        Input in;
+        in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+        return game.Play(in, frames, {"GX_FRAME_REPORT=60", "GX_FRAME_CHECK=0"});
+    };
+    DemoCopy plain, demo;
+    const RunResult untouched = play(plain);
+    ASSERT_EQ(untouched.status, 0) << untouched.err;
+    ASSERT_TRUE(savee2e::UseStory(demo, boundsaves::StoryNearThePackageBound()));
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(demo.game / "bincode" / "moacode.mwb", ec), uint64_t(kGxBoundScriptPackageBytes) / 2);
+    ReplacementCounter counter(demo.SaveFolder(), "permanent.dat");
+    const RunResult r = play(demo);
+    counter.Stop();
+    const FrameReportLine p = ReadFrameReport(untouched.err), f = ReadFrameReport(r.err);
+    printf("untouched demo: %s\na script near the package bound: %s\n%d writes of permanent.dat\n",
+           untouched.err.substr(untouched.err.find("frames: ")).c_str(), r.err.substr(r.err.find("frames: ")).c_str(),
+           counter.writes);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : demo.ErrorLogWithoutWorkNotices()) ADD_FAILURE() << line;
+    ASSERT_GT(p.mostWork, 0) << untouched.err;
+    EXPECT_LE(f.mostWork, p.mostWork + f.workBudget);
+    // Written once a second from the start, with the mark once its script's code is taken, and
+    // at the quit.
+    EXPECT_GE(counter.writes, 3);
+    GxUserDataPerman next(nullptr);
+    ASSERT_TRUE(next.Load(GxUtf8ToWide((demo.SaveFolder() / "permanent.dat").string())));
+    EXPECT_TRUE(next.GetReadedMessageFlag(u"main.txt", boundsaves::kFirstLineOfTheLongScript + 1));
 }
 
 TEST(BudgetKeptDataE2E, AStoryNearTheValueTotalSavesAndLoadsMidGame)

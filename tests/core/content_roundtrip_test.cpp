@@ -166,6 +166,58 @@ TEST(ContentRoundTrip, EveryTypeBothForms)
     }
 }
 
+// The head of a string: its first units, a surrogate pair whole or not at all, the reader then on
+// the next value; and from the first bytes of a larger stream, what is there, the reader then at
+// the end (a character the bytes end inside left out in the binary form).
+TEST(ContentRoundTrip, AStringsHeadIsItsFirstUnitsAlsoFromAStreamCutShort)
+{
+    const std::u16string long_ = u"あ😀" + std::u16string(1000, u'い');
+    for (GxContentForm form : {GxContentForm::Binary, GxContentForm::Text}) {
+        SCOPED_TRACE(form == GxContentForm::Binary ? "binary" : "text");
+        const char* tag = form == GxContentForm::Binary ? "BGD" : "TGD";
+        const std::string bytes = GxContentWriteToString(form, [&](GxContentWriterBase& w) {
+            w.WriteHeader(tag, 100);
+            w.WriteGxStringStdW("s", long_);
+            w.WriteGxU8("n", 7);
+            w.WriteGxStringStdW("t", u"ok");
+        });
+        GxContentLogCapture log;
+        for (const auto& [units, head] : std::vector<std::pair<size_t, std::u16string>>{
+                 {3, u"あ😀"}, {2, u"あ"}, {0, u""}, {5000, long_}}) {
+            SCOPED_TRACE(units);
+            GxBinBuffer buffer;
+            GxContentFillBuffer(buffer, bytes);
+            auto r = MakeReader(buffer);
+            uint32_t version = 0;
+            ASSERT_TRUE(r->ReadHeader(tag, version));
+            std::u16string text;
+            EXPECT_TRUE(r->ReadGxStringStdWHead("s", text, units));
+            EXPECT_EQ(text, head);
+            EXPECT_EQ(r->ReadGxU8Value("n"), 7);
+            EXPECT_TRUE(r->ReadGxStringStdWHead("t", text, 10));
+            EXPECT_EQ(text, u"ok");
+            EXPECT_EQ(r->GetErrorCount(), 0);
+        }
+        // Cut short inside the long text, one byte into a character of three.
+        const size_t cut = bytes.find("\xE3\x81\x84") + 3 * 100 + 1;
+        GxBinBuffer buffer;
+        GxContentFillBuffer(buffer, bytes.substr(0, cut));
+        auto r = MakeReader(buffer);
+        uint32_t version = 0;
+        ASSERT_TRUE(r->ReadHeader(tag, version));
+        std::u16string text;
+        EXPECT_TRUE(r->ReadGxStringStdWHead("s", text, 500));
+        EXPECT_EQ(r->GetErrorCount(), 0);
+        EXPECT_TRUE(r->IsEnd());
+        ASSERT_GE(text.size(), 103u);
+        EXPECT_EQ(text.substr(0, 103), long_.substr(0, 103));
+        if (form == GxContentForm::Binary) {
+            EXPECT_EQ(text, long_.substr(0, 103));
+        }
+        EXPECT_EQ(log.Joined(), "");
+    }
+}
+
 // A list whose elements store no values takes no bytes per element: a valid stream may end in
 // more elements than bytes, and must read back. A damaged count reads as stored, and a loader's
 // item-by-item loop ends at its first failed read.

@@ -22,6 +22,7 @@
 #include "core/GxContentReader.h"
 #include "core/GxContentWriter.h"
 #include "core/GxFile.h"
+#include "core/GxWork.h"
 #include "game/DBRukoChar.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
@@ -546,6 +547,55 @@ TEST_F(SaveGameTest, DamagedAndForeignFilesChangeNothing)
 
 // Counts past what a save holds: select items beyond the menu and log entries beyond the
 // newest 100 are read and dropped, and the rest of the file loads.
+// The save lists read a save's head only: of a save whose title is two million units long, in
+// either form, the first 64 KiB and 256 units of the title. A list of block identities longer
+// than calls go is no save's: the lists and the load refuse it before reading its entries, while
+// a list at the bound reads.
+TEST_F(SaveGameTest, TheListsReadTheHeadAndAListOfBlocksDeeperThanCallsGoIsNoSave)
+{
+    FillGame();
+    data->m_GameDataTitle = std::u16string(2u << 20, u'x');
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        ASSERT_TRUE(data->SaveGameData(Slot(31), binary));
+        GxGameDataHeader header;
+        gametest::LogCapture log;
+        const uint64_t work = GxGetWork();
+        ASSERT_TRUE(GxUserData::LoadGameDataHeader(Slot(31), header));
+        EXPECT_LT(GxGetWork() - work, (64u << 10) / 8 + 4 * kGxWorkPerFileLookup) << "the first bytes only";
+        EXPECT_TRUE(header.valid);
+        EXPECT_EQ(header.m_GameDataTitle, std::u16string(kGxBoundSavePlateTextUnits, u'x'));
+        EXPECT_EQ(header.m_SaveTime.size(), 19u);
+        EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.lines);
+    }
+
+    data->m_GameDataTitle = u"deep";
+    ASSERT_TRUE(data->SaveGameData(Slot(32)));
+    const std::string save = ReadFile(Slot(32));
+    const size_t end = ScriptListEnd(save);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_EQ(save.substr(21, 4), BE32(1));
+    const std::string entry = save.substr(25, end - 1 - 25);
+    auto withBlocks = [&](uint32_t n) {
+        std::string bytes = save.substr(0, 21) + BE32(n);
+        for (uint32_t i = 0; i < n; ++i) bytes += entry;
+        return bytes + save.substr(end - 1);
+    };
+    const uint32_t bound = static_cast<uint32_t>(kGxBoundScriptCallDepth);
+    WriteFile(Slot(33), withBlocks(bound));
+    WriteFile(Slot(34), withBlocks(bound + 1));
+    GxGameDataHeader header;
+    ASSERT_TRUE(GxUserData::LoadGameDataHeader(Slot(33), header));
+    EXPECT_EQ(U8(header.m_GameDataTitle), "deep");
+    EXPECT_FALSE(header.m_StoryChanged);
+    gametest::LogCapture log;
+    EXPECT_FALSE(GxUserData::LoadGameDataHeader(Slot(34), header));
+    EXPECT_FALSE(header.valid);
+    EXPECT_FALSE(data->LoadGameData(Slot(34), true));
+    EXPECT_EQ(data->GetLastLoadRefusal(), GxLoadRefusal::Damaged);
+    EXPECT_EQ(log.Count("not a saved game"), 2u) << ::testing::PrintToString(log.lines);
+}
+
 TEST_F(SaveGameTest, ItemsAndEntriesBeyondWhatASaveHoldsAreDropped)
 {
     FillGame();

@@ -11,6 +11,7 @@
 #include "core/GxContentReader.h"
 #include "core/GxCrc32.h"
 #include "core/GxLog.h"
+#include "core/GxWork.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaEx.h"
 #include "moa/GxMoaExec.h"
@@ -987,6 +988,54 @@ TEST(GxMoaScriptIdentity, ASavedBlockStandsOnItsScriptUpToItsLine)
     ASSERT_NE(changedOther, nullptr);
     EXPECT_EQ(changedOther->m_ScriptName, u"other.txt");
     EXPECT_NE(GxMoaFindChangedFrame(inOther, *Program(main, ""), GxMoaFrameCode::LineRecords), nullptr);
+}
+
+// The records behind the identities taken a slice at a time (a step of no work does one part:
+// the name, a label or definition placed, a line) are those taken at once, with labels,
+// definitions and branches that lead up, down and out of their lines. The script keeps an
+// identity of 103 once walked for: the next look-up of that line walks nothing. A check of 103
+// compares the deepest block of each script, whose identity covers the lines above it.
+TEST(GxMoaScriptIdentity, RecordsTakenASliceAtATimeAreThoseTakenAtOnce)
+{
+    using namespace scriptidentity;
+    const std::string main = "STATIC s1 = 0\n*MAIN\n*@loop\nx = 1\nWHILE (x < 3) {\nx = x + 1\nIF (x == 2) {\n"
+                             "> two\n} ELSE {\n> other\n}\n}\nSTATIC s2 = 5\nwait(1)\n*@later\n> x\n";
+    const auto once = Program(main, kOther);
+    const auto sliced = Program(main, kOther);
+    const GxMoaScript& a = *once->FindScript(u"main.txt");
+    const GxMoaScript& b = *sliced->FindScript(u"main.txt");
+    ASSERT_EQ(a.m_pLabelDefine.size(), 2u);
+    ASSERT_EQ(a.m_VariableDefine.size(), 2u);
+    auto steps = [](const std::function<bool()>& step) {
+        int n = 1;
+        while (!step()) ++n;
+        return n;
+    };
+    const int lines = a.GetLineCount();
+    EXPECT_EQ(steps([&] { return b.TakeLineIdentities(0); }), 1 + 2 + 2 + lines + 1) << "one part a step, then the end";
+    EXPECT_EQ(steps([&] { return b.TakeLinePrefixes(0); }), 1 + lines + 1);
+    EXPECT_GT(steps([&] { return b.TakeCodeIdentity(0); }), lines);
+    EXPECT_TRUE(b.TakeLineIdentities(0)) << "taken";
+    EXPECT_EQ(b.GetCodeIdentity(), a.GetCodeIdentity());
+    for (int32_t line = -1; line <= lines; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(b.GetLineIdentity(line), a.GetLineIdentity(line));
+        GxMoaPrefixIdentityTake take(b, line);
+        steps([&] { return take.Step(0); });
+        EXPECT_EQ(take.Get(), a.GetPrefixIdentity(line));
+        EXPECT_NE(take.Get(), 0u);
+        const uint64_t work = GxGetWork();
+        EXPECT_EQ(b.GetPrefixIdentity(line), take.Get());
+        EXPECT_EQ(GxGetWork(), work) << "a look-up";
+    }
+
+    const std::vector<GxMoaFrameIdentity> frames = {
+        {u"main.txt", 3}, {u"other.txt", 1}, {u"main.txt", 9}, {u"main.txt", 5}, {u"other.txt", 0}};
+    const std::vector<const GxMoaFrameIdentity*> checked = GxMoaFramesToCheck(frames, GxMoaFrameCode::Prefix103);
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0], &frames[2]);
+    EXPECT_EQ(checked[1], &frames[1]);
+    EXPECT_EQ(GxMoaFramesToCheck(frames, GxMoaFrameCode::LineRecords).size(), frames.size());
 }
 
 // A stack element in a script the save does not record is found, whatever the scripts hold;

@@ -16,7 +16,9 @@
 
 #include "task/GxTaskManage.h"
 #include "core/GxAtomicFile.h"
+#include "core/GxBounds.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
@@ -459,6 +461,123 @@ TEST_F(SaveLoadScreens, APlateOfAGarbageSaveShowsNoThumbnail)
         EXPECT_EQ(screen->GetPlateThumbnail(2), nullptr) << "a plate without data beside an old picture";
         EXPECT_EQ(screen->GetPlateThumbnail(3), nullptr) << "a picture without any save";
     }
+}
+
+// A plate reads a thumbnail no larger than the picture a plate shows (an eighth of the screen)
+// from a file of at most kGxBoundThumbnailFileBytes: a larger picture, or a larger file, is
+// drawn as missing and said once, without being read.
+TEST_F(SaveLoadScreens, AThumbnailLargerThanAPlateShowsIsDrawnAsMissingWithOneLine)
+{
+    const std::vector<uint8_t> fits = gxtest::WritePngRgba(gxtest::TestPicture(128, 96, 0xFF445566u));
+    std::vector<uint8_t> padded = fits;  // a picture of a plate's size in a file past the bound
+    padded.resize(kGxBoundThumbnailFileBytes + 1, 0);
+    const std::vector<std::vector<uint8_t>> thumbs = {fits, gxtest::WritePngRgba(gxtest::TestPicture(129, 96)),
+                                                       gxtest::WritePngRgba(gxtest::TestPicture(128, 97)), padded};
+    for (size_t i = 0; i < thumbs.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        WriteSave("gamedata00" + n + ".gd", u"題", u"SeqRukoMain");
+        ASSERT_TRUE(screentest::WriteBytes(saveFolder / ("thumb00" + n + ".png"), thumbs[i]));
+    }
+    EnterFrom(u"SeqCGMode", u"SeqLoad");
+    auto* load = Screen<SeqLoad>(u"SeqLoad");
+    ASSERT_TRUE(load->ArePlatesRead());
+    ASSERT_NE(load->GetPlateThumbnail(0), nullptr);
+    EXPECT_EQ(load->GetPlateThumbnail(0)->GetImageWidth(), 128u);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(load->GetPlateThumbnail(i), nullptr) << i;
+        EXPECT_TRUE(load->GetPlateHeader(i).valid) << "the save is shown all the same";
+        EXPECT_TRUE(Widget(u"SeqLoad", u"btn_fileplate", i)->IsEnabled());
+    }
+    const std::u16string log = gxtest::ReadLog(saveFolder / "error.log");
+    size_t said = 0;
+    for (size_t at = log.find(u"thumbnail not shown"); at != std::u16string::npos; at = log.find(u"thumbnail not shown", at + 1))
+        ++said;
+    EXPECT_EQ(said, 3u) << GxWideToUtf8(log);
+    EXPECT_NE(log.find(u"thumbnail not shown: 129 x 96, larger than a plate shows (128 x 96)"), std::u16string::npos);
+    EXPECT_NE(log.find(u"thumbnail not shown: 128 x 97, larger than a plate shows (128 x 96)"), std::u16string::npos);
+    EXPECT_NE(log.find(u"thumbnail not shown: 1048577 bytes, more than a thumbnail holds (1048576)"), std::u16string::npos);
+}
+
+// A plate's lines are laid out when it is read, each cut to the plate's width: the slot's
+// number stays whatever the save time holds, and a long title keeps its start.
+TEST_F(SaveLoadScreens, APlateKeepsItsNumberAndCutsItsLinesToItsWidth)
+{
+    const std::u16string title = std::u16string(2000, u'長');
+    WriteSave("gamedata003.gd", title, u"SeqRukoMain");
+    // The save time as long as the title, as a game's own file may hold it.
+    std::string bytes = ReadAll(saveFolder / "gamedata003.gd");
+    GxGameDataHeader header;
+    ASSERT_TRUE(GxUserData::LoadGameDataHeader(GxUtf8ToWide((saveFolder / "gamedata003.gd").string()), header));
+    const std::string time = GxWideToUtf8(header.m_SaveTime);
+    const size_t at = bytes.find(time);
+    ASSERT_NE(at, std::string::npos);
+    const std::string longTime = GxWideToUtf8(std::u16string(2000, u'9'));
+    bytes.replace(at - 4, 4 + time.size(), std::string{char(longTime.size() >> 24), char(longTime.size() >> 16),
+                                                        char(longTime.size() >> 8), char(longTime.size())} + longTime);
+    ASSERT_TRUE(screentest::WriteBytes(saveFolder / "gamedata004.gd", bytes));
+
+    EnterFrom(u"SeqCGMode", u"SeqLoad");
+    auto* load = Screen<SeqLoad>(u"SeqLoad");
+    ASSERT_TRUE(load->ArePlatesRead());
+    for (int plate : {2, 3}) {
+        SCOPED_TRACE(plate);
+        const std::u16string line1 = load->GetPlateLine(plate, 0), line2 = load->GetPlateLine(plate, 1);
+        const std::u16string number = GxFormatString(u"    No.%03d", plate + 1);
+        ASSERT_GE(line1.size(), number.size());
+        EXPECT_EQ(line1.substr(line1.size() - number.size()), number);
+        EXPECT_FALSE(line2.empty());
+        EXPECT_EQ(line2, title.substr(0, line2.size()));
+        // The plate of 400 pixels leaves its lines 240.
+        EXPECT_LT(line2.size(), 240u / 8);
+        EXPECT_LT(line1.size(), 240u / 4);
+    }
+    EXPECT_EQ(load->GetPlateLine(2, 0), header.m_SaveTime + u"    No.003") << "a time that fits is whole";
+    EXPECT_EQ(load->GetPlateLine(0, 0), u"データがありません    No.001");
+    EXPECT_EQ(load->GetPlateLine(0, 1), u"");
+}
+
+// Eight saves whose heads fill a plate's bound (the identities of a stack at the call bound, in
+// scripts of long names): the plates are read a slice of work a frame, each frame charged no
+// more than a slice and one plate's head beyond what the screen does anyway.
+TEST_F(SaveLoadScreens, PlatesAreReadASliceOfWorkAFrame)
+{
+    WriteSave("gamedata001.gd", u"深い", u"SeqRukoMain");
+    const std::string save = ReadAll(saveFolder / "gamedata001.gd");
+    ASSERT_EQ(save[20], '\x20');
+    const std::string name(380, 'n');
+    std::string entry = std::string("\x1A") + char(0) + char(0) + char(name.size() >> 8) + char(name.size() & 0xFF) + name;
+    entry += std::string(1, '\0') + "\x05" + std::string(4, '\0') + "\x06" + std::string(4, '\0') + "\x06" + std::string(4, '\0');
+    uint32_t count = 0, at = 25;
+    auto be32 = [&](size_t i) {
+        return uint32_t(uint8_t(save[i])) << 24 | uint32_t(uint8_t(save[i + 1])) << 16 | uint32_t(uint8_t(save[i + 2])) << 8 |
+               uint32_t(uint8_t(save[i + 3]));
+    };
+    for (count = be32(21); count > 0; --count) at += 5 + be32(at + 1) + 1 + 15;
+    std::string deep = save.substr(0, 21) + std::string{char(0), char(0), char(kGxBoundScriptCallDepth >> 8),
+                                                         char(kGxBoundScriptCallDepth & 0xFF)};
+    for (size_t i = 0; i < kGxBoundScriptCallDepth; ++i) deep += entry;
+    deep += save.substr(at);
+    ASSERT_LT(deep.size(), kGxBoundSavePlateHeadBytes);
+    ASSERT_GT(deep.size() * SeqSaveLoadBase::kPlateCount / 8, kGxWorkSlicePerFrame) << "more than a slice";
+    for (int slot = 1; slot <= SeqSaveLoadBase::kPlateCount; ++slot)
+        ASSERT_TRUE(screentest::WriteBytes(saveFolder / ("gamedata00" + std::to_string(slot) + ".gd"), deep));
+
+    EnterFrom(u"SeqCGMode", u"SeqSave");
+    auto* save_ = Screen<SeqSave>(u"SeqSave");
+    const uint64_t first = GxGetWork();
+    save_->RefreshPlates();
+    EXPECT_LE(GxGetWork() - first, kGxWorkSlicePerFrame + kGxBoundSavePlateHeadBytes / 8 + (1u << 20));
+    EXPECT_FALSE(save_->ArePlatesRead());
+    int frames = 0;
+    while (!save_->ArePlatesRead() && frames < 20) {
+        const uint64_t work = GxGetWork();
+        app.Frame(16);
+        ++frames;
+        EXPECT_LE(GxGetWork() - work, kGxWorkSlicePerFrame + kGxBoundSavePlateHeadBytes / 8 + (1u << 20));
+    }
+    EXPECT_TRUE(save_->ArePlatesRead());
+    EXPECT_GE(frames, 1);
+    for (int i = 0; i < SeqSaveLoadBase::kPlateCount; ++i) EXPECT_EQ(save_->GetPlateHeader(i).m_GameDataTitle, u"深い") << i;
 }
 
 TEST_F(SaveLoadScreens, LoadScreenOffersOnlySlotsWithSavesAndReturnsToTheSavedScreen)

@@ -75,6 +75,7 @@ inline int64_t GxContentFuzzDrive(GxContentReaderBase& r, const uint8_t* ops, si
         case 41: { GxVector3 v; sink += r.ReadGxVector3(name, v); break; }
         case 42: { GxVector4 v; sink += r.ReadGxVector4(name, v); break; }
         case 43: { int8_t v; sink += r.ReadGxS8(name, v); break; }
+        case 44: r.ReadGxStringStdWHead(name, w, (ops[i % opCount] & 0x40) ? 300 : 1); sink += static_cast<int64_t>(w.size()); break;
         default: r.SkipValue(); break;
         }
     }
