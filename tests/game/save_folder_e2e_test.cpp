@@ -188,6 +188,39 @@ TEST_P(PlantedE2E, EveryFileOfAnotherProgramIsKeptByteForByte)
 INSTANTIATE_TEST_SUITE_P(Folders, PlantedE2E, ::testing::ValuesIn(kPlanted),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Another program's log put in the engine's own save folder after the engine made it, with
+// "CleanErrorLog=1": it is neither emptied at the start nor written; the refusal is said once on
+// stderr, and the game's error lines go there instead of being lost.
+TEST(SaveFolderE2E, AnotherProgramsLogInTheEnginesFolderIsNotWritten)
+{
+    DemoCopy demo;
+    const fs::path save = demo.SaveFolder();
+    std::string story;
+    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
+    story.insert(story.find("*MAIN\n") + 6, "errorlog(\"a line of the story\")\n");
+    WriteFile(demo.game / "scripts" / "main.txt", story);
+    std::string report;
+    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+    ASSERT_EQ(demo.Run({"GX_EXIT_AFTER_FRAMES=2"}).status, 0);
+    // The engine's folder, with no error log of its own yet.
+    ASSERT_TRUE(fs::is_regular_file(save / std::string(kGxMadeFilesRecordName)));
+    ASSERT_FALSE(fs::exists(save / "error.log"));
+    const std::string theirs = Utf16Log("2026-12-13 12:00:00 photo-sync: scanned 12\n");
+    WriteFile(save / "error.log", theirs);
+    WriteFile(demo.game / "setting.ini", "CleanErrorLog=1\n");
+
+    const RunResult r = demo.Play(ToTheStory(), 80);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string now;
+    ASSERT_TRUE(ReadFile(save / "error.log", now));
+    EXPECT_EQ(now, theirs);
+    EXPECT_EQ(Count(r.err, "Error/GxLog Open refused to write a file the engine did not make(" +
+                               (save / "error.log").string() + ")"),
+              1u)
+        << r.err;
+    EXPECT_EQ(Count(r.err, "a line of the story"), 1u) << r.err;
+}
+
 // What a version of the engine before the record left: the same files without the record (made
 // here by a run of this one, its record then removed), beside a player's photo. The next run
 // takes them as its own: slot 1 loads as it was saved, the logs go on, the photo is untouched.
