@@ -12,6 +12,7 @@
 #include "core/GxThreadManage.h"
 #include "game/GxGameStartup.h"
 #include "game/GxKeptData.h"
+#include "game/GxSaveFolder.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
@@ -26,6 +27,7 @@
 #include "platform/os/GxTermination.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 std::u16string DefaultTitle() { return GxSystemConfigOrDefault(nullptr).m_AppTitle; }
@@ -227,23 +229,29 @@ int GxCore::OpenSaveFolder(const std::u16string& base, bool inDocuments, std::u1
     return GxFileAddOwnFolder(folder);
 }
 
-// A folder that holds a file of another program under one of the engine's names (a player's
-// "Photos" named as the save folder) is not used at all: nothing of it is replaced, the game
-// ends after one message, and the lines logged so far go to stderr.
+// The engine changes only the files it made in its save folder (game/GxSaveFolder.h). A folder
+// that holds a file of another program under one of the engine's names (a player's "Photos"
+// named as the save folder) is not used at all: nothing of it is replaced, the game ends after
+// one message, and the lines logged so far go to stderr.
 bool GxCore::TakeSaveFolder(const std::u16string& folder)
 {
-    const std::u16string foreign = GxFindForeignKeptFile(folder + u"/");
-    if (foreign.empty()) {
+    const GxSaveFolderTaken taken = GxTakeSaveFolder(folder + u"/", m_SystemConfig->m_QuickSaveFileName);
+    if (taken.foreign.empty()) {
         m_SaveFolder = folder + u"/";
+        if (taken.recordError) {
+            GxPrintErrorLog(u"Warning/GxCore ChooseSaveFolder the record of the engine's files cannot be written(%s: %s): "
+                            u"nothing new can be saved there\n",
+                            folder, GxUtf8ToWide(std::strerror(taken.recordError)));
+        }
         return true;
     }
     GxPrintErrorLog(u"Error/GxCore ChooseSaveFolder the save folder holds a file the engine did not make(%s): "
                     u"nothing of the folder is used and the game ends\n",
-                    foreign);
+                    taken.foreign);
     GxShowMessageBox(m_Title,
                      u"セーブフォルダ[%s]には、このゲームのものではないファイル[%s]があるため使用できません。"
                      u"\nゲームを終了します。",
-                     folder, GxGetFileName(foreign));
+                     folder, GxGetFileName(taken.foreign));
     return false;
 }
 

@@ -5,7 +5,7 @@
 //
 // RoundTrip reports the share of the time spent in the two syncs of the atomic writer (the
 // file's, from the last byte written to the synced file, and the folder's, after the rename)
-// as "sync_share". PlainWriteSync is the floor: the same bytes written to one file with write
+// as "sync_share"; it runs in a plain folder and in one the save folder's record watches. PlainWriteSync is the floor: the same bytes written to one file with write
 // and fsync, nothing else.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include "core/GxString.h"
 #include "game/GxUserData.h"
 #include "moa/GxMoaScriptHost.h"
+#include "platform/os/GxPosixMadeFiles.h"
 
 namespace {
 
@@ -92,9 +93,12 @@ void TimeSyncs(GxAtomicWriteStage stage, int)
     g_StageTime = now;
 }
 
+// Arg 1: in a save folder watched by the record of the engine's files, as the program's is
+// (each save first records its temporary file, one more sync).
 void BM_SaveLoadRoundTrip(benchmark::State& state)
 {
     BenchFolder folder;
+    if (state.range(0) && GxMadeFilesWatch(folder.root.string(), {}) != 0) state.SkipWithError("no record");
     CreateHost();
     GxUserData game(nullptr);
     const std::u16string path = folder.Path("gamedata001.gd");
@@ -116,8 +120,9 @@ void BM_SaveLoadRoundTrip(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder.root / "gamedata001.gd"));
     state.counters["sync_share"] = total.count() ? static_cast<double>(g_SyncTime.count()) / total.count() : 0.0;
     GxDestroyScriptHost();
+    GxMadeFilesStop();
 }
-BENCHMARK(BM_SaveLoadRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveLoadRoundTrip)->ArgName("recorded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the bytes of the same save written with write and fsync.
 void BM_PlainWriteSync(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "platform/os/GxPosixFile.h"
+#include "platform/os/GxPosixMadeFiles.h"
 #include "platform/os/GxPosixSafeWrite.h"
 #include "platform/os/GxTermination.h"
 
@@ -13,7 +14,11 @@ namespace {
 GxAtomicWriteHook g_Hook = nullptr;
 thread_local std::u16string t_Failure;
 
-std::u16string ErrnoText(int error) { return GxUtf8ToWide(std::strerror(error)); }
+std::u16string ErrnoText(int error)
+{
+    if (error == EPERM && GxMadeFilesLastRefused()) return u"a file of that name is there that the engine did not make";
+    return GxUtf8ToWide(std::strerror(error));
+}
 
 void CallHook(GxAtomicWriteStage stage, int fd)
 {
@@ -145,7 +150,10 @@ FILE* GxOpenFileForWriting(std::u16string_view path, std::u16string_view operati
     const int fd = GxPosixOpenWrite(target, GxPosixWriteMode::Replace);
     if (fd < 0) {
         const int saved = errno;
-        if (GxPosixIsLinkRefusal(saved))
+        if (saved == EPERM && GxMadeFilesLastRefused())
+            GxPrintErrorLog(u"Error/%s refused to write a file the engine did not make(%s)\n", std::u16string(operation),
+                            std::u16string(path));
+        else if (GxPosixIsLinkRefusal(saved))
             GxPrintErrorLog(u"Error/%s refused to write through a link(%s)\n", std::u16string(operation), std::u16string(path));
         errno = saved;
         return nullptr;

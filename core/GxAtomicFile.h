@@ -2,7 +2,9 @@
 // written: the new content goes to a temporary file in the same folder, which is flushed and
 // synced, then renamed over the old file, and the folder is synced. Until the rename the old
 // file stays as it was; after it the new one is there whole. Every data file the game writes
-// (options, permanent data, saved games) goes through here.
+// (options, permanent data, saved games) goes through here. In the save folder a file is replaced,
+// moved or removed only when the engine made it (platform/os/GxPosixMadeFiles.h); another's is
+// refused, and the failure's reason says so.
 #pragma once
 
 #include <cstdio>
@@ -65,8 +67,9 @@ bool GxMoveFileAside(std::u16string_view path, std::u16string_view aside);
 
 // Opens a file that is written in place, emptied first (a variable dump), for binary writing: the
 // path's existing file is matched without regard to ASCII case, and a link there is never
-// followed: refused with "Error/<operation> refused to write through a link(<path>)". Null on any
-// failure, with errno set; only the link's refusal is logged here.
+// followed: refused with "Error/<operation> refused to write through a link(<path>)"; nor is a
+// file the engine did not make in its save folder ("... refused to write a file the engine did
+// not make(<path>)"). Null on any failure, with errno set; only those refusals are logged here.
 FILE* GxOpenFileForWriting(std::u16string_view path, std::u16string_view operation);
 // Removes the file (a link there goes, not what it leads to), through the door as every write.
 // False with errno set.

@@ -56,6 +56,12 @@ constexpr uint64_t kGxBoundLogKeptBytes = 8u * 1024 * 1024;
 constexpr size_t kGxBoundLogHeldLines = 512;
 constexpr size_t kGxBoundLogHeldUnits = 128 * 1024;
 
+// --- The save folder ---
+// The record of the files the engine made in the save folder: a few hundred names (three files a
+// slot, the logs, the options and the kept data), rewritten whole when it grows. One larger was
+// not written by the engine as it stands, and is looked at as a folder without one.
+constexpr uint64_t kGxBoundMadeFilesRecordBytes = 1u << 20;
+
 // --- Pictures ---
 // The largest side a picture reader accepts when the caller gives no device limit (with a
 // device, its largest texture side).

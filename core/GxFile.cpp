@@ -17,6 +17,7 @@
 #include "core/GxWork.h"
 #include "platform/os/GxPosixDoor.h"
 #include "platform/os/GxPosixFile.h"
+#include "platform/os/GxPosixMadeFiles.h"
 #include "platform/os/GxPosixSafeWrite.h"
 
 GxMutex& GxFileGetLock()
@@ -105,7 +106,9 @@ void GxFileConfine(std::u16string_view gameFolder)
     c.armed = true;
     c.roots.clear();
     if (!gameFolder.empty()) c.roots.push_back(SplitComponents(gameFolder));
-    // The door holds the game folder open from here on: every name is resolved beneath it.
+    // The door holds the game folder open from here on: every name is resolved beneath it. No
+    // save folder is watched until one is taken.
+    GxMadeFilesStop();
     GxDoorConfine(GxPathToNative(GxReplaceChar(gameFolder, u'\\', u'/')));
 }
 
@@ -117,6 +120,7 @@ void GxFileConfineToCurrentFolder()
     c.roots.clear();
     const std::u16string gameFolder = GxGetCurrentDirectory();
     if (!gameFolder.empty()) c.roots.push_back(SplitComponents(gameFolder));
+    GxMadeFilesStop();
     GxDoorConfineToCurrentFolder();
 }
 
@@ -148,8 +152,10 @@ bool GxFileIsEngineSaveName(std::u16string_view name)
     std::string_view target;
     // A writer's temporary file is named after its target.
     if (GxPosixIsTempBesideName(n, target)) n = target;
-    for (std::string_view own : {"userconf.dat", "permanent.dat", "permanent.dat.bak", "error.log", "debug.log",
-                                 "device.log", "vardump.txt", "vardump_extern.txt"}) {
+    static constexpr std::string_view kOwn[] = {"userconf.dat", "permanent.dat",      "permanent.dat.bak",
+                                                "error.log",    "debug.log",          "device.log",
+                                                "vardump.txt",  "vardump_extern.txt", kGxMadeFilesRecordName};
+    for (std::string_view own : kOwn) {
         if (n == own) return true;
     }
     auto endsWith = [&](std::string_view tail) { return n.size() >= tail.size() && n.substr(n.size() - tail.size()) == tail; };
@@ -163,6 +169,8 @@ void GxFileEndConfinement()
     c.armed = false;
     c.roots.clear();
     c.saveFolder.clear();
+    // The save folder's record goes with the folder's root.
+    GxMadeFilesStop();
     GxDoorEndConfinement();
 }
 

@@ -99,8 +99,9 @@ void GxFileEndConfinement();
 // empty while there is none.
 std::u16string GxFileGetSaveFolder();
 // True for a name the engine writes itself in the save folder: saves and the quick save (".gd"),
-// thumbnails, "userconf.dat", "permanent.dat" and its ".bak", the logs, the debug keys' dumps,
-// and the temporary names of their writers. ASCII case does not count, as in every lookup.
+// thumbnails, "userconf.dat", "permanent.dat" and its ".bak", the logs, the debug keys' dumps, the
+// record of the files it made, and the temporary names of their writers. ASCII case does not count,
+// as in every lookup.
 bool GxFileIsEngineSaveName(std::u16string_view name);
 
 // 1 when a loose file or folder exists at the path, else 2 when an open pack holds it, else 0.

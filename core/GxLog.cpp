@@ -1,6 +1,7 @@
 #include "core/GxLog.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "core/GxBounds.h"
 #include "core/GxString.h"
 #include "platform/os/GxPosixFile.h"
+#include "platform/os/GxPosixMadeFiles.h"
 #include "platform/os/GxPosixSafeWrite.h"
 
 namespace {
@@ -22,7 +24,7 @@ struct LogState
     uint64_t sizes[3] = {};   // bytes of each open file, against kGxBoundLogFileBytes
     bool full[3] = {};        // the file took its last line (the one saying the rest is dropped)
     bool trimmed[3] = {};     // the file was cut back at its first opening since its path was set
-    bool linkTold[3] = {};    // the refusal of a link at the log's name was logged
+    bool refusalTold[3] = {}; // the refusal of the log's name (a link, another's file) was logged
     // The open was refused (a link, a folder, a device at the name): not tried again until the
     // path changes, its folder is made anew or a deletion frees the name.
     bool refused[3] = {};
@@ -102,14 +104,14 @@ void ToStderr(LogState& s, std::u16string_view text)
 
 bool WriteText(LogState& s, int which, std::u16string_view text, bool textMode);
 
-// A log whose name a link takes (a game folder may ship one) is never written through: said
-// once per path, in the error log or, for the error log itself, on stderr.
-void TellLinkRefused(LogState& s, int which, const std::string& path)
+// A log whose name a link takes (a game folder may ship one), or a file the engine did not make
+// (another program's log in a folder of the player's), is never written: said once per path, in
+// the error log or, for the error log itself, on stderr.
+void TellRefused(LogState& s, int which, const std::string& path, const char16_t* why)
 {
-    if (s.linkTold[which]) return;
-    s.linkTold[which] = true;
-    const std::u16string line =
-        GxFormatString(u"Error/GxLog Open refused to write through a link(%s)\n", GxPathFromNative(path));
+    if (s.refusalTold[which]) return;
+    s.refusalTold[which] = true;
+    const std::u16string line = GxFormatString(u"Error/GxLog Open refused to write %s(%s)\n", why, GxPathFromNative(path));
     if (which != 0) {
         ++s.errorCount;
         if (WriteText(s, 0, line, true)) return;
@@ -134,8 +136,11 @@ FILE* OpenLog(LogState& s, int which)
     // Never through a link; close-on-exec, so no program the engine starts inherits it.
     const int fd = GxPosixOpenWrite(path, GxPosixWriteMode::Append);
     if (fd < 0) {
+        const int error = errno;
+        const bool notMade = error == EPERM && GxMadeFilesLastRefused();
         s.refused[which] = true;
-        if (GxPosixIsLinkRefusal(errno) || GxPosixIsLink(path)) TellLinkRefused(s, which, path);
+        if (notMade) TellRefused(s, which, path, u"a file the engine did not make");
+        else if (GxPosixIsLinkRefusal(error) || GxPosixIsLink(path)) TellRefused(s, which, path, u"through a link");
         return nullptr;
     }
     FILE* f = fdopen(fd, "ab");
@@ -186,7 +191,7 @@ void ForgetFile(LogState& s, int which)
     s.sizes[which] = 0;
     s.full[which] = false;
     s.trimmed[which] = false;
-    s.linkTold[which] = false;
+    s.refusalTold[which] = false;
     s.refused[which] = false;
 }
 

@@ -10,10 +10,11 @@
 // deletion frees its name: its lines cost no open each.
 //
 // A log is never written through a link at its name (the save folder may be the game's own,
-// shipped with links): the refusal is one line, in the error log or on stderr, and the log's
-// lines are not written. Each file holds at most kGxBoundLogFileBytes: the line that would pass
-// the bound is dropped, with every later one, and one last line says so. Error lines are counted
-// all the same. At a log's first opening for its path (the start), a file within
+// shipped with links), nor over a file the engine did not make (another program's log in a folder
+// of the player's, platform/os/GxPosixMadeFiles.h), nor deleted then: the refusal is one line, in
+// the error log or on stderr, and the log's lines are not written (the error log's go to stderr).
+// Each file holds at most kGxBoundLogFileBytes: the line that would pass the bound is dropped, with
+// every later one, and one last line says so. Error lines are counted all the same. At a log's first opening for its path (the start), a file within
 // kGxBoundLogStartRoom of the bound is cut back to its newest whole lines, at most
 // kGxBoundLogKeptBytes.
 //

@@ -20,7 +20,8 @@ extern int32_t g_GxBgmRestrainPercent;
 // absolute path, or empty for the current folder; relative names resolve beneath it from here on) and opens its "system.chs"
 // pack when there is one. The packs "system/sysconf.ini" names follow with the settings.
 void GxOpenGameFolder(std::u16string_view gameFolder);
-// Deletes "device.log" (and "debug.log" and "error.log" when CleanErrorLog is on), then sets the
+// Deletes "device.log" (and "debug.log" and "error.log" when CleanErrorLog is on; only logs the
+// engine made: another program's of those names stays, game/GxSaveFolder.h), then sets the
 // start-up globals: cursor mode 1, screen mode 0 (window), requested screen size 1024 x 768,
 // 60 frames and 60 update steps per second.
 void GxInitGameSettings(GxCoreServices* core);

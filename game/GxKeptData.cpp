@@ -1,7 +1,6 @@
 #include "game/GxKeptData.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,51 +46,6 @@ std::unique_ptr<GxContentReaderBase> GxMakeKeptReader(const GxBinBuffer& buffer)
     else r = std::make_unique<GxContentBinaryReader>(buffer);
     r->SetKeepEveryUnit(true);
     return r;
-}
-
-namespace {
-
-// The head of a content stream with one of the tags, in either form: the binary one pads its
-// tag with zeros to 16 bytes, the text one follows it with the version on the same line.
-bool IsContentHead(std::string_view head, std::string_view binaryTag, std::string_view textTag)
-{
-    if (head.empty()) return true;  // nothing in it to lose
-    if (head.size() >= 16 && head.substr(0, binaryTag.size()) == binaryTag)
-        return head.substr(binaryTag.size(), 16 - binaryTag.size()).find_first_not_of('\0') == std::string_view::npos;
-    if (!textTag.empty() && head.size() > textTag.size() && head.substr(0, textTag.size()) == textTag) {
-        const unsigned char next = static_cast<unsigned char>(head[textTag.size()]);
-        return !std::isalnum(next) && next < 0x80;
-    }
-    return false;
-}
-
-}  // namespace
-
-std::u16string GxFindForeignKeptFile(const std::u16string& folder)
-{
-    struct Own
-    {
-        const char16_t* name;
-        bool (*isOwn)(std::string_view head);
-    };
-    static const Own kOwn[] = {
-        {u"error.log", GxLogHeadIsOwn},
-        {u"debug.log", GxLogHeadIsOwn},
-        {u"device.log", GxLogHeadIsOwn},
-        {u"userconf.dat", [](std::string_view h) { return IsContentHead(h, "BCD", ""); }},
-        {u"permanent.dat", [](std::string_view h) { return IsContentHead(h, "BPD", "TPD"); }},
-    };
-    for (const Own& own : kOwn) {
-        const std::u16string path = folder + own.name;
-        // Only a regular file that opens is there to be replaced; a link or a folder at the name
-        // is refused by the writers themselves.
-        GxFileHandle handle;
-        if (GxFileExists(path) != 1 || !GxFileOpen(handle, path)) continue;
-        char head[256];
-        const uint32_t got = GxFileRead(head, sizeof head, handle);
-        if (!own.isOwn(std::string_view(head, got))) return path;
-    }
-    return {};
 }
 
 bool GxWriteContentBytes(bool binary, const std::function<void(GxContentWriterBase&)>& fill, std::string& out)

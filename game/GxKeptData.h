@@ -37,13 +37,6 @@ enum class GxKeptWrite
 std::unique_ptr<GxContentWriterBase> GxMakeKeptWriter(bool binary, FILE* file);
 std::unique_ptr<GxContentReaderBase> GxMakeKeptReader(const GxBinBuffer& buffer);
 
-// The first file under one of the engine's names in the save folder (its logs, "userconf.dat",
-// "permanent.dat") that the engine did not write: a regular file whose first bytes are not the
-// engine's header of that file (the logs' UTF-16 mark and first line, the others' tag). Empty
-// when there is none: a folder the engine made, or one of an earlier version, holds only its
-// own. folder ends with "/".
-std::u16string GxFindForeignKeptFile(const std::u16string& folder);
-
 // The bytes a content writer puts out, made in memory; false when the writer counted an error.
 bool GxWriteContentBytes(bool binary, const std::function<void(GxContentWriterBase&)>& fill, std::string& out);
 

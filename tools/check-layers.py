@@ -21,8 +21,8 @@ reported as
     libgx_<lib>.a(<object>): uses <symbol> of libgx_<lib>.a (<from level> -> <to level>)
 
 It also checks the one door to the file system: outside the door's own files
-(platform/os/GxPosixDoor.cpp, GxPosixFile.cpp, GxPosixSafeWrite.cpp), no engine file opens,
-makes, renames, removes, looks at or starts a file by its path itself (open, fopen, a file
+(platform/os/GxPosixDoor.cpp, GxPosixFile.cpp, GxPosixSafeWrite.cpp, GxPosixMadeFiles.cpp), no
+engine file opens, makes, renames, removes, looks at or starts a file by its path itself (open, fopen, a file
 stream, std::filesystem, opendir, stat, access, rename, unlink, mkdir, syscall, dlopen, a
 library's own file opening: SDL_RWFromFile, avio_open, FT_New_Face...). It reads the sources of
 every kind (.cpp, .cc, .c, .h, .hpp, .inc, .ipp...) with comments and strings left out, a call
@@ -89,6 +89,8 @@ DOOR_FILES = {
     "platform/os/GxPosixDoor.h",
     "platform/os/GxPosixFile.cpp",
     "platform/os/GxPosixFile.h",
+    "platform/os/GxPosixMadeFiles.cpp",
+    "platform/os/GxPosixMadeFiles.h",
     "platform/os/GxPosixSafeWrite.cpp",
     "platform/os/GxPosixSafeWrite.h",
 }

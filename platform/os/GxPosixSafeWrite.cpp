@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "core/GxString.h"
 #include "platform/os/GxPosixDoor.h"
 #include "platform/os/GxPosixFile.h"
+#include "platform/os/GxPosixMadeFiles.h"
 
 std::string GxPosixWriteTarget(std::u16string_view path)
 {
@@ -42,6 +44,49 @@ int CallFsync(int fd) { return g_Fsync ? g_Fsync(fd) : fsync(fd); }
 
 bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The record of the engine's files asked about one change of rel beneath its root
+// (GxPosixMadeFiles.h): every creation, write, rename and removal of this file passes here.
+class MadeFilesCheck
+{
+public:
+    MadeFilesCheck(const GxDoorTarget& target, std::string_view rel, GxMadeChange change)
+    {
+        if (!GxMadeFilesWatching()) return;
+        // A folder that does not open fails the change itself the same way.
+        m_Folder = GxDoorOpenParent(target, rel, m_Leaf, O_PATH);
+        if (m_Folder >= 0) m_Error = GxMadeFilesCheck(m_Folder, m_Leaf, change, m_Claimed);
+    }
+    ~MadeFilesCheck()
+    {
+        if (m_Folder >= 0) close(m_Folder);
+    }
+    MadeFilesCheck(const MadeFilesCheck&) = delete;
+    MadeFilesCheck& operator=(const MadeFilesCheck&) = delete;
+
+    // False, with errno set, when the change may not go on.
+    bool Allowed() const
+    {
+        if (m_Error) errno = m_Error;
+        return m_Error == 0;
+    }
+    // The change failed: a name recorded for it names nothing.
+    void Failed() const
+    {
+        if (m_Claimed) GxMadeFilesForget(m_Folder, m_Leaf);
+    }
+    // The name has left the folder.
+    void Gone() const
+    {
+        if (m_Folder >= 0) GxMadeFilesForget(m_Folder, m_Leaf);
+    }
+
+private:
+    int m_Folder = -1;
+    std::string m_Leaf;
+    int m_Error = 0;
+    bool m_Claimed = false;
+};
+
 }  // namespace
 
 int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode)
@@ -55,8 +100,16 @@ int GxPosixOpenWrite(const std::string& native, GxPosixWriteMode mode)
     case GxPosixWriteMode::Replace: flags |= O_TRUNC; break;
     case GxPosixWriteMode::CreateNew: flags |= O_EXCL; break;
     }
+    const MadeFilesCheck made(target, target.rel,
+                              mode == GxPosixWriteMode::CreateNew ? GxMadeChange::Create : GxMadeChange::Write);
+    if (!made.Allowed()) return -1;
     const int fd = GxDoorOpen(target, target.rel, flags, 0644, true);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        const int saved = errno;
+        made.Failed();
+        errno = saved;
+        return -1;
+    }
     // The file may be new in its folder.
     GxDoorForgetParentListing(target, target.rel);
     struct stat st;
@@ -114,14 +167,9 @@ GxPosixCreateCheckFunc GxPosixSetCreateCheck(GxPosixCreateCheckFunc check)
     return old;
 }
 
-int GxPosixCreateTempBeside(const std::string& target, std::string& tempPath)
+int GxPosixMakeTempName(std::string_view target, const std::function<int(const std::string&)>& create,
+                        std::string& made)
 {
-    if (g_CreateCheck) {
-        if (const int error = g_CreateCheck(target)) {
-            errno = error;
-            return -1;
-        }
-    }
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<uint32_t> counter{0};
     // A name that exists (a leftover, or a link shipped under a guessed name) is never reused:
@@ -133,20 +181,37 @@ int GxPosixCreateTempBeside(const std::string& target, std::string& tempPath)
             const uint64_t mix = static_cast<uint64_t>(time(nullptr)) * 2654435761u + counter++ * 40503u + getpid();
             for (size_t i = 0; i < kTempRandomChars; ++i) random[i] = static_cast<unsigned char>(mix >> (i * 8));
         }
-        std::string name = target + std::string(kTempMark);
+        std::string name = std::string(target) + std::string(kTempMark);
         for (unsigned char r : random) name.push_back(kLetters[r % (sizeof kLetters - 1)]);
-        const int fd = GxPosixOpenWrite(name, GxPosixWriteMode::CreateNew);
+        const int fd = create(name);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
         }
-        // A data file is readable like any other the game writes, whatever the umask.
-        fchmod(fd, 0644);
-        tempPath = std::move(name);
+        made = std::move(name);
         return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+int GxPosixCreateTempBeside(const std::string& target, std::string& tempPath)
+{
+    if (g_CreateCheck) {
+        if (const int error = g_CreateCheck(target)) {
+            errno = error;
+            return -1;
+        }
+    }
+    return GxPosixMakeTempName(
+        target,
+        [](const std::string& name) {
+            const int fd = GxPosixOpenWrite(name, GxPosixWriteMode::CreateNew);
+            // A data file is readable like any other the game writes, whatever the umask.
+            if (fd >= 0) fchmod(fd, 0644);
+            return fd;
+        },
+        tempPath);
 }
 
 bool GxPosixKeepFileTail(const std::string& native, std::string_view header, std::string_view lineEnd, size_t unit,
@@ -254,8 +319,13 @@ bool GxPosixRename(const std::string& from, const std::string& to)
         errno = saved;
         return false;
     }
-    const bool ok = renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str()) == 0;
+    const MadeFilesCheck leaving(fromTarget, fromTarget.rel, GxMadeChange::Remove);
+    std::optional<MadeFilesCheck> arriving;
+    if (leaving.Allowed()) arriving.emplace(toTarget, toTarget.rel, GxMadeChange::Write);
+    const bool ok = arriving && arriving->Allowed() && renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str()) == 0;
     const int saved = errno;
+    if (ok) leaving.Gone();
+    else if (arriving) arriving->Failed();
     GxDoorForgetListing(fromDir);
     GxDoorForgetListing(toDir);
     close(fromDir);
@@ -278,7 +348,9 @@ bool GxPosixSyncParentFolder(const std::string& path)
     return ok;
 }
 
-bool GxPosixCreateParentFolders(const std::string& target)
+namespace {
+
+bool CreateParentFolders(const std::string& target)
 {
     GxDoorTarget at;
     if (!GxDoorSplit(target, at)) return false;
@@ -306,6 +378,16 @@ bool GxPosixCreateParentFolders(const std::string& target)
     return made;
 }
 
+}  // namespace
+
+bool GxPosixCreateParentFolders(const std::string& target)
+{
+    const bool made = CreateParentFolders(target);
+    // The save folder may be among those made again: the engine's, with a record of its own.
+    if (made) GxMadeFilesFolderRemade();
+    return made;
+}
+
 bool GxPosixRemove(const std::string& path)
 {
     GxDoorTarget target;
@@ -313,8 +395,10 @@ bool GxPosixRemove(const std::string& path)
     if (!GxDoorSplit(path, target)) return false;
     const int dir = GxDoorOpenParent(target, target.rel, leaf, O_PATH);
     if (dir < 0) return false;
-    const bool ok = unlinkat(dir, leaf.c_str(), 0) == 0;
+    const MadeFilesCheck made(target, target.rel, GxMadeChange::Remove);
+    const bool ok = made.Allowed() && unlinkat(dir, leaf.c_str(), 0) == 0;
     const int saved = errno;
+    if (ok) made.Gone();
     GxDoorForgetListing(dir);
     close(dir);
     errno = saved;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,11 @@ bool GxPosixKeepFileTail(const std::string& native, std::string_view header, std
 // name that did not exist. Returns the descriptor and its path, or -1
 // with errno set.
 int GxPosixCreateTempBeside(const std::string& target, std::string& tempPath);
+// The names of those temporary files: create is given "<target>.tmp" and six random letters or
+// digits and makes that file new (a descriptor, or -1 with errno); EEXIST tries another name.
+// Returns the descriptor and the name made, or -1 with errno set.
+int GxPosixMakeTempName(std::string_view target, const std::function<int(const std::string&)>& create,
+                        std::string& made);
 // Asked before each temporary file is made, with the target's native path: 0 goes on, an errno
 // value fails the creation with it, as a read-only folder (EROFS) or one out of room (ENOSPC)
 // would. A test installs one to stand for such a folder; null (the default) asks nothing.

@@ -19,6 +19,7 @@
 #include "core/GxLog.h"
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
+#include "platform/os/GxPosixMadeFiles.h"
 #include "platform/recording/GxDeviceRecording.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
@@ -40,6 +41,18 @@ inline bool ReadFile(const std::filesystem::path& path, std::string& out)
 }
 
 inline std::string Utf8(const std::u16string& s) { return GxWideToUtf8(s); }
+
+// The save folder's record of the files the engine made there, made to name these files of the
+// folder too (besides what it named), as the engine writes it: the folder is then one a run of
+// the engine made them in (killed before a temporary file of its went, say).
+inline void RecordAsMade(const std::filesystem::path& folder, std::vector<std::string> names)
+{
+    std::vector<std::string> held;
+    GxMadeFilesRead(folder.string(), held);
+    names.insert(names.end(), held.begin(), held.end());
+    EXPECT_EQ(GxMadeFilesWatch(folder.string(), names), 0) << folder;
+    GxMadeFilesStop();
+}
 
 // How many times what stands in text, overlapping ones included.
 inline size_t Count(const std::string& text, const std::string& what)

@@ -686,17 +686,29 @@ TEST(SaveFolderE2E, AnotherProgramsFilesUnderTheEnginesNamesAreKept)
     EXPECT_NE(r.err.find("the save folder holds a file the engine did not make"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(demo.game / "error.log"));
 
-    // The engine's own files of an earlier run there are its own: the same folder with only the
-    // player's photo and an earlier log of the engine is used as before.
+    // A log of the engine's form alone tells nothing of who wrote it (any program may write UTF-16
+    // with its mark): the same folder with only the player's photo and such a log is not used.
     for (const char* name : {"error.log", "debug.log", "device.log", "userconf.dat"}) fs::remove(photos / name);
     const std::string earlier = std::string("\xFF\xFE", 2) + std::string("E\0r\0r\0o\0r\0/\0x\0\r\0\n\0", 18);
     WriteFile(photos / "error.log", earlier);
+    const std::map<std::string, std::string> alone = FolderContents(photos);
+    const RunResult refused = demo.Play(ToTheStory(), 60);
+    EXPECT_EQ(FolderContents(photos), alone);
+    EXPECT_EQ(Count(refused.err, "このゲームのものではないファイル[error.log]"), 1u) << refused.err;
+
+    // Beside the engine's options of an earlier run (tagged as only the engine writes them), the
+    // log is the engine's too: the folder is used as before, the log goes on.
+    const std::string options = "BCD" + std::string(13, '\0') + std::string("\x64\0\0\0", 4);
+    WriteFile(photos / "userconf.dat", options);
     const RunResult again = demo.Play(ToTheStory(), 60);
     EXPECT_EQ(again.status, 0) << again.err;
     std::string after;
     ASSERT_TRUE(ReadFile(photos / "error.log", after));
     EXPECT_EQ(after.compare(0, earlier.size(), earlier), 0) << "the earlier lines are kept, this run's follow";
     EXPECT_TRUE(fs::is_regular_file(photos / "userconf.dat"));
+    EXPECT_TRUE(fs::is_regular_file(photos / ".gxengine-files"));
+    ASSERT_TRUE(ReadFile(photos / "holiday.jpg", after));
+    EXPECT_EQ(after, held["holiday.jpg"]);
 }
 
 }  // namespace

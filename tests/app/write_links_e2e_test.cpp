@@ -55,10 +55,12 @@ class WriteLinksE2E : public ::testing::TestWithParam<Mode>
 {
 };
 
-// Links named like every file the engine writes, each to its own outside file (one to an
-// outside name that does not exist yet). After a play that logs, dumps and saves, every outside
-// file is as it was; the data files are real files in the save folder (a rename replaces the
-// link), and the logs and dumps, which are written in place, are refused with a line each.
+// Links named like every file the engine writes, each to its own outside file, put in place of
+// the files a first play made (the save folder's record names them as the engine's), and two
+// under temporary names that no run made. After a second play that logs, dumps and saves, every
+// outside file is as it was; the data files are real files in the save folder again (a rename
+// replaces the link), the logs and dumps, which are written in place, are refused with a line
+// each, and the links the engine did not make stand as they were.
 TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
 {
     DemoCopy demo;
@@ -66,32 +68,44 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
     UseMode(demo, GetParam());
     const fs::path save = SaveFolderOf(demo, GetParam());
     const fs::path outside = demo.root / "outside";
-    fs::create_directories(save);
     fs::create_directories(outside);
+    // A line in "error.log" at each start of the story, so that the first play makes it.
+    std::string story;
+    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
+    story.insert(story.find("*MAIN\n") + 6, "errorlog(\"a line of the story\")\n");
+    WriteFile(demo.game / "scripts" / "main.txt", story);
+    std::string report;
+    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+    RunResult r = demo.Play(SaveAndDump(), 330);
+    ASSERT_EQ(r.status, 0) << r.err;
 
     struct Planted
     {
         const char* name;
+        bool made;      // a file of the first play's, which the record names
         bool replaced;  // a real file takes the link's place (written by a rename)
     };
     // The device log is removed at each start (the link goes, not what it leads to) and made anew.
     const Planted planted[] = {
-        {"error.log", false},         {"debug.log", false},          {"device.log", true},
-        {"vardump.txt", false},       {"vardump_extern.txt", false}, {"gamedata001.gd.tmpAAAAAA", false},
-        {"thumb001.png.tmpBBBBBB", false}, {"userconf.dat", true},   {"permanent.dat", true},
-        {"gamedata001.gd", true},     {"thumb001.png", true},
+        {"error.log", true, false},         {"debug.log", true, false},       {"device.log", true, true},
+        {"vardump.txt", true, false},       {"vardump_extern.txt", true, false},
+        {"userconf.dat", true, true},       {"permanent.dat", true, true},    {"gamedata001.gd", true, true},
+        {"thumb001.png", true, true},       {"gamedata001.gd.tmpAAAAAA", false, false},
+        {"thumb001.png.tmpBBBBBB", false, false},
     };
     for (const Planted& p : planted) {
+        SCOPED_TRACE(p.name);
+        ASSERT_EQ(fs::is_regular_file(save / p.name), p.made);
+        fs::remove(save / p.name);
         WriteFile(outside / p.name, std::string("outside file ") + p.name);
         fs::create_symlink(outside / p.name, save / p.name);
     }
-    // The thumbnail's temporary picture: a link to a name outside that nothing holds yet.
-    fs::create_symlink(outside / "made.png", save / "thumb001.png.part");
     // A leftover of a killed run, whose removal at the start is a line of the debug log.
     WriteFile(save / "userconf.dat.tmpZZZZZZ", "half");
+    RecordAsMade(save, {"userconf.dat.tmpZZZZZZ"});
     const std::map<std::string, std::string> before = FolderContents(outside);
 
-    const RunResult r = demo.Play(SaveAndDump(), 330);
+    r = demo.Play(SaveAndDump(), 330);
     ASSERT_EQ(r.status, 0) << r.err;
 
     EXPECT_EQ(FolderContents(outside), before) << "an outside file was written";
@@ -107,7 +121,7 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
         }
     }
     EXPECT_FALSE(fs::exists(save / "thumb001.png.part")) << "the temporary picture is left";
-    EXPECT_FALSE(fs::is_symlink(save / "thumb001.png.part"));
+    EXPECT_FALSE(fs::exists(save / "userconf.dat.tmpZZZZZZ")) << "the leftover is left";
     // Each log and dump refused once, on stderr: the error log, where the others would say it,
     // is a link too.
     for (const char* log : {"error.log", "debug.log"})
@@ -123,7 +137,8 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
         // The unreadable "permanent.dat" (the outside file read through the link) is kept as
         // ".bak" before the first save replaces it.
         EXPECT_TRUE(name == "userconf.dat" || name == "permanent.dat" || name == "permanent.dat.bak" ||
-                    name == "gamedata001.gd" || name == "thumb001.png" || name == "device.log")
+                    name == "gamedata001.gd" || name == "thumb001.png" || name == "device.log" ||
+                    name == ".gxengine-files")
             << name;
     }
 }

@@ -269,10 +269,11 @@ TEST(GameStartupWiring, CleanErrorLogAndTheTableFiles)
             [&](const std::filesystem::path& game) {
                 coretest::WriteFile(game / "setting.ini", clean ? "CleanErrorLog=1\n" : "CleanErrorLog=0\n");
                 const std::filesystem::path save = game.parent_path() / "docs" / "GameTest_SAVE";
-                // An earlier run's logs, as the engine writes them (another program's are not
-                // touched at all).
+                // An earlier run's logs, which the folder's record names as the engine's (another
+                // program's are not touched at all).
                 for (const char* f : {"device.log", "debug.log", "error.log"})
                     coretest::WriteFile(save / f, std::string("\xFF\xFEO\0L\0D\0\r\0\n\0", 12));
+                coretest::RecordAsMade(save, {"device.log", "debug.log", "error.log"});
                 coretest::WriteFile(game / "data/db_uilayout.txt",
                                     "0\tp\t0\tm\tfirst0\n5\tp\t0\tm\tfirst5\n6\tp\t0\tm\tfirst6\n");
                 coretest::WriteFile(game / "data/db_uilayout_bmap.txt",
@@ -299,9 +300,10 @@ TEST(GameStartupWiring, CleanErrorLogAndTheTableFiles)
     }
 }
 
-// A save killed mid-write leaves the writer's temporary files; the start-up removes exactly the
-// names the writers make (the atomic writer's "<data file>.tmpXXXXXX" beside every data file of
-// the save folder, the thumbnail's ".part") and keeps everything else.
+// A save killed mid-write leaves the writers' temporary files, which the save folder's record
+// names: the start-up removes those (the atomic writer's "<file>.tmpXXXXXX", the thumbnail's
+// ".part") and keeps everything else, the record's other files and every file it does not name,
+// whatever its name.
 TEST(GameStartupWiring, LeftoverTemporaryFilesOfTheWritersAreRemovedAndNothingElse)
 {
     const char* leftovers[] = {
@@ -315,33 +317,33 @@ TEST(GameStartupWiring, LeftoverTemporaryFilesOfTheWritersAreRemovedAndNothingEl
         "permanent.dat.bak", "vardump.txt",
         // Near misses of the writers' names.
         "gamedata001.gd.tmp", "gamedata001.gd.tmpABCDE", "gamedata001.gd.tmpABCDEFG", "gamedata001.gd.tmpAB-DEF",
-        "gamedata01.gd.tmpABCDEF", "gamedata1000.gd.tmpABCDEF", "mygamedata001.gd.tmpABCDEF", "notes.txt.tmpABCDEF",
-        "thumb007.png.part2", "thumb7.png.part", "thumbabc.png.part", "THUMB007.PNG.part", "userconf.dat.TMPABCDEF", "gamedata001.gd.part",
+        "thumb007.png.part2", "thumb7.png.part", "thumbabc.png.part", "userconf.dat.TMPABCDEF", "gamedata001.gd.part",
     };
-    // The kept data files begin as the engine's own do (a file of another program under their
-    // names keeps the whole folder from being used).
-    auto whole = [](const std::string& f) {
-        const std::string tag = f == "userconf.dat" ? "BCD" : f == "permanent.dat" ? "BPD" : "";
-        const std::string head = tag.empty() ? "" : tag + std::string(13, '\0') + std::string("\0\0\0d", 4);
-        return head + "whole " + f;
-    };
+    // Another program's files under the same names, which the record does not name.
+    const char* others[] = {"gamedata002.gd.tmpAbC123", "permanent.dat.tmpXyZ789", "thumb004.png.part",
+                            "notes.txt.tmpABCDEF"};
     StartedCore app([&](const std::filesystem::path& game) {
         const std::filesystem::path save = game.parent_path() / "docs" / "GameTest_SAVE";
+        std::vector<std::string> made;
         for (const char* f : leftovers) coretest::WriteFile(save / f, "half");
-        for (const char* f : kept) coretest::WriteFile(save / f, whole(f));
-        // Only files: a folder or a link of a leftover's name is not the writer's.
-        std::filesystem::create_directories(save / "gamedata002.gd.tmpABCDEF");
-        std::filesystem::create_symlink(save / "userconf.dat", save / "userconf.dat.tmpLINK01");
+        for (const char* f : kept) coretest::WriteFile(save / f, std::string("whole ") + f);
+        for (const char* f : others) coretest::WriteFile(save / f, std::string("another's ") + f);
+        made.assign(std::begin(leftovers), std::end(leftovers));
+        made.insert(made.end(), std::begin(kept), std::end(kept));
+        coretest::RecordAsMade(save, made);
     });
     const std::filesystem::path save = app.game.docs / "GameTest_SAVE";
     for (const char* f : leftovers) EXPECT_FALSE(std::filesystem::exists(save / f)) << f;
     for (const char* f : kept) {
         std::string text;
         EXPECT_TRUE(coretest::ReadFile(save / f, text)) << f;
-        EXPECT_EQ(text, whole(f));
+        EXPECT_EQ(text, std::string("whole ") + f);
     }
-    EXPECT_TRUE(std::filesystem::is_directory(save / "gamedata002.gd.tmpABCDEF"));
-    EXPECT_TRUE(std::filesystem::is_symlink(save / "userconf.dat.tmpLINK01"));
+    for (const char* f : others) {
+        std::string text;
+        EXPECT_TRUE(coretest::ReadFile(save / f, text)) << f;
+        EXPECT_EQ(text, std::string("another's ") + f);
+    }
 
     // One line in the debug log with the count.
     const std::string log = U8(gxtest::ReadLog(save / "debug.log"));

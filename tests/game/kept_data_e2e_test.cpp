@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/app/core_test_util.h"
+#include "platform/os/GxPosixMadeFiles.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
 #include "tests/support/GxDemoGame.h"
@@ -161,6 +162,12 @@ int MakeRefusingFolder(const fs::path& save, Refusal refusal)
         if (!WriteWhole(folder + "/" + name, bytes)) return 3;
     for (const char* log : {"error.log", "debug.log"})
         if (!files.count(log) && !WriteWhole(folder + "/" + log, "\xFF\xFE")) return 3;
+    // The logs, as the engine's own, in its record with the files it made.
+    std::vector<std::string> made;
+    if (GxMadeFilesRead(folder, made) != GxMadeFilesRecord::Own) return 3;
+    made.insert(made.end(), {"error.log", "debug.log"});
+    if (GxMadeFilesWatch(folder, made) != 0) return 3;
+    GxMadeFilesStop();
     // Every page taken: the filler grows until the file system refuses even one byte.
     const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
     if (fd < 0) return 3;

@@ -15,6 +15,7 @@
 #include "task/GxTaskActor.h"
 #include "task/GxRenderLayer.h"
 #include "task/GxTaskManage.h"
+#include "core/GxAtomicFile.h"
 #include "core/GxDrawKey.h"
 #include "game/DBRukoChar.h"
 #include "screen/DBUILayout.h"
@@ -769,7 +770,7 @@ TEST_F(SeqRukoMainTest, QuickLoadOnlyWithTheQuickSaveFile)
     std::filesystem::create_directories(std::filesystem::path(GxWideToUtf8(path)).parent_path());
     // One that its load would refuse keeps the story where it is (its dialog: the save screens'
     // tests); one that loads goes to the quick load.
-    std::ofstream(GxWideToUtf8(path)) << "x";
+    ASSERT_TRUE(GxAtomicWriteFile(path, "x", 1));
     EXPECT_EQ(Press(u"btn_qload"), 1);
     EXPECT_FALSE(manager->IsChangeSequencePending()) << "a refused quick save: the story stays";
     ASSERT_TRUE(data->SaveGameData(path));

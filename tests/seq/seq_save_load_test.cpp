@@ -375,8 +375,9 @@ TEST_F(SaveLoadScreens, SaveTheDiskRefusesLeavesTheOldSaveAndTellsThePlayer)
 TEST_F(SaveLoadScreens, TheThumbnailGoesFirstAndComesBackWhenTheGameIsRefused)
 {
     WriteSave("gamedata001.gd", u"古いセーブ", u"SeqRukoMain");
-    ASSERT_TRUE(screentest::WriteBytes(saveFolder / "thumb001.png",
-                                       gxtest::WritePngRgba(gxtest::TestPicture(128, 96, 0xFF112233u))));
+    // The slot's picture of an earlier save, as the engine wrote it.
+    const std::vector<uint8_t> picture = gxtest::WritePngRgba(gxtest::TestPicture(128, 96, 0xFF112233u));
+    ASSERT_TRUE(GxAtomicWriteFile(GxUtf8ToWide((saveFolder / "thumb001.png").string()), picture.data(), picture.size()));
     const std::string before = ReadAll(saveFolder / "thumb001.png");
     const std::string game = ReadAll(saveFolder / "gamedata001.gd");
     data->SetGameDataTitle(u"新しいセーブ");

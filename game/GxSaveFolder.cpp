@@ -1,0 +1,168 @@
+#include "game/GxSaveFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "core/GxFile.h"
+#include "core/GxLog.h"
+#include "core/GxString.h"
+#include "platform/os/GxPosixMadeFiles.h"
+#include "platform/os/GxPosixSafeWrite.h"
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+// "<prefix>NNN<suffix>": a slot's file name as "%03d" spells it.
+bool IsSlotName(std::string_view name, std::string_view prefix, std::string_view suffix)
+{
+    if (name.size() != prefix.size() + 3 + suffix.size()) return false;
+    for (char c : name.substr(prefix.size(), 3))
+        if (c < '0' || c > '9') return false;
+    return SameName(name.substr(0, prefix.size()), prefix) && SameName(name.substr(prefix.size() + 3), suffix);
+}
+
+// The head of a content stream with one of the tags, in either form: the binary one pads its
+// tag with zeros to 16 bytes, the text one follows it with the version on the same line.
+bool IsContentHead(std::string_view head, std::string_view binaryTag, std::string_view textTag)
+{
+    if (head.size() >= 16 && head.substr(0, binaryTag.size()) == binaryTag)
+        return head.substr(binaryTag.size(), 16 - binaryTag.size()).find_first_not_of('\0') == std::string_view::npos;
+    if (!textTag.empty() && head.size() > textTag.size() && head.substr(0, textTag.size()) == textTag) {
+        const unsigned char next = static_cast<unsigned char>(head[textTag.size()]);
+        return !std::isalnum(next) && next < 0x80;
+    }
+    return false;
+}
+
+enum class Verdict
+{
+    Foreign,
+    Own,        // tagged as only the engine writes it: a folder holding one is an engine's
+    OwnBeside,  // of the engine's form, but telling nothing alone (an empty file, a log, a picture)
+};
+
+Verdict Judge(GxSaveFolderName kind, std::string_view head)
+{
+    if (head.empty()) return Verdict::OwnBeside;
+    switch (kind) {
+    case GxSaveFolderName::SavedGame: return IsContentHead(head, "BGD", "TGD") ? Verdict::Own : Verdict::Foreign;
+    case GxSaveFolderName::Options: return IsContentHead(head, "BCD", "") ? Verdict::Own : Verdict::Foreign;
+    case GxSaveFolderName::Permanent: return IsContentHead(head, "BPD", "TPD") ? Verdict::Own : Verdict::Foreign;
+    // Moved aside because it did not read: anything.
+    case GxSaveFolderName::PermanentAside: return Verdict::OwnBeside;
+    case GxSaveFolderName::Thumbnail:
+    case GxSaveFolderName::ThumbnailPart:
+        return head.substr(0, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8) ? Verdict::OwnBeside : Verdict::Foreign;
+    case GxSaveFolderName::Log:
+    case GxSaveFolderName::Dump: return GxLogHeadIsOwn(head) ? Verdict::OwnBeside : Verdict::Foreign;
+    default: return Verdict::Foreign;
+    }
+}
+
+std::string NativeFolder(const std::u16string& folder)
+{
+    std::u16string f = GxReplaceChar(folder, u'\\', u'/');
+    while (f.size() > 1 && f.back() == u'/') f.pop_back();
+    return GxPathToNative(f);
+}
+
+// The files of a folder without a record that the engine may take as its own (names); the first
+// that it may not, when there is one.
+std::u16string FindForeign(const std::u16string& folder, std::string_view quickSave, std::vector<std::string>& names)
+{
+    names.clear();
+    std::string native;
+    std::vector<std::string> files;
+    if (!GxPosixListFiles(folder, native, files)) return {};
+    std::sort(files.begin(), files.end());
+    std::u16string beside;  // the first that is the engine's only beside one that tells
+    bool told = false;
+    for (const std::string& name : files) {
+        const GxSaveFolderName kind = GxClassifySaveFolderName(name, quickSave);
+        if (kind == GxSaveFolderName::Other || kind == GxSaveFolderName::Temporary) continue;
+        const std::u16string path = folder + GxPathFromNative(name);
+        GxFileHandle handle;
+        char head[256];
+        uint32_t got = 0;
+        if (GxFileOpen(handle, path)) got = GxFileRead(head, sizeof head, handle);
+        else continue;  // gone meanwhile, or not a file to be replaced
+        const Verdict verdict = Judge(kind, std::string_view(head, got));
+        if (verdict == Verdict::Foreign) return path;
+        if (verdict == Verdict::Own) told = true;
+        else if (beside.empty()) beside = path;
+        names.push_back(name);
+    }
+    if (!told && !beside.empty()) {
+        names.clear();
+        return beside;
+    }
+    return {};
+}
+
+}  // namespace
+
+GxSaveFolderName GxClassifySaveFolderName(std::string_view name, std::string_view quickSave)
+{
+    std::string_view target;
+    if (GxPosixIsTempBesideName(name, target)) return GxSaveFolderName::Temporary;
+    if (IsSlotName(name, "gamedata", ".gd") || (!quickSave.empty() && SameName(name, quickSave)))
+        return GxSaveFolderName::SavedGame;
+    if (IsSlotName(name, "thumb", ".png")) return GxSaveFolderName::Thumbnail;
+    if (IsSlotName(name, "thumb", ".png.part")) return GxSaveFolderName::ThumbnailPart;
+    if (SameName(name, "userconf.dat")) return GxSaveFolderName::Options;
+    if (SameName(name, "permanent.dat")) return GxSaveFolderName::Permanent;
+    if (SameName(name, "permanent.dat.bak")) return GxSaveFolderName::PermanentAside;
+    for (std::string_view log : {"error.log", "debug.log", "device.log"})
+        if (SameName(name, log)) return GxSaveFolderName::Log;
+    for (std::string_view dump : {"vardump.txt", "vardump_extern.txt"})
+        if (SameName(name, dump)) return GxSaveFolderName::Dump;
+    return GxSaveFolderName::Other;
+}
+
+GxSaveFolderTaken GxTakeSaveFolder(const std::u16string& folder, std::u16string_view quickSave)
+{
+    GxSaveFolderTaken taken;
+    const std::string native = NativeFolder(folder);
+    std::vector<std::string> names;
+    switch (GxMadeFilesRead(native, names)) {
+    case GxMadeFilesRecord::Own: break;
+    case GxMadeFilesRecord::Foreign: taken.foreign = folder + GxPathFromNative(kGxMadeFilesRecordName); return taken;
+    case GxMadeFilesRecord::Missing:
+    case GxMadeFilesRecord::Damaged:
+        taken.foreign = FindForeign(folder, GxWideToUtf8(quickSave), names);
+        if (!taken.foreign.empty()) return taken;
+        break;
+    }
+    taken.recordError = GxMadeFilesWatch(native, names);
+    return taken;
+}
+
+void GxRemoveLeftoverTempFiles(const std::u16string& saveFolder)
+{
+    if (saveFolder.empty()) return;
+    const std::string folder = NativeFolder(saveFolder);
+    int32_t removed = 0, kept = 0;
+    // A writer is alive in this folder only while the game runs (one instance per game), so a
+    // temporary file the record names now was left by a run that ended mid-write.
+    for (const std::string& name : GxMadeFilesNames()) {
+        const GxSaveFolderName kind = GxClassifySaveFolderName(name, {});
+        if (kind != GxSaveFolderName::Temporary && kind != GxSaveFolderName::ThumbnailPart) continue;
+        if (GxPosixRemove(folder + "/" + name)) ++removed;
+        else ++kept;
+    }
+    if (kept) {
+        GxPrintErrorLog(u"Warning/GxLoadGlobalGameData RemoveLeftoverTempFiles(%s: %d removed, %d could not be removed)\n",
+                        saveFolder, removed, kept);
+    } else if (removed) {
+        GxPrintDebugLog(u"GxLoadGlobalGameData RemoveLeftoverTempFiles(%s: %d removed)\n", saveFolder, removed);
+    }
+}

@@ -1,0 +1,76 @@
+// The record of the files the engine made in its save folder: the one check every change there
+// goes through, so that the engine writes over, empties, renames or removes only what it made.
+//
+// The save folder may be one the player already had (a game names "Photos"), or one a game ships:
+// whatever stands in it under a name the engine also writes (a thumbnail, a log, a save) may be
+// another program's. The record, a small file of its own in the folder (kGxMadeFilesRecordName),
+// names every file the engine made there. A name is written to it, and synced, before the file
+// is made, so a run killed at any point leaves no file of the engine's that the record does not
+// name (at worst a name whose file never came, dropped at the next start); a name whose file is
+// gone (removed, renamed away) is struck from it. The record is appended to, one line a change,
+// and rewritten whole (a new file renamed over it) at the start and when it has grown: it never
+// reads half written.
+//
+// While a folder is watched, every creation, write, rename and removal of GxPosixSafeWrite.h in
+// that folder asks GxMadeFilesCheck first: an entry that is there and that the record does not
+// name is refused (EPERM, GxMadeFilesLastRefused), whatever its name or content; a name that is
+// not there is recorded, then made. Folders below it (a script's "dump/") are not the record's:
+// their writers make only new files. Nothing here logs (the logs are written through it); the
+// callers say what was refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The record's name in the save folder.
+inline constexpr std::string_view kGxMadeFilesRecordName = ".gxengine-files";
+
+enum class GxMadeFilesRecord
+{
+    Missing,  // nothing of the record's name
+    Own,      // the engine's record, read whole
+    Damaged,  // the engine's, but cut short at its making, holding a line the engine never writes,
+              // or larger than its bound (kGxBoundMadeFilesRecordBytes)
+    Foreign,  // something else of that name: another program's file, a link, a folder, a pipe
+};
+
+// Reads the record of the folder at the native path (a root of the door: nothing beneath it is
+// followed). names: the names it holds (Own only), whether or not their files are there.
+GxMadeFilesRecord GxMadeFilesRead(const std::string& nativeFolder, std::vector<std::string>& names);
+
+// Watches the folder at the native path from now on. names: the files the engine made there,
+// which the caller took from the record (Own) or found to be an earlier version's own (a folder
+// without a record); those no longer there are left out. The record is written anew, whole; the
+// record's own temporary files that a killed run left are removed. 0, or the errno of a record
+// that cannot be written (a read-only folder, a full disk): the folder is watched all the same,
+// and only the files named can be written (nothing new can be recorded, so nothing is made).
+// EEXIST, nothing watched, for a folder whose record is Foreign.
+int GxMadeFilesWatch(const std::string& nativeFolder, const std::vector<std::string>& names);
+// Watches nothing (the end of the program, tests).
+void GxMadeFilesStop();
+bool GxMadeFilesWatching();
+// The names the record holds now, sorted; empty while nothing is watched.
+std::vector<std::string> GxMadeFilesNames();
+
+enum class GxMadeChange
+{
+    Create,  // a new file only (the open fails by itself on an existing name)
+    Write,   // a file written in place or replaced (a rename onto it), made when missing
+    Remove,  // removed, or renamed away
+};
+// The check of one change of leaf, an entry of the folder open at folderFd. 0 when it may go on:
+// the folder is not the watched one, or the record names leaf, or nothing is there (a Create or
+// Write then records leaf first, on disk, and sets claimed). EPERM when an entry of that name is
+// there that the record does not name (or leaf is the record itself); the errno of the record's
+// write when a new name cannot be recorded.
+int GxMadeFilesCheck(int folderFd, std::string_view leaf, GxMadeChange change, bool& claimed);
+// leaf has left the folder (removed, renamed away) or a claimed one was not made: struck from
+// the record.
+void GxMadeFilesForget(int folderFd, std::string_view leaf);
+// True when this thread's last check refused an entry the record does not name: tells that
+// EPERM from the system's own.
+bool GxMadeFilesLastRefused();
+// After the door made a removed root again (GxDoorRemakeRoot): when it is the watched folder,
+// the new one is the engine's, empty, with a record of its own.
+void GxMadeFilesFolderRemade();

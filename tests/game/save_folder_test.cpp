@@ -1,0 +1,188 @@
+// A save folder taken at the start: with its record, or without one when every regular file in it
+// under the engine's names is the engine's (by tag, or by form beside a tagged one), else refused
+// naming the first that is not; what it takes is recorded, nothing else.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/GxString.h"
+#include "game/GxSaveFolder.h"
+#include "platform/os/GxPosixMadeFiles.h"
+#include "tests/app/core_test_util.h"
+
+namespace save_folder_test {
+
+namespace fs = std::filesystem;
+
+const std::string kSave = "BGD" + std::string(13, '\0') + std::string("\x64\0\0\0", 4) + "state";
+const std::string kTextSave = "TGD 100\nm_SaveTime\t2026/12/13\n";
+const std::string kOptions = "BCD" + std::string(13, '\0') + std::string("\x64\0\0\0", 4);
+const std::string kKept = "TPD 100\n";
+const std::string kPicture = std::string("\x89PNG\r\n\x1A\n", 8) + "IHDR";
+const std::string kLog = std::string("\xFF\xFEx\0\r\0\n\0", 8);
+
+// Every entry of the folder with its bytes (a link as its target).
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string bytes;
+        if (e.is_symlink()) bytes = "-> " + fs::read_symlink(e.path()).string();
+        else coretest::ReadFile(e.path(), bytes);
+        files[e.path().filename().string()] = bytes;
+    }
+    return files;
+}
+
+struct TakeCase
+{
+    const char* label;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> links;   // to a file outside
+    const char* refusedFor;           // null: taken
+    std::set<std::string> recorded;   // what the record names once it is taken
+};
+
+const TakeCase kCases[] = {
+    {"Empty", {}, {}, nullptr, {}},
+    {"OtherNamesOnly", {{"holiday.jpg", "photo"}, {"gamedata003.gd.tmpAbC123", "half"}}, {}, nullptr, {}},
+    {"SaveByItsTag", {{"gamedata001.gd", kSave}, {"qs.gd", kTextSave}}, {}, nullptr, {"gamedata001.gd", "qs.gd"}},
+    {"ASaveOfAnother", {{"gamedata001.gd", "another's"}}, {}, "gamedata001.gd", {}},
+    {"ALogAlone", {{"error.log", kLog}}, {}, "error.log", {}},
+    {"APictureAlone", {{"thumb001.png", kPicture}}, {}, "thumb001.png", {}},
+    {"AnEmptyFileAlone", {{"userconf.dat", ""}}, {}, "userconf.dat", {}},
+    {"LogsAndPicturesBesideOptions",
+     {{"error.log", kLog},
+      {"DEVICE.LOG", kLog},
+      {"THUMB001.PNG", kPicture},
+      {"thumb002.png.part", kPicture},
+      {"vardump.txt", kLog},
+      {"permanent.dat.bak", "whatever did not read"},
+      {"permanent.dat", kKept},
+      {"userconf.dat", kOptions}},
+     {},
+     nullptr,
+     {"error.log", "DEVICE.LOG", "THUMB001.PNG", "thumb002.png.part", "vardump.txt", "permanent.dat.bak",
+      "permanent.dat", "userconf.dat"}},
+    {"APhotoUnderAThumbnailsNameBesideASave", {{"thumb001.png", "JFIF photo"}, {"gamedata001.gd", kSave}}, {},
+     "thumb001.png", {}},
+    {"ALogOfAnotherForm", {{"debug.log", "\xEF\xBB\xBFUTF-8 log\n"}, {"gamedata001.gd", kSave}}, {}, "debug.log", {}},
+    {"LinksAtTheNames", {}, {"error.log", "gamedata001.gd"}, nullptr, {}},
+};
+
+class TakeSaveFolder : public ::testing::TestWithParam<TakeCase>
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/gx_savefolder_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_Dir = tmpl;
+        m_Save = m_Dir / "Photos";
+        fs::create_directories(m_Save);
+    }
+    void TearDown() override
+    {
+        GxMadeFilesStop();
+        fs::remove_all(m_Dir);
+    }
+    GxSaveFolderTaken Take() const { return GxTakeSaveFolder(GxUtf8ToWide(m_Save.string() + "/"), u"qs.gd"); }
+
+    fs::path m_Dir, m_Save;
+};
+
+TEST_P(TakeSaveFolder, TakesOnlyAFolderWhoseFilesUnderTheEnginesNamesAreItsOwn)
+{
+    const TakeCase& c = GetParam();
+    for (const auto& [name, bytes] : c.files) coretest::WriteFile(m_Save / name, bytes);
+    for (const std::string& name : c.links) {
+        coretest::WriteFile(m_Dir / ("outside " + name), "outside");
+        fs::create_symlink(m_Dir / ("outside " + name), m_Save / name);
+    }
+    const std::map<std::string, std::string> before = Contents(m_Save);
+    const GxSaveFolderTaken taken = Take();
+    if (c.refusedFor) {
+        EXPECT_EQ(coretest::Utf8(taken.foreign), (m_Save / c.refusedFor).string());
+        EXPECT_FALSE(GxMadeFilesWatching());
+        EXPECT_EQ(Contents(m_Save), before) << "nothing written, not even the record";
+        return;
+    }
+    EXPECT_TRUE(taken.foreign.empty()) << coretest::Utf8(taken.foreign);
+    EXPECT_EQ(taken.recordError, 0);
+    EXPECT_TRUE(GxMadeFilesWatching());
+    std::vector<std::string> names;
+    ASSERT_EQ(GxMadeFilesRead(m_Save.string(), names), GxMadeFilesRecord::Own);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.recorded);
+    std::map<std::string, std::string> after = Contents(m_Save);
+    after.erase(std::string(kGxMadeFilesRecordName));
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, TakeSaveFolder, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The record decides, not the files: a folder with its record is taken as it says (another's
+// file beside it is not judged), a damaged record is looked at as none, and something else at
+// the record's name refuses the folder.
+TEST_F(TakeSaveFolder, TheRecordDecidesWhereThereIsOne)
+{
+    coretest::WriteFile(m_Save / "gamedata001.gd", kSave);
+    ASSERT_TRUE(Take().foreign.empty());
+    GxMadeFilesStop();
+    coretest::WriteFile(m_Save / "thumb001.png", "another's picture");
+    GxSaveFolderTaken taken = Take();
+    EXPECT_TRUE(taken.foreign.empty());
+    std::vector<std::string> names;
+    ASSERT_EQ(GxMadeFilesRead(m_Save.string(), names), GxMadeFilesRecord::Own);
+    EXPECT_EQ(names, std::vector<std::string>{"gamedata001.gd"});
+    GxMadeFilesStop();
+
+    const fs::path record = m_Save / std::string(kGxMadeFilesRecordName);
+    std::string head;
+    ASSERT_TRUE(coretest::ReadFile(record, head));
+    coretest::WriteFile(record, head.substr(0, head.find('\n') + 1) + "not a line of the engine's\n");
+    taken = Take();
+    EXPECT_EQ(coretest::Utf8(taken.foreign), (m_Save / "thumb001.png").string()) << "damaged: judged as no record";
+    fs::remove(m_Save / "thumb001.png");
+    EXPECT_TRUE(Take().foreign.empty());
+    ASSERT_EQ(GxMadeFilesRead(m_Save.string(), names), GxMadeFilesRecord::Own);
+    EXPECT_EQ(names, std::vector<std::string>{"gamedata001.gd"});
+    GxMadeFilesStop();
+
+    fs::remove(record);
+    coretest::WriteFile(m_Dir / "outside", "outside");
+    fs::create_symlink(m_Dir / "outside", record);
+    EXPECT_EQ(coretest::Utf8(Take().foreign), record.string());
+    EXPECT_TRUE(fs::is_symlink(record));
+}
+
+// What a killed run left goes at the next start where the record names it, and only there.
+TEST_F(TakeSaveFolder, LeftoversGoOnlyWhereTheRecordNamesThem)
+{
+    coretest::WriteFile(m_Save / "gamedata001.gd", kSave);
+    ASSERT_TRUE(Take().foreign.empty());
+    GxMadeFilesStop();
+    const char* left[] = {"gamedata001.gd.tmpAAAAAA", "thumb001.png.part", ".gxengine-files.tmpCCCCCC"};
+    const char* others[] = {"gamedata002.gd.tmpBBBBBB", "thumb002.png.part", "notes.txt"};
+    for (const char* f : left) coretest::WriteFile(m_Save / f, "half");
+    for (const char* f : others) coretest::WriteFile(m_Save / f, "another's");
+    coretest::RecordAsMade(m_Save, {left[0], left[1]});
+    std::vector<std::string> names;
+    ASSERT_EQ(GxMadeFilesRead(m_Save.string(), names), GxMadeFilesRecord::Own);
+    ASSERT_TRUE(Take().foreign.empty());
+    GxRemoveLeftoverTempFiles(GxUtf8ToWide(m_Save.string() + "/"));
+    for (const char* f : {left[0], left[1]}) EXPECT_FALSE(fs::exists(m_Save / f)) << f;
+    // The record's own rewrite leftover is its alone to remove, and only when it named it.
+    EXPECT_TRUE(fs::exists(m_Save / left[2]));
+    for (const char* f : others) EXPECT_TRUE(fs::exists(m_Save / f)) << f;
+    ASSERT_EQ(GxMadeFilesRead(m_Save.string(), names), GxMadeFilesRecord::Own);
+    EXPECT_EQ(names, std::vector<std::string>{"gamedata001.gd"});
+}
+
+}  // namespace save_folder_test
