@@ -76,7 +76,10 @@ std::string NativeFolder(const std::u16string& folder)
 }
 
 // The files of a folder without a record that the engine may take as its own (names); the first
-// that it may not, when there is one.
+// that it may not, when there is one. Files of the engine's form that tell nothing alone (a
+// UTF-16 log, a picture, an empty file) are taken only beside a tagged one; without one the
+// folder is still used, and they stay another's, never touched: a game whose shipped save folder
+// holds a stray log still starts.
 std::u16string FindForeign(const std::u16string& folder, std::string_view quickSave, std::vector<std::string>& names)
 {
     names.clear();
@@ -84,7 +87,6 @@ std::u16string FindForeign(const std::u16string& folder, std::string_view quickS
     std::vector<std::string> files;
     if (!GxPosixListFiles(folder, native, files)) return {};
     std::sort(files.begin(), files.end());
-    std::u16string beside;  // the first that is the engine's only beside one that tells
     bool told = false;
     for (const std::string& name : files) {
         const GxSaveFolderName kind = GxClassifySaveFolderName(name, quickSave);
@@ -98,13 +100,9 @@ std::u16string FindForeign(const std::u16string& folder, std::string_view quickS
         const Verdict verdict = Judge(kind, std::string_view(head, got));
         if (verdict == Verdict::Foreign) return path;
         if (verdict == Verdict::Own) told = true;
-        else if (beside.empty()) beside = path;
         names.push_back(name);
     }
-    if (!told && !beside.empty()) {
-        names.clear();
-        return beside;
-    }
+    if (!told) names.clear();
     return {};
 }
 

@@ -7,9 +7,9 @@
 // the engine before the record made) is taken only when every regular file in it under the
 // engine's names is the engine's: saves and the quick save, "userconf.dat" and "permanent.dat"
 // by their tags; logs, dumps, thumbnails and "permanent.dat.bak" by their form, and only beside
-// one of those (alone, a UTF-16 log or a picture tells nothing of who wrote it). Those files are
-// then recorded as the engine's, and the others (other names, links, folders, temporary names)
-// stay as they are, never touched.
+// one of those (alone, a UTF-16 log or a picture tells nothing of who wrote it: the folder is then
+// used and they are left as another's). Those files are then recorded as the engine's, and the
+// others (other names, links, folders, temporary names) stay as they are, never touched.
 #pragma once
 
 #include <string>

@@ -23,6 +23,7 @@
 #include "core/GxBounds.h"
 #include "core/GxFile.h"
 #include "core/GxString.h"
+#include "platform/os/GxPosixMadeFiles.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
@@ -687,14 +688,27 @@ TEST(SaveFolderE2E, AnotherProgramsFilesUnderTheEnginesNamesAreKept)
     EXPECT_FALSE(fs::exists(demo.game / "error.log"));
 
     // A log of the engine's form alone tells nothing of who wrote it (any program may write UTF-16
-    // with its mark): the same folder with only the player's photo and such a log is not used.
+    // with its mark): a folder with only the player's photo and such a log is used, and the log is
+    // left as another's, never written.
     for (const char* name : {"error.log", "debug.log", "device.log", "userconf.dat"}) fs::remove(photos / name);
     const std::string earlier = std::string("\xFF\xFE", 2) + std::string("E\0r\0r\0o\0r\0/\0x\0\r\0\n\0", 18);
     WriteFile(photos / "error.log", earlier);
-    const std::map<std::string, std::string> alone = FolderContents(photos);
-    const RunResult refused = demo.Play(ToTheStory(), 60);
-    EXPECT_EQ(FolderContents(photos), alone);
-    EXPECT_EQ(Count(refused.err, "このゲームのものではないファイル[error.log]"), 1u) << refused.err;
+    const fs::path pictures = demo.docs / "Pictures";
+    fs::create_directories(pictures);
+    WriteFile(pictures / "error.log", earlier);
+    WriteFile(pictures / "holiday.jpg", held["holiday.jpg"]);
+    SetSysconf(demo, "APP_SAVEDIR", "Pictures");
+    const RunResult used = demo.Play(ToTheStory(), 60);
+    EXPECT_EQ(used.status, 0) << used.err;
+    EXPECT_EQ(Count(used.err, "このゲームのものではないファイル"), 0u) << used.err;
+    std::string kept;
+    ASSERT_TRUE(ReadFile(pictures / "error.log", kept));
+    EXPECT_EQ(kept, earlier);
+    EXPECT_TRUE(fs::is_regular_file(pictures / "userconf.dat"));
+    std::vector<std::string> recorded;
+    ASSERT_EQ(GxMadeFilesRead(pictures.string(), recorded), GxMadeFilesRecord::Own);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "error.log"), 0) << "another's log taken as the engine's";
+    SetSysconf(demo, "APP_SAVEDIR", "Photos");
 
     // Beside the engine's options of an earlier run (tagged as only the engine writes them), the
     // log is the engine's too: the folder is used as before, the log goes on.

@@ -78,19 +78,22 @@ struct PlantedCase
     const char* label;
     std::map<std::string, std::string> files;  // another program's, by name
     std::vector<std::string> links;            // another program's links, each to an outside file
-    const char* refusedFor;                    // the file the refusal names; null: the folder is used
+    // The file the refusal names; null: the folder is used. A file of the engine's form with no
+    // file tagged as the engine's beside it (a picture, a UTF-16 log) tells nothing of who wrote
+    // it: the folder is used and the file left as another's.
+    const char* refusedFor;
 };
 
 std::map<std::string, std::string> AllOfThem();
 
 const PlantedCase kPlanted[] = {
-    {"Thumbnail", {{"thumb001.png", kPicture}}, {}, "thumb001.png"},
+    {"Thumbnail", {{"thumb001.png", kPicture}}, {}, nullptr},
     {"SavedGame", {{"gamedata001.gd", std::string("SAVE\x01\x02 another game's slot 1", 30)}}, {}, "gamedata001.gd"},
     {"QuickSave", {{"gamedata_quick.gd", "quick notes\n"}}, {}, "gamedata_quick.gd"},
-    {"ThumbnailPart", {{"thumb004.png.part", kPicture}}, {}, "thumb004.png.part"},
+    {"ThumbnailPart", {{"thumb004.png.part", kPicture}}, {}, nullptr},
     // With CleanErrorLog=1 (every row): the log would be emptied at the start were it taken.
-    {"ErrorLogInUtf16", {{"error.log", Utf16Log("2026-12-13 12:00:00 photo-sync: scanned 12\n")}}, {}, "error.log"},
-    {"DeviceLog", {{"device.log", Utf16Log("camera: connected\n")}}, {}, "device.log"},
+    {"ErrorLogInUtf16", {{"error.log", Utf16Log("2026-12-13 12:00:00 photo-sync: scanned 12\n")}}, {}, nullptr},
+    {"DeviceLog", {{"device.log", Utf16Log("camera: connected\n")}}, {}, nullptr},
     {"Options", {{"userconf.dat", "[view]\nthumbnails=large\n"}}, {}, "userconf.dat"},
     {"KeptData", {{"permanent.dat", "albums kept across runs\n"}}, {}, "permanent.dat"},
     {"TemporaryNames",

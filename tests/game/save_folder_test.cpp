@@ -1,6 +1,7 @@
 // A save folder taken at the start: with its record, or without one when every regular file in it
 // under the engine's names is the engine's (by tag, or by form beside a tagged one), else refused
-// naming the first that is not; what it takes is recorded, nothing else.
+// naming the first that is not; what it takes is recorded, nothing else. Files of the engine's form
+// with no tagged one beside them tell nothing: the folder is used and they are not recorded.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -54,9 +55,9 @@ const TakeCase kCases[] = {
     {"OtherNamesOnly", {{"holiday.jpg", "photo"}, {"gamedata003.gd.tmpAbC123", "half"}}, {}, nullptr, {}},
     {"SaveByItsTag", {{"gamedata001.gd", kSave}, {"qs.gd", kTextSave}}, {}, nullptr, {"gamedata001.gd", "qs.gd"}},
     {"ASaveOfAnother", {{"gamedata001.gd", "another's"}}, {}, "gamedata001.gd", {}},
-    {"ALogAlone", {{"error.log", kLog}}, {}, "error.log", {}},
-    {"APictureAlone", {{"thumb001.png", kPicture}}, {}, "thumb001.png", {}},
-    {"AnEmptyFileAlone", {{"userconf.dat", ""}}, {}, "userconf.dat", {}},
+    {"ALogAloneIsLeftAsAnothers", {{"error.log", kLog}}, {}, nullptr, {}},
+    {"APictureAloneIsLeftAsAnothers", {{"thumb001.png", kPicture}}, {}, nullptr, {}},
+    {"AnEmptyFileAloneIsLeftAsAnothers", {{"userconf.dat", ""}}, {}, nullptr, {}},
     {"LogsAndPicturesBesideOptions",
      {{"error.log", kLog},
       {"DEVICE.LOG", kLog},
