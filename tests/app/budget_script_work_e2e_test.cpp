@@ -44,13 +44,16 @@ SignalledRun PlayAndSignal(const DemoCopy& demo, int sig)
     return coretest::PlayAndSignal(demo, ToTheStory(), kTimedFrom, kLoopShot, sig);
 }
 
-// The loop's one line in the error log: the budget's notice, once, and no script error.
+// The loop spans frames by its work: nothing in the error log, and the budget's note in the debug
+// log once for the loop's line.
 void ExpectOnlyTheBudgetNotice(const DemoCopy& demo)
 {
     const std::vector<std::string> errors = demo.ErrorLog();
-    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
-    EXPECT_NE(errors[0].find("SeqRukoMain::Update/"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("Script=\"main.txt\""), std::string::npos) << errors[0];
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    std::vector<std::string> notes = demo.DebugLog();
+    std::erase_if(notes, [](const std::string& e) { return e.find("SeqRukoMain::Update/") == std::string::npos; });
+    ASSERT_EQ(notes.size(), 1u) << (notes.empty() ? std::string() : notes.back());
+    EXPECT_NE(notes[0].find("Script=\"main.txt\""), std::string::npos) << notes[0];
 }
 
 TEST(ScriptWorkE2E, ACopyingLoopIsCutFrameByFrameAndASignalEndsIt)

@@ -60,9 +60,9 @@ struct Row
     const char* name;
     std::function<void(const DemoCopy&)> setUp;
     std::string story;
-    // The one line the run logs beside the frame budget's notices, or null for none.
+    // The one line the run logs in the error log, or null for none.
     const char* line;
-    // More to check of the run: its error log with the budget's notices.
+    // More to check of the run: its debug log, with the budget's notes.
     std::function<void(const std::vector<std::string>&)> check;
     // The least work one frame must have charged: what the step walks, charged as it goes.
     long long leastWork = 0;
@@ -166,7 +166,7 @@ TEST(StepWorkE2E, EveryStepAtItsBoundIsChargedAndCutOrRefusedWithOneLine)
         EXPECT_GE(f.mostWork, 0) << r.err;
         EXPECT_LE(f.mostWork, kMostWork);
         EXPECT_GE(f.mostWork, row.leastWork) << "the step's walks were charged";
-        const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
+        const std::vector<std::string> errors = demo.ErrorLog();
         if (row.line) {
             ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
             EXPECT_NE(errors[0].find(row.line), std::string::npos) << errors[0];
@@ -174,7 +174,7 @@ TEST(StepWorkE2E, EveryStepAtItsBoundIsChargedAndCutOrRefusedWithOneLine)
         } else {
             EXPECT_TRUE(errors.empty()) << errors.front();
         }
-        if (row.check) row.check(demo.ErrorLog());
+        if (row.check) row.check(demo.DebugLog());
     }
 }
 

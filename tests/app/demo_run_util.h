@@ -225,14 +225,8 @@ struct DemoCopy : TempGame
     // The lines of the save folder's error log (UTF-16LE with its signature); none when there is
     // no log.
     std::vector<std::string> ErrorLog() const { return LogLines(SaveFolder() / "error.log"); }
-    // The error log without the main play screen's notice that a frame's script work ran out: a
-    // story that builds large values spans frames by its work, which is no fault of its own.
-    std::vector<std::string> ErrorLogWithoutWorkNotices() const
-    {
-        std::vector<std::string> lines = ErrorLog();
-        std::erase_if(lines, [](const std::string& e) { return e.find("SeqRukoMain::Update/") != std::string::npos; });
-        return lines;
-    }
+    // The debug log's lines: among them the notes of a story whose script work spans frames.
+    std::vector<std::string> DebugLog() const { return LogLines(SaveFolder() / "debug.log"); }
 };
 
 // Replaces the line of the demo's settings ("system/sysconf.ini") that starts with key= (or adds it).
