@@ -154,14 +154,23 @@ constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
 // pushed, joined and assigned: four copies of 16 Mi units), while a statement that repeats a
 // costly term stops as a script error before a player would notice the frame.
 constexpr uint64_t kGxBoundStatementWork = 16 * kGxBoundScriptWorkPerFrame;
-// What one statement may charge to the frame alone (GxChargeFrameWork: decodes, blends and
-// whole-file reads that the picture and file bounds keep small): one picture at the picture
-// bounds, its file read whole and decoded, so that a statement that shows the largest picture
-// allowed, or a large stand of a few parts, runs. Past it such work counts against the
-// statement's own bound like any, so that a statement that decodes many pictures (a stand block
-// of hundreds of parts) stops as a script error.
+// What one statement may charge to the frame alone (GxChargeFrameWork: decodes and whole-file
+// reads that the picture and file bounds keep small): one picture at the picture bounds, its
+// file read whole and decoded, so that a statement that shows the largest picture allowed runs.
+// Past it such work counts against the statement's own bound like any. A stand's parts are
+// composed over frames instead (kGxBoundComposeWorkPerFrame), their work never the statement's.
 constexpr uint64_t kGxBoundStatementFrameWorkCredit =
     kGxBoundPictureDecodedBytes / 4 * kGxWorkPerPixelDecoded + 2 * (kGxBoundPictureFileBytes / 8);
+// The parts of one stand block: a layered character has some ten (body, clothes, face, eyes,
+// mouth, accessories). A block of more is refused as a script error at its line, before any part
+// is read.
+constexpr size_t kGxBoundStandParts = 64;
+// What a stand's composition does in one frame: its parts' reads and decodes (one a frame, at
+// its start) and, in bands of rows, their blends, a step at a time until this much picture work
+// is done, and the rest in the next frames, the script waiting on the stand's line. A
+// statement's bound (some 80 ms): a stand of a few large parts takes a few frames, and no frame
+// more than one part's decode or this, whichever is more, and a band of a blend.
+constexpr uint64_t kGxBoundComposeWorkPerFrame = kGxBoundStatementWork;
 // A frame that has run this long (microseconds) looks at the window's close as it works: the
 // player's close then ends the program as SIGTERM does, asking nothing.
 constexpr uint64_t kGxLongFrameCloseMicros = 1000000;
