@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
@@ -155,9 +156,11 @@ TEST(MessageBoundE2E, ABackLogOfLongMessagesCostsWhatItsRowsShow)
     const RunResult plain = play(untouched, "untouched demo");
     ASSERT_EQ(plain.status, 0) << plain.err;
 
-    // The same six as messages of what a window and a row keep of them show the same pictures.
+    // The same six as messages of what the back log keeps of them (a page's bound of characters,
+    // the message's number among them) show the same pictures: the window its first lines, the
+    // log the last lines of the last.
     DemoCopy shown;
-    ASSERT_NO_FATAL_FAILURE(WriteScript(shown, LongMessages(44 * 32)));
+    ASSERT_NO_FATAL_FAILURE(WriteScript(shown, LongMessages(kGxBoundMessagePageChars - 1)));
     const RunResult reference = play(shown, "their visible parts");
     ASSERT_EQ(reference.status, 0) << reference.err;
 
