@@ -45,15 +45,12 @@ SignalledRun PlayAndSignal(const DemoCopy& demo, int sig)
 }
 
 // The loop spans frames by its work: nothing in the error log, and the budget's note in the debug
-// log once for the loop's line.
+// log once for each line a frame's work ran out at (the doubling's, the loop's).
 void ExpectOnlyTheBudgetNotice(const DemoCopy& demo)
 {
     const std::vector<std::string> errors = demo.ErrorLog();
     EXPECT_TRUE(errors.empty()) << errors.front();
-    std::vector<std::string> notes = demo.DebugLog();
-    std::erase_if(notes, [](const std::string& e) { return e.find("SeqRukoMain::Update/") == std::string::npos; });
-    ASSERT_EQ(notes.size(), 1u) << (notes.empty() ? std::string() : notes.back());
-    EXPECT_NE(notes[0].find("Script=\"main.txt\""), std::string::npos) << notes[0];
+    ExpectWorkNotedOncePerLine(demo);
 }
 
 TEST(ScriptWorkE2E, ACopyingLoopIsCutFrameByFrameAndASignalEndsIt)

@@ -8,6 +8,7 @@
 // machine's speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -150,9 +151,9 @@ std::vector<Row> Rows()
                         boundstories::StandBlockLoop(boundstories::kStandPartsAtTheBound), nullptr,
                         [](const std::vector<std::string>& log) {
                             // Composed over frames: the loop's frames were cut by their work.
-                            size_t notes = 0;
-                            for (const std::string& line : log) notes += line.find("SeqRukoMain::Update/") != std::string::npos;
-                            EXPECT_GE(notes, 1u);
+                            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+                                return line.find("SeqRukoMain::Update/") != std::string::npos;
+                            }));
                         }});
     }
     // A text line near the text bound: searched for a speaker, laid out in the window, cut for the

@@ -120,9 +120,7 @@ TEST(LegalGameE2E, ASlideshowOfFullHdBackgroundsLogsNoError)
     const RunResult r = demo.Play(in, 905);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
-    std::vector<std::string> notes = demo.DebugLog();
-    std::erase_if(notes, [](const std::string& l) { return l.find("SeqRukoMain::Update/") == std::string::npos; });
-    EXPECT_LE(notes.size(), 2u) << "once for each of the two lines at most";
+    EXPECT_LE(demo.WorkNotes().size(), 2u) << "once for each of the two lines at most";
     // The slides did change, again and again.
     int seen[2] = {0, 0};
     for (const std::string& name : shots) {
