@@ -144,8 +144,9 @@ constexpr uint64_t kGxWorkPerLaidOutUnit = 16;
 constexpr uint64_t kGxWorkPerRecordedUnit = 8;
 // A pixel a picture decodes (a PNG's some 5 ns), and a byte a whole-file load reads, as an eighth.
 constexpr uint64_t kGxWorkPerPixelDecoded = 4;
-// A pixel a stand's blend composites onto the parts below it (a division per channel, some 8 ns).
-constexpr uint64_t kGxWorkPerPixelBlended = 8;
+// A pixel a stand's blend composites onto the parts below it (a division per channel, some
+// 14 ns measured).
+constexpr uint64_t kGxWorkPerPixelBlended = 16;
 // How much work a long value operation does between looks at a quit request (about a
 // millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
 constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;

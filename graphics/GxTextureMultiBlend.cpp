@@ -16,7 +16,7 @@
 namespace {
 
 // The pixels one step blends: some 8 ms of a blend's work, whatever a part's size.
-constexpr uint64_t kBandPixels = 1u << 20;
+constexpr uint64_t kBandPixels = 1u << 19;
 
 // The picture of a file, and the work its read and decode charged.
 uint8_t* Decode(const std::u16string& file, uint32_t* w, uint32_t* h, uint64_t& work)
