@@ -110,8 +110,10 @@ int32_t SeqRukoLog::EntryLines(int32_t entry) const
     if (m_EntryLines.size() != static_cast<size_t>(GetLogLength())) m_EntryLines.assign(static_cast<size_t>(GetLogLength()), -1);
     int32_t& lines = m_EntryLines[static_cast<size_t>(entry)];
     if (lines < 0) {
-        // Laid out in the last row's window, as a row lays it; the rows are filled afresh after.
-        GxTaskUITextWindowFx* w = RowWindow(GetRowCount() - 1);
+        // Laid out in the last row's window, as a row lays it (the rows are of one module); the
+        // rows are filled afresh after.
+        GxTaskUITextWindowFx* w = nullptr;
+        for (int32_t r = GetRowCount() - 1; r >= 0 && !w; --r) w = RowWindow(r);
         if (!w) return 0;
         const GxMessageLogElement& element = data->m_MessageLog[static_cast<size_t>(entry)];
         w->SetWindowText(RowText(element), element.m_IgnoreKinsoku, element.m_DisenableAutoNewline);
