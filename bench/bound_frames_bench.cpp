@@ -12,8 +12,8 @@
 // - fileexists in a folder of 100,000 files dated in 2100, without end.
 // - ev over a gallery table of 16 MiB, without end.
 // - a save of four arrays of 2^20 elements (the values' total), from the save screen.
-// - a stand block of 256 parts of 1024 x 1024, and of a 16 x 16 part and 255 of 1024 x 1024,
-//   without end.
+// - a stand block at the part bound (64 parts of 1024 x 1024, and a 16 x 16 part and 63 of
+//   1024 x 1024), and a stand of 3 parts of 4096 x 4096, composed over frames without end.
 // - a text line near the text bound, shown (searched, laid out, cut for the back log) and
 //   recorded into the script's code identity for its read mark.
 // - the load screen over eight saves a game ships (tests/app/bound_saves.h): thumbnails of
@@ -154,17 +154,19 @@ void BM_TextLineAtTheTextBound(benchmark::State& state)
                    250});
 }
 
-// A few frames of the block after its wait: each took seconds before the block was bounded.
-void BM_StandBlockOf256Parts(benchmark::State& state)
+// The frames of the block after its wait, composed over frames: a block of 256 parts took
+// seconds a frame before the work was bounded. The block at the part bound, and stands of a few
+// parts at a large size.
+void StandRow(benchmark::State& state, int count, uint32_t side, uint32_t firstSide)
 {
-    RunRow(state, {[](const DemoCopy& d) { return StandPartsOf1024(d, 1024) && Story(d, kStandBlockLoop); }, Story250,
-                   kWorkStarted + 20});
+    RunRow(state, {[=](const DemoCopy& d) {
+                       return StandParts(d, count, side, firstSide) && Story(d, StandBlockLoop(count));
+                   },
+                   Story250, kWorkStarted + 60});
 }
-void BM_StandBlockOfASmallPartAnd255Large(benchmark::State& state)
-{
-    RunRow(state, {[](const DemoCopy& d) { return StandPartsOf1024(d, 16) && Story(d, kStandBlockLoop); }, Story250,
-                   kWorkStarted + 20});
-}
+void BM_StandBlockOf64Parts(benchmark::State& state) { StandRow(state, kStandPartsAtTheBound, 1024, 1024); }
+void BM_StandBlockOfASmallPartAnd63Large(benchmark::State& state) { StandRow(state, kStandPartsAtTheBound, 1024, 16); }
+void BM_StandOf3PartsOf4096(benchmark::State& state) { StandRow(state, 3, 4096, 4096); }
 
 // The load screen from the title over a shipped save folder, from the frame before it opens.
 void LoadScreenRow(benchmark::State& state, bool (*ship)(const DemoCopy&))
@@ -196,8 +198,9 @@ GX_BOUND_ROW(BM_DeepDump);
 GX_BOUND_ROW(BM_FileexistsIn100000FilesDated2100);
 GX_BOUND_ROW(BM_EvOverA16MiBGalleryTable);
 GX_BOUND_ROW(BM_SaveOfFourFullArrays);
-GX_BOUND_ROW(BM_StandBlockOf256Parts);
-GX_BOUND_ROW(BM_StandBlockOfASmallPartAnd255Large);
+GX_BOUND_ROW(BM_StandBlockOf64Parts);
+GX_BOUND_ROW(BM_StandBlockOfASmallPartAnd63Large);
+GX_BOUND_ROW(BM_StandOf3PartsOf4096);
 GX_BOUND_ROW(BM_TextLineAtTheTextBound);
 GX_BOUND_ROW(BM_LoadScreenOver8HugeThumbnails);
 GX_BOUND_ROW(BM_LoadScreenOver8LongFrameLists);

@@ -158,8 +158,9 @@ constexpr uint64_t kGxWorkPerLaidOutUnit = 16;
 constexpr uint64_t kGxWorkPerRecordedUnit = 8;
 // A pixel a picture decodes (a PNG's some 5 ns), and a byte a whole-file load reads, as an eighth.
 constexpr uint64_t kGxWorkPerPixelDecoded = 4;
-// A pixel a stand's blend composites onto the parts below it (a division per channel, some 8 ns).
-constexpr uint64_t kGxWorkPerPixelBlended = 8;
+// A pixel a stand's blend composites onto the parts below it (a division per channel, some
+// 14 ns measured).
+constexpr uint64_t kGxWorkPerPixelBlended = 16;
 // How much work a long value operation does between looks at a quit request (about a
 // millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
 constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
@@ -168,12 +169,11 @@ constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;
 // pushed, joined and assigned: four copies of 16 Mi units), while a statement that repeats a
 // costly term stops as a script error before a player would notice the frame.
 constexpr uint64_t kGxBoundStatementWork = 16 * kGxBoundScriptWorkPerFrame;
-// What one statement may charge to the frame alone (GxChargeFrameWork: decodes, blends and
-// whole-file reads that the picture and file bounds keep small): one picture at the picture
-// bounds, its file read whole and decoded, so that a statement that shows the largest picture
-// allowed, or a large stand of a few parts, runs. Past it such work counts against the
-// statement's own bound like any, so that a statement that decodes many pictures (a stand block
-// of hundreds of parts) stops as a script error.
+// What one statement may charge to the frame alone (GxChargeFrameWork: decodes and whole-file
+// reads that the picture and file bounds keep small): one picture at the picture bounds, its
+// file read whole and decoded, so that a statement that shows the largest picture allowed runs.
+// Past it such work counts against the statement's own bound like any. A stand's parts are
+// composed over frames instead (kGxBoundComposeWorkPerFrame), their work never the statement's.
 constexpr uint64_t kGxBoundStatementFrameWorkCredit =
     kGxBoundPictureDecodedBytes / 4 * kGxWorkPerPixelDecoded + 2 * (kGxBoundPictureFileBytes / 8);
 // The work of one slice of what the engine spreads over frames outside the script: the plates
@@ -181,6 +181,16 @@ constexpr uint64_t kGxBoundStatementFrameWorkCredit =
 // kept data need (most of a second of work near the package bound). Half a frame's budget, so
 // that a frame with a slice stays near its budget.
 constexpr uint64_t kGxWorkSlicePerFrame = kGxBoundScriptWorkPerFrame / 2;
+// The parts of one stand block: a layered character has some ten (body, clothes, face, eyes,
+// mouth, accessories). A block of more is refused as a script error at its line, before any part
+// is read.
+constexpr size_t kGxBoundStandParts = 64;
+// What a stand's composition does in one frame: its parts' reads and decodes (one a frame, at
+// its start) and, in bands of rows, their blends, a step at a time until this much picture work
+// is done, and the rest in the next frames, the script waiting on the stand's line. A
+// statement's bound (some 80 ms): a stand of a few large parts takes a few frames, and no frame
+// more than one part's decode or this, whichever is more, and a band of a blend.
+constexpr uint64_t kGxBoundComposeWorkPerFrame = kGxBoundStatementWork;
 
 // --- Data kept across plays ("permanent.dat") ---
 // A name the kept data records from a script or a table (a gallery picture, a replay label, a

@@ -21,6 +21,8 @@ std::atomic<int32_t> g_Cut{static_cast<int32_t>(GxWorkCut::None)};
 std::atomic<uint64_t> g_StatementStart{0};
 std::atomic<uint64_t> g_StatementCredit{0};
 std::atomic<uint64_t> g_CutStatementWork{0};
+// Picture work paced by its caller (GxWorkPaced), on this thread.
+thread_local int32_t t_Paced = 0;
 
 uint64_t StatementWork(uint64_t work)
 {
@@ -61,15 +63,23 @@ bool gxwork_detail::PassWorkMark(uint64_t work)
 bool GxChargeFrameWork(uint64_t units)
 {
     if (g_RunningStatements.load(std::memory_order_relaxed) > 0) {
-        // Credited up to one picture at its bounds; the rest is the statement's like any work.
-        uint64_t credit = g_StatementCredit.load(std::memory_order_relaxed);
-        while (credit < kGxBoundStatementFrameWorkCredit &&
-               !g_StatementCredit.compare_exchange_weak(
-                   credit, credit + std::min(units, kGxBoundStatementFrameWorkCredit - credit), std::memory_order_relaxed)) {
+        if (t_Paced > 0) {
+            g_StatementCredit.fetch_add(units, std::memory_order_relaxed);
+        } else {
+            // Credited up to one picture at its bounds; the rest is the statement's like any work.
+            uint64_t credit = g_StatementCredit.load(std::memory_order_relaxed);
+            while (credit < kGxBoundStatementFrameWorkCredit &&
+                   !g_StatementCredit.compare_exchange_weak(credit,
+                                                            credit + std::min(units, kGxBoundStatementFrameWorkCredit - credit),
+                                                            std::memory_order_relaxed)) {
+            }
         }
     }
     return GxChargeWork(units);
 }
+
+GxWorkPaced::GxWorkPaced() { ++t_Paced; }
+GxWorkPaced::~GxWorkPaced() { --t_Paced; }
 
 bool GxIsWorkAbandoned() { return g_Abandoned.load(std::memory_order_relaxed); }
 uint32_t GxGetWorkAbandonments() { return g_Abandonments.load(std::memory_order_relaxed); }

@@ -45,6 +45,20 @@ inline uint64_t GxGetWork() { return gxwork_detail::g_Work.load(std::memory_orde
 // decodes many pictures is cut. It looks at a quit as any charge does.
 bool GxChargeFrameWork(uint64_t units);
 
+// Marks, while it lives, picture work whose caller paces it itself: a stand's parts composed a
+// step at a time, the rest left for the next frame once the frame's share is done. Its
+// GxChargeFrameWork then counts for the frame and never against the running statement's bound,
+// whatever the statement was credited: the caller's pacing is its bound. Other charges (the
+// script's own terms, copies, searches, look-ups) count against the bound as ever.
+class GxWorkPaced
+{
+public:
+    GxWorkPaced();
+    ~GxWorkPaced();
+    GxWorkPaced(const GxWorkPaced&) = delete;
+    GxWorkPaced& operator=(const GxWorkPaced&) = delete;
+};
+
 // Why the running statement was abandoned.
 enum class GxWorkCut
 {

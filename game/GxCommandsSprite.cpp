@@ -306,12 +306,23 @@ bool GxCmdStand(GxGameCommandCall& call)
         block.GoPast();
         return true;
     }
+    if (block.parts.size() > kGxBoundStandParts) {
+        call.Error(u"パーツが多すぎるため表示できません[%d/上限%d]", static_cast<int32_t>(block.parts.size()),
+                   static_cast<int32_t>(kGxBoundStandParts));
+        return false;
+    }
     std::vector<std::u16string> files(block.parts.size());
     for (size_t i = 0; i < block.parts.size(); ++i) {
         if (!ResolveStandPicture(call, *row, block.parts[i], files[i])) return false;
     }
-    // A block of many parts may pass the statement's bound: then nothing is placed.
-    if (!layer->LoadMultiTextureFile(files, time) && GxIsWorkAbandoned()) return false;
+    // Large parts are composed over frames: the statement runs again in the next frame and goes
+    // on where this one stopped, the story waiting on its line.
+    const GxLayerCompose composed = layer->ComposeMultiTextureFile(files, time);
+    if (GxIsWorkAbandoned()) return false;
+    if (composed == GxLayerCompose::Pending) {
+        call.worker.RepeatStatement();
+        return true;
+    }
     size = CurrentContentSize(*layer);
     const float x = GxCommandAlignX(call.Arg(1), pos.x, size.width);
     const float y = GxCommandAlignY(call.Arg(2), size.height);

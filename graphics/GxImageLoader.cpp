@@ -207,12 +207,13 @@ uint32_t GxBlendPixel(uint32_t accumulated, uint32_t layer)
 }
 
 bool GxBlendPicture(uint32_t* accumulated, uint32_t width, uint32_t height, const uint32_t* layer,
-                    uint32_t layerWidth, uint32_t layerHeight)
+                    uint32_t layerWidth, uint32_t layerHeight, uint32_t firstRow, uint32_t rows)
 {
     const uint32_t w = std::min(width, layerWidth), h = std::min(height, layerHeight);
-    // Picture work, as a decode is: a large stand of a few parts runs, a block of many is cut.
-    if (!GxChargeFrameWork(static_cast<uint64_t>(w) * h * kGxWorkPerPixelBlended)) return false;
-    for (uint32_t y = 0; y < h; ++y) {
+    const uint32_t top = std::min(firstRow, h), end = top + std::min(rows, h - top);
+    // Picture work, as a decode is.
+    if (!GxChargeFrameWork(static_cast<uint64_t>(w) * (end - top) * kGxWorkPerPixelBlended)) return false;
+    for (uint32_t y = top; y < end; ++y) {
         uint32_t* dst = accumulated + static_cast<size_t>(y) * width;
         const uint32_t* src = layer + static_cast<size_t>(y) * layerWidth;
         for (uint32_t x = 0; x < w; ++x) dst[x] = GxBlendPixel(dst[x], src[x]);

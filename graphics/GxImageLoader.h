@@ -42,11 +42,11 @@ bool GxPngWriteFile(std::string_view path, uint32_t width, uint32_t height, cons
 // The composite of one pixel of a layer over the accumulated picture, as the multi-picture
 // blend makes it (integer arithmetic, channels and alpha 0..255).
 uint32_t GxBlendPixel(uint32_t accumulated, uint32_t layer);
-// Composites a layer onto the accumulated picture over their common top-left area, charging
-// the pixels it touches as picture work (GxChargeFrameWork: credited to the statement up to one
-// picture at its bounds); false, nothing composited, once the running statement is abandoned.
+// Composites a layer onto the accumulated picture over their common top-left area, or over its
+// rows firstRow .. firstRow + rows - 1 (a band of it), charging the pixels it touches as picture
+// work (GxChargeFrameWork); false, nothing composited, once the running statement is abandoned.
 bool GxBlendPicture(uint32_t* accumulated, uint32_t width, uint32_t height, const uint32_t* layer,
-                    uint32_t layerWidth, uint32_t layerHeight);
+                    uint32_t layerWidth, uint32_t layerHeight, uint32_t firstRow = 0, uint32_t rows = UINT32_MAX);
 
 // The text of a failed device or picture call for the logs: the device's error text, with the
 // picture reader's reason when there is one.

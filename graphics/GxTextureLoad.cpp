@@ -13,6 +13,7 @@
 #include "core/GxWork.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxImageLoader.h"
+#include "graphics/GxTextureMultiBlend.h"
 #include "graphics/GxTextureRefusals.h"
 #include "platform/picture/GxPictureLoad.h"
 
@@ -245,67 +246,8 @@ bool GxTexture::CreateFromResourceA(std::string_view name, void* module, const G
 bool GxTexture::CreateFromFileMultiBlend(std::u16string_view name, const std::vector<std::u16string>& files,
                                          GxFormat format, uint32_t mipLevels)
 {
-    ReleaseAll();
-    if (!GxGraphics::GetDevice() || files.empty() || GxTextureStillRefused(name)) return false;
-    GxImageInfo info;
-    if (!GetInfoFromFile(files[0], &info)) return false;
-    // The texture first: one the budget refuses costs no decoding.
-    if (!CreateTexture(name, info.width, info.height, format, mipLevels)) return false;
-
-    auto decode = [](const std::u16string& file, uint32_t* w, uint32_t* h) -> uint8_t* {
-        GxBinBuffer buffer;
-        if (!GxFileLoadToBinBuffer(buffer, file, true, false, GxFileKind::Picture)) return nullptr;
-        return GxPngDecodeFromMemory(buffer.GetBuffer(), buffer.GetSize(), w, h);
-    };
-    uint32_t width = 0, height = 0;
-    uint8_t* picture = decode(files[0], &width, &height);
-    if (!picture) {
-        GxPrintErrorLog(u"Error/Texture CreateFromFileMultiBlend Failed(Name:\"%s\")\n", files[0]);
-        ReleaseAll();
-        return false;
-    }
-    // Each part is charged as it goes (its name here, its read, decode and blend below): a
-    // statement cut by its work (a block of many parts) ends the blend at once, made of nothing;
-    // the statement's error is the one line said.
-    auto abandon = [&] {
-        GxPngRelease(picture);
-        ReleaseAll();
-        return false;
-    };
-    for (size_t i = 1; i < files.size(); ++i) {
-        if (!GxChargeWork(files[i].size())) return abandon();
-        uint32_t lw = 0, lh = 0;
-        uint8_t* layer = decode(files[i], &lw, &lh);
-        if (!layer) {
-            GxPrintErrorLog(u"Error/Texture CreateFromFileMultiBlend Failed(Name:\"%s\")\n", files[i]);
-            continue;
-        }
-        const bool blended = GxBlendPicture(reinterpret_cast<uint32_t*>(picture), width, height,
-                                            reinterpret_cast<const uint32_t*>(layer), lw, lh);
-        GxPngRelease(layer);
-        if (!blended) return abandon();
-    }
-
-    GxLockedRect locked;
-    if (GxSucceeded(m_pTexture->LockRect(0, &locked, nullptr, 0))) {
-        // The copy is cut to the texture, the probed image size and the decoded picture alike.
-        const uint32_t w = std::min({m_Width, m_ImageWidth, width});
-        const uint32_t h = std::min({m_Height, m_ImageHeight, height});
-        const auto* src = reinterpret_cast<const uint32_t*>(picture);
-        auto* dst = static_cast<uint8_t*>(locked.pBits);
-        for (uint32_t y = 0; y < h; ++y) {
-            const uint32_t* in = src + static_cast<size_t>(y) * width;
-            uint8_t* out = dst + static_cast<size_t>(y) * locked.Pitch;
-            if (GxIs32BitFormat(m_Format)) {
-                std::memcpy(out, in, static_cast<size_t>(w) * 4);
-            } else if (GxIs16BitFormat(m_Format)) {
-                auto* o = reinterpret_cast<uint16_t*>(out);
-                for (uint32_t x = 0; x < w; ++x) o[x] = GxColor32To16(in[x]);
-            }
-        }
-        m_pTexture->UnlockRect(0);
-        GxPictureBuildMipLevels(m_pTexture);
-    }
-    GxPngRelease(picture);
-    return true;
+    GxTextureMultiBlend blend;
+    GxTextureMultiBlend::State state = blend.Begin(*this, name, files, format, mipLevels);
+    while (state == GxTextureMultiBlend::State::Going) state = blend.Step();
+    return state == GxTextureMultiBlend::State::Done;
 }

@@ -1,7 +1,9 @@
 #include "layer/GxNcProject.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/GxContentReader.h"
@@ -12,6 +14,35 @@
 #include "layer/GxNcImageSet.h"
 
 namespace {
+
+// The project files whose warnings were said: a project the budget gives back is read again at
+// its next use, and what it warns of is said once per file in a run. Past this many the memory
+// starts afresh, so that a script naming endless files cannot grow it.
+constexpr size_t kWarnedProjectsKept = 4096;
+std::mutex g_WarnedMutex;
+std::unordered_set<std::u16string> g_WarnedProjects;
+
+bool WasWarned(std::u16string_view fileName)
+{
+    const std::lock_guard<std::mutex> lock(g_WarnedMutex);
+    return g_WarnedProjects.count(GxToLower(std::u16string(fileName))) != 0;
+}
+
+void MarkWarned(std::u16string_view fileName)
+{
+    const std::lock_guard<std::mutex> lock(g_WarnedMutex);
+    if (g_WarnedProjects.size() >= kWarnedProjectsKept) g_WarnedProjects.clear();
+    g_WarnedProjects.insert(GxToLower(std::u16string(fileName)));
+}
+
+// Set while a project whose warnings were said is read again: its layer trees link quietly.
+thread_local bool t_QuietLinks = false;
+struct QuietLinks
+{
+    explicit QuietLinks(bool quiet) : m_Was(t_QuietLinks) { t_QuietLinks = quiet; }
+    ~QuietLinks() { t_QuietLinks = m_Was; }
+    bool m_Was;
+};
 
 // Every reader below stops at the first error: a damaged file must not turn into a record per
 // garbage element. The reader has counted and logged the error itself.
@@ -375,6 +406,8 @@ bool GxNcProjectEx::LoadProjectFile(std::u16string_view name, std::u16string_vie
     m_ImageFolder = GxToLower(GxAddPathSeparator(imageFolder));
 
     std::u16string fileName = GxChangeExtension(name, u".gnc");
+    const bool warned = WasWarned(fileName);
+    const QuietLinks quiet(warned);
     const GxNcReadResult read = GxNcReadUnderBudget(
         m_Charge, u"GxNcProjectEx::LoadProjectFile", fileName, GxFileKind::MotionProject, false,
         [this](const GxBinBuffer& buffer, GxNcLoadMeter& meter) { return ReadFromBuffer(buffer, &meter); });
@@ -391,9 +424,18 @@ bool GxNcProjectEx::LoadProjectFile(std::u16string_view name, std::u16string_vie
         setName = m_ImageFolder + setName;
         if (factory.GetCrammedImageSet(setName, loadTextures)) m_HeldImageSets.push_back(setName);
     }
-    LinkProjectReferences();
-    ReportMotionCycle(fileName);
+    LinkProjectReferences(!warned);
+    if (!warned) {
+        ReportMotionCycle(fileName);
+        MarkWarned(fileName);
+    }
     return true;
+}
+
+void GxNcForgetProjectWarnings()
+{
+    const std::lock_guard<std::mutex> lock(g_WarnedMutex);
+    g_WarnedProjects.clear();
 }
 
 void GxNcProjectEx::ReportMotionCycle(std::u16string_view fileName) const
@@ -448,7 +490,7 @@ void GxNcProjectEx::ReportMotionCycle(std::u16string_view fileName) const
     }
 }
 
-void GxNcProjectEx::LinkProjectReferences()
+void GxNcProjectEx::LinkProjectReferences(bool warn)
 {
     GxNcCrammedImageSetFactory& factory = GxGetNcCrammedImageSetFactory();
     for (const auto& group : m_MotionGroupList) {
@@ -459,7 +501,7 @@ void GxNcProjectEx::LinkProjectReferences()
                     if (!key.m_ImageSetName.empty() && !key.m_ImageFileName.empty()) {
                         GxNcCrammedImageSet* set = factory.Find(m_ImageFolder + key.m_ImageSetName);
                         if (set) key.m_pOriginImage = set->FindOriginImage(key.m_ImageFileName);
-                        if (!key.m_pOriginImage) {
+                        if (!key.m_pOriginImage && warn) {
                             GxPrintSlightErrorLog(
                                 u"画像が存在しません MotionGroup:%s Motion:%s Layer:%s Time:%d -> ImageSet:%s File:%s\n",
                                 group->m_MotionGroupName, motion->m_MotionName, layer->m_LayerName, key.m_Time,
@@ -469,7 +511,7 @@ void GxNcProjectEx::LinkProjectReferences()
                     key.m_pMotion = nullptr;
                     if (!key.m_MotionGroupName.empty()) {
                         key.m_pMotion = GxNcFindMotionByName(this, key.m_MotionGroupName, key.m_MotionName);
-                        if (!key.m_pMotion) {
+                        if (!key.m_pMotion && warn) {
                             GxPrintSlightErrorLog(u"KeyFrameが存在しないモーションを参照しています MotionGroup:%s "
                                                   u"Motion:%s Layer:%s Time:%d -> MotionGroup:%s Motion:%s\n",
                                                   group->m_MotionGroupName, motion->m_MotionName, layer->m_LayerName,
@@ -525,7 +567,7 @@ void GxNcLinkLayerTree(GxNcMotion& motion)
     GxNcLayerNode* node = motion.GetTreeTop();
     while (node) {
         node->m_LayerIndex = GxNcFindLayerIndexByName(node->m_LayerName, &motion, &node->m_pLayer);
-        if (node->m_LayerIndex < 0) GxPrintErrorLog(u"LayerNotFound:%s\n", node->m_LayerName);
+        if (node->m_LayerIndex < 0 && !t_QuietLinks) GxPrintErrorLog(u"LayerNotFound:%s\n", node->m_LayerName);
         if (node->Child()) {
             node = node->Child();
             continue;

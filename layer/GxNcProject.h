@@ -282,8 +282,9 @@ public:
     // any reading error, and when the meter (if given) runs out of room.
     bool ReadFromBuffer(const GxBinBuffer& buffer, GxNcLoadMeter* meter = nullptr);
     bool Read(GxContentReaderBase& reader, GxNcLoadMeter* meter = nullptr);
-    // Links image keys to source images and motion references to motions.
-    void LinkProjectReferences();
+    // Links image keys to source images and motion references to motions; with warn, a key
+    // whose image or motion is missing is said.
+    void LinkProjectReferences(bool warn = true);
     // One line when a motion names itself, directly or through others (once linked): shown,
     // it nests itself until the nesting depth stops it.
     void ReportMotionCycle(std::u16string_view fileName) const;
@@ -302,6 +303,11 @@ private:
     GxHeldCharge m_Charge{GxNcHeldBudget()};
 };
 
+// What a project file warns of at its load (a motion naming itself, a layer tree node, a key's
+// image or motion that is missing) is said at its first load in a run only: a project given back
+// and read again at its next use says nothing more. Tests start afresh with this.
+void GxNcForgetProjectWarnings();
+
 // ---- lookups (exact, case-sensitive, first match) ----
 GxNcMotionGroup* GxNcFindMotionGroup(const GxNcProject* project, std::u16string_view groupName);
 GxNcMotion* GxNcFindMotion(const GxNcMotionGroup* group, std::u16string_view motionName);
@@ -309,5 +315,6 @@ GxNcMotion* GxNcFindMotionByName(const GxNcProject* project, std::u16string_view
                                  std::u16string_view motionName);
 // Index of the first layer of the motion with the name (and the layer), or -1 and null.
 int32_t GxNcFindLayerIndexByName(std::u16string_view name, const GxNcMotion* motion, GxNcLayer** layer);
-// Links every node of the motion's tree to its layer by name; unknown names are logged.
+// Links every node of the motion's tree to its layer by name; unknown names are logged (unless
+// the project is read again after its warnings were said).
 void GxNcLinkLayerTree(GxNcMotion& motion);

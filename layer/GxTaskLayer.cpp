@@ -11,6 +11,7 @@
 #include "core/GxLog.h"
 #include "core/GxRandom.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGlobalRenderTarget.h"
 #include "graphics/GxGraphics.h"
@@ -18,6 +19,7 @@
 #include "graphics/GxRenderState.h"
 #include "graphics/GxTexture.h"
 #include "graphics/GxTextureFlex.h"
+#include "graphics/GxTextureMultiBlend.h"
 #include "layer/GxNcFactory.h"
 #include "layer/GxNcImageSet.h"
 #include "core/GxInterpolate.h"
@@ -93,6 +95,9 @@ GxTaskLayer::~GxTaskLayer() = default;
 
 GxLayerContent& GxTaskLayer::BeginLoad()
 {
+    // Whatever loads now replaces a composition not shown yet.
+    m_Compose.reset();
+    m_ComposeTexture.reset();
     FinishAction();
     m_IndexPos ^= 1;
     return m_Content[m_IndexPos];
@@ -291,16 +296,12 @@ bool GxTaskLayer::LoadTextureFile(std::u16string_view file, int32_t time)
     return ok;
 }
 
-bool GxTaskLayer::LoadMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
+bool GxTaskLayer::PlaceMultiTexture(std::unique_ptr<GxTexture> texture, const std::vector<std::u16string>& files,
+                                    int32_t time)
 {
-    if (files.empty()) {
-        GxPrintErrorLog(u"GxTaskLayer:読み込むファイルが指定されていません\n");
-        return false;
-    }
     GxLayerContent& c = BeginLoad();
     c.Reset();
-    auto texture = std::make_unique<GxTexture>();
-    const bool ok = texture->CreateFromFileMultiBlend(files.front(), files, GXFMT_UNKNOWN, 1);
+    const bool ok = texture != nullptr;
     if (ok) {
         c.m_ContentType = CONTENTTYPE_TEXTUREFILE;
         c.m_MultiContentFileName = files;
@@ -310,6 +311,48 @@ bool GxTaskLayer::LoadMultiTextureFile(const std::vector<std::u16string>& files,
     }
     EndLoad(time);
     return ok;
+}
+
+bool GxTaskLayer::LoadMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
+{
+    if (files.empty()) {
+        GxPrintErrorLog(u"GxTaskLayer:読み込むファイルが指定されていません\n");
+        return false;
+    }
+    auto texture = std::make_unique<GxTexture>();
+    if (!texture->CreateFromFileMultiBlend(files.front(), files, GXFMT_UNKNOWN, 1)) texture.reset();
+    return PlaceMultiTexture(std::move(texture), files, time);
+}
+
+GxLayerCompose GxTaskLayer::ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
+{
+    if (files.empty()) {
+        GxPrintErrorLog(u"GxTaskLayer:読み込むファイルが指定されていません\n");
+        return GxLayerCompose::Failed;
+    }
+    const uint64_t start = GxGetWork();
+    // The pacing below is this work's bound.
+    const GxWorkPaced paced;
+    if (!m_Compose || m_Compose->GetFiles() != files) {
+        m_ComposeTexture = std::make_unique<GxTexture>();
+        m_Compose = std::make_unique<GxTextureMultiBlend>();
+        m_Compose->Begin(*m_ComposeTexture, files.front(), files, GXFMT_UNKNOWN, 1);
+    }
+    // A frame's share; a part's decode (which cannot be split) is left for the next frame when
+    // one as costly as the last would pass the share, so that a frame takes one part's decode or
+    // the share, whichever is more, and a band of a blend.
+    GxTextureMultiBlend::State state = m_Compose->GetState();
+    for (bool first = true; state == GxTextureMultiBlend::State::Going; first = false) {
+        const uint64_t done = GxGetWork() - start;
+        if (done >= kGxBoundComposeWorkPerFrame) return GxLayerCompose::Pending;
+        if (!first && m_Compose->NextStepDecodes() &&
+            done + m_Compose->GetLastDecodeWork() > kGxBoundComposeWorkPerFrame)
+            return GxLayerCompose::Pending;
+        state = m_Compose->Step();
+    }
+    std::unique_ptr<GxTexture> texture = std::move(m_ComposeTexture);
+    if (state != GxTextureMultiBlend::State::Done) texture.reset();
+    return PlaceMultiTexture(std::move(texture), files, time) ? GxLayerCompose::Done : GxLayerCompose::Failed;
 }
 
 bool GxTaskLayer::StartLocalTransit(int32_t time)
@@ -339,6 +382,8 @@ bool GxTaskLayer::LoadSubLayer(std::u16string_view file, int32_t index)
 
 void GxTaskLayer::Clear()
 {
+    m_Compose.reset();
+    m_ComposeTexture.reset();
     StopShake();
     m_ActionPause = false;
     m_MovieAutoDisappearTime = 0;
@@ -637,6 +682,8 @@ bool GxTaskLayer::WriteContent(GxContentWriterBase& w)
 
 bool GxTaskLayer::ReadContent(GxContentReaderBase& r)
 {
+    m_Compose.reset();
+    m_ComposeTexture.reset();
     GxTaskActor::ReadContent(r);
     m_Content[0].ReadContent(r);
     m_Content[1].ReadContent(r);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "task/GxTaskControl.h"
 #include "layer/GxLayerContent.h"
 
+class GxTexture;
+class GxTextureMultiBlend;
+
 // How the two records' alpha factors follow the transit progress p.
 enum GxLocalTransitMode : int32_t
 {
@@ -22,6 +26,14 @@ enum GxLocalTransitMode : int32_t
     LOCALTRANSIT_MIXED = 2,       // three quarters sine, one quarter linear
     LOCALTRANSIT_SEQUENTIAL = 3,  // the old one out in the first half, the new one in in the second
     LOCALTRANSIT_LINEAR = 4,      // and every other value: old 1 - p, current p
+};
+
+// Where a stand's composition spread over frames stands after a frame's share of it.
+enum class GxLayerCompose
+{
+    Done,     // loaded as LoadMultiTextureFile loads
+    Pending,  // nothing shown yet: the same list given again goes on
+    Failed,   // as LoadMultiTextureFile fails: the new current record is empty
 };
 
 struct GxLocalTransitFactors
@@ -75,6 +87,12 @@ public:
     virtual bool LoadTextureFile(std::u16string_view file, int32_t time);
     // The pictures blended in list order into one texture. An empty list changes nothing.
     virtual bool LoadMultiTextureFile(const std::vector<std::u16string>& files, int32_t time);
+    // The same spread over frames: each call composes the list for a frame's share of picture
+    // work (kGxBoundComposeWorkPerFrame, a part's decode or a band of its blend at a time; that
+    // work counts for the frame and never against the running statement's bound) and keeps what
+    // it made. A call with the same list goes on from there; another list, or any other load or
+    // clear of the layer, drops it. The content changes only when the blend is done (or fails).
+    virtual GxLayerCompose ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time);
     // Switches to an empty record: the current content fades out over time.
     bool StartLocalTransit(int32_t time) override;
     virtual bool LoadSubLayer(std::u16string_view file, int32_t index);
@@ -120,6 +138,9 @@ private:
     void EndLoad(int32_t time);
     void GetPictureSize(uint32_t* width, uint32_t* height) const;
     void UpdateContent(GxLayerContent& content);
+    // A multi-picture texture into a new current record (none: the record stays empty).
+    bool PlaceMultiTexture(std::unique_ptr<GxTexture> texture, const std::vector<std::u16string>& files,
+                           int32_t time);
     void DrawContent(GxLayerContent& content, float factor);
 
     int32_t m_LayerType = 0;
@@ -134,4 +155,8 @@ private:
     int32_t m_LocalTransitMode = LOCALTRANSIT_SINE;
     bool m_ShowFileNameLabel = false;  // not saved
     bool m_MotionRefusedByBudget = false;  // not saved
+    // A composition spread over frames, its texture not shown yet; not saved (a save made
+    // meanwhile stands on the statement that composes, which composes again after a load).
+    std::unique_ptr<GxTexture> m_ComposeTexture;
+    std::unique_ptr<GxTextureMultiBlend> m_Compose;
 };

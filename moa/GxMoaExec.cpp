@@ -782,9 +782,21 @@ bool GxMoaExec::Eval_Token(GxMoa& moa, GxMoaVariable* result, GxMoaBuiltin* buil
         return false;
     }
     // From here on e may be stale: a builtin can move the stack.
+    const uint64_t serial = e->GetSerial();
+    worker->TakeRepeatStatement();
     if (!GxMoaExec::Exec_Opcode(moa, builtin, entity, worker, reportLocalCreation)) {
+        worker->TakeRepeatStatement();
         moa.SetErrorStop();
         return false;
+    }
+    // A statement whose command goes on over frames stands at its start again, unless it moved
+    // the stack; only a statement does (a condition's value is its IF's).
+    if (worker->TakeRepeatStatement() && !result) {
+        GxMoaExecStackElement* top = GxMoaGetExecStackTop(worker->GetExecStack());
+        if (top && top->GetSerial() == serial) {
+            top->m_Pos.m_Line = start.m_Line;
+            top->m_Pos.m_Pos = start.m_Pos;
+        }
     }
     if (result) {
         const GxMoaValueStack& values = worker->GetValueStack();

@@ -141,6 +141,19 @@ public:
     GxMoaScriptEntity* FindScriptEntity(std::u16string_view scriptName) const;
     const GxMoaScriptEntityMap& GetScriptEntities() const { return m_ScriptEntities; }
 
+    // A command whose work goes on over frames asks, while its statement runs, for the statement
+    // to run again: once it ends, its block stands at the statement's start again (unless the
+    // statement moved the stack), so the worker's next step runs it anew from its first token,
+    // and a save made meanwhile stands on it.
+    void RepeatStatement() { m_RepeatStatement = true; }
+    // Whether the statement that just ran asked it; the request is cleared.
+    bool TakeRepeatStatement()
+    {
+        const bool asked = m_RepeatStatement;
+        m_RepeatStatement = false;
+        return asked;
+    }
+
     GxMoa* GetOwner() const { return m_pOwner; }
     const GxMoaExecStack& GetExecStack() const { return m_ExecStack; }
     GxMoaValueStack& GetValueStack() { return m_ValueStack; }
@@ -172,4 +185,5 @@ private:
     GxMoaValueStack m_ValueStack;
     GxMoaVariable m_Result;
     int64_t m_DroppedReadBytes = 0;
+    bool m_RepeatStatement = false;
 };

@@ -2,16 +2,28 @@
 // each with its speaker in 【】 and a button that plays the line's voices again. It always opens
 // at the newest lines and returns to the screen that opened it (back button, right click, or the
 // wheel turned down past the last line).
+//
+// Every row shows whole lines of its text. The rows stand where the layout puts them while their
+// text fits them; a row whose text is taller grows, the rows below move down, and those that no
+// longer fit the list (from the first row's top to the last row's bottom) are left out, a row
+// reaching past the list's bottom shows the whole lines that fit. Scrolling on brings the rest
+// up: a row taller than the whole list is read a list of lines at a time (the scroll position
+// then stands inside it), and the last position is the one from which the newest entry shows to
+// its end. Rows that fit the layout scroll exactly by entries.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/GxMath.h"
 #include "screen/GxSeqTransitBase.h"
 
 class GxTaskFolder;
 class GxTaskLayer;
 class GxTaskUIBase;
+class GxTaskUITextWindowFx;
 struct GxMessageLogElement;
 
 class SeqRukoLog : public GxSeqTransitBase
@@ -44,9 +56,51 @@ public:
     // The last scroll position: the newest page.
     int32_t GetLastPosition() const;
     int32_t GetScrollPosition() const { return m_ScrollPos; }
+    // The first line of the entry at the scroll position that the first row shows: 0 but for an
+    // entry taller than the list, read on a list of lines at a time.
+    int32_t GetScrollLine() const { return m_ScrollLine; }
 
 private:
+    // A place in the log: an entry, and the first of its lines shown.
+    struct Place
+    {
+        int32_t entry = 0;
+        int32_t line = 0;
+        auto operator<=>(const Place&) const = default;
+    };
+    // What the rows show from a place: for each row its top, the entry (-1 for none) and its
+    // lines shown.
+    struct RowView
+    {
+        float top = 0.0f;
+        int32_t entry = -1;
+        int32_t firstLine = 0;
+        int32_t lines = 0;
+        int32_t height = 0;
+    };
+    struct View
+    {
+        std::vector<RowView> rows;
+        bool showsEnd = false;  // the newest entry shows to its last line
+    };
+    // Where each row stands in the layout, taken once from the widgets as built.
+    struct RowPlace
+    {
+        GxVector3 pos;
+        int32_t height = 0;   // the row's height in the layout
+        float voiceY = 0.0f;  // the voice button's place below the row's top
+    };
+
     GxTaskUIBase* FindWidget(const char16_t* localName, int32_t index) const;
+    GxTaskUITextWindowFx* RowWindow(int32_t row) const;
+    // The rows' places in the layout, and the list they make (from the first row's top to the
+    // last row's bottom), taken once from the widgets as built.
+    void TakeRowPlaces();
+    // The lines of an entry's row text, laid out as its row lays it (kept until the log is
+    // entered again).
+    int32_t EntryLines(int32_t entry) const;
+    View MakeView(Place from) const;
+    Place LastPlace() const;
     void Scroll(int32_t delta);
     // Raises the back button's press when it may take input now.
     void PressBack();
@@ -55,4 +109,8 @@ private:
     GxTaskFolder* m_UI = nullptr;
     GxTaskLayer* m_Background = nullptr;
     int32_t m_ScrollPos = 0;
+    int32_t m_ScrollLine = 0;
+    std::vector<RowPlace> m_RowPlaces;
+    float m_ListTop = 0.0f, m_ListBottom = 0.0f, m_RowGap = 0.0f;
+    mutable std::vector<int32_t> m_EntryLines;  // -1: not laid out yet
 };

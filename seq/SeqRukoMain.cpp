@@ -316,12 +316,7 @@ void SeqRukoMain::RunScript()
         if (GxIsTerminationRequested()) return;
         if (!budget.Open()) {
             GxNoteFrameWorkCut();
-            if (!m_BudgetWarned) {
-                GxPrintErrorLog(u"SeqRukoMain::Update/スクリプトが待機せずに1フレームの実行量を使い切ったため、次のフレームで続行します"
-                                u"[%d文/Script=\"%s\"/line=%d]\n",
-                                budget.Statements(), worker->GetScriptName(nullptr), worker->GetLine(nullptr) + 1);
-                m_BudgetWarned = true;
-            }
+            NoteFrameWorkCut(budget.Statements(), worker->GetScriptName(nullptr), worker->GetLine(nullptr));
             return;
         }
         // Where the statement stands (a position past a line's end runs the next line's first
@@ -340,8 +335,17 @@ void SeqRukoMain::RunScript()
             break;
         }
     }
-    // The script waits, ends or stopped: a later loop is a new one.
-    m_BudgetWarned = false;
+}
+
+void SeqRukoMain::NoteFrameWorkCut(int32_t statements, const std::u16string& script, int32_t line)
+{
+    // Going on in the next frame is the engine's pacing, no fault of the game: a note for the
+    // author in the debug log, once per script line, however often a loop comes round.
+    if (m_WorkCutLines.size() >= kWorkCutLinesKept) m_WorkCutLines.clear();
+    if (!m_WorkCutLines.emplace(script, line).second) return;
+    GxPrintDebugLog(u"SeqRukoMain::Update/スクリプトが待機せずに1フレームの実行量を使い切ったため、次のフレームで続行します"
+                    u"[%d文/Script=\"%s\"/line=%d]\n",
+                    statements, script, line + 1);
 }
 
 int SeqRukoMain::Draw(int32_t param, int32_t layer)

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "core/GxBounds.h"
 #include "screen/GxSeqTransitBase.h"
@@ -113,6 +115,8 @@ private:
     // stand layer's local name.
     GxTaskActor* FindHoldLayer(const std::u16string& name) const;
     void RunScript();
+    // The frame's work budget ran out before the script waited: noted once per script line.
+    void NoteFrameWorkCut(int32_t statements, const std::u16string& script, int32_t line);
     // The script stopped without a word of its own (a return() with no call to return to, the
     // end of the script, exit()) while the story waits for it: a script error at its last line.
     void ReportSilentStop();
@@ -128,7 +132,10 @@ private:
     void BuildChoiceButtons();
 
     GxTransitParam m_BGTransit;
-    bool m_BudgetWarned = false;
+    // The script lines whose frames the work budget cut, each noted once; past this many the
+    // notes start afresh, so that a story of endless lines cannot grow the set.
+    static constexpr size_t kWorkCutLinesKept = 4096;
+    std::set<std::pair<std::u16string, int32_t>> m_WorkCutLines;
     bool m_ReplayEndLogged = false;
     const GxMoaScript* m_LastScript = nullptr;  // the statement run last
     int32_t m_LastLine = -1;

@@ -24,6 +24,7 @@
 #include "moa/GxMoaScriptHost.h"
 #include "ui/GxTaskUIBase.h"
 #include "ui/GxTaskUITipHelp.h"
+#include "ui/GxUIText.h"
 
 namespace {
 
@@ -146,6 +147,10 @@ void SeqSystem::BuildWidgets()
         if (!dialog) return nullptr;
         dialog->SetOrderZ(z);
         dialog->SetModalFlag(true);
+        // A dialog's question parts its lines by a quarter of the size besides the pitch, so that
+        // a question of several lines reads as lines.
+        if (auto* lines = dynamic_cast<GxUITextLineSpacing*>(dialog))
+            lines->SetTextLineSpacing(lines->GetTextFontSize() / kDialogLeadingDivisor);
         dialog->SetText(text);
         dialog->CenterInParentX(0);
         dialog->CenterInParentY(-120);

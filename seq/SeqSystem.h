@@ -27,6 +27,8 @@ public:
     // The button pair's gap and the buttons' distance from the dialog's bottom edge.
     static constexpr int32_t kButtonGap = 32;
     static constexpr int32_t kButtonBottom = 40;
+    // A dialog's lines lie apart by the pitch of one size and this part of the size besides.
+    static constexpr int32_t kDialogLeadingDivisor = 4;
 
     explicit SeqSystem(GxTaskBase* parent);
     ~SeqSystem() override;

@@ -151,7 +151,9 @@ void GxMessageLayout::RecountPage()
 
 bool GxMessageLayout::CanShowAt(int64_t x, int64_t y) const
 {
-    return x > -kShowLimitX && x < kShowLimitX && y > -kShowLimitY && y < kShowLimitY;
+    // A text window's page is read a few lines at a time (the back log's rows): every line of it
+    // may come up to the window's top, and only the page's bounds keep it.
+    return x > -kShowLimitX && x < kShowLimitX && (!m_Reveal || (y > -kShowLimitY && y < kShowLimitY));
 }
 
 bool GxMessageLayout::SeparatorFollows(int32_t from, int32_t n)
@@ -384,17 +386,19 @@ uint32_t GxMessageScaleAlpha(uint32_t argb, int32_t alpha)
 }
 
 void GxMessageDrawRubies(const GxMessageLayout& l, int32_t wrapPitch, const GxVector3& abs, const GxVector2& scale,
-                         bool useShadow, uint32_t rubyColor, uint32_t shadowColor, int32_t blend, int64_t clipBottom)
+                         bool useShadow, uint32_t rubyColor, uint32_t shadowColor, int32_t blend, int64_t clipBottom,
+                         const GxMessageLineWindow& lines)
 {
     GxGDIFontMap* atlas = GxGetGDIFontMap(l.m_RubyFontIndex);
     if (!atlas) return;
     const int64_t r = l.m_RubyFontSize, w = l.m_TextRegionWidth;
     for (const GxMessageRubyElement& ruby : l.m_Rubies) {
+        if (!lines.Holds(ruby.m_OffsetPos.y)) continue;
         // The frame's text total: a reading it cannot take whole is not drawn, nor any after it.
         if (GxTextFrameAllow(ruby.m_Text.size()) < ruby.m_Text.size()) break;
         int64_t rx = PixelOf(ruby.m_OffsetPos.x) +
                      (int64_t{ruby.m_RubyUnderCharWidth} - int64_t{ruby.m_RubyCharWidth}) / 2;
-        int64_t ry = PixelOf(ruby.m_OffsetPos.y);
+        int64_t ry = PixelOf(ruby.m_OffsetPos.y) - lines.top;
         if (w <= r + rx) {
             rx = 0;
             ry += wrapPitch;

@@ -61,13 +61,23 @@ uint32_t GxMessageScaleAlpha(uint32_t argb, int32_t alpha);
 
 class GxMessageLayout;
 
+// The lines of a page that are drawn: the records whose pen y lies in [top, end), drawn top
+// pixels higher (the first of them at the page's first line). The default draws every line.
+struct GxMessageLineWindow
+{
+    int64_t top = 0;
+    int64_t end = std::numeric_limits<int64_t>::max();
+    bool Holds(float penY) const { return penY >= static_cast<float>(top) && penY < static_cast<float>(end); }
+};
+
 // Draws the ruby groups from the atlas of the ruby font, each reading centred over its base and
 // wrapped at the region's right edge by wrapPitch; a one-pixel shadow first when useShadow. A
 // local point (x, y) is drawn at (x, y) x scale + abs. Nothing is drawn at or below the local
-// clipBottom.
+// clipBottom, nor the groups of the lines outside the window.
 void GxMessageDrawRubies(const GxMessageLayout& layout, int32_t wrapPitch, const GxVector3& abs,
                          const GxVector2& scale, bool useShadow, uint32_t rubyColor, uint32_t shadowColor,
-                         int32_t blend, int64_t clipBottom = std::numeric_limits<int64_t>::max());
+                         int32_t blend, int64_t clipBottom = std::numeric_limits<int64_t>::max(),
+                         const GxMessageLineWindow& lines = GxMessageLineWindow());
 
 class GxMessageLayout
 {
@@ -81,10 +91,11 @@ public:
 
     // What one page keeps, however long its text: a pen position this far (pixels) or farther
     // from the text region's origin is off the logical screen for a window whose origin lies on
-    // it, drawn at half size or larger. Such a character is still read, timed and spaced (the
-    // commands after it act as ever) but keeps no record; so do characters past the count
-    // (kGxBoundMessagePageChars), which holds when the sizes advance the pen by nothing, and
-    // reading units past theirs (kGxBoundMessagePageRubyUnits).
+    // it, drawn at half size or larger (a text window's page keeps its lines below that, read a
+    // few at a time). Such a character is still read, timed and spaced (the commands after it act
+    // as ever) but keeps no record; so do characters past the count (kGxBoundMessagePageChars),
+    // which holds when the sizes advance the pen by nothing, and reading units past theirs
+    // (kGxBoundMessagePageRubyUnits).
     static constexpr int32_t kShowLimitX = 2 * kGxLogicalScreenWidth;
     static constexpr int32_t kShowLimitY = 2 * kGxLogicalScreenHeight;
 

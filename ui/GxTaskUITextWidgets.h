@@ -12,10 +12,11 @@
 
 #include "ui/GxTaskUIButton.h"
 #include "ui/GxTaskUIPanel.h"
+#include "ui/GxUIText.h"
 
 // The text fields and operations over one of the picture widgets.
 template <class Base>
-class GxTaskUITextBlock : public Base
+class GxTaskUITextBlock : public Base, public GxUITextLineSpacing
 {
 public:
     static constexpr int32_t kDefaultFontIndex = 2;
@@ -42,8 +43,12 @@ public:
     virtual void SetAutoAlign(int32_t align) { m_AutoAlign = align; }
     virtual int32_t GetAutoAlign() const { return m_AutoAlign; }
 
+    // Not stored: the owner that parts the lines sets it again.
+    void SetTextLineSpacing(int32_t pixels) override { m_LineSpacing = pixels; }
+    int32_t GetTextLineSpacing() const override { return m_LineSpacing; }
+
     int32_t GetTextFontIndex() const { return m_TextFontIndex; }
-    int32_t GetTextFontSize() const { return m_TextFontSize; }
+    int32_t GetTextFontSize() const override { return m_TextFontSize; }
     uint32_t GetTextColor() const { return m_TextColor; }
     uint32_t GetEdgeColor() const { return m_EdgeColor; }
     bool GetUseEdge() const { return m_UseEdge; }
@@ -60,6 +65,7 @@ protected:
     uint32_t m_EdgeColor;
     bool m_UseEdge = true;
     int32_t m_AutoAlign = 1;
+    int32_t m_LineSpacing = 0;
 };
 
 extern template class GxTaskUITextBlock<GxTaskUIButtonIs>;

@@ -65,6 +65,38 @@ void GxTaskUITextWindowFx::ClearMessage()
 {
     m_WindowText.clear();
     m_Layout.Restart();
+    m_FirstLine = 0;
+    m_ShownLines = -1;
+}
+
+void GxTaskUITextWindowFx::SetShownLines(int32_t first, int32_t count)
+{
+    m_FirstLine = std::max(0, first);
+    m_ShownLines = count < 0 ? -1 : count;
+}
+
+namespace {
+
+// The line of a record laid out at pen y, on a page of the given pitch.
+int64_t LineOf(float y, int32_t pitch) { return pitch > 0 ? static_cast<int64_t>(std::floor(y / static_cast<float>(pitch) + 0.5f)) : 0; }
+
+}  // namespace
+
+int32_t GxTaskUITextWindowFx::GetPageLineCount() const
+{
+    const int32_t pitch = m_Layout.m_TextTotalHeight;
+    int64_t lines = 0;
+    for (const GxMessageCharElement& e : m_Layout.m_ShowChars) lines = std::max(lines, LineOf(e.m_OffsetPos.y, pitch) + 1);
+    for (const GxMessageRubyElement& r : m_Layout.m_Rubies) lines = std::max(lines, LineOf(r.m_OffsetPos.y, pitch) + 1);
+    return GxMessageSaturate(lines);
+}
+
+int32_t GxTaskUITextWindowFx::GetLinesHeight(int32_t count) const
+{
+    if (count <= 0) return 0;
+    // A glyph is as tall as the size; its shadow lies 2 pixels lower.
+    return GxMessageSaturate(int64_t{m_RubyOn ? m_Layout.m_RubyMarginHeight : 0} +
+                             int64_t{count - 1} * m_Layout.m_TextTotalHeight + m_Layout.m_TextFontSize + 2);
 }
 
 void GxTaskUITextWindowFx::SetMessage(const std::u16string& text, bool ignoreKinsoku, bool disableAutoNewline)
@@ -111,23 +143,35 @@ int GxTaskUITextWindowFx::Draw(int32_t param, int32_t layer)
     const GxVector2 scale(m_Visual.m_Scale.x, m_Visual.m_Scale.y);
     const int32_t alpha = m_Visual.m_Alpha;
     const uint32_t shadowColor = GxMessageScaleAlpha(m_ShadowColor, alpha);
-    // The text keeps to its region: a page taller than it (a large font, a long text) is cut at
-    // the region's bottom, so that windows stacked as rows (the back log's) never overlap.
-    const int64_t bottom = int64_t{m_Layout.m_TextRegionTop} + std::max(0, m_Layout.m_TextRegionHeight);
+    // The lines shown, moved up to the region's top; the text keeps to them, or to its region
+    // when it shows them all (a page taller than it is cut at the region's bottom), so that
+    // windows stacked as rows never overlap.
+    GxMessageLineWindow lines;
+    lines.top = int64_t{m_FirstLine} * m_Layout.m_TextTotalHeight;
+    if (m_ShownLines >= 0) lines.end = lines.top + int64_t{m_ShownLines} * m_Layout.m_TextTotalHeight;
+    const int64_t bottom = int64_t{m_Layout.m_TextRegionTop} +
+                           (m_ShownLines >= 0 ? GetLinesHeight(m_ShownLines) : std::max(0, m_Layout.m_TextRegionHeight));
     if (m_RubyOn)
         GxMessageDrawRubies(m_Layout, GxMessageSaturate(int64_t{m_LineHeight} + m_Layout.m_RubyFontSize), abs, scale, m_UseShadow,
-                            GxMessageScaleAlpha(m_Layout.m_TextColor, alpha), shadowColor, m_Visual.m_BlendMode, bottom);
+                            GxMessageScaleAlpha(m_Layout.m_TextColor, alpha), shadowColor, m_Visual.m_BlendMode, bottom,
+                            lines);
     if (GxGDIFontMap* atlas = GxGetGDIFontMap(m_Layout.m_TextFontIndex)) {
         const float left = static_cast<float>(m_Layout.m_TextRegionLeft);
         const float top = static_cast<float>(m_Layout.m_TextRegionTop) +
                           static_cast<float>(m_RubyOn ? m_Layout.m_RubyMarginHeight : 0);
-        // The page is the window's own; what the frame draws of it counts with every other text.
-        const size_t shown = GxTextFrameAllow(m_Layout.m_ShowChars.size());
-        for (size_t i = 0; i < shown; ++i) {
-            const GxMessageCharElement& e = m_Layout.m_ShowChars[i];
+        // The records of the lines shown follow each other (a page is laid out line by line);
+        // what the frame draws of them counts with every other text.
+        const std::vector<GxMessageCharElement>& chars = m_Layout.m_ShowChars;
+        size_t from = 0;
+        while (from < chars.size() && chars[from].m_OffsetPos.y < static_cast<float>(lines.top)) ++from;
+        size_t to = from;
+        while (to < chars.size() && lines.Holds(chars[to].m_OffsetPos.y)) ++to;
+        const size_t shown = from + GxTextFrameAllow(to - from);
+        for (size_t i = from; i < shown; ++i) {
+            const GxMessageCharElement& e = chars[i];
             const GxGlyphRecord glyph = atlas->GetGlyph(e.m_Char);
             if (!glyph.texture) continue;
-            const float x = left + e.m_OffsetPos.x, y = top + e.m_OffsetPos.y;
+            const float x = left + e.m_OffsetPos.x, y = top + e.m_OffsetPos.y - static_cast<float>(lines.top);
             // A stored position far off (or not a number) draws nothing anyway.
             const int64_t glyphTop = y > -1.0e9f && y < 1.0e9f ? static_cast<int64_t>(std::floor(y)) : 0;
             GxGlyphRecord shadow = glyph, cut = glyph;

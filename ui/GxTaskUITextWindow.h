@@ -52,6 +52,18 @@ public:
     }
     void ClearWindowText() { ClearMessage(); }
 
+    // The lines of its page it draws: count lines from line first (a negative count: every line
+    // from there), the first of them at the region's top, the others left out; what it draws is
+    // cut at the bottom of those lines (the region's bottom when it draws them all). A new text
+    // draws every line again. The back log shows whole lines of a row so.
+    void SetShownLines(int32_t first, int32_t count);
+    int32_t GetFirstShownLine() const { return m_FirstLine; }
+    int32_t GetShownLineCount() const { return m_ShownLines; }
+    // The lines of the laid-out page (0 for no text), and the pixels count lines take below the
+    // region's top, from the rubies over the first to the shadow under the last.
+    int32_t GetPageLineCount() const;
+    int32_t GetLinesHeight(int32_t count) const;
+
     const GxMessageLayout& GetLayout() const { return m_Layout; }
     const std::vector<GxMessageCharElement>& GetShowChars() const { return m_Layout.m_ShowChars; }
     const std::vector<GxMessageRubyElement>& GetRubies() const { return m_Layout.m_Rubies; }
@@ -71,4 +83,6 @@ private:
     bool m_VisibleText = true;
     bool m_RubyOn = true;
     bool m_UseShadow = true;
+    int32_t m_FirstLine = 0;
+    int32_t m_ShownLines = -1;
 };

@@ -31,20 +31,20 @@ char16_t GxUILineBreakChar() { return Config().m_TextControlChar4; }
 
 std::vector<GxUITextPlace> GxUILayoutTextBlock(std::u16string_view text, int32_t fontSize, int32_t clientLeft,
                                               int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
-                                              char16_t lineBreak)
+                                              char16_t lineBreak, int32_t lineSpacing)
 {
     std::vector<GxUITextPlace> places;
-    GxUILayoutTextBlock(places, text, fontSize, clientLeft, clientTop, clientWidth, autoAlign, lineBreak);
+    GxUILayoutTextBlock(places, text, fontSize, clientLeft, clientTop, clientWidth, autoAlign, lineBreak, lineSpacing);
     return places;
 }
 
 void GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view text, int32_t fontSize,
                          int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
-                         char16_t lineBreak)
+                         char16_t lineBreak, int32_t lineSpacing)
 {
     GxTextWalk walk;
     walk.fontSize = fontSize;
-    walk.lineSpacing = GxUITextLeading(fontSize);
+    walk.lineSpacing = lineSpacing;
     walk.wrap = true;
     walk.wrapWidth = clientWidth;
     walk.lineBreak = lineBreak;

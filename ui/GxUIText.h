@@ -22,22 +22,32 @@ char16_t GxUILineBreakChar();
 // One character placed by a layout, widget-local pixels.
 using GxUITextPlace = GxTextPlace;
 
-// The space between the lines of a block of widget text: a quarter of the size, so that the
-// lines of a wrapped caption or dialog text read apart.
-inline int32_t GxUITextLeading(int32_t fontSize) { return fontSize > 0 ? fontSize / 4 : 0; }
-
 // The block of a text button or text panel: the characters but the line breaks, in order, as
 // far as GxLayoutText lays them out (one page of what can show). Advance (width class x size) /
 // 2; a line breaks at the line-break character and once one more full cell would reach the
-// client width, the next one size and the leading lower. With autoAlign a text without line breaks is centred on its width (at most the
-// client width); otherwise, and for a text longer than its page, it starts at the client left.
+// client width, the next one size lower (and lineSpacing more, which only an owner that parts
+// its lines itself gives). With autoAlign a text without line breaks is centred on its width (at
+// most the client width); otherwise, and for a text longer than its page, it starts at the
+// client left.
 std::vector<GxUITextPlace> GxUILayoutTextBlock(std::u16string_view text, int32_t fontSize, int32_t clientLeft,
                                               int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
-                                              char16_t lineBreak);
+                                              char16_t lineBreak, int32_t lineSpacing = 0);
 // The same into places (emptied first), whose storage a widget drawing every frame keeps.
 void GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view text, int32_t fontSize,
                          int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
-                         char16_t lineBreak);
+                         char16_t lineBreak, int32_t lineSpacing = 0);
+
+// A widget with one block of text whose owner may part its lines further than the one font size
+// of their pitch: the system dialogs do, so that the lines of their questions read apart.
+class GxUITextLineSpacing
+{
+public:
+    virtual ~GxUITextLineSpacing() = default;
+    // Pixels added below every line of the block; 0 (the default) keeps the pitch of one size.
+    virtual void SetTextLineSpacing(int32_t pixels) = 0;
+    virtual int32_t GetTextLineSpacing() const = 0;
+    virtual int32_t GetTextFontSize() const = 0;
+};
 
 // Draws the placed characters of font fontIndex at origin + place x scale: when useEdge the
 // outline (offset 1) and then each glyph, never rotated. Characters without a glyph texture

@@ -96,26 +96,29 @@ inline const std::string kDeepDump = "GLOBAL a = 0\nGLOBAL b = 0\nGLOBAL n = 2\n
                                      "errorlog(\"dumped\")\n*@idle\njump(\"@idle\")\n";
 constexpr int kDeepDumpDone = 1900;
 
-// The speaker's stand block of 256 parts, each a picture of 1024 x 1024 (some KiB of PNG) but
-// the first, of firstSide (the others are cut to it), shown in a loop without end (its stand
-// statement on the story's fourth line).
-constexpr int kStandParts = 256;
-inline bool StandPartsOf1024(const coretest::DemoCopy& demo, uint32_t firstSide)
+// The speaker's stand parts "p0" .. "p<count - 1>", each a picture of side x side (some KiB of
+// PNG) but the first, of firstSide (the others' blends are cut to it), and a story that shows
+// them as one stand block in a loop without end (its stand statement on the story's fourth line).
+// 64 parts are the part bound: such a block is composed over frames, a frame's share at a time;
+// 256 are refused before any work.
+constexpr int kStandPartsAtTheBound = 64, kStandPartsPastTheBound = 256;
+inline bool StandParts(const coretest::DemoCopy& demo, int count, uint32_t side, uint32_t firstSide)
 {
     const std::filesystem::path folder = demo.game / "cg" / "stand" / "ruko";
-    const std::vector<uint8_t> part = gxtest::WritePngCompact(gxtest::TestPicture(1024, 1024, 0x80E07030u));
+    const std::vector<uint8_t> part = gxtest::WritePngCompact(gxtest::TestPicture(side, side, 0x80E07030u));
     const std::vector<uint8_t> first = gxtest::WritePngCompact(gxtest::TestPicture(firstSide, firstSide, 0xFFE07030u));
-    for (int i = 0; i < kStandParts; ++i) {
+    for (int i = 0; i < count; ++i) {
         const std::vector<uint8_t>& bytes = i == 0 ? first : part;
         coretest::WriteFile(folder / ("p" + std::to_string(i) + ".png"), std::string(bytes.begin(), bytes.end()));
     }
     return !part.empty() && !first.empty();
 }
-inline const std::string kStandBlockLoop = [] {
+inline std::string StandBlockLoop(int count)
+{
     std::string story = kWaitFirst + "*L\nstand(\"ルコ\", \"M\", \"B\")\n";
-    for (int i = 0; i < kStandParts; ++i) story += "\"p" + std::to_string(i) + "\"\n";
+    for (int i = 0; i < count; ++i) story += "\"p" + std::to_string(i) + "\"\n";
     return story + "endstand\njump(\"L\")\n";
-}();
+}
 
 // A text line of the given units of "あ" (a line at the text bound overflows the window's page),
 // after the first wait, then a short line; the story stays on the long one.

@@ -90,12 +90,10 @@ TEST(ActionWorkE2E, EachKindOfWorkAtItsBoundIsCutFrameByFrameAndASignalEndsIt)
         // loop went on in the next; none was charged more than the budget allows.
         EXPECT_GE(f.framesCut, f.signalFrame - 1 - kWorkStarted) << q.run.err;
         ExpectFrameWorkWithinTheBudget(f, plainFrames, row.oneStatement);
-        // The loop's notice that a frame's work ran out, and no script error.
-        const std::vector<std::string> all = demo.ErrorLog();
-        EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                                [](const std::string& e) { return e.find("SeqRukoMain::Update/") != std::string::npos; }),
-                  1);
-        const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
+        // The loop's note that a frame's work ran out goes to the debug log, once for each of its
+        // lines; the error log holds no script error and no note.
+        ExpectWorkNotedOncePerLine(demo);
+        const std::vector<std::string> errors = demo.ErrorLog();
         if (row.notice) {
             EXPECT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
             if (!errors.empty()) {

@@ -216,7 +216,7 @@ TEST(BudgetKeptDataE2E, ALargeKeptDataChangingEverySecondIsWrittenAtItsPaceAndAt
     printf("kept data changing every second: %d writes of permanent.dat, %llu bytes, peak rss %ld KiB, %.2f s\n",
            counter.writes, static_cast<unsigned long long>(counter.bytes), m.run.peakRssKb, m.seconds);
     ASSERT_EQ(m.run.status, 0) << m.run.err;
-    EXPECT_TRUE(demo.ErrorLogWithoutWorkNotices().empty()) << demo.ErrorLogWithoutWorkNotices().front();
+    EXPECT_TRUE(demo.ErrorLog().empty()) << demo.ErrorLog().front();
     const uint64_t size = fs::file_size(demo.SaveFolder() / "permanent.dat");
     EXPECT_GT(size, 16u << 20);
     // A second for each MiB: within ten seconds the file of 16 MiB is written once when its
@@ -302,7 +302,7 @@ TEST(BudgetKeptDataE2E, AStoryNearTheValueTotalSavesAndLoadsMidGame)
     ASSERT_EQ(m.run.status, 0) << m.run.err;
     EXPECT_LT(m.frames, 700) << "the quit dialog did not end the program";
     ASSERT_FALSE(ec) << "the save was not written";
-    for (const std::string& line : demo.ErrorLogWithoutWorkNotices()) ADD_FAILURE() << line;
+    for (const std::string& line : demo.ErrorLog()) ADD_FAILURE() << line;
 
     Shot saved, next, loaded;
     ASSERT_TRUE(ReadShot(shot("saved_line"), saved));

@@ -132,7 +132,7 @@ TEST(BudgetLabelsE2E, ALongChoiceShowsItsStartWithinAFewHundredMiB)
     const Measured m = PlayTo(demo, true);
     Report("a choice of 1,245,184 characters", m, untouched);
     ExpectBounded(m, untouched);
-    EXPECT_TRUE(demo.ErrorLogWithoutWorkNotices().empty()) << demo.ErrorLogWithoutWorkNotices()[0];
+    EXPECT_TRUE(demo.ErrorLog().empty()) << demo.ErrorLog()[0];
     // The choice's button shows the start of its text, as the same text cut to what shows.
     ASSERT_EQ(m.shot.width, 1024u);
     ASSERT_EQ(reference.shot.width, 1024u);
@@ -158,7 +158,7 @@ TEST(BudgetLabelsE2E, ALongTitleLabelShowsItsStartWithinAFewHundredMiB)
     const Measured m = PlayTo(demo, false);
     Report("a title label of 1,000,000 characters", m, untouched);
     ExpectBounded(m, untouched);
-    EXPECT_TRUE(demo.ErrorLogWithoutWorkNotices().empty()) << demo.ErrorLogWithoutWorkNotices()[0];
+    EXPECT_TRUE(demo.ErrorLog().empty()) << demo.ErrorLog()[0];
     ASSERT_EQ(m.shot.width, 1024u);
     ASSERT_EQ(reference.shot.width, 1024u);
     ASSERT_EQ(untouched.shot.width, 1024u);

@@ -161,6 +161,33 @@ TEST(BudgetMadeE2E, AMotionThatShowsItselfIsSaidAtLoadAndShownOnlyWithinItsShare
     }
 }
 
+// A motion the snapshot share refuses is given back at once, and read again at the next sp.lnc:
+// shown 200 times, its file's warning is said once, as is the refusal, and the story goes on.
+TEST(BudgetMadeE2E, AMotionThatNamesItselfShown200TimesIsSaidOnce)
+{
+    DemoCopy hostile;
+    ASSERT_TRUE(GxNcWriteFileBytes((hostile.game / "gnc" / "self.gnc").string(), SelfShowingProject(16)));
+    std::string characters;
+    ASSERT_TRUE(ReadFile(hostile.game / "data" / "db_rukochar.txt", characters));
+    characters += "2\tself\t1\tcg/stand/ruko/\tself.gnc\t\t0\tshows itself\n";
+    WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
+    ReplaceDemoStory(hostile, "GLOBAL n = 0\n*MAIN\nfin(0)\nbg(\"sky\", 0)\n*L\nsp.lnc(\"self\", \"g\", \"m\", NULL, NULL, \"\", 0)\n"
+                              "n = n + 1\njumpif(n < 200, \"L\", \"\")\nerrorlog(\"shown \" : n)\n"
+                              "msg(\"二百回映しました。\")\n");
+    if (HasFatalFailure()) return;
+    const MeasuredRun run = PlayMotion(hostile);
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    const std::vector<std::string> errors = hostile.ErrorLog();
+    const std::string all = Joined(errors);
+    EXPECT_EQ(CountHolding(errors, "motion m names itself(through m)"), 1u) << all;
+    EXPECT_EQ(CountHolding(errors, "for one):gnc/self.gnc:g/m"), 1u) << all;
+    EXPECT_EQ(CountHolding(errors, "shown 200"), 1u) << "every call ran: " << all;
+    EXPECT_EQ(errors.size(), 3u) << all;
+    Shot s;
+    ASSERT_TRUE(ReadShot(hostile.root / "motion.png", s)) << run.run.err;
+    EXPECT_GT(s.Bright(kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50) << "the line";
+}
+
 // ---- actions queued without waiting ----
 
 TEST(BudgetMadeE2E, ALoopQueueingActionsWithoutWaitingStopsAtTheBoundWithOneLine)
@@ -184,9 +211,9 @@ TEST(BudgetMadeE2E, ALoopQueueingActionsWithoutWaitingStopsAtTheBoundWithOneLine
     EXPECT_EQ(run.run.status, 0) << run.run.err;
     EXPECT_EQ(run.frames, kFrames) << "the main loop kept going";
 
-    // The script's work spans frames (its notices are no refusal); the actions past the bound are
-    // refused with one line.
-    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
+    // The script's work spans frames, which the error log does not tell; the actions past the
+    // bound are refused with one line.
+    const std::vector<std::string> errors = hostile.ErrorLog();
     const std::string all = Joined(errors);
     EXPECT_EQ(CountHolding(errors, "Error/GxTaskActor::AddAction too many actions queued("), 1u) << all;
     EXPECT_EQ(errors.size(), 1u) << all;
@@ -267,7 +294,7 @@ TEST(BudgetMadeE2E, TimedBackgroundChangesWithTheTextureBudgetFullSayTheRefusedC
 
     // Each character refused is one line; the capture refused at every change is one line in
     // all, not one a frame.
-    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
+    const std::vector<std::string> errors = hostile.ErrorLog();
     const std::string all = Joined(errors);
     const size_t characterLines = CountHolding(errors, "Error/Texture CreateTexture over the texture budget(Name:\"cg/stand/c");
     const size_t captureLines = CountHolding(errors, "Surface CreateScratch");
@@ -304,7 +331,7 @@ TEST(BudgetMadeE2E, ASaveOverItsBoundIsOneLineSayingWhy)
     EXPECT_EQ(run.run.status, 0) << run.run.err;
     EXPECT_EQ(run.frames, kFrames) << "the main loop kept going";
 
-    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
+    const std::vector<std::string> errors = hostile.ErrorLog();
     const std::string all = Joined(errors);
     ASSERT_EQ(errors.size(), 1u) << all;
     EXPECT_NE(errors[0].find("SaveGameData Failed("), std::string::npos) << all;

@@ -44,13 +44,13 @@ SignalledRun PlayAndSignal(const DemoCopy& demo, int sig)
     return coretest::PlayAndSignal(demo, ToTheStory(), kTimedFrom, kLoopShot, sig);
 }
 
-// The loop's one line in the error log: the budget's notice, once, and no script error.
+// The loop spans frames by its work: nothing in the error log, and the budget's note in the debug
+// log once for each line a frame's work ran out at (the doubling's, the loop's).
 void ExpectOnlyTheBudgetNotice(const DemoCopy& demo)
 {
     const std::vector<std::string> errors = demo.ErrorLog();
-    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
-    EXPECT_NE(errors[0].find("SeqRukoMain::Update/"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("Script=\"main.txt\""), std::string::npos) << errors[0];
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ExpectWorkNotedOncePerLine(demo);
 }
 
 TEST(ScriptWorkE2E, ACopyingLoopIsCutFrameByFrameAndASignalEndsIt)

@@ -213,9 +213,9 @@ TEST_P(BudgetSoundsMotionsE2E, StopsAtItsBudgetSaysEachRefusalOnceAndTheStoryGoe
     EXPECT_GT(run.frames, kQuitYes) << "the main loop kept going";
     EXPECT_LT(run.frames, kLimit) << "the quit dialog ended the run";
 
-    // Loading sixteen projects in one frame is work the frame is charged for: its notice that the
-    // script goes on next frame is no refusal, and no fault.
-    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
+    // Loading sixteen projects in one frame is work the frame is charged for: the script goes on
+    // next frame, no refusal and no fault, and the error log does not tell it.
+    const std::vector<std::string> errors = hostile.ErrorLog();
     std::string all;
     size_t refused = 0;
     for (const std::string& line : errors) {

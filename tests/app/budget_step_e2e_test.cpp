@@ -1,13 +1,14 @@
 // Hostile game folders, each of which makes one step of the engine as costly as its bounds
 // allow, run by the program itself: a statement that repeats a costly term, a loop of long
 // cheap statements, thousands of declarations that the title resets, a picture of many scans,
-// names far past what a file system takes, a stand block of hundreds of large parts. Each step
+// names far past what a file system takes, stand blocks at and past the part bound. Each step
 // is charged as it goes: a statement that passes its own bound stops as one script error naming
 // its script and line, what a file system or a decoder could never use is refused before any
 // work, and the frame report's most work of one frame stays within the bounds whatever the
 // machine's speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -60,12 +61,15 @@ struct Row
     const char* name;
     std::function<void(const DemoCopy&)> setUp;
     std::string story;
-    // The one line the run logs beside the frame budget's notices, or null for none.
+    // The one line the run logs in the error log, or null for none.
     const char* line;
-    // More to check of the run: its error log with the budget's notices.
+    // More to check of the run: its debug log, with the budget's notes.
     std::function<void(const std::vector<std::string>&)> check;
     // The least work one frame must have charged: what the step walks, charged as it goes.
     long long leastWork = 0;
+    // The error log's lines: the one line, and after a command's own error the executor's line
+    // that names the command that failed.
+    size_t lines = 1;
 };
 
 // The statements the first frame that ran out of its budget ran, from its notice; -1 without one.
@@ -127,16 +131,30 @@ std::vector<Row> Rows()
     rows.push_back({"fileexists of \"a/\" 8 Mi times", nullptr,
                     longName + "*L\nn = fileexists(s)\njump(\"L\")\n", nullptr, nullptr});
     rows.push_back({"vo of a 16 Mi-unit name", nullptr, longName + "*L\nvo(s)\njump(\"L\")\n", nullptr, nullptr});
-    // A stand block of 256 large parts in a loop: their decodes and blends, or with a small first
-    // part (which the others' blends are cut to) their decodes alone, pass what a statement may
-    // charge to the frame alone and then its own bound: it stops with its one error, at the
-    // stand's own line.
+    // A stand block past the part bound is refused before any part is read, with its one error at
+    // the stand's own line. One at the bound, of large parts (or of large parts over a small
+    // first one, which their blends are cut to), is composed over frames, each within the
+    // frame's share of the work, again and again in the loop, with no line.
+    rows.push_back({"a stand block of 256 parts of 1024 x 1024",
+                    [](const DemoCopy& demo) {
+                        boundstories::StandParts(demo, boundstories::kStandPartsPastTheBound, 1024, 1024);
+                    },
+                    boundstories::StandBlockLoop(boundstories::kStandPartsPastTheBound),
+                    "[Script=\"main.txt\"/line=4] stand:パーツが多すぎるため表示できません[256/上限64]", nullptr, 0,
+                    2});
     for (const uint32_t firstSide : {1024u, 16u}) {
-        rows.push_back({firstSide == 1024 ? "a stand block of 256 parts of 1024 x 1024"
-                                          : "a stand block of a 16 x 16 part and 255 of 1024 x 1024",
-                        [firstSide](const DemoCopy& demo) { boundstories::StandPartsOf1024(demo, firstSide); },
-                        boundstories::kStandBlockLoop,
-                        "[Script=\"main.txt\"/line=4] 一つの文の処理が多すぎるため中断しました", nullptr});
+        rows.push_back({firstSide == 1024 ? "a stand block of 64 parts of 1024 x 1024"
+                                          : "a stand block of a 16 x 16 part and 63 of 1024 x 1024",
+                        [firstSide](const DemoCopy& demo) {
+                            boundstories::StandParts(demo, boundstories::kStandPartsAtTheBound, 1024, firstSide);
+                        },
+                        boundstories::StandBlockLoop(boundstories::kStandPartsAtTheBound), nullptr,
+                        [](const std::vector<std::string>& log) {
+                            // Composed over frames: the loop's frames were cut by their work.
+                            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+                                return line.find("SeqRukoMain::Update/") != std::string::npos;
+                            }));
+                        }});
     }
     // A text line near the text bound: searched for a speaker, laid out in the window, cut for the
     // back log and recorded into the script's code identity for its read mark. Each walk is
@@ -166,15 +184,15 @@ TEST(StepWorkE2E, EveryStepAtItsBoundIsChargedAndCutOrRefusedWithOneLine)
         EXPECT_GE(f.mostWork, 0) << r.err;
         EXPECT_LE(f.mostWork, kMostWork);
         EXPECT_GE(f.mostWork, row.leastWork) << "the step's walks were charged";
-        const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
+        const std::vector<std::string> errors = demo.ErrorLog();
         if (row.line) {
-            ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.back());
+            ASSERT_EQ(errors.size(), row.lines) << (errors.empty() ? std::string() : errors.back());
             EXPECT_NE(errors[0].find(row.line), std::string::npos) << errors[0];
             std::printf("  %s\n", errors[0].c_str());
         } else {
             EXPECT_TRUE(errors.empty()) << errors.front();
         }
-        if (row.check) row.check(demo.ErrorLog());
+        if (row.check) row.check(demo.DebugLog());
     }
 }
 

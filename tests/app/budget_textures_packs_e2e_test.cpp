@@ -116,8 +116,8 @@ TEST(BudgetE2E, TwelveStandingCharactersOfTheLargestPictureStopAtTheTextureBudge
     EXPECT_EQ(twelve.frames, 250) << "the main loop kept going";
     // An 8192 x 8192 picture counts 512 MiB: the first stands, the others are refused, each with
     // one line naming it however often it is shown, and nothing else is said (its decode spends
-    // the frame's work: the story goes on in the next frame, as the budget's notice says).
-    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
+    // the frame's work: the story goes on in the next frame, which the error log does not tell).
+    const std::vector<std::string> errors = hostile.ErrorLog();
     const std::string head = "Error/Texture CreateTexture over the texture budget(Name:\"cg/stand/big/p";
     const size_t refused = CountStarting(errors, head);
     const std::string all = Joined(errors);
@@ -260,7 +260,7 @@ TEST(BudgetE2E, ALargestBackgroundRefusedWhileACharacterHoldsHalfTheBudgetIsOneL
     EXPECT_EQ(refused.frames, 210) << "the main loop kept going";
     // The character's picture at the picture bound is a frame's work in itself: its decode spans
     // the frame's budget, which the play screen notes (no refusal).
-    const std::vector<std::string> errors = hostile.ErrorLogWithoutWorkNotices();
+    const std::vector<std::string> errors = hostile.ErrorLog();
     ASSERT_EQ(errors.size(), 1u) << Joined(errors);
     EXPECT_EQ(errors[0].rfind("Error/FlexTexture CreateTexture over the texture budget(Name:\"cg/bg/big.png\" "
                               "Size:8192,8192 asks 512 MiB",

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -225,15 +226,30 @@ struct DemoCopy : TempGame
     // The lines of the save folder's error log (UTF-16LE with its signature); none when there is
     // no log.
     std::vector<std::string> ErrorLog() const { return LogLines(SaveFolder() / "error.log"); }
-    // The error log without the main play screen's notice that a frame's script work ran out: a
-    // story that builds large values spans frames by its work, which is no fault of its own.
-    std::vector<std::string> ErrorLogWithoutWorkNotices() const
+    // The debug log's lines: among them the notes of a story whose script work spans frames.
+    std::vector<std::string> DebugLog() const { return LogLines(SaveFolder() / "debug.log"); }
+    // The debug log's notes that a frame's script work ran out and the script went on in the next.
+    std::vector<std::string> WorkNotes() const
     {
-        std::vector<std::string> lines = ErrorLog();
-        std::erase_if(lines, [](const std::string& e) { return e.find("SeqRukoMain::Update/") != std::string::npos; });
-        return lines;
+        std::vector<std::string> notes = DebugLog();
+        std::erase_if(notes, [](const std::string& l) { return l.find("SeqRukoMain::Update/") == std::string::npos; });
+        return notes;
     }
 };
+
+// A story whose script work spans frames: the debug log notes it at least once, each script line
+// once however many frames it spans, every note naming the script.
+inline void ExpectWorkNotedOncePerLine(const DemoCopy& demo, const std::string& script = "main.txt")
+{
+    const std::vector<std::string> notes = demo.WorkNotes();
+    ASSERT_FALSE(notes.empty());
+    std::set<std::string> lines;
+    for (const std::string& note : notes) {
+        const size_t at = note.find("Script=\"" + script + "\"/line=");
+        ASSERT_NE(at, std::string::npos) << note;
+        EXPECT_TRUE(lines.insert(note.substr(at)).second) << "noted twice: " << note;
+    }
+}
 
 // Replaces the line of the demo's settings ("system/sysconf.ini") that starts with key= (or adds it).
 inline void SetSysconf(const DemoCopy& demo, const std::string& key, const std::string& value)

@@ -148,7 +148,7 @@ TEST(DumpE2E, ADeepLargeValueIsWrittenAsItIsMadeWithinAFrame)
     ASSERT_GT(f.frames, kDeepDumpDone) << q.run.err;
     ExpectEndedBySignalAsTheUntouched(f, plainFrames, kDeepDumpDone);
 
-    const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
+    const std::vector<std::string> errors = demo.ErrorLog();
     EXPECT_EQ(errors, std::vector<std::string>{"dumped"});
     const fs::path deep = demo.SaveFolder() / "dump" / "deep.txt";
     ASSERT_TRUE(fs::is_regular_file(deep));

@@ -85,8 +85,8 @@ TEST(ScriptBoundsE2E, GrowingScriptsStopAtTheirBoundsWithinAFewHundredMiB)
         // The loop went on after the error, and the quit dialog ended the program.
         EXPECT_GT(m.frames, kQuitYesFrame) << m.run.err;
         EXPECT_LT(m.frames, kFrameLimit) << "the quit dialog did not end the program";
-        // The doubling spans frames by its work: the frame budget's notice may come first.
-        const std::vector<std::string> errors = demo.ErrorLogWithoutWorkNotices();
+        // The doubling spans frames by its work, which the error log does not tell.
+        const std::vector<std::string> errors = demo.ErrorLog();
         ASSERT_EQ(errors.size(), 1u) << m.run.err;
         EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
         // The error banner lies over the top left of the stopped story.

@@ -92,6 +92,27 @@ TEST(WorkStatement, TheFramesCreditOfAStatementIsOnePictureAtItsBounds)
     EXPECT_FALSE(GxChargeWork(1));
 }
 
+// Picture work its caller paces itself (a stand composed over frames) counts for the frame and
+// never against the statement's bound, however much; the statement's own work still does, and
+// once the pacing ends its frame work is capped by the credit again.
+TEST(WorkStatement, PacedPictureWorkCountsForTheFrameButNeverAgainstTheStatement)
+{
+    const GxWorkStatement statement;
+    const uint64_t before = GxGetWork();
+    {
+        const GxWorkPaced paced;
+        for (int i = 0; i < 8; ++i) ASSERT_TRUE(GxChargeFrameWork(kGxBoundStatementFrameWorkCredit));
+        EXPECT_EQ(GxGetWork() - before, 8 * kGxBoundStatementFrameWorkCredit) << "the frame's work counts it";
+        EXPECT_EQ(GxGetStatementWork(), 0u);
+        EXPECT_TRUE(GxChargeWork(kGxBoundStatementWork - 1)) << "the statement's own work counts as ever";
+        EXPECT_EQ(GxGetStatementWork(), kGxBoundStatementWork - 1);
+    }
+    EXPECT_TRUE(GxChargeFrameWork(1));
+    EXPECT_FALSE(GxIsWorkAbandoned());
+    EXPECT_FALSE(GxChargeFrameWork(1)) << "past the pacing, no credit is left: the bound is passed";
+    EXPECT_EQ(GxGetWorkCut(), GxWorkCut::Statement);
+}
+
 // SIGTERM or SIGINT abandons the running statement at its next look, so that the quit goes its
 // orderly way at once; outside a statement a quit cuts nothing (what the quit does is never cut).
 TEST(WorkStatement, AQuitAbandonsTheRunningStatementAndNothingOutsideOne)

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
+#include "core/GxWork.h"
+#include "graphics/GxImageLoader.h"
+#include "graphics/GxTexture.h"
+#include "moa/GxMoaScriptHost.h"
 #include "task/GxActorAction.h"
 #include "tests/support/GxCommandScreenTest.h"
 
@@ -35,6 +40,17 @@ protected:
         screen->log.clear();
     }
 };
+
+// A stand block of one part more than the bound.
+const std::string& PartsPastTheBound()
+{
+    static const std::string script = [] {
+        std::string s = "stand(\"Ruko\")\n";
+        for (size_t i = 0; i <= kGxBoundStandParts; ++i) s += "\"none\"\n";
+        return s + "endstand";
+    }();
+    return script;
+}
 
 struct ErrorCase
 {
@@ -71,6 +87,8 @@ TEST_F(SpriteCommands, EveryFailureReportsItsMessageAndStopsTheScript)
          "stand:ENDSTANDに到達する前に処理できないトークンがあります["},
         {"a variable inside the block", "stand(\"Ruko\")\n\"body\"\ncount = 1\nendstand",
          "stand:ENDSTANDに到達する前に処理できないトークンがあります["},
+        // Refused before any part is looked for: "none" names no file.
+        {"parts past the bound", PartsPastTheBound().c_str(), "stand:パーツが多すぎるため表示できません[65/上限64]"},
     };
     for (const ErrorCase& c : cases) {
         log->lines.clear();
@@ -89,7 +107,7 @@ TEST_F(SpriteCommands, ABlockWithoutEndstandEndsAtTheScriptsEndWithoutAMessage)
     PutRuko(40.0f, 30.0f, 5.0f);
     EXPECT_TRUE(Run("stand(\"Ruko\", \"L\", \"T\")\n\"body\"\n顔\n")) << Errors();
     EXPECT_TRUE(log->lines.empty()) << Errors();
-    EXPECT_EQ(Stand(u"Ruko").Calls(), Calls{"LoadMultiTextureFile cg/stand/ruko/body.png,cg/stand/ruko/顔.png 800"});
+    EXPECT_EQ(Stand(u"Ruko").Calls(), Calls{"ComposeMultiTextureFile cg/stand/ruko/body.png,cg/stand/ruko/顔.png 800"});
 }
 
 TEST_F(SpriteCommands, LcgWithANameOnlyFadesTheStandOut)
@@ -189,13 +207,63 @@ TEST_F(SpriteCommands, AStandBlockLoadsItsPartsInBlockOrderAndTheScriptGoesOnAft
                     "sp.alpha(\"Ruko\", 77)\n"))
         << Errors();
     RecordingLayer& ruko = Stand(u"Ruko");
-    EXPECT_EQ(ruko.Calls(), Calls{"LoadMultiTextureFile cg/stand/ruko/body.png,cg/stand/ruko/顔.png,"
+    EXPECT_EQ(ruko.Calls(), Calls{"ComposeMultiTextureFile cg/stand/ruko/body.png,cg/stand/ruko/顔.png,"
                                   "cg/stand/ruko/pose.arm.png 250"});
     EXPECT_EQ(ruko.GetCurrentContent()->m_ContentType, CONTENTTYPE_TEXTUREFILE) << "the stand stays visible";
     EXPECT_FLOAT_EQ(ruko.GetPos().x, 361.5f);
     EXPECT_FLOAT_EQ(ruko.GetPos().y, 568.0f);
     EXPECT_FLOAT_EQ(ruko.GetOrderZ(), 3.0f);
     EXPECT_EQ(ruko.GetAlpha(), 77) << "the statement after endstand runs";
+}
+
+// Parts whose reads, decodes and blends pass a frame's share are composed over several runs of
+// the statement: each run does a frame's share (never counted against the statement's bound),
+// the worker stands on the stand's line until the last band is blended, and then the stand
+// shows and the script goes on.
+TEST_F(SpriteCommands, AStandOfLargePartsIsComposedOverSeveralRunsOfItsStatement)
+{
+    constexpr uint32_t kSide = 2048;
+    WritePicture("cg/stand/ruko/big0.png", kSide, kSide, 0xFFFF0000u);
+    WritePicture("cg/stand/ruko/big1.png", kSide, kSide, 0x8000FF00u);
+    WritePicture("cg/stand/ruko/big2.png", kSide, kSide, 0x800000FFu);
+    const uint64_t pixels = uint64_t(kSide) * kSide;
+    ASSERT_GT(3 * pixels * kGxWorkPerPixelDecoded + 2 * pixels * kGxWorkPerPixelBlended, kGxBoundComposeWorkPerFrame);
+    const std::string story = "stand(\"Ruko\", \"M\", \"B\", 3, 250)\n\"big0\"\n\"big1\"\n\"big2\"\nendstand\n"
+                              "sp.alpha(\"Ruko\", 77)\n";
+    const std::string call =
+        "ComposeMultiTextureFile cg/stand/ruko/big0.png,cg/stand/ruko/big1.png,cg/stand/ruko/big2.png 250";
+    PutRuko(40.0f, 30.0f, 5.0f);
+    ASSERT_TRUE(Run(story)) << Errors();
+    RecordingLayer& ruko = Stand(u"Ruko");
+    const Calls calls = ruko.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls, Calls(calls.size(), call));
+    ASSERT_EQ(ruko.GetCurrentContent()->m_ContentType, CONTENTTYPE_TEXTUREFILE);
+    EXPECT_EQ(ruko.GetCurrentContent()->m_Width, int32_t(kSide));
+    GxTexture* texture = ruko.GetCurrentContent()->m_pTexture.get();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetPixel(kSide - 1, kSide - 1), GxBlendPixel(GxBlendPixel(0xFFFF0000u, 0x8000FF00u), 0x800000FFu))
+        << "every band of every part blended";
+    EXPECT_EQ(ruko.GetAlpha(), 77) << "the statement after endstand runs once the stand is made";
+    EXPECT_TRUE(log->lines.empty()) << Errors();
+
+    // Step by step: the first run leaves the worker on the stand's line with the stand not shown.
+    ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
+    ruko.Clear();
+    const uint64_t before = GxGetWork();
+    ASSERT_TRUE(g_MoaWorkerEx->Run(g_MoaBuiltinEx));
+    EXPECT_GE(GxGetWork() - before + pixels * kGxWorkPerPixelDecoded + (1u << 20), kGxBoundComposeWorkPerFrame)
+        << "a frame's share, but for a part's decode that would pass it";
+    EXPECT_LT(GxGetWork() - before, kGxBoundComposeWorkPerFrame + pixels * kGxWorkPerPixelDecoded)
+        << "and the step that passed it";
+    EXPECT_EQ(GxGetWorkCut(), GxWorkCut::None);
+    EXPECT_EQ(g_MoaWorkerEx->GetLine(nullptr), 1) << "on the stand's line";
+    EXPECT_EQ(ruko.GetCurrentContent()->m_ContentType, CONTENTTYPE_NONE) << "nothing shown yet";
+    for (int runs = 0; runs < 10 && ruko.GetCurrentContent()->m_ContentType == CONTENTTYPE_NONE; ++runs)
+        ASSERT_TRUE(g_MoaWorkerEx->Run(g_MoaBuiltinEx));
+    EXPECT_EQ(ruko.GetCurrentContent()->m_ContentType, CONTENTTYPE_TEXTUREFILE);
+    EXPECT_EQ(g_MoaWorkerEx->GetLine(nullptr), 6) << "past the block";
+    EXPECT_TRUE(log->lines.empty()) << Errors();
 }
 
 TEST_F(SpriteCommands, AnEmptyStandBlockFadesTheStandOut)

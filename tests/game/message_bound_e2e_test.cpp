@@ -1,13 +1,14 @@
-// A message of megabytes, played by the program in a copy of the demo: the window and the back
-// log lay out no more of it than the screen can show, so it costs what its window shows and not
-// what its text holds. The program stays within a few hundred MiB of the untouched demo, its
-// frames go on, the window shows the message as a message of that visible part shows it, the
-// error log names it once, and the game quits by its dialog.
+// A message of megabytes, played by the program in a copy of the demo: the window lays out no
+// more of it than the screen can show and the back log no more than a page's bound, so it costs
+// what they show and not what its text holds. The program stays within a few hundred MiB of the
+// untouched demo, its frames go on, the window and the log show the message as a message of that
+// kept part shows it, the error log names it once, and the game quits by its dialog.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
@@ -91,10 +92,10 @@ TEST(MessageBoundE2E, AMessageOfMegabytesCostsWhatItsWindowShows)
     const RunResult plain = TimedPlay(untouched, Playing(untouched), 400, "untouched demo");
     ASSERT_EQ(plain.status, 0) << plain.err;
 
-    // The window's first 44 lines of 32 characters (what it keeps: they reach twice the
-    // screen's height) as a message of their own show the same pictures.
+    // What the back log keeps of it (a page's bound of characters, of which the window keeps its
+    // first 44 lines, twice the screen's height) as a message of its own shows the same pictures.
     DemoCopy shown;
-    ASSERT_NO_FATAL_FAILURE(WriteStory(shown, Sentences(44 * 32)));
+    ASSERT_NO_FATAL_FAILURE(WriteStory(shown, Sentences(kGxBoundMessagePageChars)));
     const RunResult reference = TimedPlay(shown, Playing(shown), 400, "its visible part");
     ASSERT_EQ(reference.status, 0) << reference.err;
 
@@ -155,9 +156,11 @@ TEST(MessageBoundE2E, ABackLogOfLongMessagesCostsWhatItsRowsShow)
     const RunResult plain = play(untouched, "untouched demo");
     ASSERT_EQ(plain.status, 0) << plain.err;
 
-    // The same six as messages of what a window and a row keep of them show the same pictures.
+    // The same six as messages of what the back log keeps of them (a page's bound of characters,
+    // the message's number among them) show the same pictures: the window its first lines, the
+    // log the last lines of the last.
     DemoCopy shown;
-    ASSERT_NO_FATAL_FAILURE(WriteScript(shown, LongMessages(44 * 32)));
+    ASSERT_NO_FATAL_FAILURE(WriteScript(shown, LongMessages(kGxBoundMessagePageChars - 1)));
     const RunResult reference = play(shown, "their visible parts");
     ASSERT_EQ(reference.status, 0) << reference.err;
 

@@ -466,7 +466,7 @@ TEST(SaveDeepStackE2E, ADeepStackIsSavedCheckedAndLoadedInWorkLinearInTheScript)
     const FrameReportLine f = ReadFrameReport(m.run.err);
     printf("untouched demo: %s\ndeep stack: %s\n", untouched.run.err.substr(untouched.run.err.find("frames: ")).c_str(),
            m.run.err.substr(m.run.err.find("frames: ")).c_str());
-    EXPECT_EQ(demo.ErrorLogWithoutWorkNotices(), std::vector<std::string>());
+    EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>());
 
     // The save: version 104, one record for each block (the label MAIN's and each call's).
     std::string saved;

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> ErrorsBesidesWork(const DemoCopy& demo) { return demo.ErrorLogWithoutWorkNotices(); }
+std::vector<std::string> ErrorsBesidesWork(const DemoCopy& demo) { return demo.ErrorLog(); }
 
 TEST(SaveValuesE2E, AFullSaveLoadsInThePlayAndAfterARestartAndADamagedOneChangesNothing)
 {

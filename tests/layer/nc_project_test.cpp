@@ -608,6 +608,7 @@ TEST_F(NcProjectFileTest, GetLowerCasesTheNameAndLinksNamesWithMessages)
     for (GxContentForm form : {GxContentForm::Binary, GxContentForm::Text}) {
         SCOPED_TRACE(FormName(form));
         WriteFiles(form);
+        GxNcForgetProjectWarnings();
         m_Log.Clear();
         GxNcProjectFactory& factory = GxGetNcProjectFactory();
         GxNcProjectEx* p = factory.Get(u"gnc/Chara/Main.GNC", u"gnc/gis", false);
@@ -662,6 +663,13 @@ TEST_F(NcProjectFileTest, GetLowerCasesTheNameAndLinksNamesWithMessages)
         EXPECT_EQ(GxGetNcCrammedImageSetFactory().Find(u"gnc/gis/face.gis"), nullptr);
         EXPECT_TRUE(GxGetNcCrammedImageSetFactory().GetPendingTextureList().empty());
         EXPECT_FALSE(Logged("Warning/"));
+
+        // Read again at its next use, the file's warnings are not said a second time.
+        const size_t said = m_Log.Lines().size();
+        p = factory.Get(u"gnc/chara/main.gnc", u"gnc/gis", false);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(m_Log.Lines().size(), said) << m_Log.Joined();
+        factory.Release(p);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/GxLog.h"
 #include "layer/GxNcFactory.h"
+#include "layer/GxNcProject.h"
 #include "tests/support/GxContentFixture.h"
 #include "tests/support/GxNcWriter.h"
 #include "tests/support/GxPackWriter.h"
@@ -30,6 +31,7 @@ protected:
         GxGetNcProjectFactory().ReleaseAll();
         GxGetNcCrammedImageSetFactory().ReleaseAll();
         GxNcHeldBudget().ForgetRefusals();
+        GxNcForgetProjectWarnings();
     }
 
     bool Write(const std::string& path, const std::string& bytes) { return GxNcWriteFileBytes(path, bytes); }

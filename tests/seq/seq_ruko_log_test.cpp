@@ -163,6 +163,77 @@ TEST_F(BackLog, ScrollButtonsAndWheelStayInsideTheLog)
     EXPECT_EQ(RowText(4), u"line0");  // the 13th line: "line0" of the second batch
 }
 
+// Rows of 100 pixels at 40 + 120 r: the list runs from 40 to 620. A row of the layout's font
+// (index 0, 11 pixels) lays lines 35 apart below a ruby margin of 11: k lines take
+// 24 + 35 (k - 1) pixels, 16 of them the whole list.
+TEST_F(BackLog, RowsGrowWithTheirLinesAndAnEntryTallerThanTheListIsReadAListOfLinesAtATime)
+{
+    ASSERT_TRUE(g.initialized);
+    GxUserData* data = g.core->GetUserData();
+    const auto lines = [](int count) {
+        std::u16string text = u"l0";
+        for (int i = 1; i < count; ++i) text += u"%rl" + Num(i);
+        return text;
+    };
+    for (const std::u16string& text : {std::u16string(u"a"), lines(6), std::u16string(u"b"), std::u16string(u"c")})
+        data->AppendMessageLog(u"", text, false, false);
+    Open();
+    SeqRukoLog* log = Log();
+    auto row = [&](int r) { return dynamic_cast<GxTaskUITextWindowFx*>(Widget(u"tip_logwindow", r)); };
+    // The six lines (199 pixels) push the rows below down; all four still fit, each whole.
+    EXPECT_EQ(log->GetScrollPosition(), 0);
+    const float tops[] = {40, 160, 379, 499};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(row(r)->GetPos().y, tops[r]) << r;
+        EXPECT_EQ(row(r)->GetFirstShownLine(), 0) << r;
+        EXPECT_EQ(row(r)->GetShownLineCount(), r == 1 ? 6 : 1) << r;
+        EXPECT_EQ(Widget(u"btn_voiceplay", r)->GetPos().y, tops[r]) << "the voice button goes with its row";
+    }
+    EXPECT_EQ(RowText(4), u"");
+
+    // A fifth entry of 40 lines: from every earlier position it is cut, so the log opens at it,
+    // showing its last 16 lines; the buttons read it 16 lines at a time.
+    data->AppendMessageLog(u"", lines(40), false, false);
+    g.Tm()->WalkMouseRightDown(g.Tm()->GetCurrentSequence(), GxMousePoint{10.0f, 10.0f}, 0);
+    g.Frame(16);
+    g.Frame(16);
+    g.Enter(u"SeqRukoLog", 0);
+    EXPECT_EQ(log->GetLastPosition(), 4);
+    struct Step
+    {
+        const char* input;
+        int entry, line;
+    };
+    const Step steps[] = {{nullptr, 4, 24}, {"btn_b", 4, 8},  {"btn_b", 4, 0},  {"btn_b", 3, 0},
+                          {"btn_f", 4, 0},  {"btn_f", 4, 16}, {"btn_f", 4, 24}, {"btn_f", 4, 24}};
+    for (const Step& s : steps) {
+        if (s.input) Press(s.input);
+        EXPECT_EQ(log->GetScrollPosition(), s.entry) << s.input;
+        EXPECT_EQ(log->GetScrollLine(), s.line) << s.input;
+        if (s.entry == 4) {
+            EXPECT_EQ(row(0)->GetPos().y, 40.0f);
+            EXPECT_EQ(row(0)->GetFirstShownLine(), s.line) << s.input;
+            EXPECT_EQ(row(0)->GetShownLineCount(), 16) << s.input;
+            EXPECT_EQ(RowText(1), u"") << "nothing below a row the list cuts";
+        }
+    }
+    // From the entry before it, the rows below show the whole lines that fit: 13 of them.
+    Press("btn_b");
+    Press("btn_b");
+    Press("btn_b");
+    ASSERT_EQ(log->GetScrollPosition(), 3);
+    EXPECT_EQ(row(1)->GetPos().y, 160.0f);
+    EXPECT_EQ(row(1)->GetShownLineCount(), 13);
+    EXPECT_LE(row(1)->GetPos().y + row(1)->GetLinesHeight(13), 620.0f);
+    // The wheel turned down goes on to the last position and then closes the log.
+    for (int i = 0; i < 3; ++i) Wheel(-120);
+    EXPECT_EQ(log->GetScrollLine(), 24);
+    EXPECT_EQ(g.Tm()->GetCurrentSequenceName(), u"SeqRukoLog");
+    Wheel(-120);
+    g.Frame(16);
+    EXPECT_EQ(g.Tm()->GetCurrentSequenceName(), u"SeqRukoMain");
+}
+
 TEST_F(BackLog, RowsShowTheSpeakerAndAVoiceButtonWhenTheLineHasVoices)
 {
     ASSERT_TRUE(g.initialized);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ public:
     {
         size_t n = 0;
         for (const auto& l : lines) n += l.second.find(part) != std::string::npos;
+        return n;
+    }
+    // The lines of the error log (errors and slight errors).
+    size_t Errors() const
+    {
+        size_t n = 0;
+        for (const auto& l : lines) n += l.first != 2;
         return n;
     }
     std::vector<std::pair<int, std::string>> lines;
@@ -852,18 +860,29 @@ TEST(SeqRukoMainScript, StatementsRunInOneFrameUpToTheWaitAndALoopGetsABudget)
     frame();
     EXPECT_GT(n(), first) << "frames keep coming and the script goes on";
     EXPECT_LE(n() - 100, 3 * kGxBoundStatementsPerFrame);
-    EXPECT_EQ(logs.Count("SeqRukoMain::Update"), 1u) << "warned once";
+    // Going on in the next frame is pacing, not an error: a note in the debug log, once for the
+    // script line, however many frames the loop spans.
+    EXPECT_EQ(logs.Count("SeqRukoMain::Update"), 1u) << "noted once";
     EXPECT_EQ(logs.Count("Script=\"MAIN\""), 1u);
+    EXPECT_EQ(logs.Errors(), 0u) << "nothing in the error log";
 
-    // A wait ends the run; the next loop is warned about again.
+    // A wait ends the run; the same loop after it is noted at most at its other line, and each
+    // line once.
     app.core->GetUserData()->m_Hold_WaitClick = 2;
     frame();
     const int64_t held = n();
     frame();
     EXPECT_EQ(n(), held);
     app.core->GetUserData()->m_Hold_WaitClick = 0;
-    frame();
-    EXPECT_EQ(logs.Count("SeqRukoMain::Update"), 2u);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_GT(n(), held);
+    std::set<std::string> notes;
+    for (const auto& [level, line] : logs.lines) {
+        if (line.find("SeqRukoMain::Update") == std::string::npos) continue;
+        EXPECT_TRUE(notes.insert(line.substr(line.find("Script="))).second) << line;
+    }
+    EXPECT_LE(notes.size(), 2u);
+    EXPECT_EQ(logs.Errors(), 0u);
     g_MainScreenFlags = GxMainScreenFlags();
 }
 
@@ -915,7 +934,14 @@ TEST(SeqRukoMainScript, CostlyStatementsEndTheFrameByTheirWorkAndASignalEndsTheR
         EXPECT_LE(n() - before, 3);
     }
     EXPECT_EQ(g_MoaWorkerEx->GetVariableTable().FindVariable(u"t")->m_Value.GetStringLength(), 1 << 20);
-    EXPECT_EQ(logs.Count("SeqRukoMain::Update"), 1u) << "warned once";
+    // Noted once for each line whose frames it ran out at (the doubling, the copying loop), and
+    // no more however many frames the loop spans.
+    const size_t noted = logs.Count("SeqRukoMain::Update");
+    EXPECT_GE(noted, 1u);
+    EXPECT_LE(noted, 2u);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(logs.Count("SeqRukoMain::Update"), noted);
+    EXPECT_EQ(logs.Errors(), 0u);
 
     GxRequestTermination();
     const int held = n();

@@ -69,6 +69,15 @@ bool RecordingLayer::LoadMultiTextureFile(const std::vector<std::u16string>& fil
     return GxTaskLayer::LoadMultiTextureFile(files, time);
 }
 
+GxLayerCompose RecordingLayer::ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
+{
+    std::string list;
+    for (const std::u16string& f : files) list += (list.empty() ? "" : ",") + U8(f);
+    Record("ComposeMultiTextureFile " + list + " " + std::to_string(time));
+    Nested n(m_Depth);
+    return GxTaskLayer::ComposeMultiTextureFile(files, time);
+}
+
 bool RecordingLayer::StartLocalTransit(int32_t time)
 {
     Record("StartLocalTransit " + std::to_string(time));

@@ -15,6 +15,7 @@
 #include "graphics/GxGraphicsSettings.h"
 #include "graphics/GxResourceFactory.h"
 #include "layer/GxNcFactory.h"
+#include "layer/GxNcProject.h"
 #include "platform/font/GxGlyphRasterizer.h"
 #include "platform/recording/GxDeviceRecording.h"
 #include "platform/window/GxSdlWindow.h"
@@ -34,6 +35,7 @@ void ResetNc()
     GxNcImageSetPool::ReleaseAll();
     GxGetNcProjectFactory().ReleaseAll();
     GxGetNcCrammedImageSetFactory().ReleaseAll();
+    GxNcForgetProjectWarnings();
 }
 
 // Headless, the lock folder left to the default, and a full-screen request judged at once (no

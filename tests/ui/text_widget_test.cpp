@@ -63,28 +63,32 @@ TEST(TextBlockLayout, AlignmentBreaksAndWraps)
         std::u16string text;
         int32_t size, left, top, width, align;
         std::vector<std::pair<int64_t, int64_t>> places;
+        int32_t spacing = 0;  // what an owner that parts its lines itself adds
     };
     const Case cases[] = {
         {"centred: W 96 in 200", u"あいうえ", 24, 0, 0, 200, 1, {{52, 0}, {76, 0}, {100, 0}, {124, 0}}},
         {"centred from the client left", u"あいうえ", 24, 10, 5, 200, 1, {{62, 5}, {86, 5}, {110, 5}, {134, 5}}},
         {"half width counts half", u"abc", 24, 0, 0, 200, 1, {{82, 0}, {94, 0}, {106, 0}}},
-        {"line break: left-aligned, one size and the leading lower", u"あい|うえ", 24, 10, 0, 200, 1,
-         {{10, 0}, {34, 0}, {10, 30}, {34, 30}}},
+        {"line break: left-aligned, one size lower", u"あい|うえ", 24, 10, 0, 200, 1,
+         {{10, 0}, {34, 0}, {10, 24}, {34, 24}}},
         {"not aligned", u"あいうえ", 24, 0, 0, 200, 0, {{0, 0}, {24, 0}, {48, 0}, {72, 0}}},
         {"full width wraps after the fourth", u"ああああああ", 24, 0, 0, 100, 0,
-         {{0, 0}, {24, 0}, {48, 0}, {72, 0}, {0, 30}, {24, 30}}},
+         {{0, 0}, {24, 0}, {48, 0}, {72, 0}, {0, 24}, {24, 24}}},
         {"half width wraps after the seventh", u"aaaaaaaaa", 24, 0, 0, 100, 0,
-         {{0, 0}, {12, 0}, {24, 0}, {36, 0}, {48, 0}, {60, 0}, {72, 0}, {0, 30}, {12, 30}}},
+         {{0, 0}, {12, 0}, {24, 0}, {36, 0}, {48, 0}, {60, 0}, {72, 0}, {0, 24}, {12, 24}}},
         {"a line reaching the width exactly wraps", u"あああああ", 24, 0, 0, 96, 0,
-         {{0, 0}, {24, 0}, {48, 0}, {0, 30}, {24, 30}}},
+         {{0, 0}, {24, 0}, {48, 0}, {0, 24}, {24, 24}}},
         {"too wide starts at the client left", u"あああああ", 24, 3, 0, 100, 1,
-         {{3, 0}, {27, 0}, {51, 0}, {75, 0}, {3, 30}}},
+         {{3, 0}, {27, 0}, {51, 0}, {75, 0}, {3, 24}}},
         {"a line feed is a half-width character here", u"a\nb", 24, 0, 0, 200, 0, {{0, 0}, {12, 0}, {24, 0}}},
         {"empty", u"", 24, 0, 0, 200, 1, {}},
-        {"a small size has no leading", u"あ|い", 3, 0, 0, 200, 0, {{0, 0}, {0, 3}}},
+        // A system dialog parts its lines by a quarter of the size besides, at a break and a wrap
+        // alike; the first line stays at the client top.
+        {"a dialog's own spacing", u"あい|うえおかき", 24, 10, 5, 100, 1,
+         {{10, 5}, {34, 5}, {10, 35}, {34, 35}, {58, 35}, {82, 35}, {10, 65}}, 6},
     };
     for (const Case& c : cases) {
-        const auto places = GxUILayoutTextBlock(c.text, c.size, c.left, c.top, c.width, c.align, u'|');
+        const auto places = GxUILayoutTextBlock(c.text, c.size, c.left, c.top, c.width, c.align, u'|', c.spacing);
         std::vector<std::pair<int64_t, int64_t>> got;
         for (const auto& p : places) got.emplace_back(p.x, p.y);
         EXPECT_EQ(got, c.places) << c.what;
@@ -174,6 +178,28 @@ TEST_F(TextWidgetTest, ConstructorDefaultsAndTheFontIndex)
     EXPECT_EQ(fx->GetTextFontIndex(), 2);
     EXPECT_EQ(fx->GetTextFontSize(), 23);
     EXPECT_TRUE(h.Logged("GxTaskUITextPanelFx/SetTextFontIndex: no system font 9")) << h.Log().Joined();
+}
+
+// A caption of two lines made by the program's factory draws its second line one font size
+// lower, inside a button as tall as two lines; only an owner that parts its lines itself (a
+// system dialog) adds to that.
+TEST_F(TextWidgetTest, ASecondLineIsDrawnOneFontSizeLower)
+{
+    auto* button = Make<GxTaskUITextButtonIs>(21, u"txt", u"cap");
+    h.EnterScreen();
+    button->SetText(u"あい|うえ");
+    button->SetTextColor(0xFF00FF00u);
+    auto glyphs = WithColour(Quads(h.Frame(16)), 0xFF00FF00u);
+    ASSERT_EQ(glyphs.size(), 4u);
+    EXPECT_FLOAT_EQ(glyphs[0].y, 100.0f);
+    EXPECT_FLOAT_EQ(glyphs[2].y, 124.0f) << "one size lower";
+    EXPECT_LE(glyphs[3].y + glyphs[3].h, 100.0f + 2 * 24.0f) << "within two lines of the size";
+    EXPECT_EQ(button->GetTextLineSpacing(), 0);
+
+    button->SetTextLineSpacing(6);
+    glyphs = WithColour(Quads(h.Frame(16)), 0xFF00FF00u);
+    ASSERT_EQ(glyphs.size(), 4u);
+    EXPECT_FLOAT_EQ(glyphs[2].y, 130.0f) << "the owner's spacing besides";
 }
 
 TEST_F(TextWidgetTest, GlyphsOfATextButtonWithOutlineAlphaScaleAndRotation)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "screen/DBUIModule.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
@@ -167,18 +168,50 @@ TEST_F(TextWindowTest, DrawShadowAtTwoInEachCharactersColour)
     EXPECT_TRUE(quads.empty());
 }
 
-TEST_F(TextWindowTest, AnEntryOfMegabytesKeepsOnlyWhatTheScreenCanShow)
+// A window of lines (the back log's rows): only those lines drawn, their rubies with them, the
+// first at the region's top, and what they take told as a height.
+TEST_F(TextWindowTest, ShownLinesAreDrawnFromTheRegionsTopAndNoOthers)
 {
-    // A back-log row laid out whole: the entry is read to its end, a page of it kept; a page
-    // command near its end still starts a page that shows.
+    h.LoadFonts();
+    GxTaskUITextWindowFx* w = Make();
+    w->SetPos(GxVector3(100.0f, 200.0f, 0.0f));
+    h.EnterScreen();
+    w->SetMessage(u"≪あ／か≫%rい%rう%rえ", false, false);
+    EXPECT_EQ(w->GetPageLineCount(), 4);
+    EXPECT_EQ(w->GetLinesHeight(0), 0);
+    EXPECT_EQ(w->GetLinesHeight(1), 11 + 23 + 2) << "the rubies, the size, the shadow";
+    EXPECT_EQ(w->GetLinesHeight(3), 11 + 2 * 35 + 23 + 2);
+    const auto glyphTops = [&] {
+        std::vector<float> tops;
+        for (const auto& c : h.Frame(0))
+            if (c.op == GxDeviceOp::DrawPrimitiveUP && !c.vertices.empty() && c.vertices[0].diffuse == 0xFFFFFFFFu)
+                tops.push_back(c.vertices[0].y + 0.5f);
+        return tops;
+    };
+    EXPECT_EQ(glyphTops(), (std::vector<float>{207, 218, 253, 288})) << "every line the region holds, the reading first";
+    w->SetShownLines(1, 2);
+    EXPECT_EQ(glyphTops(), (std::vector<float>{218, 253})) << "the second and third lines, at the first's place";
+    w->SetShownLines(3, -1);
+    EXPECT_EQ(glyphTops(), (std::vector<float>{218}));
+    // A new text shows every line again.
+    w->SetMessage(u"い%rう", false, false);
+    EXPECT_EQ(w->GetShownLineCount(), -1);
+    EXPECT_EQ(glyphTops().size(), 2u);
+}
+
+TEST_F(TextWindowTest, AnEntryOfMegabytesKeepsAPagesBound)
+{
+    // A back-log row laid out whole: the entry is read to its end, a page's bound of it kept, its
+    // lines below the screen too (a row reads them a few at a time); a page command near its end
+    // still starts a page that shows.
     GxTaskUITextWindowFx* w = Make();
     std::u16string huge;
     for (int i = 0; i < 500000; ++i) huge += u"あ";
     w->SetWindowText(huge, false, false);
     EXPECT_EQ(w->GetRestCharCount(), 0u);
-    EXPECT_LT(w->GetShowCharCount(), 3000u);
-    EXPECT_GT(w->GetShowCharCount(), 1000u);
-    EXPECT_LT(w->GetShowChars().back().m_OffsetPos.y, static_cast<float>(GxMessageLayout::kShowLimitY));
+    EXPECT_EQ(w->GetShowCharCount(), kGxBoundMessagePageChars);
+    EXPECT_GT(w->GetShowChars().back().m_OffsetPos.y, static_cast<float>(GxMessageLayout::kShowLimitY));
+    EXPECT_EQ(w->GetPageLineCount(), int32_t(w->GetShowChars().back().m_OffsetPos.y) / w->GetLayout().m_TextTotalHeight + 1);
     w->SetWindowText(huge + u"%pいう", false, false);
     ASSERT_EQ(w->GetShowCharCount(), 2u);
     EXPECT_EQ(w->GetShowChars()[0].m_OffsetPos, GxVector3(0.0f, 0.0f, 0.0f));

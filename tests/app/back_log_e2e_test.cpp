@@ -1,0 +1,146 @@
+// The back log over spoken lines that fill the demo's message window (three lines each, the
+// speaker's name on a line of its own in the log), at the demo's font size and at FONTSIZE_2=80:
+// every line of each page is shown whole, at the larger size a list of lines at a time, and each
+// is reached by the scroll buttons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/GxString.h"
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
+#include "tests/support/GxDemoGame.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+// A namespace of its own: the unity build batches this file with others.
+namespace back_log_e2e {
+
+namespace fs = std::filesystem;
+
+constexpr int kEntries = 4;
+// 86 characters in brackets: three lines in the demo's window (37 a line) and in a log row (36),
+// nine in a row at 80 pixels (10 a line): with the name, four lines and ten.
+constexpr int kMessageChars = 86;
+constexpr int kLinesAtTheDemoSize = 4, kLinesAt80 = 10;
+// The text column of the rows, below the screen's title and above the back button; the list of
+// rows.
+constexpr uint32_t kColumnLeft = kLogTextLeft, kColumnRight = kLogTextLeft + 848;
+constexpr uint32_t kScanTop = 50, kScanBottom = 700, kListTop = 60, kListBottom = 600;
+// The scroll buttons' centres (64 x 24 at x 952).
+constexpr int kScrollX = 984, kFastBackY = 92, kForwardY = 572;
+
+// Spoken lines of characters that never move a line break (no punctuation), each its own.
+std::string Story()
+{
+    const std::u16string kana = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよ";
+    std::string story = "*MAIN\nfin(0)\nbg(\"sky\", 0)\nsetnameidentifymode(1)\n";
+    for (int e = 0; e < kEntries; ++e) {
+        std::u16string line;
+        for (int i = 0; i < kMessageChars - 2; ++i) line += kana[static_cast<size_t>(i + 7 * e) % kana.size()];
+        story += "ルコ「" + GxWideToUtf8(line) + "」\n";
+    }
+    return story + "msg(\"おわり\")\n";
+}
+
+// The rows of ink in the text column, each from its top to its bottom pixel.
+std::vector<std::pair<uint32_t, uint32_t>> InkBands(const Shot& s)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> bands;
+    for (uint32_t y = kScanTop; y < kScanBottom; ++y) {
+        if (s.Bright(kColumnLeft, y, kColumnRight, y + 1) == 0) continue;
+        if (!bands.empty() && bands.back().second + 1 == y) bands.back().second = y;
+        else bands.emplace_back(y, y);
+    }
+    return bands;
+}
+
+// Every line of the view whole: as many bands as lines, each as tall as a line's ink (a line cut
+// at a row's edge leaves a band of its tops only), none at the list's edges or below it.
+void ExpectWholeLines(const Shot& s, size_t lines, uint32_t size, const std::string& view)
+{
+    const auto bands = InkBands(s);
+    ASSERT_EQ(bands.size(), lines) << view;
+    for (const auto& [top, bottom] : bands) {
+        EXPECT_GE(bottom - top + 1, size * 2 / 3) << view << ": a line at " << top;
+        EXPECT_LE(bottom - top + 1, size + 2) << view << ": one line at " << top;
+        EXPECT_GT(top, kListTop) << view;
+        EXPECT_LT(bottom, kListBottom) << view;
+    }
+}
+
+// To the last spoken line, each line shown whole with a click and left with the next; the last
+// stays.
+Input ToTheLastLine()
+{
+    Input in = ToTheStory();
+    for (int e = 0; e < kEntries; ++e) {
+        in.Click(100 + 20 * e, 512, 100);
+        if (e + 1 < kEntries) in.Click(110 + 20 * e, 512, 100);
+    }
+    return in;
+}
+
+TEST(BackLogE2E, ThreeLinePagesShowWholeAtTheDemosSize)
+{
+    DemoCopy demo;
+    ReplaceDemoStory(demo, Story());
+    if (HasFatalFailure()) return;
+    Input in = ToTheLastLine();
+    in.Click(200, MesButtonX(kMesLog), kMesButtonY).Shot(240, demo.root / "newest.png");
+    in.Click(250, kScrollX, kFastBackY).Shot(270, demo.root / "first.png");
+    const RunResult r = demo.Play(in, 275);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
+    // Three rows of four lines fit the list: the newest three, then from the first.
+    for (const char* view : {"newest", "first"}) {
+        Shot s;
+        ASSERT_TRUE(ReadShot(demo.root / (std::string(view) + ".png"), s));
+        ExpectWholeLines(s, 3 * kLinesAtTheDemoSize, 23, view);
+    }
+}
+
+TEST(BackLogE2E, AtSize80EveryLineOfEachPageIsReachedWhole)
+{
+    DemoCopy demo;
+    SetSysconf(demo, "FONTSIZE_2", "80");
+    ReplaceDemoStory(demo, Story());
+    if (HasFatalFailure()) return;
+    // An entry is taller than the list: it is read five lines at a time. From the first entry's
+    // start the forward button walks every page of every entry to the newest's end.
+    Input in = ToTheLastLine();
+    in.Click(200, MesButtonX(kMesLog), kMesButtonY).Shot(240, demo.root / "newest.png");
+    in.Click(250, kScrollX, kFastBackY);
+    std::vector<std::string> views;
+    for (int page = 0; page < 2 * kEntries; ++page) {
+        views.push_back("page" + std::to_string(page));
+        if (page > 0) in.Click(250 + 20 * page, kScrollX, kForwardY);
+        in.Shot(260 + 20 * page, demo.root / (views.back() + ".png"));
+    }
+    const int frames = 265 + 20 * 2 * kEntries;
+    const RunResult r = demo.Play(in, frames);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
+
+    Shot newest;
+    ASSERT_TRUE(ReadShot(demo.root / "newest.png", newest));
+    ExpectWholeLines(newest, kLinesAt80 / 2, 80, "newest");
+    Shot previous;
+    for (size_t i = 0; i < views.size(); ++i) {
+        Shot s;
+        ASSERT_TRUE(ReadShot(demo.root / (views[i] + ".png"), s)) << views[i];
+        ExpectWholeLines(s, kLinesAt80 / 2, 80, views[i]);
+        // Each page goes on from the last: no page is shown twice, and the last is the newest's end.
+        if (i > 0) EXPECT_GT(Changed(previous, s, kColumnLeft, kListTop, kColumnRight, kListBottom), 1000) << views[i];
+        previous = s;
+    }
+    EXPECT_LT(Changed(previous, newest, kColumnLeft, kListTop, kColumnRight, kListBottom), 10)
+        << "the last page is the one the log opened at";
+}
+
+}  // namespace back_log_e2e
