@@ -136,7 +136,9 @@ TEST(BackLogE2E, AtSize80EveryLineOfEachPageIsReachedWhole)
         ASSERT_TRUE(ReadShot(demo.root / (views[i] + ".png"), s)) << views[i];
         ExpectWholeLines(s, kLinesAt80 / 2, 80, views[i]);
         // Each page goes on from the last: no page is shown twice, and the last is the newest's end.
-        if (i > 0) EXPECT_GT(Changed(previous, s, kColumnLeft, kListTop, kColumnRight, kListBottom), 1000) << views[i];
+        if (i > 0) {
+            EXPECT_GT(Changed(previous, s, kColumnLeft, kListTop, kColumnRight, kListBottom), 1000) << views[i];
+        }
         previous = s;
     }
     EXPECT_LT(Changed(previous, newest, kColumnLeft, kListTop, kColumnRight, kListBottom), 10)

@@ -256,7 +256,7 @@ TEST(BudgetKeptDataE2E, TheReadMarkOfAScriptNearThePackageBoundIsWrittenWithinTh
            untouched.err.substr(untouched.err.find("frames: ")).c_str(), r.err.substr(r.err.find("frames: ")).c_str(),
            counter.writes);
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string& line : demo.ErrorLogWithoutWorkNotices()) ADD_FAILURE() << line;
+    for (const std::string& line : demo.ErrorLog()) ADD_FAILURE() << line;
     ASSERT_GT(p.mostWork, 0) << untouched.err;
     EXPECT_LE(f.mostWork, p.mostWork + f.workBudget);
     // Written once a second from the start, with the mark once its script's code is taken, and

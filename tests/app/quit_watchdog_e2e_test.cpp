@@ -85,7 +85,7 @@ void ExpectTheSaveLoads(const DemoCopy& demo)
     ASSERT_TRUE(ReadShot(demo.root / "loaded.png", loaded)) << r.err;
     EXPECT_LT(Changed(line, loaded, kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 20)
         << "the loaded line";
-    EXPECT_EQ(demo.ErrorLogWithoutWorkNotices(), std::vector<std::string>{});
+    EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
 }
 
 // The watchdog's line on stderr: the frame it ended in, or -1 when it did not end the run (the
