@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "platform/os/GxPosixMadeFiles.h"
 #include "tests/app/bound_stories.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
@@ -54,7 +55,11 @@ Input ToTheLine()
 std::map<std::string, std::string> KeptFiles(const DemoCopy& demo)
 {
     std::map<std::string, std::string> files = FolderContents(demo.SaveFolder());
-    std::erase_if(files, [](const auto& f) { return f.first.size() > 4 && f.first.ends_with(".log"); });
+    // The logs, and the record of the files the engine made (each start notes the logs it makes),
+    // change with every run.
+    std::erase_if(files, [](const auto& f) {
+        return (f.first.size() > 4 && f.first.ends_with(".log")) || f.first == kGxMadeFilesRecordName;
+    });
     return files;
 }
 
