@@ -527,17 +527,23 @@ BlockRead ReadBlock(const GxMoaScript& script, std::u16string_view word, int32_t
     return r;
 }
 
-// A stand block read as play reads it, from the end of the "stand" line: a part that is no
-// picture of the character (when the table names her) stops the story. A block that does not
-// read whole is told where the statements are compiled, and its parts are not looked at then:
-// the lines after a missing "endstand" are no pictures.
+// A stand block read as play reads it, from the end of the "stand" line: a block of more parts
+// than play composes, or a part that is no picture of the character (when the table names her),
+// stops the story. A block that does not read whole is told where the statements are compiled,
+// and its parts are not looked at then: the lines after a missing "endstand" are no pictures.
 bool CheckStandBlock(CharacterCheck& characters, const GxMoaScript& script, int32_t line, const DBRukoCharData* row,
                      Findings& findings)
 {
-    if (!row) return true;
     GxMoaRunPos p(line, script.GetTokenCount(line));
     const BlockRead block = ReadBlock(script, u"stand", line, p);
     if (!block.whole) return true;
+    if (block.parts.size() > kGxBoundStandParts) {
+        findings.Add(line, true,
+                     "stand: the block holds " + std::to_string(block.parts.size()) + " parts, past play's bound of " +
+                         std::to_string(kGxBoundStandParts) + " parts a stand: play stops the story here");
+        return false;
+    }
+    if (!row) return true;
     bool ok = true;
     for (const GxStandPart& part : block.parts) {
         if (const std::string fault = PictureFault(characters, u"stand", *row, part.name); !fault.empty()) {

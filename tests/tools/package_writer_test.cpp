@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxString.h"
 #include "game/GxGameCommand.h"
@@ -542,6 +543,9 @@ TEST_F(DemoPackage, EveryLineThatStopsPlayIsAnErrorAndEveryLinePlayGetsPastAWarn
 {
     const std::string kept = ReadBytes(Package());
     const std::string stops = ": play stops the story here";
+    std::string pastThePartBound = "*MAIN\nstand(\"ルコ\")\n";
+    for (size_t i = 0; i <= kGxBoundStandParts; ++i) pastThePartBound += "\"normal\"\n";
+    pastThePartBound += "endstand\njumptotitle()\n";
     const struct
     {
         int line;
@@ -718,6 +722,9 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
 {
     const std::string kept = ReadBytes(Package());
     const std::string stops = ": play stops the story here";
+    std::string pastThePartBound = "*MAIN\nstand(\"ルコ\")\n";
+    for (size_t i = 0; i <= kGxBoundStandParts; ++i) pastThePartBound += "\"normal\"\n";
+    pastThePartBound += "endstand\njumptotitle()\n";
     const struct
     {
         const char* what;
@@ -743,6 +750,9 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
         {"a text block's line written as a bare word", "*MAIN\ntext(\"ルコ\")\nhello\nendtext\njumptotitle()\n", "", 1,
          "main.txt:3: error: `text` on line 2: its line hello is a bare word, and a line of the block must be a text line "
          "(> hello) or a quoted text (\"hello\"): play stops the story there\n"},
+        {"a stand block past the part bound", pastThePartBound, "", 1,
+         "main.txt:2: error: stand: the block holds " + std::to_string(kGxBoundStandParts + 1) +
+             " parts, past play's bound of " + std::to_string(kGxBoundStandParts) + " parts a stand" + stops + "\n"},
         // Labels.
         {"a local label of another script", "*MAIN\ncall(\"@end2\")\njumptotitle()\n", "*EV\njumptotitle()\n*@end2\nreturn()\n",
          1,
