@@ -71,7 +71,8 @@ std::string Utf16Log(const std::string& ascii)
     return out;
 }
 
-const std::string kPicture = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR another program's picture", 44);
+constexpr char kPictureBytes[] = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR another program's picture";
+const std::string kPicture(kPictureBytes, sizeof kPictureBytes - 1);
 
 struct PlantedCase
 {
