@@ -71,8 +71,14 @@ std::string Utf16Log(const std::string& ascii)
     return out;
 }
 
-constexpr char kPictureBytes[] = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR another program's picture";
-const std::string kPicture(kPictureBytes, sizeof kPictureBytes - 1);
+// The bytes of a literal that holds zeros, counted by the compiler.
+template <size_t N>
+std::string Bytes(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
+}
+
+const std::string kPicture = Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR another program's picture");
 
 struct PlantedCase
 {
@@ -89,7 +95,7 @@ std::map<std::string, std::string> AllOfThem();
 
 const PlantedCase kPlanted[] = {
     {"Thumbnail", {{"thumb001.png", kPicture}}, {}, nullptr},
-    {"SavedGame", {{"gamedata001.gd", std::string("SAVE\x01\x02 another game's slot 1", 30)}}, {}, "gamedata001.gd"},
+    {"SavedGame", {{"gamedata001.gd", Bytes("SAVE\x01\x02 another game's slot 1")}}, {}, "gamedata001.gd"},
     {"QuickSave", {{"gamedata_quick.gd", "quick notes\n"}}, {}, "gamedata_quick.gd"},
     {"ThumbnailPart", {{"thumb004.png.part", kPicture}}, {}, nullptr},
     // With CleanErrorLog=1 (every row): the log would be emptied at the start were it taken.
@@ -103,7 +109,7 @@ const PlantedCase kPlanted[] = {
       {"thumb004.png.part.tmpQwE123", "half a picture"}},
      {},
      nullptr},
-    {"OtherNames", {{"holiday.jpg", std::string("\xFF\xD8\xFF\xE0 photo", 10)}, {"notes.txt", "mine\n"}}, {}, nullptr},
+    {"OtherNames", {{"holiday.jpg", Bytes("\xFF\xD8\xFF\xE0 photo")}, {"notes.txt", "mine\n"}}, {}, nullptr},
     {"Links", {}, {"gamedata001.gd", "thumb001.png", "error.log", "userconf.dat"}, nullptr},
     {"AllOfThem", AllOfThem(), {}, "gamedata001.gd"},
 };
@@ -121,7 +127,7 @@ std::map<std::string, std::string> AllOfThem()
         {"device.log", Utf16Log("camera: connected\n")},
         {"userconf.dat", "[view]\nthumbnails=large\n"},
         {"permanent.dat", "albums kept across runs\n"},
-        {"holiday.jpg", std::string("\xFF\xD8\xFF\xE0 photo", 10)},
+        {"holiday.jpg", Bytes("\xFF\xD8\xFF\xE0 photo")},
     };
     return all;
 }
@@ -245,7 +251,7 @@ TEST(SaveFolderE2E, AFolderAnEarlierVersionMadeStillLoadsItsSaves)
     RunResult r = demo.Play(first, SaveToSlot1AndQuickSave(first, at) + 5);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(fs::remove(save / std::string(kGxMadeFilesRecordName)));
-    const std::string photo = std::string("\xFF\xD8\xFF\xE0 the player's photo", 24);
+    const std::string photo = Bytes("\xFF\xD8\xFF\xE0 the player's photo");
     WriteFile(save / "holiday.jpg", photo);
     const std::map<std::string, std::string> earlier = FolderContents(save);
     for (const char* made : {"gamedata001.gd", "thumb001.png", "gamedata_quick.gd", "userconf.dat", "permanent.dat"})
