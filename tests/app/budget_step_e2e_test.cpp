@@ -70,6 +70,8 @@ struct Row
     // The error log's lines: the one line, and after a command's own error the executor's line
     // that names the command that failed.
     size_t lines = 1;
+    // A story gxpack refuses (play's own refusal is what the row shows): packed without its checks.
+    bool unchecked = false;
 };
 
 // The statements the first frame that ran out of its budget ran, from its notice; -1 without one.
@@ -141,7 +143,7 @@ std::vector<Row> Rows()
                     },
                     boundstories::StandBlockLoop(boundstories::kStandPartsPastTheBound),
                     "[Script=\"main.txt\"/line=4] stand:パーツが多すぎるため表示できません[256/上限64]", nullptr, 0,
-                    2});
+                    2, true});
     for (const uint32_t firstSide : {1024u, 16u}) {
         rows.push_back({firstSide == 1024 ? "a stand block of 64 parts of 1024 x 1024"
                                           : "a stand block of a 16 x 16 part and 63 of 1024 x 1024",
@@ -173,7 +175,8 @@ TEST(StepWorkE2E, EveryStepAtItsBoundIsChargedAndCutOrRefusedWithOneLine)
         DemoCopy demo;
         if (row.setUp) row.setUp(demo);
         if (HasFatalFailure()) return;
-        ReplaceDemoStory(demo, row.story);
+        if (row.unchecked) ReplaceDemoStoryUnchecked(demo, row.story);
+        else ReplaceDemoStory(demo, row.story);
         if (HasFatalFailure()) return;
         const RunResult r = demo.Play(ToTheStory(), kFrames, {"GX_FRAME_REPORT=1"});
         const FrameReportLine f = ReadFrameReport(r.err);

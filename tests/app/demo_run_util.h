@@ -25,6 +25,7 @@
 #include "tests/app/core_test_util.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
+#include "tests/support/GxMoaPackageBuilder.h"
 #include "tests/support/GxSanitizedBuild.h"
 
 extern char** environ;
@@ -451,6 +452,17 @@ inline void ReplaceDemoStory(const DemoCopy& demo, const std::string& source)
     WriteFile(demo.game / "scripts" / "main.txt", source);
     std::string report;
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+}
+
+// Replaces the demo's story by source and packs it as the compiler alone takes it, without the
+// author's checks: for what play does with a line that gxpack refuses.
+inline void ReplaceDemoStoryUnchecked(const DemoCopy& demo, const std::string& source)
+{
+    WriteFile(demo.game / "scripts" / "main.txt", source);
+    GxMoaPackageBuilder builder;
+    GxAddGameBuiltins(builder);
+    ASSERT_TRUE(builder.AddScript(u"main.txt", std::string_view(source))) << builder.GetErrors();
+    ASSERT_TRUE(builder.WriteFile((demo.game / "bincode" / "moacode.mwb").string()));
 }
 
 // Every entry below the folder (links not followed) with its bytes or its link target: what a run
