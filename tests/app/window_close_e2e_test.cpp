@@ -4,7 +4,8 @@
 // second. The first ends the program at once, before its first frame (nothing is there to lose,
 // nothing is written), as SIGTERM does then; the second brings the quit dialog once the frame is
 // over, and its "はい" ends the program; the third ends it as SIGTERM does, asking nothing. The
-// waits are for those events themselves; their guards only tell an end from a hang.
+// waits are for those events themselves; their guards watch the program's progress, and an end
+// must come within the frames any end takes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -85,8 +86,7 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
     // Made already: a first run's notice would wait for its click in a window.
     fs::create_directories(demo.SaveFolder());
 
-    // The untouched time of this start-up, to the title's first frame: the guard against a hang
-    // below allows ten times as long.
+    // The untouched start-up to the title's first frame, for the record.
     const auto startedPlain = Clock::now();
     {
         WindowRun plain(demo, desk.x, Input{}, {"GX_FIRST_FRAME_OF=SeqTitle"});
@@ -94,7 +94,6 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
         ASSERT_EQ(r.status, 0) << r.err;
     }
     const double loads = SecondsSince(startedPlain);
-    const int guardMs = std::max(30 * 1000, static_cast<int>(loads * 10 * 1000));
     fs::remove(demo.SaveFolder() / "userconf.dat");
     fs::remove(demo.SaveFolder() / "permanent.dat");
 
@@ -105,11 +104,15 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
         ASSERT_GT(program.pid, 0);
         // The window is shown before the game's data loads.
         gxtest::WindowArea area;
-        ASSERT_TRUE(WaitFor([&] { return desk.x.WindowOf(program.pid, area) || Ended(program.pid); })) << demo.Err();
-        ASSERT_FALSE(Ended(program.pid)) << demo.Err();
-        if (close) ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
-        else kill(program.pid, SIGTERM);
-        const bool ended = DemoCopy::Ends(program.pid, guardMs);
+        ASSERT_EQ(WatchRun(program.pid, [&] { return desk.x.WindowOf(program.pid, area); }), Watched::Holds)
+            << program.Seen();
+        if (close) {
+            ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
+        } else {
+            kill(program.pid, SIGTERM);
+        }
+        BoundRun(program.pid);
+        const bool ended = DemoCopy::Ends(program.pid);
         const RunResult r = ended ? program.Wait() : program.End();
         std::printf("start-up of %.2f s to the title (%s); %s while it loaded\n", loads, desk.manager.c_str(), way);
         ASSERT_TRUE(ended) << "the program ran on: " << r.err;
@@ -153,7 +156,7 @@ TEST(WindowCloseE2E, AWindowClosedDuringAHeavyFrameAsksOnceTheFrameIsOverAndYesE
     in.Shot(kLine, demo.root / "line.png").Click(kLine + 1, 512, 100);
     WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
     ASSERT_GT(program.pid, 0);
-    ASSERT_TRUE(WaitForFile(demo.root / "line.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
+    ASSERT_TRUE(program.Wrote(demo.root / "line.png")) << program.Seen();
     gxtest::WindowArea area;
     ASSERT_TRUE(desk.x.WindowOf(program.pid, area));
     ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
@@ -170,11 +173,12 @@ TEST(WindowCloseE2E, AWindowClosedDuringAHeavyFrameAsksOnceTheFrameIsOverAndYesE
             }
         return like * 100 >= all * 97;
     };
-    const bool asks = WaitFor([&] { return shows() || Ended(program.pid); }, 90 * 1000);
-    ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close: " << demo.Err();
+    const bool asks = program.Shows(shows);
+    ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close" << program.Seen();
     ASSERT_TRUE(desk.x.Click(area.x + kDialogYesX, area.y + kDialogButtonY));
-    // Yes ends the program: a quiet machine takes well under a second, the guard thirty.
-    const bool ended = DemoCopy::Ends(program.pid, 30 * 1000);
+    // Yes ends the program, within the frames any end takes.
+    BoundRun(program.pid);
+    const bool ended = DemoCopy::Ends(program.pid);
     r = ended ? program.Wait() : program.End();
     std::printf("heavy frame (%s): %s\n", desk.manager.c_str(), r.err.c_str());
     ASSERT_TRUE(ended) << "yes did not end the program: " << r.err;
@@ -231,7 +235,7 @@ TEST(WindowCloseE2E, ACloseWhileTheWindowStandsStillEndsTheProgramAsSigtermDoes)
         in.Shot(row.at, demo.root / "there.png");
         WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(WaitForFile(demo.root / "there.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
+        ASSERT_TRUE(program.Wrote(demo.root / "there.png")) << program.Seen();
 
         ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
         const bool sent = desk.x.DeleteWindowOf(program.pid);
@@ -240,7 +244,8 @@ TEST(WindowCloseE2E, ACloseWhileTheWindowStandsStillEndsTheProgramAsSigtermDoes)
         ASSERT_EQ(kill(program.pid, SIGCONT), 0);
         ASSERT_TRUE(sent);
 
-        const bool ended = DemoCopy::Ends(program.pid, DemoCopy::kRunTimeoutMs);
+        BoundRun(program.pid);
+        const bool ended = DemoCopy::Ends(program.pid);
         const RunResult r = ended ? program.Wait() : program.End();
         std::printf("close while the window stood still, %s (%s): %s\n", row.name, desk.manager.c_str(),
                     r.err.c_str());
@@ -250,7 +255,9 @@ TEST(WindowCloseE2E, ACloseWhileTheWindowStandsStillEndsTheProgramAsSigtermDoes)
         EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat")) << "and the kept data";
         const FrameReportLine f = ReadFrameReport(r.err);
         EXPECT_GE(f.frames, row.at) << r.err;
-        if (row.toTheStory) EXPECT_GT(f.framesCut, 0) << "the loop's frames were cut: " << r.err;
+        if (row.toTheStory) {
+            EXPECT_GT(f.framesCut, 0) << "the loop's frames were cut: " << r.err;
+        }
         // A window's frame catches up on the clock with more update steps, but not past a step
         // whose script the frame's work cut: no frame charges more than one step may (its budget,
         // then the statement that ran past it, cut at its own bound within a term of four texts'
