@@ -194,6 +194,8 @@ bool GxCore::IsStartAbandoned()
         m_StartInputSent = true;
         m_Harness->BeginFrame(0, m_MainWindow);
     }
+    // Between two loads: the start-up's progress, for a harness that watches it.
+    if (m_Harness) m_Harness->NoteStep("loading the game's data");
     return GxCoreServices::IsStartAbandoned();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/os/GxLocale.h"
 #include "platform/window/GxSdlWindow.h"
 #include "platform/os/GxTermination.h"
+#include "task/GxCoreTrace.h"
 
 int GxEntryMain()
 {
@@ -53,6 +54,9 @@ int GxEntryMain()
         GxSetWindowServices(nullptr);
         return 2;
     }
+    // The steps the core traces are the run's progress, for a harness that watches it.
+    if (!options.progressPath.empty())
+        GxSetCoreTraceSink([](const char* step, void* h) { static_cast<GxHarness*>(h)->NoteStep(step); }, &harness);
 
     // The game folder is untrusted data: no name from it may lead out of it (the save folder is
     // added when it is chosen).
@@ -88,6 +92,7 @@ int GxEntryMain()
     GxFileCloseAllPacks();
     GxFileEndConfinement();
     GxSetWindowServices(nullptr);
+    GxSetCoreTraceSink(nullptr, nullptr);
     // Last: everything above may still log.
     GxCloseLogs();
     return status;

@@ -11,7 +11,7 @@
 #include "screen/GxSeqTransitBase.h"
 
 class GxNcCrammedImageSet;
-class GxNcOriginImage;
+struct GxNcOriginImage;
 class GxSystemConfig;
 class GxTaskFolder;
 class GxTaskLayer;

@@ -163,6 +163,8 @@ DOOR_ALLOWED = {
     ("platform/harness/GxHeadless.cpp", "open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW", "open"):
         "GX_SCREENSHOT and the input script's screenshot: the picture file the person starting the engine names "
         "(written without following a link there)",
+    ("platform/harness/GxHeadless.cpp", "open(m_Options.progressPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW",
+     "open"): "GX_PROGRESS: the progress file the person starting the engine names (not through a link there)",
     ("platform/audio/GxMixer.cpp", "std::ofstream file(m_Path", "a file stream"):
         "GX_AUDIO_CAPTURE: the sound capture file the person starting the engine names",
     ("platform/window/GxSdlWindow.cpp", "open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)", "open"): WHY_LOCK,

@@ -32,7 +32,9 @@ if command -v ld.lld >/dev/null; then
 elif command -v ld.gold >/dev/null; then
   fast+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold)
 fi
-ci_opts=(-G Ninja -DGX_BENCH=OFF "${fast[@]}")
+# A warning fails the build, in every build below (the compilers and sanitizers warn differently).
+werror=(-DGX_WERROR=ON)
+ci_opts=(-G Ninja -DGX_BENCH=OFF "${werror[@]}" "${fast[@]}")
 san_flags="-O1 -g1"
 rel_flags="-O2 -g1 -DNDEBUG"  # RelWithDebInfo's optimisation, line tables only
 
@@ -40,7 +42,7 @@ rel_flags="-O2 -g1 -DNDEBUG"  # RelWithDebInfo's optimisation, line tables only
 step layers python3 tools/check-layers.py
 # Every relative link and anchor of the README and docs/ resolves.
 step links python3 tools/check-links.py
-step configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fast[@]}" \
+step configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fast[@]}" "${werror[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$rel_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$rel_flags" >/dev/null
 step build cmake --build build -j "$jobs"
 # What no include shows: a lower library that uses a higher one's function, object, type info or
@@ -53,7 +55,7 @@ step symbols python3 tools/check-layers.py --symbols build
 # fraction of a build), beside the normal build's tests, which leave cores idle while they wait
 # on the program. At a low priority, so that the tests keep their pace.
 step configure-plain cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGX_BENCH=OFF -DGX_UNITY=OFF \
-  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  "${werror[@]}" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 plain_check() {
   python3 -c 'import json, sys
 for e in json.load(open(sys.argv[1])):
@@ -65,9 +67,12 @@ plain_log=$(mktemp)
 step compile-plain plain_check >"$plain_log" 2>&1 &
 plain_pid=$!
 trap 'kill "$plain_pid" 2>/dev/null || true' EXIT
-step test ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
+# The guards inside the tests tell a hang from a slow run by the program's progress; CTest's time
+# limit is only a backstop, far above what the longest test takes on a machine loaded by other
+# work. The end-to-end tests count two of the -j slots each (tests/CMakeLists.txt).
+step test ctest --test-dir build -j "$jobs" --output-on-failure --timeout 1200
 # The tests of a real window skip themselves without a display: once more under Xvfb.
-step test-window xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --timeout 300 \
+step test-window xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --timeout 1200 \
   -R 'WindowReceivesOnlyChangedOrSpoiltFrames|AnExposedOrResizedWindowGetsItsFrameDrawn'
 plain_ok=0
 wait "$plain_pid" || plain_ok=$?
@@ -85,18 +90,18 @@ step build-asan cmake --build build-asan -j "$jobs"
 # UndefinedBehaviorSanitizer's checks name the type info of the classes they check: the symbol
 # check once more over what they use.
 step symbols-asan python3 tools/check-layers.py --symbols build-asan
-step test-asan ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
+step test-asan ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 2400
 
 # The sound threads (mixer, refill threads) once more under ThreadSanitizer.
 step configure-tsan cmake -S . -B build-tsan "${ci_opts[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DGX_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="$san_flags" -DCMAKE_C_FLAGS_DEBUG="$san_flags" >/dev/null
 step build-tsan cmake --build build-tsan -j "$jobs" --target test_media test_platform
-step test-tsan ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600 \
+step test-tsan ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 2400 \
   -L '^(media|platform)$'
 
 if ls fuzz/*.cpp >/dev/null 2>&1 && command -v clang++ >/dev/null; then
   fuzz_flags="-O2 -gline-tables-only -DNDEBUG"
-  step configure-fuzz cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  step configure-fuzz cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" \
     -DGX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$fuzz_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$fuzz_flags" >/dev/null
   step build-fuzz cmake --build build-fuzz -j "$jobs"

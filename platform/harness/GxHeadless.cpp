@@ -104,6 +104,7 @@ bool GxReadHarnessOptions(GxHarnessOptions& options, std::string& error)
     }
     if (const char* s = getenv("GX_SCREENSHOT"); s && *s) options.screenshotPath = s;
     if (const char* s = getenv("GX_INPUT_SCRIPT"); s && *s) options.inputScriptPath = s;
+    if (const char* s = getenv("GX_PROGRESS"); s && *s) options.progressPath = s;
     if (const char* s = getenv("GX_FIRST_FRAME_OF"); s && *s) options.firstFrameOf = s;
     if (const char* s = getenv("GX_START_STAMP"); s && *s) {
         char* end = nullptr;
@@ -248,10 +249,39 @@ bool GxHarness::OnFramePresented(const std::string& currentScreen)
     return true;
 }
 
+GxHarness::~GxHarness()
+{
+    if (m_ProgressFd >= 0) close(m_ProgressFd);
+}
+
+void GxHarness::NoteStep(const char* step)
+{
+    if (m_ProgressFd < 0) return;
+    ++m_Steps;
+    // One line of a fixed width rewritten in place: a reader never sees the tail of a longer
+    // line before it, and the steps only grow.
+    char line[96];
+    std::memset(line, ' ', sizeof line);
+    const int n = std::snprintf(line, sizeof line, "%u frame, %llu steps, at %.40s", m_Frame,
+                                static_cast<unsigned long long>(m_Steps), step ? step : "");
+    if (n > 0 && static_cast<size_t>(n) < sizeof line) line[n] = ' ';
+    line[sizeof line - 1] = '\n';
+    // A failed write loses one look at the progress, nothing of the run.
+    (void)!pwrite(m_ProgressFd, line, sizeof line, 0);
+}
+
 bool GxHarness::Load(std::string& error)
 {
     m_Events.clear();
     m_Next = 0;
+    if (!m_Options.progressPath.empty() && m_ProgressFd < 0) {
+        m_ProgressFd = open(m_Options.progressPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (m_ProgressFd < 0) {
+            error = "cannot write the progress file " + m_Options.progressPath + ": " + std::strerror(errno);
+            return false;
+        }
+        NoteStep("start");
+    }
     if (m_Options.inputScriptPath.empty()) return true;
     std::ifstream f(m_Options.inputScriptPath, std::ios::binary);
     if (!f) {
@@ -289,6 +319,7 @@ void GxHarness::HoldFrame(uint32_t frame) const
 
 void GxHarness::BeginFrame(uint32_t frame, GxWindowHandle mainWindow)
 {
+    m_Frame = frame;
     while (m_Next < m_Events.size() && m_Events[m_Next].frame < frame) ++m_Next;  // frames already gone
     while (m_Next < m_Events.size() && m_Events[m_Next].frame == frame) Push(m_Events[m_Next++], mainWindow);
 }

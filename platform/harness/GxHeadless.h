@@ -16,6 +16,9 @@
 //   GX_HOLD_MESSAGE_BOXES=1  headless only: a message box, after its text went to stderr, waits
 //                            as a real one does for a click that never comes, until the program
 //                            is asked to end (SIGTERM, SIGINT)
+//   GX_PROGRESS=file         the run's progress, rewritten at every step of start-up, the frames
+//                            and shutdown: "<frame> frame, <n> steps, at <step>" (one line of a
+//                            fixed width), so that a watcher tells a slow run from a stuck one
 //
 // Input script: one event per line, "#" starts a comment, blank lines are ignored.
 //   <frame> move <x> <y>
@@ -68,6 +71,7 @@ struct GxHarnessOptions
     uint32_t holdFrame = 0;
     std::string screenshotPath;
     std::string inputScriptPath;
+    std::string progressPath;   // GX_PROGRESS; empty: no progress is written
     std::string firstFrameOf;   // the screen's task name; empty: no report
     int64_t startStampNs = -1;  // CLOCK_MONOTONIC nanoseconds; -1: none given
 };
@@ -100,10 +104,19 @@ class GxHarness
 {
 public:
     GxHarness(const GxHarnessOptions& options, GxSdlWindowServices* services);
+    ~GxHarness();
+    GxHarness(const GxHarness&) = delete;
+    GxHarness& operator=(const GxHarness&) = delete;
 
     const GxHarnessOptions& GetOptions() const { return m_Options; }
-    // Reads the input script, when one is named. False with a message in error.
+    // Reads the input script and opens the progress file, when they are named. False with a
+    // message in error.
     bool Load(std::string& error);
+
+    // A step of start-up, of a frame or of shutdown has begun (the steps the application core
+    // traces): written to the progress file, when one is named. The frame is the one BeginFrame
+    // last began.
+    void NoteStep(const char* step);
 
     // At the start of the main-loop pass that runs frame (1-based), or with 0 while the game
     // loads: pushes that frame's events.
@@ -143,6 +156,9 @@ private:
     std::vector<GxInputScriptEvent> m_Events;
     std::vector<GxInputScriptEvent> m_Screenshots;
     size_t m_Next = 0;
+    int m_ProgressFd = -1;
+    uint32_t m_Frame = 0;
+    uint64_t m_Steps = 0;
     int64_t m_CreatedNs = 0;
     bool m_FirstFrameReported = false;
 };

@@ -346,7 +346,13 @@ bool GxSdlWindowServices::CoversDisplay(const Window& w) const
 
 bool GxSdlWindowServices::AwaitFullScreen(const Window& w, bool covers)
 {
-    // The window manager answers in its own time; without one nothing answers at all.
+    // The window manager answers in its own time; without one nothing answers at all. One that
+    // says it makes windows full screen will: on a busy machine it may take seconds, and the
+    // picture fills the window whenever it does, so the request is not taken back meanwhile.
+    if (covers && GxSdlX11WindowManagerDoesFullScreen(w.sdl)) {
+        Pump();
+        return true;
+    }
     const uint64_t until = SDL_GetTicks64() + m_Options.fullScreenWaitMs;
     for (;;) {
         Pump();

@@ -40,7 +40,9 @@ struct SDL_Window;
 struct GxSdlWindowOptions
 {
     bool headless = false;
-    // How long a full-screen request may take to show before it counts as refused.
+    // How long a full-screen request may take to show before it counts as refused, where no
+    // window manager says it makes windows full screen (one that says so is not timed: it
+    // carries the request out in its own time). Also how long leaving full screen is waited for.
     uint32_t fullScreenWaitMs = 500;
     // How long a window manager may take to state a shown window's frame, or to give a window
     // the size asked for.

@@ -22,6 +22,9 @@ uint64_t GxSdlX11WindowOf(SDL_Window* window);
 // Whether a window manager runs on the window's X server (it frames windows and answers for
 // their frames' extents); false when not on X.
 bool GxSdlX11HasWindowManager(SDL_Window* window);
+// Whether that window manager says it makes windows full screen (_NET_WM_STATE_FULLSCREEN among
+// what it supports): it carries such a request out, in its own time; false when not on X.
+bool GxSdlX11WindowManagerDoesFullScreen(SDL_Window* window);
 // When the event is X's configure notice of a window: true, with that window and its size.
 bool GxSdlX11ConfigureOf(const SDL_Event& event, uint64_t* window, int32_t* width, int32_t* height);
 

@@ -172,7 +172,7 @@ TEST(BudgetLabelsE2E, ALongTitleLabelShowsItsStartWithinAFewHundredMiB)
 TEST(BudgetLabelsE2E, ATableOfLongLabelsStaysWithinTheFramesTextTotal)
 {
     // Every frame is drawn in the frame check, some 200 ms each of software rasterising: under a
-    // sanitizer's instrumentation the run passes its time limit. The two single labels run there.
+    // sanitizer's instrumentation the run would take many minutes. The two single labels run there.
     if (kGxSanitizedBuild) GTEST_SKIP() << "too slow under a sanitizer; the normal build runs it";
     DemoCopy plain;
     const Measured untouched = PlayTo(plain, false);

@@ -154,7 +154,7 @@ TEST(BudgetE2E, ThirtyTwoPackKeysNamingOneLargePackStopAtTheBoundOfAllOpenIndexe
     DemoCopy hostile;
     ASSERT_TRUE(GxWriteManyMemberPack((hostile.game / "many.pak").string(), 1636800));
     for (int i = 0; i < 32; ++i) {
-        char key[16], name[16];
+        char key[32], name[32];  // room for any int: the compiler cannot tell that i stays below 100
         std::snprintf(key, sizeof key, "PACK_FILE_%02d", i);
         std::snprintf(name, sizeof name, "p%02d.pak", i);
         fs::create_hard_link(hostile.game / "many.pak", hostile.game / name);

@@ -1,6 +1,7 @@
 // Runs the program headless in a copy of the demo game, with its own documents and runtime
 // folders, and collects its exit status and stderr; builds the timed input scripts of those runs
-// and reads the error log they leave.
+// and reads the error log they leave. The guards of those runs watch their progress, not the
+// clock, and the waits on them count wall-clock time, not tries.
 #pragma once
 
 #include <fcntl.h>
@@ -9,15 +10,19 @@
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +84,216 @@ inline std::vector<std::string> LogLines(const std::filesystem::path& file)
 }
 
 
+// ---- Guards and waits ----------------------------------------------------------------------
+//
+// A guard tells a run that hangs from one that is only slow: it watches the run's progress (the
+// line the harness rewrites at every step of start-up, frames and shutdown, GX_PROGRESS, and the
+// run's stderr growing) and fires only after a long stretch of wall-clock time with none, so a
+// machine loaded by any amount of other work slows a run without failing it. A run that was to
+// end (its GX_EXIT_AFTER_FRAMES, or a signal sent to end it) and goes on is told by its frames:
+// it runs past the frame where it should have ended.
+
+// The stretch without any progress after which a run counts as hung: no step of the program, on
+// any machine, takes a minute; the sanitizers make each step several times longer.
+inline constexpr int kNoProgressMs = (kGxSanitizedBuild ? 180 : 60) * 1000;
+// The frames a run may take to end once it is asked to (a signal, its last frame): it ends in
+// the frame that sees the request.
+inline constexpr long kFramesToEnd = 600;
+
+// What the test knows of a started run: its progress file and stderr, and the last frame it may
+// run (-1: none set).
+struct WatchedRun
+{
+    std::string progress, err;
+    long lastFrame = -1;
+};
+
+inline std::mutex& WatchedRunsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+inline std::map<pid_t, WatchedRun>& WatchedRuns()
+{
+    static std::map<pid_t, WatchedRun> runs;
+    return runs;
+}
+
+inline WatchedRun WatchedRunOf(pid_t pid)
+{
+    std::lock_guard g(WatchedRunsLock());
+    const auto it = WatchedRuns().find(pid);
+    return it == WatchedRuns().end() ? WatchedRun{} : it->second;
+}
+
+// A look at a run's progress: the harness's line and the size of its stderr.
+struct RunProgress
+{
+    std::string line;
+    long long errBytes = -1;
+    bool operator==(const RunProgress&) const = default;
+    // The frame the run is at (0 in start-up); -1 before its first step.
+    long Frame() const
+    {
+        long frame = -1;
+        return std::sscanf(line.c_str(), "%ld frame", &frame) == 1 ? frame : -1;
+    }
+    // The steps the run has taken; -1 before its first.
+    long long Steps() const
+    {
+        long frame = -1;
+        long long steps = -1;
+        return std::sscanf(line.c_str(), "%ld frame, %lld steps", &frame, &steps) == 2 ? steps : -1;
+    }
+    std::string Text() const
+    {
+        std::string at = line.substr(0, line.find_last_not_of(" \n") + 1);
+        return (at.empty() ? std::string("no step yet") : at) + "; " +
+               (errBytes < 0 ? std::string("no stderr") : std::to_string(errBytes) + " bytes of stderr");
+    }
+};
+
+inline RunProgress ProgressOf(pid_t pid)
+{
+    const WatchedRun run = WatchedRunOf(pid);
+    RunProgress p;
+    if (!run.progress.empty()) ReadFile(run.progress, p.line);
+    struct stat st{};
+    if (!run.err.empty() && stat(run.err.c_str(), &st) == 0) p.errBytes = st.st_size;
+    return p;
+}
+
+// The frame a started run is at (0 in start-up), -1 before its first step.
+inline long RunFrame(pid_t pid) { return ProgressOf(pid).Frame(); }
+
+// From now on the run may take at most `frames` more frames to end (after a signal that ends it,
+// a close, a quit dialog's yes).
+inline void BoundRun(pid_t pid, long frames = kFramesToEnd)
+{
+    const long at = std::max(RunFrame(pid), 0L);
+    std::lock_guard g(WatchedRunsLock());
+    WatchedRuns()[pid].lastFrame = at + frames;
+}
+
+enum class Watched
+{
+    Holds,    // what was waited for came
+    Ended,    // the run ended (it is left to be collected)
+    Stalled,  // the run went the whole stretch without progress
+    RanOn,    // the run went past the last frame it may run
+};
+
+// Waits until `holds` (when given) is true or the run ends, looking every 20 ms of wall-clock
+// time; gives up once the run has gone stillMs without progress or past its last frame. `seen`
+// gets what was last seen of the run's progress.
+inline Watched WatchRun(pid_t pid, const std::function<bool()>& holds, int stillMs = kNoProgressMs,
+                        std::string* seen = nullptr)
+{
+    using Clock = std::chrono::steady_clock;
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    // Collected already.
+    if (fd < 0 && errno == ESRCH) return holds && holds() ? Watched::Holds : Watched::Ended;
+    // Whether the run has ended, waiting at most 20 ms for it.
+    const auto ends = [&] {
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            int ready;
+            while ((ready = poll(&p, 1, 20)) < 0 && errno == EINTR) {
+            }
+            return ready == 1;
+        }
+        // A system without process descriptors.
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return true;
+        usleep(20 * 1000);
+        return false;
+    };
+    RunProgress last = ProgressOf(pid);
+    Clock::time_point since = Clock::now();
+    Watched result;
+    for (;;) {
+        if (holds && holds()) {
+            result = Watched::Holds;
+            break;
+        }
+        if (ends()) {
+            result = holds && holds() ? Watched::Holds : Watched::Ended;
+            break;
+        }
+        const RunProgress now = ProgressOf(pid);
+        const long lastFrame = WatchedRunOf(pid).lastFrame;
+        if (lastFrame >= 0 && now.Frame() > lastFrame) {
+            last = now;
+            result = Watched::RanOn;
+            break;
+        }
+        if (!(now == last)) {
+            last = now;
+            since = Clock::now();
+        } else if (Clock::now() - since >= std::chrono::milliseconds(stillMs)) {
+            result = Watched::Stalled;
+            break;
+        }
+    }
+    if (fd >= 0) close(fd);
+    if (seen) *seen = last.Text();
+    return result;
+}
+
+// Whether `holds` comes true within timeoutMs of wall-clock time, looked at every 20 ms (a look
+// that itself takes long, such as the grab of a large screen, counts with its time). For what
+// a run is to do, prefer WatchRun, which waits as long as the run advances.
+inline bool WaitFor(const std::function<bool()>& holds, int timeoutMs = kNoProgressMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (holds()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        usleep(20 * 1000);
+    }
+}
+
+// The file's appearance in its folder, written and closed, seen on the folder's inotify events
+// rather than by a clock.
+class FileWatch
+{
+public:
+    explicit FileWatch(const std::filesystem::path& file) : m_File(file)
+    {
+        m_Fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (m_Fd >= 0) inotify_add_watch(m_Fd, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+        m_Seen = std::filesystem::exists(file);
+    }
+    ~FileWatch()
+    {
+        if (m_Fd >= 0) close(m_Fd);
+    }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+    int Fd() const { return m_Fd; }
+    // Whether it has come, reading the events so far without waiting.
+    bool Seen()
+    {
+        char events[4096];
+        ssize_t n;
+        while (!m_Seen && m_Fd >= 0 && (n = read(m_Fd, events, sizeof events)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                if (e->len && m_File.filename() == e->name) m_Seen = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return m_Seen;
+    }
+
+private:
+    std::filesystem::path m_File;
+    int m_Fd = -1;
+    bool m_Seen = false;
+};
+
 struct RunResult
 {
     int status = -1;
@@ -89,9 +304,9 @@ struct RunResult
 // A copy of demo/ as the game folder, with its own documents and runtime folders.
 struct DemoCopy : TempGame
 {
-    // Tells a run that ends from one that hangs: ten times what the longest runs take on a quiet
-    // machine, and the sanitizers' instrumentation makes every run several times longer.
-    static constexpr int kRunTimeoutMs = (kGxSanitizedBuild ? 480 : 120) * 1000;
+    // The guard's stretch without progress (kNoProgressMs), by the name it had when it was a
+    // run's whole time: a run may take any time while it advances.
+    static constexpr int kRunTimeoutMs = kNoProgressMs;
 
     DemoCopy() : TempGame("")
     {
@@ -104,6 +319,7 @@ struct DemoCopy : TempGame
     // error shown over the game. The shipped demo runs without it.
     void UseDeveloperMode() const { WriteFile(game / "setting.ini", "DebugModeFlag=1\nSkipSlightError=0\n"); }
 
+    // guardMs: the stretch without progress after which the run counts as hung.
     RunResult Run(const std::vector<std::string>& extraEnv, const std::filesystem::path& cwd = {},
                   int guardMs = kRunTimeoutMs) const
     {
@@ -114,7 +330,7 @@ struct DemoCopy : TempGame
     // GX_HEADLESS is set (DISPLAY then decides, e.g. a test's own Xvfb). Every run is in the frame
     // check (GX_FRAME_CHECK=1): a frame the program would leave undrawn is drawn and compared, and
     // a stale one ends the run with status 1; a test of the undrawn frames themselves sets
-    // GX_FRAME_CHECK=0.
+    // GX_FRAME_CHECK=0. The run writes its progress (GX_PROGRESS) for the guards to watch.
     pid_t Start(const std::vector<std::string>& extraEnv, const std::filesystem::path& cwd = {},
                 bool headless = true) const
     {
@@ -122,6 +338,8 @@ struct DemoCopy : TempGame
                                         "XDG_RUNTIME_DIR=" + locks.string(), "HOME=" + root.string(),
                                         "LP_NUM_THREADS=2", "GX_FRAME_CHECK=1"};
         if (headless) env.push_back("GX_HEADLESS=1");
+        // Beside the run's lock, where no test looks for what a run wrote.
+        env.push_back("GX_PROGRESS=" + (locks / ("progress." + std::to_string(++m_Starts))).string());
         // The program loads Mesa, whose driver leaks a few bytes at unload.
         std::string asan = "ASAN_OPTIONS=detect_leaks=0";
         for (char** e = environ; *e; ++e) {
@@ -152,49 +370,50 @@ struct DemoCopy : TempGame
         pid_t pid = 0;
         const int started = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&fa);
-        return started == 0 ? pid : -1;
+        if (started != 0) return -1;
+        WatchedRun watched{{}, errPath, -1};
+        for (const std::string& kv : env) {
+            if (kv.rfind("GX_PROGRESS=", 0) == 0) watched.progress = kv.substr(12);
+            // It ends in the pass of its last frame; past that, by any frames, it ran on.
+            if (kv.rfind("GX_EXIT_AFTER_FRAMES=", 0) == 0 && std::atol(kv.c_str() + 21) > 0)
+                watched.lastFrame = std::atol(kv.c_str() + 21) + kFramesToEnd;
+        }
+        std::lock_guard g(WatchedRunsLock());
+        WatchedRuns()[pid] = watched;
+        return pid;
     }
 
-    // Waits for a started run to end and collects its status and stderr. A run that does not end
-    // within guardMs is a failure of the test, not a hang of the suite.
+    // Waits for a started run to end and collects its status and stderr. A run that goes guardMs
+    // without progress (a hang), or runs past the last frame it may run, is killed: a failure of
+    // the test, not a hang of the suite.
     RunResult Wait(pid_t pid, int guardMs = kRunTimeoutMs) const
     {
         RunResult r;
         if (pid <= 0) return r;
         int ws = 0;
         struct rusage usage{};
-        const bool timedOut = !Ends(pid, guardMs);
-        if (timedOut) kill(pid, SIGKILL);
+        std::string seen;
+        const Watched watched = WatchRun(pid, {}, guardMs, &seen);
+        if (watched != Watched::Ended) kill(pid, SIGKILL);
         wait4(pid, &ws, 0, &usage);
+        {
+            std::lock_guard g(WatchedRunsLock());
+            WatchedRuns().erase(pid);
+        }
         r.peakRssKb = usage.ru_maxrss;
-        r.status = timedOut ? -2 : (WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
+        r.status = watched != Watched::Ended ? -2 : (WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
         ReadFile(ErrPath(), r.err);
-        if (timedOut) r.err += "\n(the run did not end within the time limit and was killed)";
+        if (watched == Watched::Stalled)
+            r.err += "\n(the run made no progress for " + std::to_string(guardMs / 1000) + " s and was killed; it was at " +
+                     seen + ")";
+        else if (watched == Watched::RanOn)
+            r.err += "\n(the run went on past the frame where it was to end and was killed; it was at " + seen + ")";
         return r;
     }
 
-    // Whether the started run ends within guardMs, waited for on its process descriptor (the
-    // run is left to be collected).
-    static bool Ends(pid_t pid, int guardMs)
-    {
-        const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-        if (fd >= 0) {
-            pollfd p{fd, POLLIN, 0};
-            int ready;
-            while ((ready = poll(&p, 1, guardMs)) < 0 && errno == EINTR) {
-            }
-            close(fd);
-            return ready == 1;
-        }
-        // A system without process descriptors: looked at every 20 ms.
-        for (int waited = 0; waited < guardMs; waited += 20) {
-            siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-                return true;
-            usleep(20 * 1000);
-        }
-        return false;
-    }
+    // Whether the started run ends before it goes guardMs without progress or runs past its last
+    // frame (the run is left to be collected).
+    static bool Ends(pid_t pid, int guardMs = kRunTimeoutMs) { return WatchRun(pid, {}, guardMs) == Watched::Ended; }
 
     // The stderr of the run so far.
     std::string Err() const
@@ -208,9 +427,24 @@ struct DemoCopy : TempGame
 
     std::filesystem::path SaveFolder() const { return docs / "gxengine_demo_SAVE"; }
 
+    // The tail of the run's stderr and of the save folder's logs: what a failed wait last saw.
+    std::string LastWords(size_t bytes = 2000) const
+    {
+        const auto tail = [&](const std::string& text) {
+            return text.size() > bytes ? "..." + text.substr(text.size() - bytes) : text;
+        };
+        std::string text = "stderr: " + tail(Err());
+        for (const char* log : {"error.log", "device.log"}) {
+            std::string lines;
+            for (const std::string& line : LogLines(SaveFolder() / log)) lines += line + "\n";
+            if (!lines.empty()) text += std::string("\n") + log + ": " + tail(lines);
+        }
+        return text;
+    }
+
     // A run with the input script for the given number of frames (and more variables), in the
-    // game folder or the folder given; a run of thousands of frames may give a longer guard
-    // against a hang.
+    // game folder or the folder given; guardMs is the stretch without progress that counts as a
+    // hang.
     RunResult Play(const Input& input, int frames, std::vector<std::string> env = {},
                    const std::filesystem::path& cwd = {}, int guardMs = kRunTimeoutMs) const
     {
@@ -236,6 +470,9 @@ struct DemoCopy : TempGame
         std::erase_if(notes, [](const std::string& l) { return l.find("SeqRukoMain::Update/") == std::string::npos; });
         return notes;
     }
+
+private:
+    mutable int m_Starts = 0;  // each run's progress file is its own
 };
 
 // A story whose script work spans frames: the debug log notes it at least once, each script line
@@ -320,28 +557,35 @@ inline Input LoadSlot1()
     return in;
 }
 
-// Waits until the file has been written and closed, on the folder's inotify events rather than
-// a clock. False when it has not come within the guard time.
-inline bool WaitForFile(const std::filesystem::path& file, int guardMs)
+// Waits until the file has been written and closed, on the folder's inotify events, at most
+// timeoutMs of wall-clock time. False when it has not come by then.
+inline bool WaitForFile(const std::filesystem::path& file, int timeoutMs)
 {
-    const int fd = inotify_init1(IN_CLOEXEC);
-    if (fd < 0) return false;
-    const int watch = inotify_add_watch(fd, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
-    bool seen = std::filesystem::exists(file);
-    while (!seen && watch >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, guardMs) <= 0) break;
-        char events[4096];
-        const ssize_t n = read(fd, events, sizeof events);
-        if (n <= 0) break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-            if (e->len && file.filename() == e->name) seen = true;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
+    FileWatch watch(file);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!watch.Seen() && watch.Fd() >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{watch.Fd(), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left.count()));
     }
-    close(fd);
-    return seen;
+    return watch.Seen();
+}
+
+// Waits until the run has written and closed the file (a screenshot of its input script); false
+// when the run ends without it, stalls for stillMs or runs past its last frame.
+inline bool WaitForRunFile(pid_t pid, const std::filesystem::path& file, int stillMs = kNoProgressMs)
+{
+    FileWatch watch(file);
+    return WatchRun(pid, [&] { return watch.Seen(); }, stillMs) == Watched::Holds;
+}
+
+// Waits until the run has gone `frames` frames past the one it is at (what it was given before
+// has been taken in by then); false when it ends, stalls or runs past its last frame first.
+inline bool WaitFrames(pid_t pid, long frames, int stillMs = kNoProgressMs)
+{
+    const long from = std::max(RunFrame(pid), 0L);
+    return WatchRun(pid, [&] { return RunFrame(pid) >= from + frames; }, stillMs) == Watched::Holds;
 }
 
 // The sanitizer's options for a run whose memory is measured: the freed memory a sanitizer build
@@ -427,8 +671,8 @@ struct SignalledRun
 };
 
 // Plays the input, whose screenshot `shot` is taken well inside what the run is to show, sends the
-// signal once the shot is written and waits for the end. A run of thousands of frames gives a
-// longer guard against a hang.
+// signal once the shot is written and waits for the end, which must come within kFramesToEnd
+// frames. guardMs is the stretch without progress that counts as a hang.
 inline SignalledRun PlayAndSignal(const DemoCopy& demo, const Input& in, const std::filesystem::path& shot, int sig,
                                   std::vector<std::string> env, int guardMs = DemoCopy::kRunTimeoutMs)
 {
@@ -438,10 +682,11 @@ inline SignalledRun PlayAndSignal(const DemoCopy& demo, const Input& in, const s
     const pid_t pid = demo.Start(env);
     EXPECT_GT(pid, 0);
     if (pid <= 0) return q;
-    const bool shown = WaitForFile(shot, guardMs);
-    EXPECT_TRUE(shown) << demo.Err();
+    const bool shown = WaitForRunFile(pid, shot, guardMs);
+    EXPECT_TRUE(shown) << "the run is at " << ProgressOf(pid).Text() << "\n" << demo.LastWords();
     kill(pid, sig);
-    q.run = demo.Wait(pid);
+    BoundRun(pid);
+    q.run = demo.Wait(pid, guardMs);
     return q;
 }
 

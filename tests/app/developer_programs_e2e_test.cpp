@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,14 @@ RunResult PlayToTheEndOfEveryChild(const DemoCopy& demo, const Input& in, int fr
     close(ownStdout);
     r = demo.Wait(pid);
 
+    // The programs it started are small and end by themselves: a wait of wall-clock time.
     bool ended = false;
     char buffer[4096];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoProgressMs);
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd p{ends[0], POLLIN, 0};
-        if (poll(&p, 1, DemoCopy::kRunTimeoutMs) <= 0) break;
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
         const ssize_t n = read(ends[0], buffer, sizeof buffer);
         if (n <= 0) {
             ended = n == 0;

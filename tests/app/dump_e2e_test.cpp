@@ -119,10 +119,6 @@ TEST(DumpE2E, APlayersFileInTheSaveFolderIsNeverReplaced)
 // The untouched demo is measured over its first frames; the deep dump's run is signalled once
 // the shot of kDeepDumpDone, well after its dumps, is written. Frames are reported from frame 100.
 constexpr int kTimedFrom = 100, kPlainShotFrame = 200;
-// The deep dump's run reaches its shot in some 15 s of a normal build and a minute or so under
-// the sanitizer: the guard against a hang allows nine minutes, within the suite's own time limit
-// of a sanitizer build's test.
-constexpr int kDeepDumpGuardMs = 540 * 1000;
 
 TEST(DumpE2E, ADeepLargeValueIsWrittenAsItIsMadeWithinAFrame)
 {
@@ -137,8 +133,7 @@ TEST(DumpE2E, ADeepLargeValueIsWrittenAsItIsMadeWithinAFrame)
 
     DemoCopy demo;
     ReplaceDemoStory(demo, kDeepDump);
-    const SignalledRun q = PlayAndSignal(demo, ToTheStory(), kTimedFrom, kDeepDumpDone, SIGTERM, {"GX_FRAME_CHECK=0"},
-                                         kDeepDumpGuardMs);
+    const SignalledRun q = PlayAndSignal(demo, ToTheStory(), kTimedFrom, kDeepDumpDone, SIGTERM, {"GX_FRAME_CHECK=0"});
     const FrameReportLine f = ReadFrameReport(q.run.err);
     printf("untouched demo: peak rss %ld KiB; %s", untouched.run.peakRssKb,
            untouched.run.err.substr(untouched.run.err.find("frames: ")).c_str());

@@ -234,7 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedSysconf{"CutBeforeItsFirstKey", "; The bundled demo game\nAPP_TI"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-constexpr int kGuardMs = 120 * 1000;
 
 
 // The save folder removed while the title shows (frames paced by the clock, so the removal
@@ -251,7 +250,7 @@ TEST(HostileGameE2E, ASaveFolderRemovedWhileTheGameRunsIsMadeAgain)
     const pid_t pid =
         demo.Start({"GX_INPUT_SCRIPT=" + script.string(), "GX_EXIT_AFTER_FRAMES=120", "GX_UNPACED=0"});
     ASSERT_GT(pid, 0);
-    const bool reached = WaitForFile(shot, kGuardMs);
+    const bool reached = WaitForRunFile(pid, shot);
     std::error_code ec;
     fs::remove_all(demo.SaveFolder(), ec);
     const RunResult r = demo.Wait(pid);
@@ -437,9 +436,10 @@ TEST_P(HostileFolderRun, LeavesThePlayersFilesAlone)
     WriteFile(script, in.text);
     const pid_t pid = demo.Start({"GX_INPUT_SCRIPT=" + script.string(), "GX_EXIT_AFTER_FRAMES=1000000"});
     ASSERT_GT(pid, 0);
-    const bool titled = WaitForFile(title, kGuardMs);
-    const bool played = titled && WaitForFile(end, kGuardMs);
+    const bool titled = WaitForRunFile(pid, title);
+    const bool played = titled && WaitForRunFile(pid, end);
     kill(pid, SIGTERM);
+    BoundRun(pid);
     const RunResult r = demo.Wait(pid);
     ASSERT_TRUE(titled) << r.err;
     EXPECT_TRUE(played) << r.err;

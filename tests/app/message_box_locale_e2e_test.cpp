@@ -69,17 +69,16 @@ bool FirstRunNotice(const std::vector<std::string>& locale, DrawnBox& box, std::
         *why = "the program did not start";
         return false;
     }
-    // Drawn once it is there: two looks in a row that agree.
+    // Drawn once it is there: two looks in a row that agree. The program waits on the box from
+    // then on, and its guard gives it the stretch any step is given before it counts as stuck.
     DrawnBox last;
-    bool found = false;
-    for (int waited = 0; waited < DemoCopy::kRunTimeoutMs / 4 && !found; waited += 20) {
+    const bool found = WatchRun(pid, [&] {
         DrawnBox now;
-        if (x.Grab(g) && FindBox(g, now)) {
-            found = now.width == last.width && now.height == last.height && now.textPixels == last.textPixels;
-            last = now;
-        }
-        if (!found) usleep(20 * 1000);
-    }
+        if (!x.Grab(g) || !FindBox(g, now)) return false;
+        const bool same = now.width == last.width && now.height == last.height && now.textPixels == last.textPixels;
+        last = now;
+        return same;
+    }) == Watched::Holds;
     box = last;
     // A termination request ends the box and the program.
     kill(pid, SIGTERM);

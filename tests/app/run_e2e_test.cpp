@@ -3,20 +3,20 @@
 // and in the main loop.
 #include <fcntl.h>
 #include <png.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/os/GxTermination.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxTestXServer.h"
 
 using namespace coretest;
 
@@ -112,15 +112,10 @@ TEST(RunE2E, StartUpFailuresEndWithAMessageAndANonZeroStatus)
     }
 }
 
-// Polls until holds() is true, at most for a run's time limit; false when it never was.
-template <class Holds>
-bool WaitUntil(Holds holds)
+// Waits until holds() is true while the run goes on; false when it ends or stalls first.
+bool WaitUntil(pid_t pid, const std::function<bool()>& holds)
 {
-    for (int waited = 0; waited < DemoCopy::kRunTimeoutMs; waited += 20) {
-        if (holds()) return true;
-        usleep(20 * 1000);
-    }
-    return false;
+    return WatchRun(pid, holds) == Watched::Holds;
 }
 
 TEST(RunE2E, AScriptPackageThatDoesNotReadEndsStartUpWithAMessageNamingIt)
@@ -167,7 +162,7 @@ TEST(RunE2E, SigtermEndsTheProgramWhileTheFirstRunNoticeWaits)
     const pid_t pid = demo.Start({"GX_HOLD_MESSAGE_BOXES=1"});
     ASSERT_GT(pid, 0);
     std::vector<int> holders;
-    const bool waiting = WaitUntil([&] {
+    const bool waiting = WaitUntil(pid, [&] {
         holders = GxListChildProcesses(pid);
         return !holders.empty() && demo.Err().find("マイドキュメントにセーブフォルダ[") != std::string::npos;
     });
@@ -181,52 +176,11 @@ TEST(RunE2E, SigtermEndsTheProgramWhileTheFirstRunNoticeWaits)
     for (int holder : holders) EXPECT_NE(kill(holder, 0), 0) << "the box's process " << holder << " is left";
 }
 
-// An X server of its own (Xvfb on a free display number) for as long as it lives; Display()
-// is empty when Xvfb is not installed or does not start.
-class Xvfb
-{
-public:
-    Xvfb()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        char a0[] = "Xvfb", a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "1024x768x24",
-             a6[] = "-nolisten", a7[] = "tcp";
-        char* argv[] = {a0, a1, a2, a3, a4, a5, a6, a7, nullptr};
-        if (posix_spawnp(&m_Pid, "Xvfb", &fa, nullptr, argv, environ) != 0) m_Pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        // The server writes its display number once it accepts clients; nothing when it fails.
-        std::string number;
-        char c = 0;
-        pollfd ready{fds[0], POLLIN, 0};
-        while (m_Pid > 0 && poll(&ready, 1, DemoCopy::kRunTimeoutMs) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) m_Display = ":" + number;
-    }
-    ~Xvfb()
-    {
-        if (m_Pid <= 0) return;
-        kill(m_Pid, SIGTERM);
-        waitpid(m_Pid, nullptr, 0);
-    }
-    const std::string& Display() const { return m_Display; }
-
-private:
-    pid_t m_Pid = -1;
-    std::string m_Display;
-};
-
 // The same with the real box of a window system: SDL shows it from a process of its own and
 // waits for that process whatever signal comes.
 TEST(RunE2E, SigtermClosesTheRealMessageBoxAndEndsTheProgram)
 {
-    Xvfb x;
+    gxtest::TestXServer x(1024, 768);
     if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
     DemoCopy demo;
     // No session bus: its autolaunch would be a short-lived child that looks like the box's.
@@ -235,7 +189,7 @@ TEST(RunE2E, SigtermClosesTheRealMessageBoxAndEndsTheProgram)
     ASSERT_GT(pid, 0);
     std::vector<int> boxes;
     // Without the X server's fonts SDL cannot make its box and the text goes to stderr instead.
-    const bool shown = WaitUntil([&] {
+    const bool shown = WaitUntil(pid, [&] {
         boxes = GxListChildProcesses(pid);
         return !boxes.empty() || !demo.Err().empty();
     });
@@ -263,8 +217,9 @@ TEST(RunE2E, SigtermAndSigintInTheMainLoopQuitAsTheProgramDoesAndSave)
         // No frame limit: only the signal can end this run.
         const pid_t pid = demo.Start({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string()});
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(WaitForFile(running, DemoCopy::kRunTimeoutMs)) << demo.Err();
+        EXPECT_TRUE(WaitForRunFile(pid, running)) << demo.LastWords();
         kill(pid, sig);
+        BoundRun(pid);
         RunResult r = demo.Wait(pid);
         EXPECT_EQ(r.status, 0) << strsignal(sig) << "\n" << r.err;
         EXPECT_TRUE(std::filesystem::exists(demo.SaveFolder() / "userconf.dat")) << strsignal(sig);

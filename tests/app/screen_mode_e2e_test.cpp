@@ -44,9 +44,9 @@ Input TitleShown(const DemoCopy& demo)
 }
 
 // Waits for the run to write the screenshot (it is past that frame then).
-bool Written(const DemoCopy& demo, const char* shot)
+bool Written(const WindowRun& program, const char* shot)
 {
-    return WaitFor([&] { return fs::exists(demo.root / shot); });
+    return program.Wrote(program.demo.root / shot);
 }
 
 // Where the screen shows a point of the logical screen (the picture's rectangle on a screen of
@@ -153,10 +153,10 @@ TEST(ScreenModeE2E, WithoutAWindowManagerFullScreenIsRefusedAndStaysRefusedAfter
         SCOPED_TRACE(run == 0 ? "the start that asks for full screen" : "the next start");
         WindowRun program(demo, x, TitleShown(demo));
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
+        ASSERT_TRUE(Written(program, "shown.png")) << program.Seen();
         std::string why;
         gxtest::ScreenGrab g;
-        EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsTitle(g, window, title, &why); }, 10000)) << why;
+        EXPECT_TRUE(program.Shows([&] { return x.Grab(g) && ShowsTitle(g, window, title, &why); })) << why << program.Seen();
         EXPECT_FALSE(ShowsTitle(g, OnScreen{GxPresentRect{0, 0, 1280, 1024}}, title, &why))
             << "the picture is not spread over the screen";
         r = program.End();
@@ -175,7 +175,7 @@ TEST(ScreenModeE2E, WithoutAWindowManagerFullScreenIsRefusedAndStaysRefusedAfter
     {
         WindowRun program(demo, x, in);
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(Written(demo, "settings.png")) << demo.Err();
+        ASSERT_TRUE(Written(program, "settings.png")) << program.Seen();
         gxtest::ScreenGrab g;
         ASSERT_TRUE(x.Grab(g));
         r = program.End();
@@ -211,13 +211,13 @@ TEST(ScreenModeE2E, UnderAWindowManagerFullScreenShowsTheWholePictureBetweenBars
         in.SkipOpening().Key(40, "F4").Shot(60, demo.root / "full.png");
         WindowRun program(demo, x, in);
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(Written(demo, "full.png")) << demo.Err();
+        ASSERT_TRUE(Written(program, "full.png")) << program.Seen();
 
         // The whole title, undistorted and centred, between black bars.
         const OnScreen full{screen.picture};
         std::string why;
         gxtest::ScreenGrab g;
-        EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsTitle(g, full, title, &why); }, 10000)) << why;
+        EXPECT_TRUE(program.Shows([&] { return x.Grab(g) && ShowsTitle(g, full, title, &why); })) << why << program.Seen();
         EXPECT_TRUE(BarsBlack(g, full.picture, &why)) << why;
 
         // A real click on a bar beside the picture, level with the settings button, does
@@ -226,7 +226,8 @@ TEST(ScreenModeE2E, UnderAWindowManagerFullScreenShowsTheWholePictureBetweenBars
         const int32_t barX = full.picture.left > 0 ? full.picture.left / 2 : full.X(TitleButtonX(kConfig));
         const int32_t barY = full.picture.left > 0 ? buttonY : full.picture.top / 2;
         if (!x.Click(barX, barY)) GTEST_SKIP() << "no XTEST to click with";
-        usleep(500 * 1000);
+        // Half a second of frames: the click has been read by then.
+        ASSERT_TRUE(WaitFrames(program.pid, 30)) << program.Seen();
         ASSERT_TRUE(x.Grab(g));
         EXPECT_TRUE(ShowsTitle(g, full, title, &why)) << "after the click on the bar: " << why;
         ASSERT_TRUE(x.Click(full.X(TitleButtonX(kConfig)), buttonY));
@@ -234,8 +235,9 @@ TEST(ScreenModeE2E, UnderAWindowManagerFullScreenShowsTheWholePictureBetweenBars
             return x.Grab(g) && Near(g.At(full.X(700), full.Y(600)), settings.At(700, 600), 12) &&
                    Near(g.At(full.X(900), full.Y(400)), settings.At(900, 400), 12);
         };
-        EXPECT_TRUE(WaitFor(showsSettings, 10000))
-            << Hex(g.At(full.X(700), full.Y(600))) << " where the settings have " << Hex(settings.At(700, 600));
+        EXPECT_TRUE(program.Shows(showsSettings))
+            << Hex(g.At(full.X(700), full.Y(600))) << " where the settings have " << Hex(settings.At(700, 600))
+            << program.Seen();
 
         RunResult r = program.End();
         EXPECT_EQ(r.status, 0) << r.err;
@@ -278,7 +280,7 @@ bool ShowsRatherThan(const gxtest::ScreenGrab& g, const OnScreen& at, const Shot
 bool WindowShows(const gxtest::TestXServer& x, pid_t pid, const Shot& want, const Shot& other,
                  gxtest::WindowArea& area, gxtest::ScreenGrab& g, std::string* why)
 {
-    return WaitFor([&] {
+    return WaitWithin(pid, kShowFrames, [&] {
         return x.WindowOf(pid, area) && area.width > 0 && x.Grab(g) &&
                ShowsRatherThan(g, InWindow(area), want, other, why);
     });
@@ -292,6 +294,44 @@ bool AfterTitleClick(const DemoCopy& demo, int button, const char* name, Shot& o
     RunResult r = demo.Play(in, 92);
     EXPECT_EQ(r.status, 0) << r.err;
     return ReadShot(demo.root / name, out);
+}
+
+// A window manager that answers late (stopped here, as a machine busy with other work holds it
+// back) still makes the window full screen once it answers: the program does not take its
+// request back meanwhile, nor say that it was refused.
+TEST(ScreenModeE2E, AWindowManagerThatAnswersLateStillMakesTheWindowFullScreen)
+{
+    gxtest::TestXServer x(1280, 1024);
+    if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+    gxtest::ScreenGrab g;
+    if (!x.Grab(g)) GTEST_SKIP() << "the screen cannot be grabbed (no X library)";
+    const std::string manager = x.StartWindowManager();
+    if (manager.empty()) GTEST_SKIP() << "no window manager that does full screen is installed";
+    SCOPED_TRACE(manager);
+    DemoCopy demo;
+    Shot title, settings;
+    ASSERT_TRUE(Reference(demo, title, settings));
+
+    // F4 some frames after the window manager stops; the shot sixty frames after it.
+    Input in;
+    in.SkipOpening().Shot(60, demo.root / "shown.png").Key(100, "F4").Shot(160, demo.root / "asked.png");
+    WindowRun program(demo, x, in);
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(Written(program, "shown.png")) << program.Seen();
+    gxtest::WindowArea area;
+    std::string why;
+    ASSERT_TRUE(WindowShows(x, program.pid, title, settings, area, g, &why)) << why << program.Seen();
+    ASSERT_TRUE(x.PauseWindowManager(true));
+    const bool asked = Written(program, "asked.png");
+    ASSERT_TRUE(x.PauseWindowManager(false));
+    ASSERT_TRUE(asked) << program.Seen();
+
+    const OnScreen full{GxPresentRect{0, 32, 1280, 960}};
+    EXPECT_TRUE(program.Shows([&] { return x.Grab(g) && ShowsTitle(g, full, title, &why); })) << why << program.Seen();
+    EXPECT_TRUE(BarsBlack(g, full.picture, &why)) << why;
+    RunResult r = program.End();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Logged(demo, kRefused));
 }
 
 TEST(ScreenModeE2E, OnALaptopPanelTheFramedWindowFitsTheScreenAndItsQuitButtonWorks)
@@ -310,11 +350,11 @@ TEST(ScreenModeE2E, OnALaptopPanelTheFramedWindowFitsTheScreenAndItsQuitButtonWo
 
     WindowRun program(demo, x, TitleShown(demo));
     ASSERT_GT(program.pid, 0);
-    ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
+    ASSERT_TRUE(Written(program, "shown.png")) << program.Seen();
     // The window as it settles: the title in its client area.
     gxtest::WindowArea area;
     std::string why;
-    EXPECT_TRUE(WindowShows(x, program.pid, title, quit, area, g, &why)) << why << " " << demo.Err();
+    EXPECT_TRUE(WindowShows(x, program.pid, title, quit, area, g, &why)) << why << program.Seen();
     // Framed (the frame takes rows), whole on the screen, of the picture's shape.
     SCOPED_TRACE(std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.width) + "x" +
                  std::to_string(area.height));
@@ -332,7 +372,8 @@ TEST(ScreenModeE2E, OnALaptopPanelTheFramedWindowFitsTheScreenAndItsQuitButtonWo
     const OnScreen at = InWindow(area);
     ASSERT_LT(at.Y(TitleButtonY(kExit) + kTitleButtonHeight / 2), 768);
     if (!x.Click(at.X(TitleButtonX(kExit)), at.Y(TitleButtonY(kExit)))) GTEST_SKIP() << "no XTEST to click with";
-    EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, at, quit, title, &why); }, 10000)) << why;
+    EXPECT_TRUE(program.Shows([&] { return x.Grab(g) && ShowsRatherThan(g, at, quit, title, &why); }))
+        << why << program.Seen();
     RunResult r = program.End();
     EXPECT_EQ(r.status, 0) << r.err;
 }
@@ -352,10 +393,10 @@ TEST(ScreenModeE2E, AWindowTheWindowManagerResizesShowsTheWholePictureAndClicksS
 
     WindowRun program(demo, x, TitleShown(demo));
     ASSERT_GT(program.pid, 0);
-    ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
+    ASSERT_TRUE(Written(program, "shown.png")) << program.Seen();
     gxtest::WindowArea area;
     std::string why;
-    ASSERT_TRUE(WindowShows(x, program.pid, title, settings, area, g, &why)) << why << " " << demo.Err();
+    ASSERT_TRUE(WindowShows(x, program.pid, title, settings, area, g, &why)) << why << program.Seen();
 
     struct Size
     {
@@ -366,10 +407,10 @@ TEST(ScreenModeE2E, AWindowTheWindowManagerResizesShowsTheWholePictureAndClicksS
     for (const Size size : {Size{1250, 900}, Size{1050, 950}}) {
         SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
         ASSERT_TRUE(x.ResizeWindowOf(program.pid, size.w, size.h));
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(program.Shows([&] {
             return x.WindowOf(program.pid, area) && area.width == size.w && area.height == size.h && x.Grab(g) &&
                    ShowsRatherThan(g, InWindow(area), title, settings, &why);
-        }, 10000)) << why << " at " << area.width << "x" << area.height;
+        })) << why << " at " << area.width << "x" << area.height << program.Seen();
         // The client area outside the picture is black.
         const OnScreen at = InWindow(area);
         ASSERT_LE(area.x + area.width, g.width);
@@ -385,11 +426,13 @@ TEST(ScreenModeE2E, AWindowTheWindowManagerResizesShowsTheWholePictureAndClicksS
     const OnScreen at = InWindow(area);
     ASSERT_GT(at.picture.top, area.y);
     if (!x.Click(at.X(TitleButtonX(kConfig)), (area.y + at.picture.top) / 2)) GTEST_SKIP() << "no XTEST to click with";
-    usleep(500 * 1000);
+    // Half a second of frames: the click has been read by then.
+    ASSERT_TRUE(WaitFrames(program.pid, 30)) << program.Seen();
     ASSERT_TRUE(x.Grab(g));
     EXPECT_TRUE(ShowsRatherThan(g, at, title, settings, &why)) << "after the click on the bar: " << why;
     ASSERT_TRUE(x.Click(at.X(TitleButtonX(kConfig)), at.Y(TitleButtonY(kConfig))));
-    EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, at, settings, title, &why); }, 10000)) << why;
+    EXPECT_TRUE(program.Shows([&] { return x.Grab(g) && ShowsRatherThan(g, at, settings, title, &why); }))
+        << why << program.Seen();
     RunResult r = program.End();
     EXPECT_EQ(r.status, 0) << r.err;
 }
@@ -431,11 +474,11 @@ TEST(ScreenModeE2E, AWindowComesBackFromFullScreenAsItWas)
 
         WindowRun program(demo, x, TitleShown(demo));
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
+        ASSERT_TRUE(Written(program, "shown.png")) << program.Seen();
         gxtest::WindowArea area, opened;
         std::vector<std::string> state;
         std::string why;
-        ASSERT_TRUE(WindowShows(x, program.pid, title, settings, opened, g, &why)) << why << " " << demo.Err();
+        ASSERT_TRUE(WindowShows(x, program.pid, title, settings, opened, g, &why)) << why << program.Seen();
 
         const auto maximised = [&] {
             return x.WindowStateOf(program.pid, state) && Has(state, "_NET_WM_STATE_MAXIMIZED_VERT") &&
@@ -444,38 +487,36 @@ TEST(ScreenModeE2E, AWindowComesBackFromFullScreenAsItWas)
         gxtest::WindowArea before;
         if (c.maximise) {
             ASSERT_TRUE(x.MaximizeWindowOf(program.pid));
-            ASSERT_TRUE(WaitFor([&] { return maximised() && x.WindowOf(program.pid, before) && before.width > opened.width; },
-                                10000))
-                << Describe(before, state);
+            ASSERT_TRUE(program.Shows(
+                [&] { return maximised() && x.WindowOf(program.pid, before) && before.width > opened.width; }))
+                << Describe(before, state) << program.Seen();
         } else {
             ASSERT_TRUE(x.ResizeWindowOf(program.pid, 900, 500));
             ASSERT_TRUE(x.MoveWindowOf(program.pid, 40, 120));
-            ASSERT_TRUE(WaitFor([&] {
+            ASSERT_TRUE(program.Shows([&] {
                 return x.WindowOf(program.pid, before) && before.width == 900 && before.height == 500 &&
                        before.x < opened.x && before.y > opened.y;
-            }, 10000)) << Describe(before, state);
+            })) << Describe(before, state) << program.Seen();
         }
         // Settled: the picture fills the window as it now is.
-        ASSERT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, InWindow(before), title, settings, &why); },
-                            10000))
-            << why;
+        ASSERT_TRUE(program.Shows([&] { return x.Grab(g) && ShowsRatherThan(g, InWindow(before), title, settings, &why); }))
+            << why << program.Seen();
 
         if (!x.Key("F4")) GTEST_SKIP() << "no XTEST to press keys with";
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(program.Shows([&] {
             return x.WindowStateOf(program.pid, state) && Has(state, "_NET_WM_STATE_FULLSCREEN") &&
                    x.WindowOf(program.pid, area) && area.width == 1366 && area.height == 768;
-        }, 10000)) << "full screen: " << Describe(area, state);
+        })) << "full screen: " << Describe(area, state) << program.Seen();
         ASSERT_TRUE(x.Key("F4"));
         const auto asBefore = [&] {
             return x.WindowStateOf(program.pid, state) && !Has(state, "_NET_WM_STATE_FULLSCREEN") &&
                    (!c.maximise || maximised()) && x.WindowOf(program.pid, area) && area.x == before.x &&
                    area.y == before.y && area.width == before.width && area.height == before.height;
         };
-        EXPECT_TRUE(WaitFor(asBefore, 10000)) << "back: " << Describe(area, state) << ", before full screen "
-                                              << Describe(before, {});
-        EXPECT_TRUE(WaitFor([&] { return x.Grab(g) && ShowsRatherThan(g, InWindow(area), title, settings, &why); },
-                            10000))
-            << why;
+        EXPECT_TRUE(program.Shows(asBefore)) << "back: " << Describe(area, state) << ", before full screen "
+                                             << Describe(before, {}) << program.Seen();
+        EXPECT_TRUE(program.Shows([&] { return x.Grab(g) && ShowsRatherThan(g, InWindow(area), title, settings, &why); }))
+            << why << program.Seen();
         RunResult r = program.End();
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(Logged(demo, kRefused));
@@ -490,37 +531,39 @@ std::string Describe(const gxtest::WindowArea& a)
 
 // Waits until the screen shows `want` rather than `other` and holds still: a screen fades in
 // from the one before and takes no clicks until the fade is over, and the fade's last frames
-// already look like `want` within the tolerance. Two grabs over 120 ms apart that agree at every
-// point compared cannot both lie inside a fade of that length, unless the later is its end.
-bool ShowsSettled(const gxtest::TestXServer& x, gxtest::ScreenGrab& g, const OnScreen& at, const Shot& want,
+// already look like `want` within the tolerance. Two grabs eight frames of the run apart that
+// agree at every point compared cannot both lie inside a fade of that length, unless the later
+// is its end.
+bool ShowsSettled(const WindowRun& program, gxtest::ScreenGrab& g, const OnScreen& at, const Shot& want,
                   const Shot& other, std::string* why)
 {
+    const gxtest::TestXServer& x = *program.server;
     gxtest::ScreenGrab earlier;
-    int polls = -1;  // since `earlier`, each at least 20 ms
-    return WaitFor([&] {
+    long earlierFrame = -1;  // the run's frame at the grab of `earlier`; -1: none yet
+    return program.Shows([&] {
+        const long frame = RunFrame(program.pid);
         if (!x.Grab(g) || !ShowsRatherThan(g, at, want, other, why)) {
-            polls = -1;
+            earlierFrame = -1;
             return false;
         }
-        if (polls < 0 || ++polls < 6) {
-            if (polls < 0) {
-                earlier = g;
-                polls = 0;
-            }
+        if (earlierFrame < 0) {
+            earlier = g;
+            earlierFrame = frame;
             return false;
         }
+        if (frame < earlierFrame + 8) return false;
         for (uint32_t y = 4; y < 768; y += 8)
             for (uint32_t x0 = 4; x0 < 1024; x0 += 8) {
                 const int32_t sx = at.X(x0 + 0.5), sy = at.Y(y + 0.5);
                 if (!Near(g.At(sx, sy), earlier.At(sx, sy), 1)) {
                     *why = "still changing at logical " + std::to_string(x0) + "," + std::to_string(y);
                     earlier = g;
-                    polls = 0;
+                    earlierFrame = frame;
                     return false;
                 }
             }
         return true;
-    }, 10000);
+    });
 }
 
 bool Inside(const gxtest::WindowArea& inner, const gxtest::WindowArea& outer)
@@ -556,8 +599,8 @@ TEST(ScreenModeE2E, AWindowThatStartedFullScreenComesBackInsideTheUsableArea)
         {
             WindowRun program(demo, x, TitleShown(demo));
             ASSERT_GT(program.pid, 0);
-            ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
-            ASSERT_TRUE(WindowShows(x, program.pid, title, settings, windowed, g, &why)) << why << " " << demo.Err();
+            ASSERT_TRUE(Written(program, "shown.png")) << program.Seen();
+            ASSERT_TRUE(WindowShows(x, program.pid, title, settings, windowed, g, &why)) << why << program.Seen();
             ASSERT_TRUE(x.FramedWindowOf(program.pid, framed));
             EXPECT_TRUE(Inside(framed, usable)) << "windowed start: " << Describe(framed) << " in " << Describe(usable);
             EXPECT_EQ(program.End().status, 0);
@@ -569,38 +612,39 @@ TEST(ScreenModeE2E, AWindowThatStartedFullScreenComesBackInsideTheUsableArea)
 
         WindowRun program(demo, x, TitleShown(demo));
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(Written(demo, "shown.png")) << demo.Err();
+        ASSERT_TRUE(Written(program, "shown.png")) << program.Seen();
         const OnScreen full{GxFitPresentRect(1024, 768, 1366, 768)};
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(program.Shows([&] {
             return x.WindowStateOf(program.pid, state) && Has(state, "_NET_WM_STATE_FULLSCREEN") &&
                    x.WindowOf(program.pid, area) && area.width == 1366 && area.height == 768;
-        }, 10000)) << "full screen: " << Describe(area, state);
+        })) << "full screen: " << Describe(area, state) << program.Seen();
         // The title past its fade in from the opening: a click before that is not taken.
-        ASSERT_TRUE(ShowsSettled(x, g, full, title, settings, &why)) << "full screen: " << why;
+        ASSERT_TRUE(ShowsSettled(program, g, full, title, settings, &why)) << "full screen: " << why << program.Seen();
 
         if (back == kByF4) {
             if (!x.Key("F4")) GTEST_SKIP() << "no XTEST to press keys with";
         } else {
             if (!x.Click(full.X(TitleButtonX(kConfig)), full.Y(TitleButtonY(kConfig))))
                 GTEST_SKIP() << "no XTEST to click with";
-            ASSERT_TRUE(ShowsSettled(x, g, full, settings, title, &why)) << why;
+            ASSERT_TRUE(ShowsSettled(program, g, full, settings, title, &why)) << why << program.Seen();
             // The screen switch's ウィンドウ button (80 x 32 at 300, 120 of the system page).
             ASSERT_TRUE(x.Click(full.X(340), full.Y(136)));
         }
         // Settled in a window: the frame inside the usable area, the client area where a
         // windowed start put it.
-        const bool settled = WaitFor([&] {
+        const bool settled = program.Shows([&] {
             return x.WindowStateOf(program.pid, state) && !Has(state, "_NET_WM_STATE_FULLSCREEN") &&
                    x.WindowOf(program.pid, area) && x.FramedWindowOf(program.pid, framed) && area.width == windowed.width &&
                    area.height == windowed.height && area.x == windowed.x && area.y == windowed.y;
-        }, 10000);
-        EXPECT_TRUE(settled) << "back: " << Describe(area, state) << ", a windowed start: " << Describe(windowed);
+        });
+        EXPECT_TRUE(settled) << "back: " << Describe(area, state) << ", a windowed start: " << Describe(windowed)
+                             << program.Seen();
         EXPECT_TRUE(Inside(framed, usable)) << "framed " << Describe(framed) << " in the usable " << Describe(usable);
         EXPECT_EQ(area.width * 3, area.height * 4) << Describe(area);
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(program.Shows([&] {
             return x.Grab(g) && ShowsRatherThan(g, InWindow(area), back == kByF4 ? title : settings,
                                                 back == kByF4 ? settings : title, &why);
-        }, 10000)) << why;
+        })) << why << program.Seen();
         RunResult r = program.End();
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(Logged(demo, kRefused));

@@ -5,7 +5,8 @@
 // nothing is written), as SIGTERM does then; the others are read by the main loop in time and
 // bring the quit dialog, whose "はい" ends the program. (A close the main loop leaves unread is
 // the quit watchdog's: tests/app/quit_watchdog_e2e_test.cpp.) The waits are for those events
-// themselves; their guards only tell an end from a hang.
+// themselves; their guards watch the program's progress, and an end must come within the frames
+// any end takes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -86,8 +87,7 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
     // Made already: a first run's notice would wait for its click in a window.
     fs::create_directories(demo.SaveFolder());
 
-    // The untouched time of this start-up, to the title's first frame: the guard against a hang
-    // below allows ten times as long.
+    // The untouched start-up to the title's first frame, for the record.
     const auto startedPlain = Clock::now();
     {
         WindowRun plain(demo, desk.x, Input{}, {"GX_FIRST_FRAME_OF=SeqTitle"});
@@ -95,7 +95,6 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
         ASSERT_EQ(r.status, 0) << r.err;
     }
     const double loads = SecondsSince(startedPlain);
-    const int guardMs = std::max(30 * 1000, static_cast<int>(loads * 10 * 1000));
     fs::remove(demo.SaveFolder() / "userconf.dat");
     fs::remove(demo.SaveFolder() / "permanent.dat");
 
@@ -106,11 +105,15 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
         ASSERT_GT(program.pid, 0);
         // The window is shown before the game's data loads.
         gxtest::WindowArea area;
-        ASSERT_TRUE(WaitFor([&] { return desk.x.WindowOf(program.pid, area) || Ended(program.pid); })) << demo.Err();
-        ASSERT_FALSE(Ended(program.pid)) << demo.Err();
-        if (close) ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
-        else kill(program.pid, SIGTERM);
-        const bool ended = DemoCopy::Ends(program.pid, guardMs);
+        ASSERT_EQ(WatchRun(program.pid, [&] { return desk.x.WindowOf(program.pid, area); }), Watched::Holds)
+            << program.Seen();
+        if (close) {
+            ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
+        } else {
+            kill(program.pid, SIGTERM);
+        }
+        BoundRun(program.pid);
+        const bool ended = DemoCopy::Ends(program.pid);
         const RunResult r = ended ? program.Wait() : program.End();
         std::printf("start-up of %.2f s to the title (%s); %s while it loaded\n", loads, desk.manager.c_str(), way);
         ASSERT_TRUE(ended) << "the program ran on: " << r.err;
@@ -162,7 +165,7 @@ TEST(WindowCloseE2E, ACloseReadInTimeAsksAndYesEndsTheProgram)
         if (!stoodStill) in.Click(kLine + 1, 512, 100);
         WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(WaitForFile(demo.root / "line.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
+        ASSERT_TRUE(program.Wrote(demo.root / "line.png")) << program.Seen();
         gxtest::WindowArea area;
         ASSERT_TRUE(desk.x.WindowOf(program.pid, area));
         if (stoodStill) {
@@ -189,11 +192,12 @@ TEST(WindowCloseE2E, ACloseReadInTimeAsksAndYesEndsTheProgram)
                 }
             return like * 100 >= all * 97;
         };
-        const bool asks = WaitFor([&] { return shows() || Ended(program.pid); }, 90 * 1000);
-        ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close: " << demo.Err();
+        const bool asks = program.Shows(shows);
+        ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close" << program.Seen();
         ASSERT_TRUE(desk.x.Click(area.x + kDialogYesX, area.y + kDialogButtonY));
-        // Yes ends the program: a quiet machine takes well under a second, the guard thirty.
-        const bool ended = DemoCopy::Ends(program.pid, 30 * 1000);
+        // Yes ends the program, within the frames any end takes.
+        BoundRun(program.pid);
+        const bool ended = DemoCopy::Ends(program.pid);
         r = ended ? program.Wait() : program.End();
         std::printf("%s (%s): %s\n", stoodStill ? "stood still" : "heavy frame", desk.manager.c_str(), r.err.c_str());
         ASSERT_TRUE(ended) << "yes did not end the program: " << r.err;

@@ -140,7 +140,9 @@ TEST_F(FileAccessTest, ReadsFindTheCp932SpellingOfAName)
         EXPECT_EQ(GxFileExists(row.name), row.exists);
         GxBinBuffer buf;
         EXPECT_EQ(GxFileLoadToBinBuffer(buf, row.name, false, true, GxFileKind::Text), row.content != nullptr);
-        if (row.content) EXPECT_EQ(ToString(buf), row.content);
+        if (row.content) {
+            EXPECT_EQ(ToString(buf), row.content);
+        }
     }
     EXPECT_EQ(GxFileExists(u"Both/黒.txt"), 1);
     const std::string log = ErrorLog();

@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kGuardMs = 120 * 1000;  // a run that never gets there fails, it does not hang
 
 
 // An on / off pair of the settings' system page: the lit one is orange (more red than blue).
@@ -66,7 +65,7 @@ void RunAndKillAfter(const DemoCopy& demo, const Input& in, const fs::path& shot
     WriteFile(script, in.text);
     const pid_t pid = demo.Start({"GX_INPUT_SCRIPT=" + script.string(), "GX_EXIT_AFTER_FRAMES=100000"});
     ASSERT_GT(pid, 0);
-    const bool reached = WaitForFile(shot, kGuardMs);
+    const bool reached = WaitForRunFile(pid, shot);
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

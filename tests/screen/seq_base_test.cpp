@@ -347,7 +347,9 @@ TEST_F(SeqBaseTest, ASystemDialogAnswersBeforeTheScreensMainPhase)
     } phases[] = {{"main phase", true, false}, {"fading in", false, false}, {"change pending", true, true}};
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.what);
-        if (phase.pending) ASSERT_TRUE(manager.ChangeSequence(other, 0));
+        if (phase.pending) {
+            ASSERT_TRUE(manager.ChangeSequence(other, 0));
+        }
         manager.SetMainStarted(phase.mainStarted);
         EXPECT_TRUE(screen->IsUIInputEnabled(shutdownNo));
         EXPECT_TRUE(screen->IsUIInputEnabled(shutdownYes));

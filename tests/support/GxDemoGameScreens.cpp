@@ -258,7 +258,8 @@ void SaveLoadRows(Tables& t, const std::string& screen)
 {
     const std::string ui = "$UI:" + screen;
     for (int k = 1; k <= 10; ++k) {
-        char name[8], module[16];
+        // Room for any int: the compiler cannot tell that k stays below 100.
+        char name[16], module[24];
         std::snprintf(name, sizeof name, "b%02d", k);
         std::snprintf(module, sizeof module, "btn_page%02d", k);
         t.Widget(ui, module, name, 0, 52 + (k - 1) * 48, 100);
@@ -272,7 +273,7 @@ void SaveLoadScreens(Tables& t, Sets& sets, std::map<std::string, std::string>& 
 {
     std::vector<UIImageSpec> set;
     for (int k = 1; k <= 10; ++k) {
-        char module[16];
+        char module[24];
         std::snprintf(module, sizeof module, "btn_page%02d", k);
         t.Module(19, module, "ui_saveload", module, 40, 24);
         ToggleButton(set, GxUtf8ToWide(module), 40, 24, GxUtf8ToWide(std::to_string(k)));

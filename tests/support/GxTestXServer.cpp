@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,16 @@ namespace gxtest {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 20000;
+// How long the server and its window manager may take to come up, on the wall clock: ten times
+// and more what a busy machine takes (they start in a fraction of a second on a quiet one).
+constexpr std::chrono::seconds kStartTime{60};
+
+// Milliseconds left until `until`, at least 0.
+int LeftMs(std::chrono::steady_clock::time_point until)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
 
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int displayFd)
 {
@@ -66,16 +76,31 @@ bool Installed(const std::string& program)
     return false;
 }
 
-void Stop(pid_t& pid)
+// Ends a process of the test's own: SIGTERM, and SIGKILL for one still there after graceMs (the
+// server removes its lock and socket when it ends by itself). A window manager takes SIGTERM only
+// once its next X event wakes it, which may never come: it keeps nothing and gets no grace.
+void Stop(pid_t& pid, int graceMs)
 {
     if (pid <= 0) return;
+    kill(pid, SIGCONT);  // a stopped one would hold its SIGTERM
     kill(pid, SIGTERM);
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd ended{fd, POLLIN, 0};
+    if (fd < 0 || poll(&ended, 1, graceMs) != 1) kill(pid, SIGKILL);
+    if (fd >= 0) close(fd);
     waitpid(pid, nullptr, 0);
     pid = -1;
 }
 
 #if defined(GX_TEST_HAVE_X11)
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
+// Whether the process has ended (it is left to be collected).
+bool Ended(pid_t pid)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
 
 // A connection whose requests may name windows that other clients destroy meanwhile (the window
 // manager's frames, a program that ends): such a request fails quietly, where Xlib's own handler
@@ -185,7 +210,8 @@ TestXServer::TestXServer(int32_t width, int32_t height)
     std::string number;
     char c = 0;
     pollfd ready{fds[0], POLLIN, 0};
-    while (m_Server > 0 && poll(&ready, 1, kStartTimeoutMs) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+    const auto until = std::chrono::steady_clock::now() + kStartTime;
+    while (m_Server > 0 && poll(&ready, 1, LeftMs(until)) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(fds[0]);
     if (!number.empty()) m_Display = ":" + number;
@@ -193,8 +219,8 @@ TestXServer::TestXServer(int32_t width, int32_t height)
 
 TestXServer::~TestXServer()
 {
-    Stop(m_Manager);
-    Stop(m_Server);
+    Stop(m_Manager, 0);
+    Stop(m_Server, 10000);
 }
 
 std::string TestXServer::StartWindowManager(const std::string& only)
@@ -211,18 +237,25 @@ std::string TestXServer::StartWindowManager(const std::string& only)
         if (m_Manager <= 0) continue;
         ::Display* d = OpenDisplay(m_Display);
         bool up = false;
-        for (int waited = 0; d && waited < kStartTimeoutMs && !up; waited += 20) {
+        const auto until = std::chrono::steady_clock::now() + kStartTime;
+        while (d && !up && !Ended(m_Manager)) {
             up = Managed(d);
-            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (up || LeftMs(until) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (d) XCloseDisplay(d);
         if (up) return name;
-        Stop(m_Manager);
+        Stop(m_Manager, 0);
     }
 #else
     (void)only;
 #endif
     return {};
+}
+
+bool TestXServer::PauseWindowManager(bool paused) const
+{
+    return m_Manager > 0 && kill(m_Manager, paused ? SIGSTOP : SIGCONT) == 0;
 }
 
 bool TestXServer::Grab(ScreenGrab& out) const
@@ -239,26 +272,38 @@ bool TestXServer::Grab(ScreenGrab& out) const
         XCloseDisplay(d);
         return false;
     }
-    auto channel = [](unsigned long pixel, unsigned long mask) -> uint32_t {
-        if (!mask) return 0;
+    // Each channel's place and width, worked out once for the whole screen.
+    struct Channel
+    {
+        unsigned long mask = 0, max = 1;
         int shift = 0;
-        while (!((mask >> shift) & 1)) ++shift;
-        const unsigned long max = mask >> shift;
-        return static_cast<uint32_t>(((pixel & mask) >> shift) * 255 / max);
+        explicit Channel(unsigned long m) : mask(m)
+        {
+            if (!mask) return;
+            while (!((mask >> shift) & 1)) ++shift;
+            max = mask >> shift;
+        }
+        uint32_t Of(unsigned long pixel) const
+        {
+            return mask ? static_cast<uint32_t>(((pixel & mask) >> shift) * 255 / max) : 0;
+        }
     };
+    const Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+    const bool eightBits = red.max == 255 && green.max == 255 && blue.max == 255;
     out.width = root.width;
     out.height = root.height;
     out.pixels.resize(static_cast<size_t>(out.width) * out.height);
     const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
-    for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t y = 0; y < out.height; ++y) {
+        uint32_t* row = out.pixels.data() + static_cast<size_t>(y) * out.width;
+        const auto* line = reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
         for (int32_t x = 0; x < out.width; ++x) {
-            const unsigned long p =
-                direct ? *reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line + 4 * x)
-                       : XGetPixel(image, x, y);
-            out.pixels[static_cast<size_t>(y) * out.width + x] = channel(p, image->red_mask) << 16 |
-                                                                 channel(p, image->green_mask) << 8 |
-                                                                 channel(p, image->blue_mask);
+            const unsigned long p = direct ? line[x] : XGetPixel(image, x, y);
+            row[x] = eightBits ? static_cast<uint32_t>((p & red.mask) >> red.shift << 16 | (p & green.mask) >> green.shift << 8 |
+                                                       (p & blue.mask) >> blue.shift)
+                               : red.Of(p) << 16 | green.Of(p) << 8 | blue.Of(p);
         }
+    }
     XDestroyImage(image);
     XCloseDisplay(d);
     return true;

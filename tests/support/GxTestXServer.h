@@ -41,6 +41,9 @@ public:
     // one named) and waits until it manages the screen: its name, or empty when none is installed
     // or it did not start.
     std::string StartWindowManager(const std::string& only = {});
+    // Stops the window manager (SIGSTOP) or lets it go on (SIGCONT), as a busy machine makes it
+    // answer late; false without one.
+    bool PauseWindowManager(bool paused) const;
     // The screen as shown; false without an X library or a server.
     bool Grab(ScreenGrab& out) const;
     // Moves the pointer there and clicks the left button; false without XTEST.

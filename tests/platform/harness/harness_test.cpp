@@ -25,6 +25,14 @@ TEST(CoreHarness, OptionsFromTheEnvironment)
         EXPECT_EQ(o.holdFrame, 7u);
         EXPECT_EQ(o.screenshotPath, "/tmp/x.png");
         EXPECT_EQ(o.inputScriptPath, "in.txt");
+        EXPECT_TRUE(o.progressPath.empty());
+    }
+    {
+        ScopedEnv p("GX_PROGRESS", "/tmp/progress");
+        GxHarnessOptions o;
+        std::string error;
+        ASSERT_TRUE(GxReadHarnessOptions(o, error));
+        EXPECT_EQ(o.progressPath, "/tmp/progress");
     }
     for (const char* name : {"GX_EXIT_AFTER_FRAMES", "GX_HOLD_FRAME"}) {
         for (const char* bad : {"0", "-3", "12x", "99999999999"}) {
@@ -182,6 +190,40 @@ TEST(CoreHarness, ScreenshotEventsNameAFileAndAreTakenAfterTheirFrameNotPushed)
     EXPECT_TRUE(looks.CapturesFrame(6)) << "drawn for the screenshot beside the look";
     EXPECT_FALSE(GxParseInputScript("1 look\n", ev, error));
     EXPECT_EQ(error.rfind("line 1: look needs", 0), 0u) << error;
+}
+
+// The progress file: one line of a fixed width, rewritten in place at every step, with the frame
+// begun last; a link at its name is refused.
+TEST(CoreHarness, ProgressIsOneLineRewrittenAtEveryStep)
+{
+    TempGame game("");
+    GxHarnessOptions options;
+    options.progressPath = (game.root / "progress").string();
+    std::string error, line;
+    {
+        GxHarness harness(options, nullptr);
+        ASSERT_TRUE(harness.Load(error)) << error;
+        ASSERT_TRUE(ReadFile(game.root / "progress", line));
+        EXPECT_EQ(line.rfind("0 frame, 1 steps, at start ", 0), 0u) << line;
+        const size_t width = line.size();
+        EXPECT_EQ(line.back(), '\n');
+        harness.NoteStep("GxLoadGlobalGameData");
+        harness.BeginFrame(12, 0);
+        harness.NoteStep("Present");
+        ASSERT_TRUE(ReadFile(game.root / "progress", line));
+        EXPECT_EQ(line.rfind("12 frame, 3 steps, at Present ", 0), 0u) << line;
+        EXPECT_EQ(line.size(), width) << "a shorter step leaves nothing of the longer one before it";
+    }
+
+    const std::filesystem::path target = game.root / "elsewhere";
+    WriteFile(target, "kept");
+    std::filesystem::create_symlink(target, game.root / "link");
+    options.progressPath = (game.root / "link").string();
+    GxHarness linked(options, nullptr);
+    EXPECT_FALSE(linked.Load(error));
+    EXPECT_NE(error.find(options.progressPath), std::string::npos) << error;
+    ASSERT_TRUE(ReadFile(target, line));
+    EXPECT_EQ(line, "kept");
 }
 
 TEST(CoreHarness, ScreenshotIsAnRgbPngOfThePicture)
