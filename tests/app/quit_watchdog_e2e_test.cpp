@@ -103,10 +103,10 @@ int WatchdogFrame(const std::string& err, const std::string& quit)
 }
 
 // "gxplay: frame N holds without end" on the run's stderr, within the guard.
-bool WaitForTheHold(const DemoCopy& demo, int frame)
+bool WaitForTheHold(const DemoCopy& demo, pid_t pid, int frame)
 {
     const std::string line = "gxplay: frame " + std::to_string(frame) + " holds without end";
-    return WaitFor([&] { return demo.Err().find(line) != std::string::npos; });
+    return WatchRun(pid, [&] { return demo.Err().find(line) != std::string::npos; }) == Watched::Holds;
 }
 
 constexpr int kHeld = kLine + 5;
@@ -124,7 +124,7 @@ TEST(QuitWatchdogE2E, ASignalWhileAFrameNeverEndsEndsTheProgramAndWhatAQuitKeeps
         const pid_t pid = demo.Start({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string(), "GX_FRAME_REPORT=1",
                                       "GX_HOLD_FRAME=" + std::to_string(kHeld)});
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(WaitForTheHold(demo, kHeld)) << demo.Err();
+        ASSERT_TRUE(WaitForTheHold(demo, pid, kHeld)) << demo.Err();
         const auto signalled = Clock::now();
         kill(pid, sig);
         const RunResult r = demo.Wait(pid);
@@ -154,9 +154,10 @@ TEST(QuitWatchdogE2E, SigtermDuringFramesOfLongDecodesEndsTheRunInTheFrameItCame
     WriteFile(demo.root / "input.txt", in.text);
     const pid_t pid = demo.Start({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string(), "GX_FRAME_REPORT=1"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForFile(demo.root / "decoding.png", DemoCopy::kRunTimeoutMs)) << demo.Err();
+    ASSERT_TRUE(WaitForRunFile(pid, demo.root / "decoding.png")) << demo.Err();
     const auto signalled = Clock::now();
     kill(pid, SIGTERM);
+    BoundRun(pid);
     const RunResult r = demo.Wait(pid);
     std::printf("SIGTERM while frames decode: ended %.2f s after it: %s\n", SecondsSince(signalled), r.err.c_str());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -206,11 +207,12 @@ TEST(QuitWatchdogE2E, TheWindowsCloseOrSigtermWhileAFrameNeverEndsEndsTheProgram
 
         WindowRun program(demo, desk.x, ToTheLine(), {"GX_FRAME_REPORT=1", "GX_HOLD_FRAME=" + std::to_string(kHeld)});
         ASSERT_GT(program.pid, 0);
-        ASSERT_TRUE(WaitForTheHold(demo, kHeld)) << demo.Err();
+        ASSERT_TRUE(WaitForTheHold(demo, program.pid, kHeld)) << demo.Err();
         const auto asked = Clock::now();
         if (close) ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
         else kill(program.pid, SIGTERM);
-        const bool ended = DemoCopy::Ends(program.pid, DemoCopy::kRunTimeoutMs);
+        BoundRun(program.pid);
+        const bool ended = DemoCopy::Ends(program.pid);
         const double seconds = SecondsSince(asked);
         const RunResult r = ended ? program.Wait() : program.End();
         std::printf("%s while frame %d holds (%s): ended %.2f s after it\n", way, kHeld, desk.manager.c_str(), seconds);
