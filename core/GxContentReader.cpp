@@ -362,7 +362,7 @@ bool GxContentBinaryReader::ReadGxS8(const char*, int8_t& value)
     return true;
 }
 
-bool GxContentBinaryReader::TakeString(int& code, std::string_view& bytes)
+bool GxContentBinaryReader::TakeStringHead(int& code, uint32_t& n)
 {
     code = ReadValueType();
     if (code != VALTYPE_GxStringSJIS && code != VALTYPE_GxStringUTF8) {
@@ -374,8 +374,15 @@ bool GxContentBinaryReader::TakeString(int& code, std::string_view& bytes)
         Overrun();
         return false;
     }
-    uint32_t n = GxLoadBE32(m_Pos);
+    n = GxLoadBE32(m_Pos);
     m_Pos += 4;
+    return true;
+}
+
+bool GxContentBinaryReader::TakeString(int& code, std::string_view& bytes)
+{
+    uint32_t n = 0;
+    if (!TakeStringHead(code, n)) return false;
     if (Remaining() < n) {
         Overrun();
         return false;
@@ -404,18 +411,9 @@ bool GxContentBinaryReader::ReadGxStringStdW(const char*, std::u16string& text)
 
 bool GxContentBinaryReader::ReadGxStringStdWHead(const char*, std::u16string& text, size_t maxUnits)
 {
-    const int code = ReadValueType();
-    if (code != VALTYPE_GxStringSJIS && code != VALTYPE_GxStringUTF8) {
-        LogReadError("GxContentBinaryReader/ValueType Isn't VALTYPE_GxStringSJIS or VALTYPE_GxStringUTF8\n");
-        ++m_ErrorCount;
-        return false;
-    }
-    if (Remaining() < 4) {
-        Overrun();
-        return false;
-    }
-    const uint32_t n = GxLoadBE32(m_Pos);
-    m_Pos += 4;
+    int code = 0;
+    uint32_t n = 0;
+    if (!TakeStringHead(code, n)) return false;
     const size_t there = std::min<size_t>(n, Remaining());
     // A unit takes at most three bytes (a pair four for two units): a few more than that many
     // bytes hold the units kept and the start of the next, so no kept character is cut.

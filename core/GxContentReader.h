@@ -206,7 +206,9 @@ private:
     // The same for an operation that also takes a second code with its own payload size;
     // gives the code that was found (0 after a failure).
     int TakeValueOf(uint8_t own, size_t ownPayload, uint8_t alt, size_t altPayload, const uint8_t*& payload);
-    // The two string forms: code, then the bytes up to their terminator.
+    // A string's type (its two forms) and stored length, read; false (reported) when it is none.
+    bool TakeStringHead(int& code, uint32_t& n);
+    // The same, then the bytes up to their terminator.
     bool TakeString(int& code, std::string_view& bytes);
     size_t Remaining() const { return static_cast<size_t>(m_End - m_Pos); }
     void Overrun();

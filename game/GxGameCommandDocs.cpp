@@ -8,18 +8,7 @@
 
 namespace {
 
-// The kinds of value of the command reference.
-constexpr const char* kText = "text";
-constexpr const char* kInt = "integer";
-constexpr const char* kNumber = "number";
-constexpr const char* kMs = "ms";
-constexpr const char* kFlag = "flag";
-constexpr const char* kColour = "colour";
-constexpr const char* kMask = "mask";
-constexpr const char* kX = "x";
-constexpr const char* kY = "y";
-constexpr const char* kLabel = "label";
-constexpr const char* kCharacter = "character";
+using namespace gxargkind;
 
 // The arguments several commands share.
 constexpr GxMoaArgDoc kCharacterArg{"character", kCharacter, nullptr, "whose stand picture"};
@@ -33,6 +22,13 @@ constexpr GxMoaArgDoc kModeArg{"mode", kInt, "1",
                                "how the cross-fade blends: 1 eased, 2 mixed, 3 the old one out, then the new one in; "
                                "any other number linear"};
 constexpr GxMoaArgDoc kTintArg{"colour", kColour, "white (no tint)", "multiplies the picture's colours"};
+// A background's or an event picture's change.
+constexpr GxMoaArgDoc kPictureArg{"picture", kText, nullptr, ""};
+constexpr GxMoaArgDoc kChangeTimeArg{"time", kMs, "1000", "0 changes at once (so does an empty text \"\")"};
+constexpr GxMoaArgDoc kChangeMaskArg{"mask", kText, "a cross-fade", "a transition mask that the change wipes along"};
+constexpr GxMoaArgDoc kPictureXArg{"x", kNumber, "0", "where the picture's left edge lies"};
+constexpr GxMoaArgDoc kPictureYArg{"y", kNumber, "0", "where its top edge lies"};
+constexpr GxMoaArgDoc kKeepStandsArg{"keep", kFlag, "0: the stands are cleared", "1 keeps the characters' stands"};
 constexpr const char* kLoopMeaning = "0 repeats for ever; n plays it n times";
 constexpr const char* kSequenceParam = "integer";
 
@@ -151,13 +147,7 @@ const GxGameCommandDoc kDocs[] = {
      "Shows a background picture, changing over a time from the screen as it was; the characters' stands are "
      "cleared unless kept.",
      nullptr,
-     {{"picture", kText, nullptr, ""},
-      {"time", kMs, "1000", "0 changes at once (so does an empty text \"\")"},
-      {"mask", kText, "a cross-fade", "a transition mask that the change wipes along"},
-      {"x", kNumber, "0", "where the picture's left edge lies"},
-      {"y", kNumber, "0", "where its top edge lies"},
-      kTintArg,
-      {"keep", kFlag, "0: the stands are cleared", "1 keeps the characters' stands"}}},
+     {kPictureArg, kChangeTimeArg, kChangeMaskArg, kPictureXArg, kPictureYArg, kTintArg, kKeepStandsArg}},
     {{u"bg.color", u"ev.color"}, "Tints the background layer (background or event picture) at once.", nullptr,
      {kTintArg}},
     {{u"bg.act_move", u"ev.act_move"}, "Moves the background layer, after the moves already under way.", nullptr,
@@ -170,13 +160,7 @@ const GxGameCommandDoc kDocs[] = {
      "Shows an event picture as `bg` shows a background, with its companion picture on the layer above it; "
      "the gallery counts it as seen when \"data/db_cgmode.txt\" lists it.",
      nullptr,
-     {{"picture", kText, nullptr, ""},
-      {"time", kMs, "1000", "0 changes at once (so does an empty text \"\")"},
-      {"mask", kText, "a cross-fade", "a transition mask that the change wipes along"},
-      {"x", kNumber, "0", "where the picture's left edge lies"},
-      {"y", kNumber, "0", "where its top edge lies"},
-      kTintArg,
-      {"keep", kFlag, "0: the stands are cleared", "1 keeps the characters' stands"},
+     {kPictureArg, kChangeTimeArg, kChangeMaskArg, kPictureXArg, kPictureYArg, kTintArg, kKeepStandsArg,
       {"companion", kText, "the picture's name followed by \"_w\"",
        "a picture of \"cg/ev/\" shown over it; none when there is no such file"}}},
     // 1300-1399

@@ -27,6 +27,24 @@ struct GxMoaArgDoc
     const char* meaning = nullptr;
 };
 
+// The kinds of value of the command reference, shared by the builtins' and the game commands'
+// descriptions.
+namespace gxargkind {
+inline constexpr const char* kAny = "any";
+inline constexpr const char* kText = "text";
+inline constexpr const char* kInt = "integer";
+inline constexpr const char* kNumber = "number";
+inline constexpr const char* kMs = "ms";
+inline constexpr const char* kFlag = "flag";
+inline constexpr const char* kColour = "colour";
+inline constexpr const char* kMask = "mask";
+inline constexpr const char* kX = "x";
+inline constexpr const char* kY = "y";
+inline constexpr const char* kLabel = "label";
+inline constexpr const char* kCharacter = "character";
+inline constexpr const char* kSeconds = "seconds since 1970";
+}  // namespace gxargkind
+
 class GxMoaBuiltin
 {
 public:

@@ -100,13 +100,7 @@ constexpr bool NamesAscendByIndex()
 }
 static_assert(NamesAscendByIndex());
 
-// The kinds of value of the command reference.
-constexpr const char* kAny = "any";
-constexpr const char* kText = "text";
-constexpr const char* kInt = "integer";
-constexpr const char* kNumber = "number";
-constexpr const char* kLabel = "label";
-constexpr const char* kSeconds = "seconds since 1970";
+using namespace gxargkind;
 
 using B = GxMoaBuiltinId;
 

@@ -72,14 +72,21 @@ namespace {
 // property is missing or of another type) on the window's own X connection; false when not on X.
 // SDL has loaded the X library itself; the engine does not link it, so its few calls here are
 // taken from the copy already in the process.
+// The X library SDL loaded for the window (to be closed with dlclose), and the window's X
+// display and id in `info`; null when not on X.
+void* OpenWindowsXLibrary(SDL_Window* window, SDL_SysWMinfo& info)
+{
+    if (!window || !GxSdlX11Active()) return nullptr;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return nullptr;
+    return dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+}
+
 template <class Use>
 bool WithRootProperties(SDL_Window* window, Use use)
 {
-    if (!window || !GxSdlX11Active()) return false;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return false;
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    void* x11 = OpenWindowsXLibrary(window, info);
     if (!x11) return false;
     using InternAtom = Atom (*)(Display*, const char*, Bool);
     using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
@@ -194,12 +201,8 @@ bool GxSdlX11CloseLook::Attach(SDL_Window* window)
 {
     Detach();
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (!window || !GxSdlX11Active()) return false;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return false;
-    // The X library SDL loaded; the engine does not link it (as GxSdlX11HasWindowManager).
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    void* x11 = OpenWindowsXLibrary(window, info);
     if (!x11) return false;
     using InternAtom = Atom (*)(Display*, const char*, Bool);
     auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));

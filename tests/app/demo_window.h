@@ -116,4 +116,17 @@ struct WindowRun
     bool Shows(const std::function<bool()>& holds) const { return WaitWithin(pid, kShowFrames, holds); }
 };
 
+// An X server of the test's own with a window manager, or why the test cannot run.
+struct Desk
+{
+    gxtest::TestXServer x{1280, 1024};
+    std::string manager;
+    std::string Missing()
+    {
+        if (x.Display().empty()) return "no Xvfb";
+        manager = x.StartWindowManager();
+        return manager.empty() ? "no window manager" : std::string();
+    }
+};
+
 }  // namespace coretest

@@ -177,19 +177,6 @@ TEST(QuitWatchdogE2E, SigtermDuringFramesOfLongDecodesEndsTheRunInTheFrameItCame
     ExpectTheSaveLoads(demo);
 }
 
-// The server and its window manager, or why the test cannot run.
-struct Desk
-{
-    gxtest::TestXServer x{1280, 1024};
-    std::string manager;
-    std::string Missing()
-    {
-        if (x.Display().empty()) return "no Xvfb";
-        manager = x.StartWindowManager();
-        return manager.empty() ? "no window manager" : std::string();
-    }
-};
-
 // In a window: the close, sent as its close button sends it, while a frame never ends is never
 // read by the main loop; the watchdog sees it waiting in X's queue and ends the program a second
 // later, asking nothing (a dialog would never be drawn). SIGTERM too.

@@ -64,19 +64,6 @@ void MakeStartUpSlow(const DemoCopy& demo)
     ReplaceDemoStory(demo, source);
 }
 
-// The server and its window manager, or why the test cannot run.
-struct Desk
-{
-    gxtest::TestXServer x{1280, 1024};
-    std::string manager;
-    std::string Missing()
-    {
-        if (x.Display().empty()) return "no Xvfb";
-        manager = x.StartWindowManager();
-        return manager.empty() ? "no window manager" : std::string();
-    }
-};
-
 TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnceWritingNothing)
 {
     Desk desk;
