@@ -90,21 +90,44 @@ step build-asan cmake --build build-asan -j "$jobs"
 # UndefinedBehaviorSanitizer's checks name the type info of the classes they check: the symbol
 # check once more over what they use.
 step symbols-asan python3 tools/check-layers.py --symbols build-asan
-step test-asan ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 2400
-
-# The sound threads (mixer, refill threads) once more under ThreadSanitizer.
+# The ThreadSanitizer build (the sound threads: mixer, refill threads) and the fuzz targets
+# compile beside the ASan tests, at a low priority: those leave cores idle while their last
+# end-to-end tests run.
 step configure-tsan cmake -S . -B build-tsan "${ci_opts[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DGX_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="$san_flags" -DCMAKE_C_FLAGS_DEBUG="$san_flags" >/dev/null
-step build-tsan cmake --build build-tsan -j "$jobs" --target test_media test_platform
-step test-tsan ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 2400 \
-  -L '^(media|platform)$'
-
+fuzz=0
 if ls fuzz/*.cpp >/dev/null 2>&1 && command -v clang++ >/dev/null; then
+  fuzz=1
   fuzz_flags="-O2 -gline-tables-only -DNDEBUG"
   step configure-fuzz cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" \
     -DGX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$fuzz_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$fuzz_flags" >/dev/null
-  step build-fuzz cmake --build build-fuzz -j "$jobs"
+fi
+later_builds() {
+  step build-tsan nice -n 10 cmake --build build-tsan -j "$jobs" --target test_media test_platform
+  if [ "$fuzz" -eq 1 ]; then
+    step build-fuzz nice -n 10 cmake --build build-fuzz -j "$jobs"
+  fi
+}
+later_log=$(mktemp)
+later_builds >"$later_log" 2>&1 &
+later_pid=$!
+trap 'kill "$later_pid" 2>/dev/null || true' EXIT
+step test-asan ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 2400
+later_ok=0
+wait "$later_pid" || later_ok=$?
+trap - EXIT
+cat "$later_log" >&2
+rm -f "$later_log"
+if [ "$later_ok" -ne 0 ]; then
+  echo "build-tsan or build-fuzz failed (see above)" >&2
+  exit 1
+fi
+
+step test-tsan ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 2400 \
+  -L '^(media|platform)$'
+
+if [ "$fuzz" -eq 1 ]; then
   # A short smoke run of each target from its seed folder (if any): catches crashes on the
   # readers' main paths without turning CI into a fuzzing campaign (a slow target, such as the
   # movie player's, stops after a minute instead). Targets run side by side,

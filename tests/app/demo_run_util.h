@@ -699,6 +699,16 @@ inline void ReplaceDemoStory(const DemoCopy& demo, const std::string& source)
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
 }
 
+// Adds a line to "error.log" at each start of the demo's story (so that a play writes the log)
+// and packs it again.
+inline void LogALineAtEachStart(const DemoCopy& demo)
+{
+    std::string story;
+    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
+    story.insert(story.find("*MAIN\n") + 6, "errorlog(\"a line of the story\")\n");
+    ReplaceDemoStory(demo, story);
+}
+
 // Replaces the demo's story by source and packs it as the compiler alone takes it, without the
 // author's checks: for what play does with a line that gxpack refuses.
 inline void ReplaceDemoStoryUnchecked(const DemoCopy& demo, const std::string& source)

@@ -69,13 +69,7 @@ TEST_P(WriteLinksE2E, NoWriteFollowsALinkOutOfTheSaveFolder)
     const fs::path save = SaveFolderOf(demo, GetParam());
     const fs::path outside = demo.root / "outside";
     fs::create_directories(outside);
-    // A line in "error.log" at each start of the story, so that the first play makes it.
-    std::string story;
-    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
-    story.insert(story.find("*MAIN\n") + 6, "errorlog(\"a line of the story\")\n");
-    WriteFile(demo.game / "scripts" / "main.txt", story);
-    std::string report;
-    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+    LogALineAtEachStart(demo);
     RunResult r = demo.Play(SaveAndDump(), 330);
     ASSERT_EQ(r.status, 0) << r.err;
 

@@ -205,12 +205,7 @@ TEST(SaveFolderE2E, AnotherProgramsLogInTheEnginesFolderIsNotWritten)
 {
     DemoCopy demo;
     const fs::path save = demo.SaveFolder();
-    std::string story;
-    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
-    story.insert(story.find("*MAIN\n") + 6, "errorlog(\"a line of the story\")\n");
-    WriteFile(demo.game / "scripts" / "main.txt", story);
-    std::string report;
-    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+    LogALineAtEachStart(demo);
     ASSERT_EQ(demo.Run({"GX_EXIT_AFTER_FRAMES=2"}).status, 0);
     // The engine's folder, with no error log of its own yet.
     ASSERT_TRUE(fs::is_regular_file(save / std::string(kGxMadeFilesRecordName)));
@@ -238,13 +233,7 @@ TEST(SaveFolderE2E, AFolderAnEarlierVersionMadeStillLoadsItsSaves)
 {
     DemoCopy demo;
     const fs::path save = demo.SaveFolder();
-    // A line in "error.log" at each start of the story.
-    std::string story;
-    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
-    story.insert(story.find("*MAIN\n") + 6, "errorlog(\"a line of the story\")\n");
-    WriteFile(demo.game / "scripts" / "main.txt", story);
-    std::string report;
-    ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
+    LogALineAtEachStart(demo);
     Input first;
     const int at = PlayToTheFifthLine(first);
     first.Shot(at, demo.root / "saved.png");
