@@ -19,6 +19,29 @@ step() {
   echo "step: $name $((SECONDS - t0)) s wall, $(((c1 - c0) / $(getconf CLK_TCK))) s CPU" >&2
 }
 
+# One command at a time runs beside the next steps: its output is kept until it is joined, and
+# it is stopped if the script ends first.
+beside_pid=
+beside_log=
+beside() {
+  beside_log=$(mktemp)
+  "$@" >"$beside_log" 2>&1 &
+  beside_pid=$!
+  trap 'kill "$beside_pid" 2>/dev/null || true' EXIT
+}
+# Waits for it, prints its output and, if it failed, the message given and ends the script.
+join_beside() {
+  local ok=0
+  wait "$beside_pid" || ok=$?
+  trap - EXIT
+  cat "$beside_log" >&2
+  rm -f "$beside_log"
+  if [ "$ok" -ne 0 ]; then
+    echo "$1" >&2
+    exit 1
+  fi
+}
+
 # These builds are thrown away after their tests: line tables alone (no variable locations)
 # still give failures and sanitizer reports their file:line and compile in about half the time;
 # the test programs' files compile in batches (GX_UNITY); a faster linker than the default one,
@@ -63,10 +86,7 @@ for e in json.load(open(sys.argv[1])):
         print(e["command"] + " -fsyntax-only")' build-plain/compile_commands.json |
     tr '\n' '\0' | nice -n 10 xargs -0 -P "$jobs" -I{} sh -c '{}'
 }
-plain_log=$(mktemp)
-step compile-plain plain_check >"$plain_log" 2>&1 &
-plain_pid=$!
-trap 'kill "$plain_pid" 2>/dev/null || true' EXIT
+beside step compile-plain plain_check
 # The guards inside the tests tell a hang from a slow run by the program's progress; CTest's time
 # limit is only a backstop, far above what the longest test takes on a machine loaded by other
 # work. The end-to-end tests count two of the -j slots each (tests/CMakeLists.txt).
@@ -74,15 +94,7 @@ step test ctest --test-dir build -j "$jobs" --output-on-failure --timeout 1200
 # The tests of a real window skip themselves without a display: once more under Xvfb.
 step test-window xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --timeout 1200 \
   -R 'WindowReceivesOnlyChangedOrSpoiltFrames|AnExposedOrResizedWindowGetsItsFrameDrawn'
-plain_ok=0
-wait "$plain_pid" || plain_ok=$?
-trap - EXIT
-cat "$plain_log" >&2
-rm -f "$plain_log"
-if [ "$plain_ok" -ne 0 ]; then
-  echo "compile-plain: a test file does not compile on its own (see above)" >&2
-  exit 1
-fi
+join_beside "compile-plain: a test file does not compile on its own (see above)"
 
 step configure-asan cmake -S . -B build-asan "${ci_opts[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DGX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="$san_flags" -DCMAKE_C_FLAGS_DEBUG="$san_flags" >/dev/null
@@ -109,20 +121,9 @@ later_builds() {
     step build-fuzz nice -n 10 cmake --build build-fuzz -j "$jobs"
   fi
 }
-later_log=$(mktemp)
-later_builds >"$later_log" 2>&1 &
-later_pid=$!
-trap 'kill "$later_pid" 2>/dev/null || true' EXIT
+beside later_builds
 step test-asan ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 2400
-later_ok=0
-wait "$later_pid" || later_ok=$?
-trap - EXIT
-cat "$later_log" >&2
-rm -f "$later_log"
-if [ "$later_ok" -ne 0 ]; then
-  echo "build-tsan or build-fuzz failed (see above)" >&2
-  exit 1
-fi
+join_beside "build-tsan or build-fuzz failed (see above)"
 
 step test-tsan ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 2400 \
   -L '^(media|platform)$'
