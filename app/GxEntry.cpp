@@ -39,6 +39,7 @@ int GxEntryMain()
     windowOptions.headless = options.headless;
     GxSdlWindowServices windowServices(windowOptions);
     if (!windowServices.Initialize()) {
+        fprintf(stderr, "gxplay: the window system cannot start: %s\n", windowServices.InitializeFailure().c_str());
         GxShowMessageBox(GxSystemConfigOrDefault(nullptr).m_AppTitle, u"ウインドウシステムを初期化できません。");
         return 1;
     }

@@ -156,7 +156,7 @@ DOOR_NOT_A_CALL_RE = re.compile(r"std::remove\s*\([^;]*?\bbegin\(")
 WHY_LOCK = "the one-instance lock file in the runtime folder ($XDG_RUNTIME_DIR or /tmp), named by the title"
 WHY_PROGRAMS = ("the developer's programs (the text editor, the script compiler) found on $PATH and started, "
                 "switched on by the person starting the engine (GX_DEVELOPER=1), never by the game")
-WHY_LIBRARIES = "the system's own libraries by their sonames (FFmpeg, X11), loaded when they are there"
+WHY_LIBRARIES = "the system's own libraries by their sonames (FFmpeg, X11, GLX), loaded when they are there"
 DOOR_ALLOWED = {
     ("platform/harness/GxHeadless.cpp", "std::ifstream f(m_Options.inputScriptPath", "a file stream"):
         "GX_INPUT_SCRIPT: the input script the person starting the engine names",
@@ -184,6 +184,7 @@ DOOR_ALLOWED = {
         "the system's font files that fontconfig found (the game names a family, never a file)",
     ("platform/movie/GxMovieDecoder.cpp", "dlopen(name, RTLD_NOW | RTLD_LOCAL)", "dlopen"): WHY_LIBRARIES,
     ("platform/window/GxSdlX11.cpp", 'dlopen("libX11.so.6"', "dlopen"): WHY_LIBRARIES,
+    ("platform/gl/GxGLAdapter.cpp", "dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)", "dlopen"): WHY_LIBRARIES,
     ("game/GxCommandsSystem.cpp", "if (auto open = GxGetSystemDialogHooks().openUserDialog) open(", None):
         "a dialog hook named open, not a file",
     ("seq/SeqScreenCommon.cpp", "plate->SetEnabled(open(row))", None):

@@ -1,6 +1,7 @@
 #include "platform/gl/GxGLDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,22 +70,36 @@ constexpr int kGlxRendererVideoMemory = 0x8187;    // GLX_RENDERER_VIDEO_MEMORY_
 constexpr uint64_t kLeastTextureBudget = 256ull << 20;
 
 // The video memory of a desktop GLX context on Mesa (GLX_MESA_query_renderer), in bytes; 0 when
-// the context is not GLX or the extension is missing. Looked up through SDL, which loaded GLX.
+// the current context is not GLX or the extension is missing. Only a GLX library already in the
+// process is asked, and only once it says its context is current: SDL's lookup goes through EGL
+// where SDL drew with EGL, and EGL hands any name that starts with "gl" a stub of the GL dispatch
+// whose return is garbage.
 uint64_t GlxRendererVideoMemory()
 {
+    using CurrentContext = void* (*)();
     using CurrentDisplay = void* (*)();
     using QueryExtensions = const char* (*)(void*, int);
+    using GetProcAddress = void* (*)(const unsigned char*);
     using QueryRenderer = int (*)(int, unsigned int*);
-    auto display = reinterpret_cast<CurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
-    auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
-    if (!display || !extensions) return 0;
-    void* d = display();
+    void* glx = nullptr;
+    for (const char* name : {"libGL.so.1", "libGLX.so.0"})
+        if ((glx = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))) break;
+    if (!glx) return 0;
+    uint64_t bytes = 0;
+    auto context = reinterpret_cast<CurrentContext>(dlsym(glx, "glXGetCurrentContext"));
+    auto display = reinterpret_cast<CurrentDisplay>(dlsym(glx, "glXGetCurrentDisplay"));
+    auto extensions = reinterpret_cast<QueryExtensions>(dlsym(glx, "glXQueryExtensionsString"));
+    auto lookUp = reinterpret_cast<GetProcAddress>(dlsym(glx, "glXGetProcAddressARB"));
+    void* d = context && display && extensions && lookUp && context() ? display() : nullptr;
     const char* list = d ? extensions(d, 0) : nullptr;
-    if (!list || !std::strstr(list, "GLX_MESA_query_renderer")) return 0;
-    auto query = reinterpret_cast<QueryRenderer>(SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
-    unsigned int mib = 0;
-    if (!query || !query(kGlxRendererVideoMemory, &mib)) return 0;
-    return uint64_t{mib} << 20;
+    if (list && std::strstr(list, "GLX_MESA_query_renderer")) {
+        auto query = reinterpret_cast<QueryRenderer>(
+            lookUp(reinterpret_cast<const unsigned char*>("glXQueryCurrentRendererIntegerMESA")));
+        unsigned int mib = 0;
+        if (query && query(kGlxRendererVideoMemory, &mib)) bytes = uint64_t{mib} << 20;
+    }
+    dlclose(glx);
+    return bytes;
 }
 
 // Renderers that keep textures in the process's own memory.

@@ -143,7 +143,19 @@ bool GxSdlWindowServices::Initialize()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        GxPrintErrorLog(u"Error/GxSdlWindowServices Initialize Failed(%S)\n", SDL_GetError());
+        m_InitializeFailure = SDL_GetError();
+        GxPrintErrorLog(u"Error/GxSdlWindowServices Initialize Failed(%S)\n", m_InitializeFailure.c_str());
+        return false;
+    }
+    // A display that cannot be opened (a stale DISPLAY, a server that is resetting) makes SDL fall
+    // back to a driver that shows nothing, and its windows, GL and boxes then assume the display
+    // they do not have: a display run needs a driver that shows windows.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!m_Options.headless && (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) {
+        const char* display = getenv("DISPLAY");
+        m_InitializeFailure = std::string("no display can be opened (DISPLAY=") + (display ? display : "") + ")";
+        GxPrintErrorLog(u"Error/GxSdlWindowServices Initialize Failed(%S)\n", m_InitializeFailure.c_str());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     m_SdlStarted = true;

@@ -63,6 +63,8 @@ public:
     // when SDL cannot start.
     bool Initialize();
     bool IsInitialized() const { return m_SdlStarted; }
+    // Why Initialize failed, for the person who started the program (no log exists yet then).
+    const std::string& InitializeFailure() const { return m_InitializeFailure; }
     bool IsHeadless() const { return m_Options.headless; }
 
     // The SDL window behind a handle (the device draws into it), or null.
@@ -158,6 +160,7 @@ private:
 
     GxSdlWindowOptions m_Options;
     bool m_SdlStarted = false;
+    std::string m_InitializeFailure;
     std::map<std::u16string, GxWindowClassDesc> m_Classes;
     std::map<GxWindowHandle, Window> m_Windows;
     GxWindowHandle m_MainWindow = 0;  // the first window made; SDL_QUIT goes to it

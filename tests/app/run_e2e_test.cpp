@@ -110,6 +110,33 @@ TEST(RunE2E, StartUpFailuresEndWithAMessageAndANonZeroStatus)
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("GX_EXIT_AFTER_FRAMES"), std::string::npos) << r.err;
     }
+    // A display that cannot be opened (no server has a number that high): SDL would go on with a
+    // driver that shows nothing, which the window, its GL and its boxes are not made for.
+    {
+        RunResult r = demo.Wait(demo.Start({"DISPLAY=:9999", "SDL_AUDIODRIVER=dummy"}, {}, false));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("gxplay: the window system cannot start: no display can be opened (DISPLAY=:9999)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("ウインドウシステムを初期化できません。"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(demo.SaveFolder())) << r.err;
+    }
+}
+
+// SDL draws a window's GL through EGL when asked to (or on a Wayland display); the driver's
+// report of its video memory is then not asked of GLX, whose names EGL answers with stubs.
+TEST(RunE2E, AWindowWhoseGLGoesThroughEGLRuns)
+{
+    gxtest::TestXServer x(1024, 768);
+    if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+    DemoCopy demo;
+    // The first run's notice would wait for a click in a window: made headless beforehand.
+    ASSERT_EQ(demo.Run({"GX_EXIT_AFTER_FRAMES=1"}).status, 0);
+    const pid_t pid = demo.Start({"DISPLAY=" + x.Display(), "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                                  "SDL_VIDEO_X11_FORCE_EGL=1", "GX_EXIT_AFTER_FRAMES=10"},
+                                 {}, false);
+    RunResult r = demo.Wait(pid);
+    EXPECT_EQ(r.status, 0) << demo.LastWords();
 }
 
 // Waits until holds() is true while the run goes on; false when it ends or stalls first.
