@@ -91,8 +91,9 @@ beside step compile-plain plain_check
 # limit is only a backstop, far above what the longest test takes on a machine loaded by other
 # work. The end-to-end tests count two of the -j slots each (tests/CMakeLists.txt).
 step test ctest --test-dir build -j "$jobs" --output-on-failure --timeout 1200
-# The tests of a real window skip themselves without a display: once more under Xvfb.
-step test-window xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --timeout 1200 \
+# The tests of a real window skip themselves without a display: once more under Xvfb, which must
+# not reset between them (a test that connects while it resets is refused).
+step test-window xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build --output-on-failure --timeout 1200 \
   -R 'WindowReceivesOnlyChangedOrSpoiltFrames|AnExposedOrResizedWindowGetsItsFrameDrawn'
 join_beside "compile-plain: a test file does not compile on its own (see above)"
 

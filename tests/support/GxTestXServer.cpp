@@ -202,8 +202,11 @@ TestXServer::TestXServer(int32_t width, int32_t height)
 {
     int fds[2];
     if (pipe(fds) != 0) return;
+    // No reset when the last client goes (as a desktop's server never does): a client that
+    // connects while the server resets is refused, and the tests open and close connections of
+    // their own all the time.
     m_Server = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0",
-                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
                      {}, fds[1]);
     close(fds[1]);
     // The server writes its display number once it accepts clients; nothing when it fails.
