@@ -13,6 +13,7 @@
 #include "game/GxGameStartup.h"
 #include "game/GxKeptData.h"
 #include "game/GxSaveFolder.h"
+#include "platform/os/GxPosixMadeFiles.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
@@ -238,20 +239,35 @@ int GxCore::OpenSaveFolder(const std::u16string& base, bool inDocuments, std::u1
 bool GxCore::TakeSaveFolder(const std::u16string& folder)
 {
     const GxSaveFolderTaken taken = GxTakeSaveFolder(folder + u"/", m_SystemConfig->m_QuickSaveFileName);
+    const std::u16string record = folder + u"/" + GxPathFromNative(kGxMadeFilesRecordName);
     if (taken.foreign.empty()) {
         m_SaveFolder = folder + u"/";
-        if (taken.recordError) {
+        if (taken.recordUnreadable) {
+            GxPrintErrorLog(u"Warning/GxCore ChooseSaveFolder the record of the engine's files does not read(%s): the "
+                            u"saves and settings that read as the engine's are used, its other files are left alone "
+                            u"and what is made now is known to this run only; remove or rename that file to have it "
+                            u"made again\n",
+                            record);
+        } else if (taken.recordError) {
             GxPrintErrorLog(u"Warning/GxCore ChooseSaveFolder the record of the engine's files cannot be written(%s: %s): "
                             u"nothing new can be saved there\n",
                             folder, GxUtf8ToWide(std::strerror(taken.recordError)));
         }
+        if (taken.recordDamaged) {
+            GxPrintErrorLog(u"Warning/GxCore ChooseSaveFolder the record of the engine's files was changed by another "
+                            u"hand(%s): its whole lines are kept, the others dropped\n",
+                            record);
+        }
         return true;
     }
     GxPrintErrorLog(u"Error/GxCore ChooseSaveFolder the save folder holds a file the engine did not make(%s): "
-                    u"nothing of the folder is used and the game ends\n",
+                    u"nothing of the folder is used and the game ends; move that file out of the folder, or name "
+                    u"another save folder\n",
                     taken.foreign);
     GxShowMessageBox(m_Title,
-                     u"セーブフォルダ[%s]には、このゲームのものではないファイル[%s]があるため使用できません。"
+                     u"セーブフォルダ[%s]には、このゲームのものではないファイル[%s]が、"
+                     u"このゲームが使う名前であるため使用できません。\n"
+                     u"そのファイルをフォルダの外へ移すか、別のセーブフォルダを指定してから起動してください。"
                      u"\nゲームを終了します。",
                      folder, GxGetFileName(taken.foreign));
     return false;

@@ -1,5 +1,6 @@
 #include "core/GxAtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -119,11 +120,20 @@ bool GxAtomicWriteFile(std::u16string_view path, const void* bytes, size_t count
 {
     GxAtomicFileWriter writer;
     if (!writer.Open(path)) return false;
-    if (count && std::fwrite(bytes, 1, count, writer.GetFile()) != count) {
-        t_Failure = ErrnoText(errno);
-        writer.Abort();
-        GxPrintErrorLog(u"Error/GxAtomicFileWriter Write Failed(%s: %s)\n", std::u16string(path), t_Failure);
-        return false;
+    // In pieces, each a step towards the end: a quit waits for a large save while it goes on.
+    constexpr size_t kPiece = size_t{1} << 20;
+    const char* at = static_cast<const char*>(bytes);
+    for (size_t left = count; left != 0;) {
+        const size_t n = std::min(left, kPiece);
+        if (std::fwrite(at, 1, n, writer.GetFile()) != n) {
+            t_Failure = ErrnoText(errno);
+            writer.Abort();
+            GxPrintErrorLog(u"Error/GxAtomicFileWriter Write Failed(%s: %s)\n", std::u16string(path), t_Failure);
+            return false;
+        }
+        at += n;
+        left -= n;
+        GxNoteQuitStep();
     }
     return writer.Commit();
 }

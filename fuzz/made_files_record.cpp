@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const GxMadeFilesRecord read = GxMadeFilesRead(folder, names);
     for (const std::string& n : names)
         if (n.empty() || n.find('/') != std::string::npos || n.find('\n') != std::string::npos) abort();
-    if (read != GxMadeFilesRecord::Own) names.clear();
+    if (read == GxMadeFilesRecord::Unreadable) names.clear();
     const int watched = GxMadeFilesWatch(folder, names);
-    if ((read == GxMadeFilesRecord::Foreign) != (watched == EEXIST)) abort();
+    if ((read == GxMadeFilesRecord::Unreadable) != (watched == EEXIST)) abort();
     if (watched == 0) {
         std::vector<std::string> now;
         if (GxMadeFilesRead(folder, now) != GxMadeFilesRecord::Own) abort();

@@ -7,6 +7,7 @@
 #include "core/GxFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "graphics/GxGlobalRenderTarget.h"
 #include "platform/os/GxPosixMadeFiles.h"
 #include "platform/os/GxPosixSafeWrite.h"
 
@@ -68,6 +69,54 @@ Verdict Judge(GxSaveFolderName kind, std::string_view head)
     }
 }
 
+// The quick save's name of the folder taken, for the judge.
+std::string& QuickSaveName()
+{
+    static std::string* name = new std::string;  // asked from the record's check until the end
+    return *name;
+}
+
+// A PNG of the size of the engine's thumbnails (its header's width and height).
+bool IsThumbnailPicture(std::string_view head)
+{
+    if (head.size() < 24 || head.substr(0, 8) != std::string_view("\x89PNG\r\n\x1A\n", 8) ||
+        head.substr(12, 4) != "IHDR")
+        return false;
+    const auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(head[at + i]);
+        return v;
+    };
+    uint32_t width = 0, height = 0;
+    GxSaveThumbnailSize(width, height);
+    return width != 0 && word(16) == width && word(20) == height;
+}
+
+// Whether a file the record does not name is the engine's by what it holds: a save or the quick
+// save of the engine's tag, the options and kept data of theirs, a thumbnail of the engine's size
+// beside a save of its slot. A log, a picture alone, a temporary name or an empty file tells
+// nothing, and is the engine's only when the record names it.
+bool IsOwnByContent(int folderFd, std::string_view leaf)
+{
+    const GxSaveFolderName kind = GxClassifySaveFolderName(leaf, QuickSaveName());
+    constexpr size_t kHead = 32;
+    switch (kind) {
+    case GxSaveFolderName::SavedGame:
+    case GxSaveFolderName::Options:
+    case GxSaveFolderName::Permanent: {
+        const std::string head = GxMadeFilesReadHead(folderFd, leaf, kHead);
+        return !head.empty() && Judge(kind, head) == Verdict::Own;
+    }
+    case GxSaveFolderName::Thumbnail: {
+        const std::string save = "gamedata" + std::string(leaf.substr(5, 3)) + ".gd";
+        const std::string saveHead = GxMadeFilesReadHead(folderFd, save, kHead);
+        return !saveHead.empty() && Judge(GxSaveFolderName::SavedGame, saveHead) == Verdict::Own &&
+               IsThumbnailPicture(GxMadeFilesReadHead(folderFd, leaf, kHead));
+    }
+    default: return false;
+    }
+}
+
 std::string NativeFolder(const std::u16string& folder)
 {
     std::u16string f = GxReplaceChar(folder, u'\\', u'/');
@@ -75,11 +124,12 @@ std::string NativeFolder(const std::u16string& folder)
     return GxPathToNative(f);
 }
 
-// The files of a folder without a record that the engine may take as its own (names); the first
-// that it may not, when there is one. Files of the engine's form that tell nothing alone (a
-// UTF-16 log, a picture, an empty file) are taken only beside a tagged one; without one the
-// folder is still used, and they stay another's, never touched: a game whose shipped save folder
-// holds a stray log still starts.
+// The files of a folder without a record that the engine takes as its own by their tags (names);
+// the first under one of the engine's names that cannot be its, when there is one. Files of the
+// engine's form that tell nothing by their content (a UTF-16 log, a picture, an empty file) are
+// not taken: the folder is used, and they stay another's, never touched (a game whose shipped save
+// folder holds a stray log still starts; the engine's own logs of a folder whose record was lost
+// are written no more).
 std::u16string FindForeign(const std::u16string& folder, std::string_view quickSave, std::vector<std::string>& names)
 {
     names.clear();
@@ -87,7 +137,6 @@ std::u16string FindForeign(const std::u16string& folder, std::string_view quickS
     std::vector<std::string> files;
     if (!GxPosixListFiles(folder, native, files)) return {};
     std::sort(files.begin(), files.end());
-    bool told = false;
     for (const std::string& name : files) {
         const GxSaveFolderName kind = GxClassifySaveFolderName(name, quickSave);
         if (kind == GxSaveFolderName::Other || kind == GxSaveFolderName::Temporary) continue;
@@ -99,10 +148,8 @@ std::u16string FindForeign(const std::u16string& folder, std::string_view quickS
         else continue;  // gone meanwhile, or not a file to be replaced
         const Verdict verdict = Judge(kind, std::string_view(head, got));
         if (verdict == Verdict::Foreign) return path;
-        if (verdict == Verdict::Own) told = true;
-        names.push_back(name);
+        if (verdict == Verdict::Own && got != 0) names.push_back(name);
     }
-    if (!told) names.clear();
     return {};
 }
 
@@ -131,16 +178,20 @@ GxSaveFolderTaken GxTakeSaveFolder(const std::u16string& folder, std::u16string_
     GxSaveFolderTaken taken;
     const std::string native = NativeFolder(folder);
     std::vector<std::string> names;
+    QuickSaveName() = GxWideToUtf8(quickSave);
+    GxMadeFilesSetJudge(IsOwnByContent);
     switch (GxMadeFilesRead(native, names)) {
     case GxMadeFilesRecord::Own: break;
-    case GxMadeFilesRecord::Foreign: taken.foreign = folder + GxPathFromNative(kGxMadeFilesRecordName); return taken;
+    // The engine's own, changed by another hand: what it held whole is kept.
+    case GxMadeFilesRecord::Damaged: taken.recordDamaged = true; break;
+    case GxMadeFilesRecord::Unreadable: taken.recordUnreadable = true; break;
     case GxMadeFilesRecord::Missing:
-    case GxMadeFilesRecord::Damaged:
-        taken.foreign = FindForeign(folder, GxWideToUtf8(quickSave), names);
+        taken.foreign = FindForeign(folder, QuickSaveName(), names);
         if (!taken.foreign.empty()) return taken;
         break;
     }
-    taken.recordError = GxMadeFilesWatch(native, names);
+    const int error = GxMadeFilesWatch(native, names);
+    if (!taken.recordUnreadable) taken.recordError = error;
     return taken;
 }
 

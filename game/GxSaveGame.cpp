@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "task/GxCoreServices.h"
 #include "task/GxTaskFolder.h"
@@ -38,6 +40,7 @@
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaVariable.h"
 #include "moa/GxMoaWorker.h"
+#include "platform/os/GxTermination.h"
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
 #include "ui/GxTaskUIMessageWindow.h"
@@ -171,33 +174,6 @@ std::u16string LoadRefusalReason(const std::u16string& said)
 bool LoadWhole(std::u16string_view path, GxBinBuffer& buffer)
 {
     return GxFileLoadToBinBuffer(buffer, path, false, false, GxFileKind::SavedGame) && buffer.GetSize() != 0;
-}
-
-// What a plate reads of a save first: the head of a save of a real game's stack and title.
-constexpr uint64_t kHeadFirstBytes = 64u << 10;
-
-// The first bytes of a save, at most want of them, charged as a whole-file load is; whole when
-// they are all of it. False (with the file layer's line) for a file that does not open, is
-// empty, or is larger than a save may be, as its load would refuse it.
-bool ReadHead(std::u16string_view path, uint64_t want, GxBinBuffer& buffer, bool& whole)
-{
-    GxFileHandle file;
-    if (!GxFileOpen(file, path)) {
-        GxPrintErrorLog(u"Error/GxUserData ReadGameDataHead: not opened(%s)\n", std::u16string(path));
-        return false;
-    }
-    if (!GxFileCheckSize(GxFileKind::SavedGame, path, file.GetFullSize())) return false;
-    const uint32_t size = std::min(file.GetSize(), file.GetStoredSize());
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(size, want));
-    uint8_t* bytes = n != 0 ? buffer.CreateUninitialized(n) : nullptr;
-    if (!bytes) return false;
-    GxChargeFrameWork(n / 8);
-    if (GxFileRead(bytes, n, file) != n) {
-        buffer.Clear();
-        return false;
-    }
-    whole = n == file.GetSize();
-    return true;
 }
 
 // Passes over the rest of a stratum whose begin has been read, nested strata included, and
@@ -626,11 +602,43 @@ bool GxUserData::ReadSelectButtons(GxContentReaderBase& r)
 
 // ---- whole files ----
 
+namespace {
+
+// The bytes of a save as its writers make them, in memory. A quit asked for while a large save is
+// made waits for it: every MiB made is a step towards the end (the quit watchdog's), so the save
+// the player asked for before the quit is finished, and only a stuck one is cut.
+constexpr size_t kSaveStepBytes = size_t{1} << 20;
+
+struct SaveBytes
+{
+    std::string bytes;
+    size_t stepAt = 0;
+};
+
+ssize_t WriteSaveBytes(void* cookie, const char* data, size_t size)
+{
+    SaveBytes& out = *static_cast<SaveBytes*>(cookie);
+    try {
+        out.bytes.append(data, size);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return -1;
+    }
+    if (out.bytes.size() - out.stepAt >= kSaveStepBytes) {
+        out.stepAt = out.bytes.size();
+        GxNoteQuitStep();
+    }
+    return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
 std::u16string GxUserData::WriteGameData(bool binary, GxBinBuffer& made)
 {
-    char* bytes = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&bytes, &size);
+    SaveBytes out;
+    cookie_io_functions_t io{};
+    io.write = WriteSaveBytes;
+    FILE* memory = fopencookie(&out, "w", io);
     if (!memory) return u"no memory for it";
     bool complete = false;
     int errors = 1;
@@ -665,13 +673,14 @@ std::u16string GxUserData::WriteGameData(bool binary, GxBinBuffer& made)
         complete = WriteSelectButtons(w) && complete;
         errors = w.GetErrorCount();
     }
-    std::fclose(memory);
+    const bool flushed = std::fclose(memory) == 0;
     std::u16string refusal;
-    if (!complete || errors != 0) refusal = u"a part could not be written";
-    else refusal = GxFileSizeRefusal(GxFileKind::SavedGame, size);
-    if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(size))) std::memcpy(made.GetBuffer(), bytes, size);
+    if (!flushed) refusal = u"no memory for it";
+    else if (!complete || errors != 0) refusal = u"a part could not be written";
+    else refusal = GxFileSizeRefusal(GxFileKind::SavedGame, out.bytes.size());
+    if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(out.bytes.size())))
+        std::memcpy(made.GetBuffer(), out.bytes.data(), out.bytes.size());
     else if (refusal.empty()) refusal = u"no memory for it";
-    std::free(bytes);
     return refusal;
 }
 
@@ -692,18 +701,16 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
 
 std::u16string GxUserData::SaveGameDataSteps(std::u16string_view path, bool binary)
 {
-    GxAtomicFileWriter file;
-    if (!file.Open(path)) return u"not opened";
-    // Made whole in memory and checked as its load will check it before it reaches the disk: a
-    // save that its load would refuse (too large, or values that would not fit once the load
-    // has reset what it resets) is not written, and the old file stays.
+    // Made whole in memory and checked as its load will check it before its kept write begins:
+    // a save that its load would refuse (too large, or values that would not fit once the load
+    // has reset what it resets) is not written, and the old file stays; and the kept write, which
+    // a quit waits for, only puts finished bytes on the disk.
     GxBinBuffer made;
-    // The writer's destructor drops the temporary file.
     if (std::u16string refusal = WriteGameData(binary, made); !refusal.empty()) return refusal;
+    GxNoteQuitStep();
     if (CheckSave(path, made, true) != GxLoadRefusal::None) return u"its load would be refused";
-    if (made.GetSize() != 0 && std::fwrite(made.GetBuffer(), 1, made.GetSize(), file.GetFile()) != made.GetSize())
-        return u"not written whole";
-    return file.Commit() ? std::u16string() : u"not committed";
+    GxNoteQuitStep();
+    return GxAtomicWriteFile(path, made.GetBuffer(), made.GetSize()) ? std::u16string() : u"not written";
 }
 
 GxLoadRefusal GxUserData::CheckGameData(const GxSaveReader& open, bool restoreAll) const
@@ -887,59 +894,6 @@ bool GxUserData::LoadGameDataSteps(std::u16string_view path, bool restoreAll)
     // Past the check nothing is refused: a failure here is said as the file's failure.
     m_LastLoadRefusal = GxLoadRefusal::None;
     return r.GetErrorCount() == 0;
-}
-
-bool GxUserData::LoadGameDataHeader(std::u16string_view path, GxGameDataHeader& header)
-{
-    GxSaveReader story;
-    if (!ReadGameDataHead(path, header, story)) return false;
-    // From the identities alone: a save of 100 says nothing here, its positions are checked
-    // when it is loaded.
-    header.m_StoryChanged = !GxSaveFitsStory(story, false);
-    return true;
-}
-
-bool GxUserData::ReadGameDataHead(std::u16string_view path, GxGameDataHeader& header, GxSaveReader& story)
-{
-    header = GxGameDataHeader();
-    story = GxSaveReader();
-    // The head of most saves lies in their first bytes; the identities of a deep stack, or a
-    // title cut by those bytes, are read again from the plate's bound.
-    for (const uint64_t want : {kHeadFirstBytes, kGxBoundSavePlateHeadBytes}) {
-        GxLogGather gather;  // a head cut short says nothing until the last try
-        GxBinBuffer buffer;
-        bool whole = false;
-        if (!ReadHead(path, want, buffer, whole)) {
-            gather.Write();
-            return false;
-        }
-        const bool last = whole || want >= kGxBoundSavePlateHeadBytes;
-        GxSaveReader open = GxOpenSaveReader(path, buffer);
-        if (!open.reader) {
-            if (!last) continue;
-            gather.Write();
-            return false;
-        }
-        GxContentReaderBase& r = *open.reader;
-        GxGameDataHeader head;
-        r.ReadGxStringStdWHead("m_SaveTime", head.m_SaveTime, kGxBoundSavePlateTextUnits);
-        r.ReadGxStringStdWHead("m_GameDataTitle", head.m_GameDataTitle, kGxBoundSavePlateTextUnits);
-        if (!last && r.IsEnd() && head.m_GameDataTitle.size() < kGxBoundSavePlateTextUnits) continue;
-        {
-            // Not shown, and not looked at: what a long title leaves of the head reads or not.
-            GxLogGather unread;
-            r.ReadGxStringStdWHead("m_RestoreSequence", head.m_RestoreSequence, kGxBoundSavePlateTextUnits);
-            r.ReadGxStringStdWHead("m_RestoreSubParam", head.m_RestoreSubParam, kGxBoundSavePlateTextUnits);
-            r.ReadGxBit32("m_GameDataOption", head.m_GameDataOption);
-        }
-        gather.Write();
-        head.valid = true;
-        header = std::move(head);
-        open.reader.reset();  // the identities stay, for the check of its story
-        story = std::move(open);
-        return true;
-    }
-    return false;
 }
 
 const char16_t* GxLoadRefusalText(GxLoadRefusal refusal)

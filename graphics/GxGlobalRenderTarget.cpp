@@ -187,6 +187,13 @@ void CaptureSaveThumbnail()
     }
 }
 
+void GxSaveThumbnailSize(uint32_t& width, uint32_t& height)
+{
+    const GxGlobalRenderTargets& g = GxGetGlobalRenderTargets();
+    width = g.width / kThumbnailBlock;
+    height = g.height / kThumbnailBlock;
+}
+
 bool SaveThumbnailPng(std::u16string_view path)
 {
     GxGlobalRenderTargets& g = GxGetGlobalRenderTargets();

@@ -68,3 +68,5 @@ void ApplyMaskToGlobalRenderTexture(GxTexture* target, float progress);
 void CaptureSaveThumbnail();
 // The thumbnail buffer as a PNG file; whether it was written whole.
 bool SaveThumbnailPng(std::u16string_view path);
+// The size of the thumbnails SaveThumbnailPng writes; 0 x 0 before the render targets are made.
+void GxSaveThumbnailSize(uint32_t& width, uint32_t& height);

@@ -1,12 +1,14 @@
 #include "platform/os/GxPosixMadeFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -34,7 +36,16 @@ struct Watched
     int recordFd = -1;    // the record, appended to; -1 while it cannot be written
     int recordError = 0;  // why it cannot
     uint64_t recordBytes = 0;
+    // The record could not be read (its file unreadable, not a file, not the engine's): names are
+    // kept for this run only, and nothing is written at the record's name.
+    bool memoryOnly = false;
+    // The folder opened to be locked while the record is appended to or rewritten: a second
+    // process of the engine on the same folder (two games sharing it) then never drops the names
+    // this one adds.
+    int lockFd = -1;
+    int lockDepth = 0;
     std::set<std::string> names;
+    std::function<bool(int, std::string_view)> judge;
 };
 
 Watched& State()
@@ -70,28 +81,59 @@ bool Exists(int folderFd, const std::string& name, int& error)
     return false;
 }
 
+// The record as the engine reads it: whole lines after its head; a UTF-8 signature and CR LF
+// line ends (an editor's save) are read through, and a line the engine never writes (a name with
+// a folder, an absolute path) is dropped, keeping the others. Damaged when something was dropped
+// or read through; Unreadable when its head is not the engine's.
 GxMadeFilesRecord Parse(std::string_view content, std::vector<std::string>& names, uint64_t& wholeBytes)
 {
     names.clear();
     wholeBytes = 0;
-    // Cut short while it was first written.
-    if (content.size() < kHeader.size())
-        return kHeader.substr(0, content.size()) == content ? GxMadeFilesRecord::Damaged : GxMadeFilesRecord::Foreign;
-    if (content.substr(0, kHeader.size()) != kHeader) return GxMadeFilesRecord::Foreign;
-    if (content.size() > kGxBoundMadeFilesRecordBytes) return GxMadeFilesRecord::Damaged;
+    constexpr std::string_view kSignature = "\xEF\xBB\xBF";
+    bool damaged = false;
+    size_t at = 0;
+    if (content.substr(0, kSignature.size()) == kSignature) {
+        at = kSignature.size();
+        damaged = true;
+    }
+    const std::string_view headLine = kHeader.substr(0, kHeader.size() - 1);
+    const size_t headEnd = content.find('\n', at);
+    if (headEnd == std::string_view::npos) {
+        // Cut short while it was first written.
+        const std::string_view rest = content.substr(at);
+        return kHeader.substr(0, rest.size()) == rest ? GxMadeFilesRecord::Damaged : GxMadeFilesRecord::Unreadable;
+    }
+    std::string_view head = content.substr(at, headEnd - at);
+    if (!head.empty() && head.back() == '\r') {
+        head.remove_suffix(1);
+        damaged = true;
+    }
+    if (head != headLine) return GxMadeFilesRecord::Unreadable;
+    // Past its bound: the whole lines within it are kept.
+    if (content.size() > kGxBoundMadeFilesRecordBytes) {
+        content = content.substr(0, kGxBoundMadeFilesRecordBytes);
+        damaged = true;
+    }
     std::set<std::string> held;
-    size_t at = kHeader.size();
+    at = headEnd + 1;
     // A last line without its end is one a killed run was appending: its file was never made.
     for (size_t end; (end = content.find('\n', at)) != std::string_view::npos; at = end + 1) {
-        const std::string_view line = content.substr(at, end - at);
+        std::string_view line = content.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+            damaged = true;
+        }
         const std::string_view name = line.empty() ? line : line.substr(1);
-        if (line.empty() || (line[0] != '+' && line[0] != '-') || !IsPlainName(name)) return GxMadeFilesRecord::Damaged;
+        if (line.empty() || (line[0] != '+' && line[0] != '-') || !IsPlainName(name)) {
+            damaged = true;
+            continue;
+        }
         if (line[0] == '+') held.emplace(name);
         else held.erase(std::string(name));
     }
     wholeBytes = at;
     names.assign(held.begin(), held.end());
-    return GxMadeFilesRecord::Own;
+    return damaged ? GxMadeFilesRecord::Damaged : GxMadeFilesRecord::Own;
 }
 
 GxMadeFilesRecord ReadAt(int folderFd, std::vector<std::string>& names, uint64_t& wholeBytes)
@@ -100,11 +142,11 @@ GxMadeFilesRecord ReadAt(int folderFd, std::vector<std::string>& names, uint64_t
     wholeBytes = 0;
     const std::string record(kGxMadeFilesRecordName);
     const int fd = openat(folderFd, record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? GxMadeFilesRecord::Missing : GxMadeFilesRecord::Foreign;
+    if (fd < 0) return errno == ENOENT ? GxMadeFilesRecord::Missing : GxMadeFilesRecord::Unreadable;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return GxMadeFilesRecord::Foreign;
+        return GxMadeFilesRecord::Unreadable;
     }
     // One byte past the bound tells a record that passed it.
     std::string content(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size),
@@ -117,9 +159,60 @@ GxMadeFilesRecord ReadAt(int folderFd, std::vector<std::string>& names, uint64_t
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
+    const int readError = got < content.size() ? errno : 0;
     close(fd);
+    if (readError) return GxMadeFilesRecord::Unreadable;
     content.resize(got);
     return Parse(content, names, wholeBytes);
+}
+
+// Held while the record is appended to or rewritten (w.lock held too): the folder's lock, which
+// a second process of the engine takes as well. Nested holds lock once.
+class FolderLock
+{
+public:
+    explicit FolderLock(Watched& w) : m_W(w)
+    {
+        if (m_W.lockDepth++ == 0 && m_W.lockFd >= 0)
+            while (flock(m_W.lockFd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock()
+    {
+        if (--m_W.lockDepth == 0 && m_W.lockFd >= 0) flock(m_W.lockFd, LOCK_UN);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    Watched& m_W;
+};
+
+// The names the record on disk holds now taken in (folder lock held): what another process of
+// the engine added. The appends follow the record at its name, which another's rewrite may have
+// replaced. False when the record on disk does not read.
+bool TakeInRecord(Watched& w)
+{
+    if (w.memoryOnly) return false;
+    std::vector<std::string> onDisk;
+    uint64_t wholeBytes = 0;
+    const GxMadeFilesRecord state = ReadAt(w.folderFd, onDisk, wholeBytes);
+    if (state != GxMadeFilesRecord::Own && state != GxMadeFilesRecord::Damaged) return false;
+    for (std::string& n : onDisk) w.names.insert(std::move(n));
+    const std::string record(kGxMadeFilesRecordName);
+    struct stat now, held;
+    if (fstatat(w.folderFd, record.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    // Only a record this process writes follows: one that could not be written stays so.
+    if (w.recordFd < 0) return true;
+    if (fstat(w.recordFd, &held) != 0 || held.st_dev != now.st_dev || held.st_ino != now.st_ino) {
+        const int fd = openat(w.folderFd, record.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return true;
+        CloseFd(w.recordFd);
+        w.recordFd = fd;
+        w.recordError = 0;
+    }
+    w.recordBytes = static_cast<uint64_t>(now.st_size);
+    return true;
 }
 
 bool SyncFolder(int folderFd)
@@ -159,7 +252,18 @@ std::string Content(const std::set<std::string>& names)
 // disk did not take whole (or sync) is cut off again, so that no later line reads joined to it.
 int Append(Watched& w, std::string_view sign, std::string_view name, bool sync)
 {
+    if (w.memoryOnly) return 0;
     if (w.recordFd < 0) return w.recordError ? w.recordError : EIO;
+    FolderLock lock(w);
+    // Another process's rewrite or appends since: this line goes after them, in the file at the name.
+    const std::string record(kGxMadeFilesRecordName);
+    struct stat held, now;
+    if (w.lockFd >= 0 && fstat(w.recordFd, &held) == 0) {
+        if (fstatat(w.folderFd, record.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (now.st_dev != held.st_dev || now.st_ino != held.st_ino))
+            TakeInRecord(w);
+        else w.recordBytes = static_cast<uint64_t>(held.st_size);
+    }
     std::string line;
     line.append(sign).append(name).append("\n");
     if (!WriteAll(w.recordFd, line) || (sync && !GxPosixSyncFd(w.recordFd))) {
@@ -198,7 +302,18 @@ int Create(Watched& w)
 // file is recorded in the old one first, so a run killed meanwhile leaves nothing unnamed.
 int Rewrite(Watched& w)
 {
+    if (w.memoryOnly) return 0;
+    FolderLock lock(w);
     const std::string record(kGxMadeFilesRecordName);
+    // What another process of the engine recorded stays, where its file stands.
+    std::set<std::string> mine = w.names;
+    if (TakeInRecord(w)) {
+        for (auto it = w.names.begin(); it != w.names.end();) {
+            int error = 0;
+            if (!mine.count(*it) && (IsRecordTemp(*it) || !Exists(w.folderFd, *it, error))) it = w.names.erase(it);
+            else ++it;
+        }
+    }
     const std::string content = Content(w.names);
     std::string temp;
     const int fd = GxPosixMakeTempName(
@@ -246,8 +361,10 @@ int Open(Watched& w, const std::vector<std::string>& names)
 {
     CloseFd(w.folderFd);
     CloseFd(w.recordFd);
+    CloseFd(w.lockFd);
     w.names.clear();
     w.recordError = 0;
+    w.memoryOnly = false;
     GxDoorTarget target;
     if (!GxDoorSplit(w.folder, target)) return errno;
     w.folderFd = GxDoorOpen(target, target.rel, O_PATH | O_DIRECTORY, 0, true);
@@ -255,24 +372,33 @@ int Open(Watched& w, const std::vector<std::string>& names)
     if (w.folderFd < 0 || fstat(w.folderFd, &st) != 0) return errno;
     w.device = st.st_dev;
     w.inode = st.st_ino;
+    // Without read access to the folder it is not locked: one process then goes as before.
+    w.lockFd = openat(w.folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FolderLock lock(w);
 
     std::vector<std::string> recorded;
     uint64_t wholeBytes = 0;
     const GxMadeFilesRecord state = ReadAt(w.folderFd, recorded, wholeBytes);
-    if (state == GxMadeFilesRecord::Foreign) return EEXIST;
     const std::string record(kGxMadeFilesRecordName);
-    // A rewrite of the record that a killed run left half done.
-    for (const std::string& n : recorded) {
-        if (IsRecordTemp(n) && unlinkat(w.folderFd, n.c_str(), 0) == 0) GxDoorForgetListing(w.folderFd);
-    }
     for (const std::string& n : names) {
         int error = 0;
         if (IsPlainName(n) && n != record && !IsRecordTemp(n) && Exists(w.folderFd, n, error)) w.names.insert(n);
     }
-    if (state == GxMadeFilesRecord::Own) {
+    if (state == GxMadeFilesRecord::Unreadable) {
+        // Nothing is written at its name (it may be a link, a folder): what the engine makes is
+        // known for this run only.
+        w.memoryOnly = true;
+        return EEXIST;
+    }
+    // A rewrite of the record that a killed run left half done.
+    for (const std::string& n : recorded) {
+        if (IsRecordTemp(n) && unlinkat(w.folderFd, n.c_str(), 0) == 0) GxDoorForgetListing(w.folderFd);
+    }
+    if (state == GxMadeFilesRecord::Own || (state == GxMadeFilesRecord::Damaged && wholeBytes != 0)) {
         w.recordFd = openat(w.folderFd, record.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (w.recordFd < 0) return w.recordError = errno;
-        // A line a killed run left half written goes before another is appended.
+        // A line a killed run left half written (and what lies past the bound) goes before another
+        // is appended.
         w.recordBytes = wholeBytes;
         if (ftruncate(w.recordFd, static_cast<off_t>(wholeBytes)) != 0) {
             w.recordError = errno;
@@ -284,7 +410,7 @@ int Open(Watched& w, const std::vector<std::string>& names)
         Rewrite(w);
         return 0;
     }
-    // Cut short, or holding what the engine never writes: made anew.
+    // Cut short in its head: made anew.
     if (state == GxMadeFilesRecord::Damaged && unlinkat(w.folderFd, record.c_str(), 0) != 0) return w.recordError = errno;
     GxDoorForgetListing(w.folderFd);
     return w.recordError = Create(w);
@@ -312,9 +438,9 @@ int GxMadeFilesWatch(const std::string& nativeFolder, const std::vector<std::str
     w.on = false;
     w.folder = nativeFolder;
     const int error = Open(w, names);
-    if (w.folderFd < 0 || error == EEXIST) {
-        CloseFd(w.folderFd);
+    if (w.folderFd < 0) {
         CloseFd(w.recordFd);
+        CloseFd(w.lockFd);
         w.names.clear();
         return error ? error : ENOENT;
     }
@@ -329,8 +455,10 @@ void GxMadeFilesStop()
     w.on = false;
     CloseFd(w.folderFd);
     CloseFd(w.recordFd);
+    CloseFd(w.lockFd);
     w.names.clear();
     w.folder.clear();
+    w.memoryOnly = false;
 }
 
 bool GxMadeFilesWatching() { return State().on.load(); }
@@ -372,6 +500,20 @@ int GxMadeFilesCheck(int folderFd, std::string_view leaf, GxMadeChange change, b
     }
     if (there) {
         if (w.names.count(name) || change == GxMadeChange::Create) return 0;
+        // Not named here: another process of the engine may have recorded it since, or it tells by
+        // what it holds that it is the engine's (a save copied in, one a run without the record
+        // made); either is recorded now and changed.
+        bool named = false;
+        {
+            FolderLock lock(w);
+            named = TakeInRecord(w) && w.names.count(name);
+        }
+        if (!named && w.judge && w.judge(folderFd, name)) {
+            Append(w, "+", name, false);
+            w.names.insert(name);
+            named = true;
+        }
+        if (named) return 0;
         t_Refused = true;
         return EPERM;
     }
@@ -400,6 +542,35 @@ void GxMadeFilesForget(int folderFd, std::string_view leaf)
 }
 
 bool GxMadeFilesLastRefused() { return t_Refused; }
+
+void GxMadeFilesSetJudge(std::function<bool(int folderFd, std::string_view leaf)> judge)
+{
+    Watched& w = State();
+    std::lock_guard<std::mutex> g(w.lock);
+    w.judge = std::move(judge);
+}
+
+std::string GxMadeFilesReadHead(int folderFd, std::string_view leaf, size_t bytes)
+{
+    if (!IsPlainName(leaf)) return {};
+    const int fd = openat(folderFd, std::string(leaf).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st;
+    std::string head;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        head.resize(bytes);
+        size_t got = 0;
+        while (got < bytes) {
+            const ssize_t n = pread(fd, head.data() + got, bytes - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        head.resize(got);
+    }
+    close(fd);
+    return head;
+}
 
 void GxMadeFilesFolderRemade()
 {

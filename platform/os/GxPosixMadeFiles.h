@@ -13,12 +13,15 @@
 //
 // While a folder is watched, every creation, write, rename and removal of GxPosixSafeWrite.h in
 // that folder asks GxMadeFilesCheck first: an entry that is there and that the record does not
-// name is refused (EPERM, GxMadeFilesLastRefused), whatever its name or content; a name that is
-// not there is recorded, then made. Folders below it (a script's "dump/") are not the record's:
+// name is refused (EPERM, GxMadeFilesLastRefused) unless the judge takes it by its content (a
+// save of the engine's tag); a name that is not there is recorded, then made. Two processes of
+// the engine on one folder lock it while they change the record, and each takes in the other's
+// names before it rewrites the record or refuses a file. Folders below it (a script's "dump/") are not the record's:
 // their writers make only new files. Nothing here logs (the logs are written through it); the
 // callers say what was refused.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,24 +31,28 @@ inline constexpr std::string_view kGxMadeFilesRecordName = ".gxengine-files";
 
 enum class GxMadeFilesRecord
 {
-    Missing,  // nothing of the record's name
-    Own,      // the engine's record, read whole
-    Damaged,  // the engine's, but cut short at its making, holding a line the engine never writes,
-              // or larger than its bound (kGxBoundMadeFilesRecordBytes)
-    Foreign,  // something else of that name: another program's file, a link, a folder, a pipe
+    Missing,     // nothing of the record's name
+    Own,         // the engine's record, read whole
+    Damaged,     // the engine's, but cut short at its making, holding a line the engine never
+                 // writes, CR LF line ends or a UTF-8 signature, or larger than its bound
+                 // (kGxBoundMadeFilesRecordBytes): its whole good lines are read, the rest dropped
+    Unreadable,  // something of that name that does not read as the record: a file that cannot be
+                 // read or whose head is not the record's, a link, a folder, a pipe
 };
 
 // Reads the record of the folder at the native path (a root of the door: nothing beneath it is
-// followed). names: the names it holds (Own only), whether or not their files are there.
+// followed). names: the names it holds (Own and Damaged), whether or not their files are there.
 GxMadeFilesRecord GxMadeFilesRead(const std::string& nativeFolder, std::vector<std::string>& names);
 
 // Watches the folder at the native path from now on. names: the files the engine made there,
-// which the caller took from the record (Own) or found to be an earlier version's own (a folder
-// without a record); those no longer there are left out. The record is written anew, whole; the
-// record's own temporary files that a killed run left are removed. 0, or the errno of a record
-// that cannot be written (a read-only folder, a full disk): the folder is watched all the same,
-// and only the files named can be written (nothing new can be recorded, so nothing is made).
-// EEXIST, nothing watched, for a folder whose record is Foreign.
+// which the caller took from the record or found to be the engine's by what they hold (a folder
+// without a record); those no longer there are left out. The record is written anew, whole, with
+// what another process of the engine recorded meanwhile; the record's own temporary files that a
+// killed run left are removed. 0, or the errno of a record that cannot be written (a read-only
+// folder, a full disk): the folder is watched all the same, and only the files named can be
+// written (nothing new can be recorded, so nothing is made). EEXIST for a record that is
+// Unreadable: the folder is watched, nothing is written at the record's name, and the files the
+// engine makes are known for this run only.
 int GxMadeFilesWatch(const std::string& nativeFolder, const std::vector<std::string>& names);
 // Watches nothing (the end of the program, tests).
 void GxMadeFilesStop();
@@ -71,6 +78,15 @@ void GxMadeFilesForget(int folderFd, std::string_view leaf);
 // True when this thread's last check refused an entry the record does not name: tells that
 // EPERM from the system's own.
 bool GxMadeFilesLastRefused();
+
+// What tells that an entry the record does not name is the engine's all the same, by what it holds
+// (a save of its own tag copied in by the player): asked, with the folder open at folderFd, before
+// such an entry is refused; one it takes is recorded. Null: none is. Set by the layer that knows
+// the engine's files; it must not call the functions above.
+void GxMadeFilesSetJudge(std::function<bool(int folderFd, std::string_view leaf)> judge);
+// The first bytes (at most that many) of a regular file of the folder open at folderFd; empty for
+// anything else (a link is not followed, a pipe not waited on).
+std::string GxMadeFilesReadHead(int folderFd, std::string_view leaf, size_t bytes);
 // After the door made a removed root again (GxDoorRemakeRoot): when it is the watched folder,
 // the new one is the engine's, empty, with a record of its own.
 void GxMadeFilesFolderRemade();

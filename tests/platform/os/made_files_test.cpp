@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -206,13 +207,21 @@ TEST_F(MadeFilesTest, ARecordCutShortDamagedOrNotTheEnginesReadsAsWhatItIs)
     const std::string whole = Read(Record());
     const std::string head = whole.substr(0, whole.find('\n') + 1);
     ASSERT_FALSE(head.empty());
+    std::string crlfHead = head;
+    crlfHead.insert(crlfHead.size() - 1, "\r");
+    // Whole lines up to the bound, then one that passes it.
+    std::string full = head;
+    while (full.size() < (1u << 20) - 40) full += "+a.gd\n";
+    full += "+last-within.gd\n";
+    const size_t beforePast = full.size();
+    full += std::string((1u << 20) + 10 - beforePast, 'x') + "\n+past.gd\n";
 
     struct Case
     {
         const char* label;
         std::string bytes;
         GxMadeFilesRecord read;
-        std::set<std::string> names;  // what an Own one names
+        std::set<std::string> names;  // what it names
     };
     const Case cases[] = {
         // Killed while it was first made, at any byte of its head.
@@ -221,27 +230,41 @@ TEST_F(MadeFilesTest, ARecordCutShortDamagedOrNotTheEnginesReadsAsWhatItIs)
         // Killed while a line was appended: the half line was never acted on.
         {"last line cut", head + "+gamedata001.gd\n+thumb0", GxMadeFilesRecord::Own, {"gamedata001.gd"}},
         {"struck", head + "+a.gd\n+b.gd\n-a.gd\n", GxMadeFilesRecord::Own, {"b.gd"}},
-        {"a line it never writes", head + "+a.gd\nrm -rf\n", GxMadeFilesRecord::Damaged, {}},
-        {"a name with a folder", head + "+../a.gd\n", GxMadeFilesRecord::Damaged, {}},
-        {"past its bound", head + std::string(2u << 20, '#'), GxMadeFilesRecord::Damaged, {}},
-        {"another program's", "files I like\n", GxMadeFilesRecord::Foreign, {}},
+        // Changed by another hand: the whole good lines stay, the rest goes.
+        {"a line it never writes", head + "+a.gd\nrm -rf\n+b.gd\n", GxMadeFilesRecord::Damaged, {"a.gd", "b.gd"}},
+        {"a name with a folder", head + "+../a.gd\n+/etc/passwd\n+c.gd\n", GxMadeFilesRecord::Damaged, {"c.gd"}},
+        {"CR LF and a signature", "\xEF\xBB\xBF" + crlfHead + "+a.gd\r\n+b.gd\r\n-a.gd\r\n", GxMadeFilesRecord::Damaged,
+         {"b.gd"}},
+        {"past its bound", full, GxMadeFilesRecord::Damaged, {"a.gd", "last-within.gd"}},
+        {"another program's", "files I like\n", GxMadeFilesRecord::Unreadable, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Write(Record(), c.bytes);
         EXPECT_EQ(ReadRecord(names), c.read);
-        if (c.read == GxMadeFilesRecord::Own) {
-            EXPECT_EQ(Names(names), c.names);
-        }
-        if (c.read == GxMadeFilesRecord::Foreign) {
+        EXPECT_EQ(Names(names), c.names);
+        if (c.read == GxMadeFilesRecord::Unreadable) {
+            // Watched for this run only: nothing is written at the record's name, another's file
+            // stays another's, and a new one can be made.
+            Write(m_Save / "theirs.gd", "theirs");
             EXPECT_EQ(GxMadeFilesWatch(m_Save.string(), {"gamedata001.gd"}), EEXIST);
-            EXPECT_FALSE(GxMadeFilesWatching());
-            EXPECT_EQ(Read(Record()), c.bytes) << "another program's file at the record's name was written";
+            EXPECT_TRUE(GxMadeFilesWatching());
+            EXPECT_FALSE(Replace(m_Save / "theirs.gd", "x"));
+            EXPECT_TRUE(Replace(m_Save / "gamedata001.gd", "mine"));
+            EXPECT_TRUE(Replace(m_Save / "gamedata002.gd", "x"));
+            EXPECT_TRUE(Replace(m_Save / "gamedata002.gd", "y"));
+            EXPECT_TRUE(GxPosixRemove((m_Save / "gamedata002.gd").string()));
+            EXPECT_EQ(Read(Record()), c.bytes) << "the unreadable record was written";
+            EXPECT_EQ(Read(m_Save / "theirs.gd"), "theirs");
+            GxMadeFilesStop();
+            fs::remove(m_Save / "theirs.gd");
             continue;
         }
-        // The caller names what it found to be the engine's (a damaged record names nothing).
-        ASSERT_EQ(GxMadeFilesWatch(m_Save.string(), {"gamedata001.gd"}), 0);
-        EXPECT_EQ(Recorded(), (std::set<std::string>{"gamedata001.gd"}));
+        // The caller names what it found to be the engine's, beside what the record held whole.
+        std::vector<std::string> given = names;
+        given.push_back("gamedata001.gd");
+        ASSERT_EQ(GxMadeFilesWatch(m_Save.string(), given), 0);
+        EXPECT_EQ(Recorded(), (std::set<std::string>{"gamedata001.gd"})) << "names whose files are not there stay";
         EXPECT_EQ(Read(Record()).compare(0, head.size(), head), 0);
         // Appended after a cut line, a line stands whole.
         ASSERT_TRUE(Replace(m_Save / "gamedata002.gd", "x"));
@@ -253,27 +276,93 @@ TEST_F(MadeFilesTest, ARecordCutShortDamagedOrNotTheEnginesReadsAsWhatItIs)
     EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"gamedata001.gd", "mine"}}));
 }
 
-// A link or a folder in place of the record is not the record: the folder is not watched, and
-// neither the link nor what it leads to is touched.
+// A link or a folder in place of the record does not read: the folder is watched for this run
+// only, and neither the link nor what it leads to is touched.
 TEST_F(MadeFilesTest, ALinkInPlaceOfTheRecordIsNotFollowedOrReplaced)
 {
     Write(m_Dir / "outside", "outside bytes");
     fs::create_symlink(m_Dir / "outside", Record());
     std::vector<std::string> names;
-    EXPECT_EQ(ReadRecord(names), GxMadeFilesRecord::Foreign);
+    EXPECT_EQ(ReadRecord(names), GxMadeFilesRecord::Unreadable);
     EXPECT_EQ(GxMadeFilesWatch(m_Save.string(), {}), EEXIST);
+    ASSERT_TRUE(Replace(m_Save / "gamedata001.gd", "mine"));
+    GxMadeFilesStop();
     EXPECT_TRUE(fs::is_symlink(Record()));
     EXPECT_EQ(Read(m_Dir / "outside"), "outside bytes");
     // A link to nothing, and a folder.
     fs::remove(Record());
     fs::create_symlink(m_Dir / "nothing", Record());
-    EXPECT_EQ(ReadRecord(names), GxMadeFilesRecord::Foreign);
+    EXPECT_EQ(ReadRecord(names), GxMadeFilesRecord::Unreadable);
+    EXPECT_EQ(GxMadeFilesWatch(m_Save.string(), {}), EEXIST);
+    GxMadeFilesStop();
     EXPECT_FALSE(fs::exists(m_Dir / "nothing"));
     fs::remove(Record());
     fs::create_directories(Record());
-    EXPECT_EQ(ReadRecord(names), GxMadeFilesRecord::Foreign);
+    EXPECT_EQ(ReadRecord(names), GxMadeFilesRecord::Unreadable);
     EXPECT_EQ(GxMadeFilesWatch(m_Save.string(), {}), EEXIST);
     EXPECT_TRUE(fs::is_directory(Record()));
+}
+
+// A file the record does not name is changed only when the judge takes it by its content: it is
+// then recorded; another's stays as it was.
+TEST_F(MadeFilesTest, AnUnnamedFileIsTheEnginesOnlyWhenItsContentSaysSo)
+{
+    ASSERT_EQ(GxMadeFilesWatch(m_Save.string(), {}), 0);
+    Write(m_Save / "gamedata002.gd", "OURS copied in");
+    Write(m_Save / "gamedata003.gd", "theirs");
+    GxMadeFilesSetJudge([](int folderFd, std::string_view leaf) {
+        return GxMadeFilesReadHead(folderFd, leaf, 4) == "OURS";
+    });
+    EXPECT_TRUE(Replace(m_Save / "gamedata002.gd", "OURS saved over"));
+    EXPECT_FALSE(Replace(m_Save / "gamedata003.gd", "OURS"));
+    EXPECT_EQ(errno, EPERM);
+    GxMadeFilesSetJudge(nullptr);
+    EXPECT_EQ(Read(m_Save / "gamedata002.gd"), "OURS saved over");
+    EXPECT_EQ(Read(m_Save / "gamedata003.gd"), "theirs");
+    EXPECT_EQ(Recorded(), (std::set<std::string>{"gamedata002.gd"}));
+}
+
+// A second process of the engine on the same folder (two games sharing it): its start rewrites
+// the record, and each goes on making files; neither drops a name of the other's, and each
+// changes what the other made.
+TEST_F(MadeFilesTest, TwoProcessesOnOneFolderKeepEachOthersNames)
+{
+    ASSERT_EQ(GxMadeFilesWatch(m_Save.string(), {}), 0);
+    ASSERT_TRUE(Replace(m_Save / "first-a.gd", "1"));
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The second: it starts (a rewrite), makes its file, then waits while the first makes
+        // another, and changes the first's files.
+        char c = 0;
+        std::vector<std::string> names;
+        bool ok = GxMadeFilesRead(m_Save.string(), names) == GxMadeFilesRecord::Own &&
+                  GxMadeFilesWatch(m_Save.string(), names) == 0 && Replace(m_Save / "second.gd", "2");
+        ok = write(toParent[1], "s", 1) == 1 && ok;
+        ok = read(toChild[0], &c, 1) == 1 && ok;
+        ok = ok && Replace(m_Save / "first-b.gd", "2 over 1") && Replace(m_Save / "first-a.gd", "2 over 1");
+        _exit(ok ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    // After the second's rewrite: the first's appends go to the record at its name.
+    ASSERT_TRUE(Replace(m_Save / "first-b.gd", "1"));
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second could not change the first's files";
+    // And the first changes the second's.
+    EXPECT_TRUE(Replace(m_Save / "second.gd", "1 over 2"));
+    EXPECT_EQ(Recorded(), (std::set<std::string>{"first-a.gd", "first-b.gd", "second.gd"}));
+    GxMadeFilesStop();
+    std::vector<std::string> names;
+    ASSERT_EQ(ReadRecord(names), GxMadeFilesRecord::Own);
+    ASSERT_EQ(GxMadeFilesWatch(m_Save.string(), names), 0);
+    EXPECT_EQ(Recorded(), (std::set<std::string>{"first-a.gd", "first-b.gd", "second.gd"}));
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
 }
 
 // Killed while the record was rewritten: the next start removes the rewrite's temporary file,
