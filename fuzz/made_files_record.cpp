@@ -81,6 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::find(now.begin(), now.end(), "gamedata002.gd") == now.end())
             abort();
     }
+    if (watched == EEXIST) {
+        // Not the record: watched for the run alone, nothing written at its name, and another's
+        // file is refused; a new one is made.
+        const int fd = GxPosixOpenWrite(theirs, GxPosixWriteMode::Append);
+        if (fd >= 0) abort();
+        const int made = GxPosixOpenWrite(mine, GxPosixWriteMode::Replace);
+        if (made < 0) abort();
+        close(made);
+        if (Get(record) != std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64))) abort();
+    }
     GxMadeFilesStop();
     return 0;
 }

@@ -54,6 +54,19 @@ inline void RecordAsMade(const std::filesystem::path& folder, std::vector<std::s
     GxMadeFilesStop();
 }
 
+// A log as another program writes one in UTF-16 with its mark (CR LF line ends), which looks just
+// like the engine's.
+inline std::string Utf16Log(const std::string& ascii)
+{
+    std::string out("\xFF\xFE", 2);
+    for (char c : ascii) {
+        if (c == '\n') out.append("\r\0", 2);
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
 // How many times what stands in text, overlapping ones included.
 inline size_t Count(const std::string& text, const std::string& what)
 {

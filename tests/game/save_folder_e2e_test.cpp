@@ -59,18 +59,6 @@ TEST(SaveFolderE2E, StartUpRemovesTheWritersLeftoversAndKeepsTheSaves)
     EXPECT_NE(log.find("RemoveLeftoverTempFiles(" + save.string() + "/: 6 removed)"), std::string::npos) << log;
 }
 
-// A log as another program writes one in UTF-16 with its mark, which looks just like the engine's.
-std::string Utf16Log(const std::string& ascii)
-{
-    std::string out("\xFF\xFE", 2);
-    for (char c : ascii) {
-        if (c == '\n') out.append("\r\0", 2);
-        out.push_back(c);
-        out.push_back('\0');
-    }
-    return out;
-}
-
 // The bytes of a literal that holds zeros, counted by the compiler.
 template <size_t N>
 std::string Bytes(const char (&literal)[N])
@@ -228,7 +216,9 @@ TEST(SaveFolderE2E, AnotherProgramsLogInTheEnginesFolderIsNotWritten)
 
 // What a version of the engine before the record left: the same files without the record (made
 // here by a run of this one, its record then removed), beside a player's photo. The next run
-// takes them as its own: slot 1 loads as it was saved, the logs go on, the photo is untouched.
+// takes the saves, options and kept data as its own by their tags: slot 1 loads as it was saved,
+// the photo is untouched. The logs tell nothing by their content: they are not taken back, keep
+// their earlier lines as they were, and the story's line goes to stderr.
 TEST(SaveFolderE2E, AFolderAnEarlierVersionMadeStillLoadsItsSaves)
 {
     DemoCopy demo;
@@ -259,25 +249,24 @@ TEST(SaveFolderE2E, AFolderAnEarlierVersionMadeStillLoadsItsSaves)
     EXPECT_LT(Changed(saved, loaded, kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50)
         << "slot 1 did not load as it was saved";
 
-    // Its files are the engine's again, the photo is not; the logs kept the earlier lines.
+    // Its tagged files are the engine's again; the photo, the logs and the picture are not.
     std::vector<std::string> names;
     ASSERT_EQ(GxMadeFilesRead(save.string(), names), GxMadeFilesRecord::Own);
     const std::set<std::string> recorded(names.begin(), names.end());
-    for (const auto& [name, bytes] : earlier) {
-        if (name == "holiday.jpg") continue;
-        EXPECT_TRUE(recorded.count(name) || name == "device.log") << name;
-    }
-    EXPECT_FALSE(recorded.count("holiday.jpg"));
+    for (const char* own : {"gamedata001.gd", "gamedata_quick.gd", "userconf.dat", "permanent.dat"})
+        EXPECT_EQ(recorded.count(own), 1u) << own;
+    for (const char* told : {"holiday.jpg", "error.log", "debug.log", "thumb001.png"})
+        EXPECT_EQ(recorded.count(told), 0u) << told;
     std::string now;
     ASSERT_TRUE(ReadFile(save / "holiday.jpg", now));
     EXPECT_EQ(now, photo);
     ASSERT_EQ(earlier.count("error.log"), 1u);
-    ASSERT_TRUE(ReadFile(save / "error.log", now));
-    EXPECT_EQ(now.compare(0, earlier.at("error.log").size(), earlier.at("error.log")), 0) << "the earlier lines are kept";
-    // The story from its start writes its line again, after the earlier one.
+    // The story from its start says its line again, on stderr: the log is left as it was.
     r = demo.Play(ToTheStory(), 80);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Count(Utf8(gxtest::ReadLog(save / "error.log")), "a line of the story"), 2u);
+    ASSERT_TRUE(ReadFile(save / "error.log", now));
+    EXPECT_EQ(now, earlier.at("error.log"));
+    EXPECT_EQ(Count(r.err, "a line of the story"), 1u) << r.err;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/GxString.h"
+#include "core/GxAtomicFile.h"
 #include "game/GxSaveFolder.h"
 #include "platform/os/GxPosixMadeFiles.h"
 #include "tests/app/core_test_util.h"
@@ -58,6 +59,7 @@ const TakeCase kCases[] = {
     {"ALogAloneIsLeftAsAnothers", {{"error.log", kLog}}, {}, nullptr, {}},
     {"APictureAloneIsLeftAsAnothers", {{"thumb001.png", kPicture}}, {}, nullptr, {}},
     {"AnEmptyFileAloneIsLeftAsAnothers", {{"userconf.dat", ""}}, {}, nullptr, {}},
+    // Only the tagged are taken back: a log, a picture or a part tells nothing of who wrote it.
     {"LogsAndPicturesBesideOptions",
      {{"error.log", kLog},
       {"DEVICE.LOG", kLog},
@@ -69,8 +71,7 @@ const TakeCase kCases[] = {
       {"userconf.dat", kOptions}},
      {},
      nullptr,
-     {"error.log", "DEVICE.LOG", "THUMB001.PNG", "thumb002.png.part", "vardump.txt", "permanent.dat.bak",
-      "permanent.dat", "userconf.dat"}},
+     {"permanent.dat", "userconf.dat"}},
     {"APhotoUnderAThumbnailsNameBesideASave", {{"thumb001.png", "JFIF photo"}, {"gamedata001.gd", kSave}}, {},
      "thumb001.png", {}},
     {"ALogOfAnotherForm", {{"debug.log", "\xEF\xBB\xBFUTF-8 log\n"}, {"gamedata001.gd", kSave}}, {}, "debug.log", {}},
@@ -128,9 +129,10 @@ TEST_P(TakeSaveFolder, TakesOnlyAFolderWhoseFilesUnderTheEnginesNamesAreItsOwn)
 INSTANTIATE_TEST_SUITE_P(Folders, TakeSaveFolder, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// The record decides, not the files: a folder with its record is taken as it says (another's
-// file beside it is not judged), a damaged record is looked at as none, and something else at
-// the record's name refuses the folder.
+// The record decides for what tells nothing by its content: a folder with its record is taken as
+// it says (another's file beside it is not judged); a record changed by another hand keeps its
+// whole lines; something else at the record's name does not refuse the folder, and is left as it
+// is.
 TEST_F(TakeSaveFolder, TheRecordDecidesWhereThereIsOne)
 {
     coretest::WriteFile(m_Save / "gamedata001.gd", kSave);
@@ -139,19 +141,19 @@ TEST_F(TakeSaveFolder, TheRecordDecidesWhereThereIsOne)
     coretest::WriteFile(m_Save / "thumb001.png", "another's picture");
     GxSaveFolderTaken taken = Take();
     EXPECT_TRUE(taken.foreign.empty());
+    EXPECT_FALSE(taken.recordDamaged);
     std::vector<std::string> names;
     ASSERT_EQ(GxMadeFilesRead(m_Save.string(), names), GxMadeFilesRecord::Own);
     EXPECT_EQ(names, std::vector<std::string>{"gamedata001.gd"});
     GxMadeFilesStop();
 
     const fs::path record = m_Save / std::string(kGxMadeFilesRecordName);
-    std::string head;
-    ASSERT_TRUE(coretest::ReadFile(record, head));
-    coretest::WriteFile(record, head.substr(0, head.find('\n') + 1) + "not a line of the engine's\n");
+    std::string whole;
+    ASSERT_TRUE(coretest::ReadFile(record, whole));
+    coretest::WriteFile(record, whole + "not a line of the engine's\n+../thumb001.png\n");
     taken = Take();
-    EXPECT_EQ(coretest::Utf8(taken.foreign), (m_Save / "thumb001.png").string()) << "damaged: judged as no record";
-    fs::remove(m_Save / "thumb001.png");
-    EXPECT_TRUE(Take().foreign.empty());
+    EXPECT_TRUE(taken.foreign.empty()) << coretest::Utf8(taken.foreign);
+    EXPECT_TRUE(taken.recordDamaged);
     ASSERT_EQ(GxMadeFilesRead(m_Save.string(), names), GxMadeFilesRecord::Own);
     EXPECT_EQ(names, std::vector<std::string>{"gamedata001.gd"});
     GxMadeFilesStop();
@@ -159,8 +161,43 @@ TEST_F(TakeSaveFolder, TheRecordDecidesWhereThereIsOne)
     fs::remove(record);
     coretest::WriteFile(m_Dir / "outside", "outside");
     fs::create_symlink(m_Dir / "outside", record);
-    EXPECT_EQ(coretest::Utf8(Take().foreign), record.string());
+    taken = Take();
+    EXPECT_TRUE(taken.foreign.empty());
+    EXPECT_TRUE(taken.recordUnreadable);
+    EXPECT_TRUE(GxMadeFilesWatching());
     EXPECT_TRUE(fs::is_symlink(record));
+    std::string outside;
+    ASSERT_TRUE(coretest::ReadFile(m_Dir / "outside", outside));
+    EXPECT_EQ(outside, "outside");
+}
+
+// Saves, options and kept data the record does not name (copied in after the start) are the
+// engine's by their tags and are written over; an untagged one under a save's name, a log and a
+// picture are not.
+TEST_F(TakeSaveFolder, AFileTheRecordDoesNotNameIsWrittenOnlyWhenItReadsAsTheEngines)
+{
+    ASSERT_TRUE(Take().foreign.empty());
+    const std::map<std::string, std::string> copied = {
+        {"gamedata002.gd", kSave}, {"qs.gd", kTextSave}, {"userconf.dat", kOptions}, {"permanent.dat", kKept}};
+    const std::map<std::string, std::string> theirs = {
+        {"gamedata003.gd", "another's"}, {"error.log", kLog}, {"thumb002.png", kPicture}, {"gamedata004.gd", ""}};
+    for (const auto& [name, bytes] : copied) coretest::WriteFile(m_Save / name, bytes);
+    for (const auto& [name, bytes] : theirs) coretest::WriteFile(m_Save / name, bytes);
+    for (const auto& [name, bytes] : copied) {
+        const std::u16string path = GxUtf8ToWide((m_Save / name).string());
+        EXPECT_TRUE(GxAtomicWriteFile(path, "new", 3)) << name;
+    }
+    for (const auto& [name, bytes] : theirs) {
+        const std::u16string path = GxUtf8ToWide((m_Save / name).string());
+        EXPECT_FALSE(GxAtomicWriteFile(path, "new", 3)) << name;
+        std::string now;
+        ASSERT_TRUE(coretest::ReadFile(m_Save / name, now));
+        EXPECT_EQ(now, bytes) << name;
+    }
+    std::vector<std::string> names;
+    ASSERT_EQ(GxMadeFilesRead(m_Save.string(), names), GxMadeFilesRecord::Own);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"gamedata002.gd", "qs.gd", "userconf.dat", "permanent.dat"}));
 }
 
 // What a killed run left goes at the next start where the record names it, and only there.
