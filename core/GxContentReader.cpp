@@ -92,6 +92,7 @@ void GxContentBinaryReader::TypeError(int code)
 
 int GxContentBinaryReader::ReadValueType()
 {
+    CountReadValue();
     if (m_Pos >= m_End) {
         Overrun();
         return kGxContentEndOfData;

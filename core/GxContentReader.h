@@ -127,9 +127,25 @@ public:
     // Texts read the generalised UTF-8 that keeps a lone surrogate as its own unit (the form of
     // saves and kept data); valid UTF-8 reads the same either way.
     void SetKeepEveryUnit(bool on) { m_KeepEveryUnit = on; }
+    // Calls step once every `every` values the binary form reads: a long read tells whoever
+    // waits on it that it goes on (a quit waits for a save's check). Null: nothing is called.
+    void SetProgressStep(void (*step)(), uint32_t every)
+    {
+        m_Step = every ? step : nullptr;
+        m_StepEvery = m_StepLeft = every;
+    }
 
 protected:
     bool m_KeepEveryUnit = false;
+
+    // One value read: the progress step when it is due.
+    void CountReadValue()
+    {
+        if (m_Step && --m_StepLeft == 0) {
+            m_StepLeft = m_StepEvery;
+            m_Step();
+        }
+    }
 
     // GxPrintErrorLogA, unless an earlier error was logged and only the first one is.
     template <typename... Args>
@@ -140,6 +156,9 @@ protected:
 
 private:
     bool m_LogFirstErrorOnly = false;
+    void (*m_Step)() = nullptr;
+    uint32_t m_StepEvery = 0;
+    uint32_t m_StepLeft = 0;
 };
 
 class GxContentBinaryReader : public GxContentReaderBase

@@ -48,6 +48,11 @@
 
 namespace {
 
+// How often a save in the making, and its check, tell the quit watchdog that they go on: every
+// MiB made, every 64 Ki values read (some milliseconds of work each).
+constexpr size_t kSaveStepBytes = size_t{1} << 20;
+constexpr uint32_t kCheckStepValues = 1u << 16;
+
 constexpr const char16_t* kSavedLayers[] = {
     kGxMainScreenVisual,      kGxMainScreenBGLayer, kGxMainScreenBGWLayer,
     kGxMainScreenMovieLayer,  kGxMainScreenFlash,   kGxMainScreenFade,
@@ -607,8 +612,6 @@ namespace {
 // The bytes of a save as its writers make them, in memory. A quit asked for while a large save is
 // made waits for it: every MiB made is a step towards the end (the quit watchdog's), so the save
 // the player asked for before the quit is finished, and only a stuck one is cut.
-constexpr size_t kSaveStepBytes = size_t{1} << 20;
-
 struct SaveBytes
 {
     std::string bytes;
@@ -814,6 +817,9 @@ GxLoadRefusal GxUserData::CheckSave(std::u16string_view path, const GxBinBuffer&
 {
     GxSaveReader check = GxOpenSaveReader(path, buffer);
     if (!check.reader) return GxLoadRefusal::Damaged;
+    // The check reads every value of the file: each stretch of it, as of a save's making, is a
+    // step towards a quit asked for meanwhile (SaveBytes).
+    check.reader->SetProgressStep(GxNoteQuitStep, kCheckStepValues);
     // The values a load replaces are released before it reads its own: the check counts them
     // so, or a save of a game near the total would not load into that same game.
     const GxMoaValueCredit replaced(restoreAll ? ReplacedValueBytes() : 0);

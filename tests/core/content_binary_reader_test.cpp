@@ -356,4 +356,30 @@ TEST(ContentBinaryReader, SetBufferKeepsCountsAndFlag)
     EXPECT_TRUE(none.IsEnd());
 }
 
+namespace progress_step {
+int g_Steps = 0;
+void Step() { ++g_Steps; }
+}  // namespace progress_step
+
+// A long read tells that it goes on: the step comes once every so many values, whatever they are.
+TEST(ContentBinaryReader, TheProgressStepComesEverySoManyValues)
+{
+    std::string bytes;
+    for (int i = 0; i < 10; ++i) bytes += Bytes({0x05, 0, 0, 0, i});
+    BinFixture f(bytes);
+    GxContentBinaryReader r(f.buffer);
+    progress_step::g_Steps = 0;
+    r.SetProgressStep(progress_step::Step, 4);
+    int32_t v = 0;
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(r.ReadGxS32("m", v));
+    EXPECT_EQ(progress_step::g_Steps, 1);
+    EXPECT_TRUE(r.ReadGxS32("m", v));
+    EXPECT_EQ(progress_step::g_Steps, 2);
+    r.SetProgressStep(nullptr, 0);
+    EXPECT_TRUE(r.ReadGxS32("m", v));
+    EXPECT_TRUE(r.ReadGxS32("m", v));
+    EXPECT_EQ(progress_step::g_Steps, 2);
+    EXPECT_EQ(v, 9);
+}
+
 }  // namespace
