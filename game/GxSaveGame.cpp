@@ -1,20 +1,17 @@
 // Saved games: GxUserData's save and load. The file is one content stream: the running state,
 // the script blocks, the sound records, then what the main play screen's layers, windows and
 // choice buttons write of themselves. A load checks the whole file before it touches anything.
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "task/GxCoreServices.h"
 #include "task/GxTaskFolder.h"
 #include "task/GxTaskManage.h"
-#include "core/GxAtomicFile.h"
 #include "core/GxBinBuffer.h"
 #include "core/GxBounds.h"
 #include "core/GxContentReader.h"
@@ -48,9 +45,8 @@
 
 namespace {
 
-// How often a save in the making, and its check, tell the quit watchdog that they go on: every
-// MiB made, every 64 Ki values read (some milliseconds of work each).
-constexpr size_t kSaveStepBytes = size_t{1} << 20;
+// How often a save's check tells the quit watchdog that it goes on (as its making does, in
+// GxSaveMake.cpp): every 64 Ki values read, some milliseconds of work.
 constexpr uint32_t kCheckStepValues = 1u << 16;
 
 constexpr const char16_t* kSavedLayers[] = {
@@ -219,17 +215,6 @@ int64_t CountOuterValues(GxContentReaderBase& r)
         r.SkipValue();
     }
     return depth == 0 && r.GetErrorCount() == errors ? count : -1;
-}
-
-std::u16string LocalTimeText()
-{
-    const time_t now = time(nullptr);
-    struct tm t = {};
-    localtime_r(&now, &t);
-    char text[64];
-    std::snprintf(text, sizeof(text), "%04d/%02d/%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
-    return GxUtf8ToWide(text);
 }
 
 }  // namespace
@@ -605,116 +590,7 @@ bool GxUserData::ReadSelectButtons(GxContentReaderBase& r)
     return r.GetErrorCount() == 0;
 }
 
-// ---- whole files ----
-
-namespace {
-
-// The bytes of a save as its writers make them, in memory. A quit asked for while a large save is
-// made waits for it: every MiB made is a step towards the end (the quit watchdog's), so the save
-// the player asked for before the quit is finished, and only a stuck one is cut.
-struct SaveBytes
-{
-    std::string bytes;
-    size_t stepAt = 0;
-};
-
-ssize_t WriteSaveBytes(void* cookie, const char* data, size_t size)
-{
-    SaveBytes& out = *static_cast<SaveBytes*>(cookie);
-    try {
-        out.bytes.append(data, size);
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return -1;
-    }
-    if (out.bytes.size() - out.stepAt >= kSaveStepBytes) {
-        out.stepAt = out.bytes.size();
-        GxNoteQuitStep();
-    }
-    return static_cast<ssize_t>(size);
-}
-
-}  // namespace
-
-std::u16string GxUserData::WriteGameData(bool binary, GxBinBuffer& made)
-{
-    SaveBytes out;
-    cookie_io_functions_t io{};
-    io.write = WriteSaveBytes;
-    FILE* memory = fopencookie(&out, "w", io);
-    if (!memory) return u"no memory for it";
-    bool complete = false;
-    int errors = 1;
-    {
-        const std::unique_ptr<GxContentWriterBase> writer = GxMakeKeptWriter(binary, memory);
-        GxContentWriterBase& w = *writer;
-
-        GxMoa host;
-        GxMoaWorker noWorker(&host);
-        const GxMoaWorker& worker = g_MoaWorkerEx ? static_cast<const GxMoaWorker&>(*g_MoaWorkerEx) : noWorker;
-        const GxMoa* program = GxSaveRunningProgram();
-
-        w.WriteHeader(binary ? "BGD" : "TGD", kSaveVersion);
-        // Before the values, so that the save lists read them with the head.
-        GxWriteSaveFrameIdentities(w, program ? GxMoaStackFrameIdentities(worker.GetExecStack(), *program)
-                                              : std::vector<GxMoaFrameIdentity>());
-        w.WriteGxStringStdW("m_SaveTime", LocalTimeText());
-        WriteGameStateRows(w);
-        if (g_MoaEx) {
-            g_MoaEx->WriteVariables(w, MOASAVE_INGAME);
-        } else {
-            GxMoa none;  // no script: empty blocks keep the file readable
-            none.WriteVariables(w, MOASAVE_INGAME);
-        }
-        worker.WriteScriptVariables(w, MOASAVE_INGAME);
-        worker.WriteRunState(w);
-        WriteSoundRecords(w);
-        // A screen part whose task is missing writes no error into the stream, yet the file
-        // would lack its record: the save fails as a failed write does.
-        complete = WriteLayers(w);
-        complete = WriteMessageWindows(w) && complete;
-        complete = WriteSelectButtons(w) && complete;
-        errors = w.GetErrorCount();
-    }
-    const bool flushed = std::fclose(memory) == 0;
-    std::u16string refusal;
-    if (!flushed) refusal = u"no memory for it";
-    else if (!complete || errors != 0) refusal = u"a part could not be written";
-    else refusal = GxFileSizeRefusal(GxFileKind::SavedGame, out.bytes.size());
-    if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(out.bytes.size())))
-        std::memcpy(made.GetBuffer(), out.bytes.data(), out.bytes.size());
-    else if (refusal.empty()) refusal = u"no memory for it";
-    return refusal;
-}
-
-bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
-{
-    // The steps below (the atomic writer, the check) each say why they fail: gathered, the
-    // save's failure is one line naming the file and the first reason.
-    std::u16string refusal;
-    {
-        GxLogGather gather;
-        refusal = SaveGameDataSteps(path, binary);
-        if (refusal.empty()) gather.Write();  // a warning of a save that was written
-        else if (!gather.First().empty()) refusal += u": " + gather.First();
-    }
-    if (!refusal.empty()) GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), refusal);
-    return refusal.empty();
-}
-
-std::u16string GxUserData::SaveGameDataSteps(std::u16string_view path, bool binary)
-{
-    // Made whole in memory and checked as its load will check it before its kept write begins:
-    // a save that its load would refuse (too large, or values that would not fit once the load
-    // has reset what it resets) is not written, and the old file stays; and the kept write, which
-    // a quit waits for, only puts finished bytes on the disk.
-    GxBinBuffer made;
-    if (std::u16string refusal = WriteGameData(binary, made); !refusal.empty()) return refusal;
-    GxNoteQuitStep();
-    if (CheckSave(path, made, true) != GxLoadRefusal::None) return u"its load would be refused";
-    GxNoteQuitStep();
-    return GxAtomicWriteFile(path, made.GetBuffer(), made.GetSize()) ? std::u16string() : u"not written";
-}
+// ---- whole files (their making: GxSaveMake.cpp) ----
 
 GxLoadRefusal GxUserData::CheckGameData(const GxSaveReader& open, bool restoreAll) const
 {
