@@ -32,7 +32,7 @@
 #include "moa/GxMoaCompiler.h"
 #include "moa/GxMoaNames.h"
 #include "moa/GxMoaVariable.h"
-#include "screen/DBUILayout.h"
+#include "tests/support/GxGamePackageChecks.h"
 #include "tests/support/GxGamePackageFlow.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
@@ -79,99 +79,9 @@ void GxAddGameBuiltins(GxMoaPackageBuilder& builder)
 }
 
 namespace fs = std::filesystem;
+using namespace gxpack;
 
 namespace {
-
-// The error lines play's table reader writes while the tables load.
-class TableListener : public GxDebugListenerBase
-{
-public:
-    void OnDebugOutput(const std::u16string& text, int level) override
-    {
-        if (level == 1) lines.push_back(text);
-    }
-    std::vector<std::u16string> lines;
-};
-
-// A line of the table reader that leaves a row or a cell out (or reads it as empty) while the
-// rest of the table reads: what play goes on with.
-bool LeavesPartOut(std::u16string_view line)
-{
-    for (std::u16string_view mark : {u"/ID out of range[", u"/not a number[", u"/row too short[", u" more damaged cells"})
-        if (line.find(mark) != std::u16string_view::npos) return true;
-    return false;
-}
-
-}  // namespace
-
-GxGamePackageFolder::GxGamePackageFolder(const std::string& gameFolder) : m_Settings(std::make_unique<GxSystemConfig>())
-{
-    std::error_code ec;
-    const fs::path folder = fs::absolute(gameFolder, ec);
-    m_TablePath = (folder / GxWideToUtf8(kGxCharTableFile)).string();
-    // As the program opens its game folder, then its settings (which open their packs) and the
-    // game's tables, each through the engine's own code.
-    GxOpenGameFolder(GxUtf8ToWide(folder.string()));
-    m_Settings->LoadSysConf();
-    m_Settings->LoadSetting();
-    TableListener listener;
-    GxDebugListenerBase* before = GxGetDebugListener();
-    GxSetDebugListener(&listener);
-    GxLoadGameTables();
-    GxSetDebugListener(before);
-    for (const std::u16string& line : listener.lines) {
-        // A table the game does not ship stays empty, and play goes on with it.
-        if (line.find(u"File open error or not exist") != std::u16string::npos) continue;
-        std::u16string text = line;
-        while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
-        const bool partOut = LeavesPartOut(text);
-        const bool rowOut = text.find(u"/ID out of range[") != std::u16string::npos;
-        const char* what = rowOut    ? ": play leaves that row out, with the rows after it in the file"
-                           : partOut ? ": play reads what it names as empty or 0"
-                                     : ": play cannot read the table";
-        m_TableLines.push_back({!partOut, folder.string() + ": " + (partOut ? "warning: " : "error: ") +
-                                              "play's table reader says " + GxWideToUtf8(text) + what});
-    }
-    if (GxFileExists(kGxCharTableFile) == 0) m_TableFault = "is missing";
-}
-
-GxGamePackageFolder::~GxGamePackageFolder()
-{
-    GxFileCloseAllPacks();
-    GxFileEndConfinement();
-}
-
-namespace {
-
-// What the checks find in one script file, told in the order of its lines.
-class Findings
-{
-public:
-    void Add(int32_t line, bool error, std::string message)
-    {
-        m_Lines.push_back({line, error, std::move(message)});
-        if (error) m_ErrorLines.insert(line);
-    }
-    bool ErrorAt(int32_t line) const { return m_ErrorLines.count(line) != 0; }
-    bool AnyError() const { return !m_ErrorLines.empty(); }
-    // One line each, worded as a compiler's so that an editor can jump to it (lines from 1).
-    void Write(const fs::path& file, std::string& report)
-    {
-        std::stable_sort(m_Lines.begin(), m_Lines.end(), [](const Line& a, const Line& b) { return a.line < b.line; });
-        for (const Line& l : m_Lines)
-            report += file.string() + ":" + std::to_string(l.line + 1) + (l.error ? ": error: " : ": warning: ") + l.message + "\n";
-    }
-
-private:
-    struct Line
-    {
-        int32_t line;
-        bool error;
-        std::string message;
-    };
-    std::vector<Line> m_Lines;
-    std::set<int32_t> m_ErrorLines;
-};
 
 // The first line (from 0) of a text that is not UTF-8; -1 when all of it is.
 int32_t FirstLineNotUtf8(std::string_view text)
@@ -985,86 +895,6 @@ std::string TextLineFault(const GxMoa& program, CharacterCheck& characters, std:
     return {};
 }
 
-// "a", "a and b", "a, b and c".
-std::string JoinWords(const std::vector<std::string>& words)
-{
-    std::string out;
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
-        out += words[i];
-    }
-    return out;
-}
-
-// The labels of every script by their name in lower case: a label written in another case, and a
-// local label that another script declares. Made when a label is first missed.
-class LabelNames
-{
-public:
-    explicit LabelNames(const GxMoa& program) : m_Program(program) {}
-    // A label reached from `script` whose name differs from `label` in case only; empty when none.
-    std::u16string OtherCase(std::u16string_view label, std::u16string_view script) const
-    {
-        const auto& folded = Folded();
-        auto it = folded.find(GxToLower(label));
-        if (it == folded.end()) return {};
-        for (const Declared& d : it->second)
-            if (d.name != label && (d.script.empty() || d.script == script)) return d.name;
-        return {};
-    }
-    // The other scripts that declare the local label.
-    std::vector<std::string> Declaring(std::u16string_view label, std::u16string_view script) const
-    {
-        std::vector<std::string> out;
-        const auto& folded = Folded();
-        auto it = folded.find(GxToLower(label));
-        if (it == folded.end()) return out;
-        for (const Declared& d : it->second)
-            if (d.name == label && !d.script.empty() && d.script != script) out.push_back(GxWideToUtf8(d.script));
-        return out;
-    }
-
-private:
-    struct Declared
-    {
-        std::u16string script;  // empty for a global label
-        std::u16string name;
-    };
-    using FoldedNames = std::unordered_map<std::u16string, std::vector<Declared>>;
-    const FoldedNames& Folded() const
-    {
-        if (m_Made) return m_Folded;
-        for (const auto& [name, def] : m_Program.m_pLabelDefine) m_Folded[GxToLower(name)].push_back({std::u16string(), name});
-        for (const auto& [scriptName, script] : m_Program.m_pScriptDefine)
-            for (const auto& [name, def] : script->m_pLabelDefine) m_Folded[GxToLower(name)].push_back({scriptName, name});
-        m_Made = true;
-        return m_Folded;
-    }
-    const GxMoa& m_Program;
-    mutable bool m_Made = false;
-    mutable FoldedNames m_Folded;
-};
-
-// A label no script declares where `word` looks for it, with what is known of the name.
-std::string LabelFault(std::u16string_view word, const LiteralName& label, const GxMoaScript& script, const LabelNames& labels)
-{
-    const std::string text = GxWideToUtf8(label.text);
-    const std::string scriptName = GxWideToUtf8(script.m_ScriptName);
-    std::string fault = GxWideToUtf8(word) + ": " + label.Lead("label") + "no label \"" + text + "\"";
-    if (label.text.empty()) return fault + " (an empty text names no label)";
-    if (label.text[0] == u'*') return fault + " (a label is named without its \"*\")";
-    const std::u16string other = labels.OtherCase(label.text, script.m_ScriptName);
-    const std::string otherCase = " (did you mean \"" + GxWideToUtf8(other) + "\"? a label's case counts)";
-    if (label.text[0] != u'@') return fault + " in any script" + (other.empty() ? " (declared as *" + text + ")" : otherCase);
-    fault += " in " + scriptName;
-    if (!other.empty()) return fault + otherCase;
-    const std::vector<std::string> declaring = labels.Declaring(label.text, script.m_ScriptName);
-    if (declaring.empty()) return fault + " (a label whose name starts with \"@\" is found only in its own script)";
-    return fault + ": " + JoinWords(declaring) + (declaring.size() > 1 ? " declare *" : " declares *") + text +
-           ", and a label whose name starts with \"@\" is reached only from its own script (declare it without the \"@\", as *" +
-           text.substr(1) + ", to reach it from " + scriptName + ")";
-}
-
 // The variables some line assigns, in any script (=, +=, :=, ..., ++, --, a declaration's initial
 // value): any other variable reads as empty wherever it stands.
 std::set<std::u16string, std::less<>> AssignedVariables(const GxMoa& program)
@@ -1241,7 +1071,36 @@ struct ScriptChecks
     const GxGamePackageFolder* folder;
     const LabelNames& labels;
     const std::set<std::u16string, std::less<>>& assigned;
+    const std::set<std::u16string, std::less<>>& known;  // assigned, or declared (a declared one reads as its start value)
 };
+
+// The variables a condition reads that no line assigns or declares: each reads as empty, so the
+// condition is decided by that (a misspelt name never takes its branch). One warning for the line.
+void CheckConditionWords(const ScriptChecks& c, const std::vector<GxMoaToken>& tokens, int32_t line, Findings& findings)
+{
+    std::vector<std::string> words, guesses;
+    std::vector<std::u16string_view> names(c.known.begin(), c.known.end());
+    bool inCondition = false;
+    for (const GxMoaToken& t : tokens) {
+        const int32_t type = t.GetType();
+        if (type == MOATOKEN_IF) inCondition = true;
+        else if (type == MOATOKEN_BLOCKSTART) inCondition = false;
+        if (!inCondition || (type != MOATOKEN_VARIABLE && type != MOATOKEN_ARRAYVARIABLE) || c.known.count(t.GetStringView()))
+            continue;
+        const std::string word = GxWideToUtf8(t.GetStringView());
+        if (std::find(words.begin(), words.end(), word) != words.end()) continue;
+        words.push_back(word);
+        if (const std::u16string near = NearestSpelling(t.GetStringView(), names); !near.empty())
+            guesses.push_back("\"" + GxWideToUtf8(near) + "\"");
+    }
+    if (words.empty()) return;
+    const bool one = words.size() == 1;
+    findings.Add(line, false,
+                 "the condition reads " + JoinWords(words) + (one ? ", a variable" : ", variables") + " no line assigns" +
+                     (guesses.empty() ? "" : " (did you mean " + JoinWords(guesses) + "?)") + ": " +
+                     (one ? "it reads" : "they read") + " as empty (0) whenever play tests it, so the condition never "
+                     "depends on what the story did: play goes on with that");
+}
 
 // The checks the runtime would make only when play reaches the line: brackets, the literal labels
 // of jumps and calls (errors), a statement's first word that names no command, dotted or not (the
@@ -1257,7 +1116,16 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
         if (!tokens.empty() && tokens[0].GetType() == MOATOKEN_TEXT) {
             if (const std::string fault = TextLineFault(c.program, c.characters, tokens[0].GetStringView()); !fault.empty())
                 findings.Add(line, false, fault);
+            else if (const std::string page = PageTurnFault(tokens[0].GetStringView()); !page.empty())
+                findings.Add(line, false, page);
             continue;
+        }
+        for (const GxMoaToken& t : tokens) {
+            if (t.GetType() != MOATOKEN_STRING) continue;
+            if (const std::string page = PageTurnFault(t.GetStringView()); !page.empty()) {
+                findings.Add(line, false, page);
+                break;
+            }
         }
         // A spoken line with an ASCII name is told where the statements are compiled.
         if (tokens.empty() || tokens[0].GetType() == MOATOKEN_LABEL || !AsciiSpeaker(tokens).empty()) continue;
@@ -1266,6 +1134,7 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
             ok = false;
             continue;
         }
+        CheckConditionWords(c, tokens, line, findings);
         if (tokens[0].GetType() == MOATOKEN_UNKNOWN) {
             bool stops = false;
             if (const std::string fault = UnknownWordFault(c.program, c.families, c.characters, tokens, &stops); !fault.empty()) {
@@ -1279,6 +1148,17 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
             if (!CallArguments(tokens, i + 1, args)) continue;
             const std::u16string_view name = t.GetStringView();
             const GxCommandNeeds* needs = GxFindCommandNeeds(name);
+            if (name == u"sel") {
+                bool anyItem = false;
+                for (size_t a = 0; a < args.size(); ++a) {
+                    const GxMoaToken* text = LiteralArgument(tokens, args, a);
+                    anyItem = anyItem || (args[a].second > 0 && (!text || !text->GetStringView().empty()));
+                }
+                if (!anyItem)
+                    findings.Add(line, false,
+                                 "sel() gives no item a text: play shows no choice and goes on past the line, into "
+                                 "whatever follows it, whatever sel.go named (give each item its text: sel(\"...\", \"...\"))");
+            }
             if (!CheckBareWords(c.program, c.labels, c.assigned, c.characters, c.folder, script, t, needs, tokens, args, line,
                                 findings)) {
                 ok = false;
@@ -1308,7 +1188,15 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
             size_t from = 0, to = 0;
             bool emptyAllowed = true;
             switch (static_cast<GxMoaBuiltinId>(t.GetInt())) {
-            case GxMoaBuiltinId::Jump: case GxMoaBuiltinId::Call: from = 0; to = 1; emptyAllowed = false; break;
+            case GxMoaBuiltinId::Jump: case GxMoaBuiltinId::Call:
+                from = 0; to = 1; emptyAllowed = false;
+                if (args.empty()) {
+                    findings.Add(line, true, GxWideToUtf8(name) + "() names no label: play looks for an empty one and stops the "
+                                             "story here (飛び先のラベルが見つかりません[]); give the label as " +
+                                             GxWideToUtf8(name) + "(\"LABEL\")");
+                    ok = false;
+                }
+                break;
             case GxMoaBuiltinId::JumpIf: case GxMoaBuiltinId::CallIf: from = 1; to = 3; break;
             default:
                 if (name == u"sel.go" || name == u"sel.gosub") to = SIZE_MAX;
@@ -1318,31 +1206,12 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
                 const LiteralName label = LiteralNameArgument(tokens, args, a);
                 if (!label.given || (label.text.empty() && emptyAllowed)) continue;  // computed at run time
                 if (c.program.FindLabelInScript(label.text, &script)) continue;
-                findings.Add(line, true, LabelFault(name, label, script, c.labels));
+                findings.Add(line, true, LabelFault(name, label.Lead("label"), label.text, script, c.labels));
                 ok = false;
             }
         }
     }
     return ok;
-}
-
-// Where play starts the story: "MAIN", the title's extra label, the labels of the battle map's
-// buttons (the UI layout rows that carry one), and the replayed scenes of the replay table.
-GxFlowEntries StoryEntries(const GxGamePackageFolder* folder)
-{
-    GxFlowEntries entries;
-    entries.story.push_back(u"MAIN");
-    if (!folder) return entries;
-    if (!folder->Settings().m_LabelNameExtra.empty()) entries.story.push_back(folder->Settings().m_LabelNameExtra);
-    const DBUILayout& layout = GxGetDBUILayout();
-    for (int32_t i = 0; i < layout.GetRowsMade(); ++i)
-        if (const std::u16string& label = static_cast<const DBUILayout&>(layout).GetRow(i)->Label; !label.empty())
-            entries.story.push_back(label);
-    const DBRPMode& replay = GxGetDBRPMode();
-    for (int32_t i = 0; i < replay.GetRowsMade(); ++i)
-        if (const std::u16string& label = static_cast<const DBRPMode&>(replay).GetRow(i)->Label; !label.empty())
-            entries.replay.push_back(label);
-    return entries;
 }
 
 }  // namespace
@@ -1366,6 +1235,7 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
     std::map<std::u16string, fs::path> fileOf;
     std::map<std::u16string, Findings> findingsOf;
     std::set<std::u16string> notUtf8;
+    std::map<std::u16string, std::string> sourceOf;  // the UTF-8 files' text
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
@@ -1381,12 +1251,20 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         fileOf[name] = file;
         // A file in another encoding is told first and alone: every name and text in it reads as
         // something else. Its labels are still read, so that the other scripts' jumps find them.
-        if (const int32_t bad = FirstLineNotUtf8(source); bad >= 0) {
+        if (source.rfind("\xFF\xFE", 0) == 0 || source.rfind("\xFE\xFF", 0) == 0) {
+            findingsOf[name].Add(0, true,
+                                 "the file is UTF-16 text (it starts with UTF-16's byte-order mark), not UTF-8: save it "
+                                 "as UTF-8; nothing else in it is checked");
+            notUtf8.insert(name);
+            ok = false;
+        } else if (const int32_t bad = FirstLineNotUtf8(source); bad >= 0) {
             findingsOf[name].Add(bad, true,
                                  "the file is not UTF-8 text, and this is its first line that is not (an editor may have "
                                  "saved it as CP932 or Shift_JIS): save it as UTF-8; nothing else in it is checked");
             notUtf8.insert(name);
             ok = false;
+        } else {
+            sourceOf[name] = source;
         }
         ok = builder.AddScript(name, source) && ok;
     }
@@ -1421,9 +1299,14 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
     // Every script is in the program before any is checked: a global label may stand in a later file.
     const std::set<std::u16string, std::less<>> families = DottedFamilies(program);
     const LabelNames labels(program);
+    if (folder) ok = CheckTableLabels(*folder, program, labels, report) && ok;
     const std::set<std::u16string, std::less<>> assigned = AssignedVariables(program);
+    std::set<std::u16string, std::less<>> known = assigned;
+    for (const GxMoaVariableDefinition& d : program.m_VariableDefine) known.insert(d.m_Name);
+    for (const auto& [name, script] : program.m_pScriptDefine)
+        for (const GxMoaVariableDefinition& d : script->m_VariableDefine) known.insert(d.m_Name);
     CharacterCheck characters(folder, report);
-    const ScriptChecks checks{program, families, characters, folder, labels, assigned};
+    const ScriptChecks checks{program, families, characters, folder, labels, assigned, known};
     std::map<std::u16string, GxFlowScript> flows;
     for (const auto& [name, file] : fileOf) {
         const GxMoaScript* script = program.FindScript(name);
@@ -1436,6 +1319,21 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
     for (GxFlowFinding& f : GxFindFlowFaults(program, flows, StoryEntries(folder))) {
         findingsOf[f.script].Add(f.line, f.error, std::move(f.message));
         ok = ok && !f.error;
+    }
+    // A line read otherwise than meant says why with its findings, or is told when play runs it
+    // without a word.
+    for (const auto& [name, source] : sourceOf) {
+        Findings& findings = findingsOf[name];
+        int32_t line = 0;
+        for (size_t at = 0; at <= source.size(); ++line) {
+            const size_t end = std::min(source.find('\n', at), source.size());
+            std::string_view text(source.data() + at, end - at);
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            at = end + 1;
+            const LineReading r = ReadLine(GxUtf8ToWide(text));
+            if (!findings.AnyAt(line) && !r.silent.empty()) findings.Add(line, false, r.silent);
+            else if (!r.note.empty()) findings.Explain(line, r.note);
+        }
     }
     for (auto& [name, findings] : findingsOf) findings.Write(fileOf[name], report);
     if (!ok) return false;

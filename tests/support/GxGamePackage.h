@@ -2,6 +2,7 @@
 // what the package writer tool does, shared with the tests that check it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ public:
         std::string text;
     };
     const std::vector<TableLine>& TableLines() const { return m_TableLines; }
+    // Each label a data table names (a row's text in a column named "Label"), where the line that
+    // set the row last is written: the table's file (its path in the folder) and the line from 1.
+    // The replay table's labels start replayed scenes.
+    struct TableLabel
+    {
+        std::string file;
+        int32_t line;
+        int32_t id;
+        bool replay;
+        std::u16string label;
+    };
+    const std::vector<TableLabel>& TableLabels() const { return m_TableLabels; }
     // The folder's settings as play reads them ("system/sysconf.ini", "setting.ini"): its folders
     // and the switches that make a missing file stop the story.
     const GxSystemConfig& Settings() const { return *m_Settings; }
@@ -52,6 +65,7 @@ private:
     std::string m_TablePath;
     std::string m_TableFault;
     std::vector<TableLine> m_TableLines;
+    std::vector<TableLabel> m_TableLabels;
     std::unique_ptr<GxSystemConfig> m_Settings;
 };
 
