@@ -259,6 +259,9 @@ bool GxStartStoryAtLabel(const std::u16string& label)
     if (g_MoaWorkerEx && g_MoaWorkerEx->StartAtLabel(label, nullptr)) return true;
     GxPrintErrorLog(u"スクリプトにラベル %s が存在しないため実行できません\n", label);
     if (g_MoaEx) g_MoaEx->SetErrorStop();
+    // No message will show the window the battle map hid: without it the main play screen has no
+    // button to leave by.
+    if (GxUserData* data = CoreUserData()) data->m_HideWindowByCommandFlag = false;
     return false;
 }
 
