@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "game/GxGameLookup.h"
+#include "moa/GxMoa.h"
 #include "tests/support/GxGamePackageFlow.h"
 
-class GxMoa;
-class GxMoaScript;
 class GxGamePackageFolder;
 
 namespace gxpack {
@@ -43,6 +44,72 @@ private:
     std::set<int32_t> m_ErrorLines;
     std::set<int32_t> m_AnyLines;
 };
+
+// The argument spans of the call whose "(" stands at `open`: the first token and the token count
+// of each argument. False when the call does not close on its line.
+bool CallArguments(const std::vector<GxMoaToken>& tokens, size_t open, std::vector<std::pair<size_t, size_t>>& args);
+// A number as play turns it into a name (the text of the value).
+std::u16string NumberText(const GxMoaToken& t);
+// A token as an author reads it: "the command wa.click", "the bare word normal", "\"=\"".
+std::string TokenInWords(const GxMoaToken& t);
+// The argument's text when it is written as one string, else null (computed at run time).
+const GxMoaToken* LiteralArgument(const std::vector<GxMoaToken>& tokens, const std::vector<std::pair<size_t, size_t>>& args,
+                                  size_t a);
+
+// A block that a command reads from the script after its statement ("text" up to "endtext",
+// "stand" up to "endstand"), read as the command reads it.
+struct BlockRead
+{
+    bool whole = false;  // it reads up to its end word
+    std::vector<GxStandPart> parts;
+    int32_t faultLine = 0;
+    std::string fault;   // what an author is told at faultLine, empty when whole
+};
+
+// The block of `word` (on `line`) read from `at`, which is left past it.
+BlockRead ReadBlock(const GxMoaScript& script, std::u16string_view word, int32_t line, GxMoaRunPos& at);
+
+// A line that starts with an ASCII word and "「" (Ruko「...」): meant as a spoken line, but only a
+// line that starts with a character that is not ASCII is one, so play reads it as a statement.
+// The word; empty for any other line.
+std::u16string AsciiSpeaker(const std::vector<GxMoaToken>& tokens);
+
+// The program as play loads it from the package's bytes, whose reports the checks read: the
+// compiler reports through the program its scripts belong to, as its message and the token it
+// stopped at.
+class CheckProgram : public GxMoa
+{
+public:
+    void OutputErrorArgs(std::u16string_view, int32_t, std::u16string_view format, const GxFmtArg* args,
+                         size_t count) override
+    {
+        said.clear();
+        GxFormatArgs(said, format, args, count);
+        message.clear();
+        token.clear();
+        if (format == u"%s[%s]" && count == 2 && args[0].kind == GxFmtArg::WStr && args[1].kind == GxFmtArg::WStr) {
+            message.assign(args[0].ws.s, args[0].ws.n);
+            token.assign(args[1].ws.s, args[1].ws.n);
+        }
+    }
+    void OutputWarningArgs(std::u16string_view, int32_t, std::u16string_view, const GxFmtArg*, size_t) override {}
+    void OutputTraceArgs(std::u16string_view, const GxFmtArg*, size_t) override {}
+    void Clear()
+    {
+        said.clear();
+        message.clear();
+        token.clear();
+    }
+    std::u16string said;
+    std::u16string message;  // the compiler's words
+    std::u16string token;    // the token it stopped at, in its debug form
+};
+
+// Every statement of the script, in the order the run loop takes them, compiled as play compiles
+// it; the blocks of "text" and "stand" read as their commands read them. A finding for each
+// statement play stops on (unless its line has one already), and the story's ways through the
+// script into `flow`.
+bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Findings& findings, GxFlowScript& flow);
 
 // "a", "a and b", "a, b and c".
 std::string JoinWords(const std::vector<std::string>& words);
