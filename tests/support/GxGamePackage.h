@@ -107,5 +107,11 @@ private:
 // character's name of the table followed by "." or "(", or blanks and a command word) and a line
 // that starts with an ASCII word and "「" (a statement; an error when it does not compile) are
 // warnings. The story's ways through the scripts (GxFindFlowFaults) give the findings of a jump
-// into a block that ends in return(), of exit() and of a script's end.
+// into a block that ends in return(), of exit() and of a script's end. With the folder, every
+// label a data table names in its "Label" column that no script declares is an error at the
+// table's file and line. A jump() or call() without a label is an error; a line that starts with
+// ASCII and runs into Japanese, a text in curly quotes, a condition's variable no line assigns,
+// sel() without item texts and a "%p" with no "%c" before it are warnings where play runs them
+// without a word (a finding of such a line says how play read it). A label or variable spelt
+// nearly as one that exists is named ("did you mean").
 bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, const GxGamePackageFolder* folder = nullptr);

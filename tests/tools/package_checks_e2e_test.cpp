@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 void WriteStory(const DemoCopy& demo, const std::string& story)
 {
     WriteFile(demo.game / "scripts/main.txt", story);
-    WriteFile(demo.game / "scripts/tables.txt", "*REPLAY1\njumptotitle()\n*BMAP_EAST\njumptotitle()\n*BMAP_WEST\njumptotitle()\n");
+    WriteFile(demo.game / "scripts/tables.txt", TableLabelsScript(story));
 }
 
 TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)

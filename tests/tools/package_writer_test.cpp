@@ -20,6 +20,7 @@
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaWorker.h"
 #include "tests/game/game_core_fixture.h"
+#include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 #include "tests/support/GxPackWriter.h"
@@ -313,10 +314,7 @@ protected:
     void WriteMain(const std::string& story) const
     {
         WriteText(m_Game / "scripts/main.txt", story);
-        std::string tables;
-        for (const char* label : {"REPLAY1", "BMAP_EAST", "BMAP_WEST"})
-            if (story.find("*" + std::string(label) + "\n") == std::string::npos)
-                tables += "*" + std::string(label) + "\njumptotitle()\n";
+        const std::string tables = gxdemo::TableLabelsScript(story);
         std::error_code ec;
         fs::remove(m_Game / "scripts/tables.txt", ec);
         if (!tables.empty()) WriteText(m_Game / "scripts/tables.txt", tables);
