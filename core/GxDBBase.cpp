@@ -176,6 +176,7 @@ bool GxDBBase::Load(const std::u16string& path)
                           lineNumber, id, ColumnOfCell(given), given, m_Info->cellCount);
         }
         FillRow(*GetRow(id), id, cells.data(), lineNumber, damage);
+        if (m_LineSeen) m_LineSeen(id, lineNumber);
     }
     return true;
 }

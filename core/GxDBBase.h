@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -76,6 +78,9 @@ public:
     // Adds the rows of a table file. False when the file cannot be read or a line's ID lies
     // outside the rows (logged; the rows of earlier lines stay).
     virtual bool Load(const std::u16string& path);
+    // Told of each row a line of the file sets, with the line (from 1), while Load reads: for
+    // a tool that names a row by where it is written. Empty: nothing is told.
+    void SetLineSeen(std::function<void(int32_t id, int32_t lineNumber)> seen) { m_LineSeen = std::move(seen); }
     // Null for an unknown name and for "ID". Names compare exactly.
     virtual void* GetFieldAddress(int32_t index, std::u16string_view columnName);
     // -1 when unknown.
@@ -100,6 +105,7 @@ private:
 
     const GxDBTableInfo* m_Info;
     int32_t m_MaxID = -1;
+    std::function<void(int32_t, int32_t)> m_LineSeen;
 };
 
 // A table of Capacity rows of type Row (derived from GxDBRow). Rows are made when first asked

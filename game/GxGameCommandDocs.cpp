@@ -72,8 +72,9 @@ const GxGameCommandDoc kDocs[] = {
       {"kind", kInt, "1", "2: OK and Cancel; 3: Yes and No; any other number: OK alone"}}},
     {{u"msg"}, "Shows a message without a speaker in the message window; the story waits for its click.", nullptr,
      {{"text", kText, "empty",
-       "the message; the message window's inline commands work in it (\"%r\" a line break, \"%p\" a new page, "
-       "\"%w\" a pause, ruby and colours)"}}},
+       "the message; the message window's inline commands work in it (\"%c\" a click wait, \"%c%p\" a page the "
+       "reader turns, \"%r\" a line break, \"%w\" a pause, ruby and colours; [messages and "
+       "pages](authoring.md#messages-and-pages))"}}},
     {{u"msgn"}, "Shows a message with a speaker; the story waits for its click.", nullptr,
      {{"name", kText, "empty: no speaker",
        "the speaker, in the name window: its picture of \"cg/name/\" when there is one, else the text"},

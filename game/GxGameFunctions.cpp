@@ -13,6 +13,7 @@
 #include "media/GxMovie.h"
 #include "media/GxMoviePlayerFile.h"
 #include "media/GxSound.h"
+#include "moa/GxMoaEx.h"
 #include "moa/GxMoaScriptHost.h"
 
 namespace {
@@ -253,6 +254,17 @@ void GxStartGlobalFadeOut(GxTaskManage* tm, int32_t time)
     else cover->SetAlpha(255);
 }
 
+bool GxStartStoryAtLabel(const std::u16string& label)
+{
+    if (g_MoaWorkerEx && g_MoaWorkerEx->StartAtLabel(label, nullptr)) return true;
+    GxPrintErrorLog(u"スクリプトにラベル %s が存在しないため実行できません\n", label);
+    if (g_MoaEx) g_MoaEx->SetErrorStop();
+    // No message will show the window the battle map hid: without it the main play screen has no
+    // button to leave by.
+    if (GxUserData* data = CoreUserData()) data->m_HideWindowByCommandFlag = false;
+    return false;
+}
+
 void GxStartGameAtLabel(GxCoreServices* core, const std::u16string& label)
 {
     GxTaskManage* tm = core ? core->GetTaskManage() : nullptr;
@@ -263,8 +275,7 @@ void GxStartGameAtLabel(GxCoreServices* core, const std::u16string& label)
         }
     }
     GxStartGlobalFadeIn(tm, 1000);
-    if (!g_MoaWorkerEx || !g_MoaWorkerEx->StartAtLabel(label, nullptr))
-        GxPrintErrorLog(u"スクリプトにラベル %s が存在しないため実行できません\n", label);
+    GxStartStoryAtLabel(label);
     if (!tm) return;
     if (GxTaskBase* main = tm->FindTaskByName(kGxMainScreenName)) tm->ChangeSequence(main, 0);
     else GxPrintErrorLog(u"遷移先のシーケンスが見つかりません(%s)\n", kGxMainScreenName);

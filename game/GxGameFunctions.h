@@ -48,6 +48,11 @@ bool GxIsVoicePlaying();
 // background layer, a fade-in of 1000 ms, the main worker at the label (logged when the label
 // is missing) and the change to "SeqRukoMain" (logged when it is missing).
 void GxStartGameAtLabel(GxCoreServices* core, const std::u16string& label);
+// The main worker starts at the label. A label no script declares is logged and stops the
+// story as a script error does (the error banner, and the message window shown with its buttons,
+// the settings' way back to the title among them): the screen would otherwise wait for ever, black,
+// on a story that never runs. False then.
+bool GxStartStoryAtLabel(const std::u16string& label);
 
 // For SE index 0..3: empties its record and stops sound channel 4 + i at once. True.
 bool GxStopAllSE();

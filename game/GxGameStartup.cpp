@@ -167,11 +167,16 @@ bool StartAbandoned()
 
 }  // namespace
 
-void GxLoadGameTables()
+void GxLoadGameTables() { GxLoadGameTables(GxTableLineSeen()); }
+
+void GxLoadGameTables(const GxTableLineSeen& seen)
 {
     // A table that fails keeps what it read; its loader has logged why.
-    const auto load = [](auto& table, const char16_t* file) {
-        if (!StartAbandoned()) table.Load(file);
+    const auto load = [&seen](GxDBBase& table, const char16_t* file) {
+        if (StartAbandoned()) return;
+        if (seen) table.SetLineSeen([&](int32_t id, int32_t line) { seen(table, file, id, line); });
+        table.Load(file);
+        if (seen) table.SetLineSeen({});
     };
     load(GxGetDBRukoChar(), kGxCharTableFile);
     load(GxGetDBBGMMode(), u"data/db_bgmmode.txt");

@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "graphics/GxFontGlobals.h"
 
 class GxCoreServices;
+class GxDBBase;
 class GxTaskBase;
 
 // The BGM restraint level in percent (100: music at its full volume).
@@ -28,6 +30,10 @@ void GxInitGameSettings(GxCoreServices* core);
 // The start-up's table step: the nine table files into the eight tables, in their order, with
 // the gallery cells split after the first files and before the battle-map files join.
 void GxLoadGameTables();
+// The same, telling each row a line of a table file sets: the table, the file and the line (from
+// 1), for a tool that names a table's row by where it is written.
+using GxTableLineSeen = std::function<void(GxDBBase& table, std::u16string_view file, int32_t id, int32_t lineNumber)>;
+void GxLoadGameTables(const GxTableLineSeen& seen);
 // The game start-up. Failures are logged and start-up goes on, except for a script package
 // that does not read (missing, empty, damaged or unreadable, after the compiler ran when
 // AutoCompile asks for it): that is shown in a message box naming the file and the result is

@@ -129,8 +129,7 @@ int SeqRPMode::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
         DBRPMode& table = GxGetDBRPMode();
         const std::u16string label = row >= 0 && row < table.GetRowCapacity() ? table.GetRow(row)->Label : u"";
         GxStartGlobalFadeIn(tm, 200);
-        if (!g_MoaWorkerEx || !g_MoaWorkerEx->StartAtLabel(label, nullptr))
-            GxPrintErrorLog(u"スクリプトにラベル %s が存在しないため実行できません\n", label);
+        GxStartStoryAtLabel(label);
         if (tm) tm->ChangeSequenceByName(kGxMainScreenName, 0);
         return 1;
     }

@@ -84,8 +84,7 @@ int SeqTitle::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
     GxTaskManage* tm = GetManager();
     GxCoreServices* core = GxGetCore();
     if (name == u"btn_title_start") {
-        if (!g_MoaWorkerEx || !g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr))
-            GxPrintErrorLog(u"スクリプトにラベル MAIN が存在しないため実行できません\n");
+        GxStartStoryAtLabel(u"MAIN");
         if (tm) tm->ChangeSequenceByName(kGxMainScreenName, 0);
     } else if (name == u"btn_title_load") {
         if (tm) tm->ChangeSequenceByName(u"SeqLoad", 0);

@@ -45,7 +45,7 @@ std::string Story()
         for (int i = 0; i < kMessageChars - 2; ++i) line += kana[static_cast<size_t>(i + 7 * e) % kana.size()];
         story += "ルコ「" + GxWideToUtf8(line) + "」\n";
     }
-    return story + "msg(\"おわり\")\n";
+    return story + "msg(\"おわり\")\njumptotitle()\n";
 }
 
 // The rows of ink in the text column, each from its top to its bottom pixel.

@@ -206,7 +206,7 @@ inline bool ShipLongTitles(const coretest::DemoCopy& demo)
     KeepSavesInTheGame(demo);
     std::string story = "GLOBAL NOSAVE s = \"あいうえおかきくけこさしすせそた\"\n*MAIN\nfin(0)\nbg(\"sky\", 0)\n";
     for (int i = 0; i < 20; ++i) story += "s := s\n";
-    story += "setgamedatatitle(s)\nmsg(\"題名の長いセーブです。\")\nmsg(\"おしまいです。\")\n";
+    story += "setgamedatatitle(s)\nmsg(\"題名の長いセーブです。\")\nmsg(\"おしまいです。\")\njumptotitle()\n";
     if (!savee2e::UseStory(demo, story)) return false;
     return ShipEight(demo, SaveInSlot1(demo, coretest::ToTheStory(), kLongTitleLineFrame));
 }
@@ -221,7 +221,7 @@ inline std::string StoryNearThePackageBound()
     std::string story = "*MAIN\nfin(0)\nbg(\"sky\", 0)\nmsg(\"最初の行です。\")\nmsg(\"次の行です。\")\n*FILLER\n";
     story.reserve(story.size() + size_t(kFillerLines) * 40);
     for (int i = 0; i < kFillerLines; ++i) story += "msg(\"埋め草の行です。" + std::to_string(i) + "\")\n";
-    return story;
+    return story + "jumptotitle()\n";
 }
 
 // From the title, the load screen at frame 50; its plates stand from frame 60.

@@ -127,7 +127,7 @@ inline std::string LongTextLine(int units)
     std::string line;
     line.reserve(3 * static_cast<size_t>(units));
     for (int i = 0; i < units; ++i) line += "あ";
-    return kWaitFirst + line + "\nmsg(\"終わり\")\n";
+    return kWaitFirst + line + "\nmsg(\"終わり\")\njumptotitle()\n";
 }
 
 // A first line ("始まり"), and after its click a background at the picture bounds shown without

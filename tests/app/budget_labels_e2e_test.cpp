@@ -66,7 +66,7 @@ std::string ChoiceStory(bool cut)
     std::string source = "GLOBAL s = \"選択肢ABCあいうDEかきくけこFGさしす\"\n*MAIN\n";
     for (int i = 0; i < 16; ++i) source += "s := s\n";
     if (cut) source += "s = substr(s, 0, " + std::to_string(kShownUnits) + ")\n";
-    return source + "sel(s, \"short\")\n";
+    return source + "sel(s, \"short\")\njumptotitle()\n";
 }
 
 // The layout table's row of the title's start button with its label replaced.

@@ -115,7 +115,7 @@ TEST(BudgetMadeE2E, AMotionThatShowsItselfIsSaidAtLoadAndShownOnlyWithinItsShare
         characters += "2\tself\t1\tcg/stand/ruko/\tself.gnc\t\t0\tshows itself\n";
         WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
         ReplaceDemoStory(hostile, "*MAIN\nfin(0)\nbg(\"sky\", 0)\nsp.lnc(\"self\", \"g\", \"m\")\n"
-                                  "msg(\"自分を映す動き。\")\nmsg(\"次の行です。\")\n");
+                                  "msg(\"自分を映す動き。\")\nmsg(\"次の行です。\")\njumptotitle()\n");
         if (HasFatalFailure()) return;
 
         const MeasuredRun run = PlayMotion(hostile);
@@ -173,7 +173,7 @@ TEST(BudgetMadeE2E, AMotionThatNamesItselfShown200TimesIsSaidOnce)
     WriteFile(hostile.game / "data" / "db_rukochar.txt", characters);
     ReplaceDemoStory(hostile, "GLOBAL n = 0\n*MAIN\nfin(0)\nbg(\"sky\", 0)\n*L\nsp.lnc(\"self\", \"g\", \"m\", NULL, NULL, \"\", 0)\n"
                               "n = n + 1\njumpif(n < 200, \"L\", \"\")\nerrorlog(\"shown \" : n)\n"
-                              "msg(\"二百回映しました。\")\n");
+                              "msg(\"二百回映しました。\")\njumptotitle()\n");
     if (HasFatalFailure()) return;
     const MeasuredRun run = PlayMotion(hostile);
     EXPECT_EQ(run.run.status, 0) << run.run.err;
@@ -254,7 +254,7 @@ TEST(BudgetMadeE2E, TimedBackgroundChangesWithTheTextureBudgetFullSayTheRefusedC
         std::string s = "*MAIN\nfin(0)\nbg(\"tiny\", 0)\nmsg(\"おしまい。\")\n";
         for (int i = 1; i <= characters; ++i) s += "sp.lcg(\"c" + std::to_string(i) + "\", \"p\", \"M\", \"B\")\n";
         return "GLOBAL n = 0\n" + s + "*L\nbg(\"tiny\", 10, \"\", 0, 0, \"\", 1)\nn = n + 1\nIF (n < " +
-               std::to_string(kChanges) + ") {\njump(\"L\")\n}\nmsg(\"おしまい。\")\n";
+               std::to_string(kChanges) + ") {\njump(\"L\")\n}\nmsg(\"おしまい。\")\njumptotitle()\n";
     };
 
     DemoCopy plain;
@@ -322,7 +322,7 @@ TEST(BudgetMadeE2E, ASaveOverItsBoundIsOneLineSayingWhy)
     for (int i = 1; i <= 9; ++i) story += "GLOBAL a" + std::to_string(i) + " = \"\"\n";
     story += "*MAIN\nbg(\"sky\", 0)\n*G\ns = s : s\nIF (strlen(s) < 8388608) {\njump(\"G\")\n}\n";
     for (int i = 1; i <= 9; ++i) story += "a" + std::to_string(i) + " = s : \"" + std::to_string(i) + "\"\n";
-    story += "msg(\"大きな値を持ちます。\")\nmsg(\"次の行です。\")\n";
+    story += "msg(\"大きな値を持ちます。\")\nmsg(\"次の行です。\")\njumptotitle()\n";
     ReplaceDemoStory(hostile, story);
     if (HasFatalFailure()) return;
     Input in = ToTheStory();

@@ -184,7 +184,7 @@ void MakeHostile(const DemoCopy& demo, const Row& row)
             characters += std::to_string(i + 1) + "\tc" + n + "\t1\tcg/stand/ruko/\tp" + n + ".gnc\t\t0\tlarge\n";
             story += "sp.lnc(\"c" + n + "\", \"g\", \"m\")\n";
         }
-        story += "msg(\"みんなが動きます。\")\nmsg(\"次の行です。\")\nmsg(\"おしまい。\")\n";
+        story += "msg(\"みんなが動きます。\")\nmsg(\"次の行です。\")\nmsg(\"おしまい。\")\njumptotitle()\n";
         WriteFile(demo.game / "data" / "db_rukochar.txt", characters);
         WriteFile(demo.game / "scripts" / "main.txt", story);
         std::string report;

@@ -176,7 +176,7 @@ TEST(StepWorkE2E, EveryStepAtItsBoundIsChargedAndCutOrRefusedWithOneLine)
         if (row.setUp) row.setUp(demo);
         if (HasFatalFailure()) return;
         if (row.unchecked) ReplaceDemoStoryUnchecked(demo, row.story);
-        else ReplaceDemoStory(demo, row.story);
+        else ReplaceDemoStory(demo, row.story + "jumptotitle()\n");  // ends past the lines the row looks at
         if (HasFatalFailure()) return;
         const RunResult r = demo.Play(ToTheStory(), kFrames, {"GX_FRAME_REPORT=1"});
         const FrameReportLine f = ReadFrameReport(r.err);

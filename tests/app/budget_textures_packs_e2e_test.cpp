@@ -62,7 +62,8 @@ void WriteLargestPicture(const fs::path& file, uint32_t color)
 
 void WriteStory(const DemoCopy& demo, const std::string& story)
 {
-    WriteFile(demo.game / "scripts" / "main.txt", story);
+    // The story ends where play ends it without a stop, past the lines the shots look at.
+    WriteFile(demo.game / "scripts" / "main.txt", story + "jumptotitle()\n");
     std::string report;
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
 }

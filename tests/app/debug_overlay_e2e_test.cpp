@@ -27,7 +27,7 @@ TEST(DebugOverlayE2E, TheStatusLineChangesWhenTheScriptWaitsForAClick)
     // A line that waits for its click in the message window (no wait word), then a wait for a
     // click and a long timed wait.
     WriteFile(demo.game / "scripts" / "main.txt",
-              "*MAIN\nfin(0)\nbg(\"sky\", 0)\n> 待つ前の行\nwa.click()\nwa.time(60000)\n");
+              "*MAIN\nfin(0)\nbg(\"sky\", 0)\n> 待つ前の行\nwa.click()\nwa.time(60000)\njumptotitle()\n");
     std::string report;
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
 

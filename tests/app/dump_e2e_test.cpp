@@ -53,7 +53,7 @@ std::string DumpsOfThePhoto(const fs::path& save)
     std::string lines = "n = 1\n";
     for (const std::string& name : names) lines += "dump(" + name + ")\n";
     // The run's own dump is written again.
-    return lines + "n = 2\ndump(getsavedir() : \"holiday.jpg\")\nerrorlog(\"done\")\n";
+    return lines + "n = 2\ndump(getsavedir() : \"holiday.jpg\")\nerrorlog(\"done\")\nwa.click()\njumptotitle()\n";
 }
 
 size_t CountWith(const std::vector<std::string>& lines, const std::string& text)

@@ -71,7 +71,7 @@ TEST(LegalGameE2E, AStandOfLargePartsShowsAndTheStoryGoesOn)
             story += "\"" + part + "\"\n";
             want = i == 0 ? row.colours[0] : GxBlendPixel(want, row.colours[i]);
         }
-        story += "endstand\nmsg(\"立ち絵が出ました。\")\n";
+        story += "endstand\nmsg(\"立ち絵が出ました。\")\njumptotitle()\n";
         ReplaceDemoStory(demo, story);
         if (HasFatalFailure()) return;
         Input in = ToTheStory();

@@ -30,7 +30,8 @@ void WriteStory(const DemoCopy& demo, const std::string& lines)
 {
     std::error_code ec;
     fs::remove_all(demo.game / "scripts", ec);
-    WriteFile(demo.game / "scripts" / "main.txt", "*MAIN\nfin(0)\nbg(\"sky\", 0)\n" + lines);
+    // The story ends where play ends it without a stop, past the lines the shots look at.
+    WriteFile(demo.game / "scripts" / "main.txt", "*MAIN\nfin(0)\nbg(\"sky\", 0)\n" + lines + "jumptotitle()\n");
     std::string report;
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
 }

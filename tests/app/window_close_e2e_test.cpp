@@ -61,6 +61,7 @@ void MakeStartUpSlow(const DemoCopy& demo)
     ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", source));
     for (int i = 0; i < 250000; ++i)
         source += "*PAD" + std::to_string(i) + "\nmsg(\"長い物語の一行、読み込みに時間のかかる文章です。\")\n";
+    source += "jumptotitle()\n";
     ReplaceDemoStory(demo, source);
 }
 
@@ -117,7 +118,7 @@ TEST(WindowCloseE2E, AWindowClosedOrSigtermWhileTheGameLoadsEndsTheProgramAtOnce
 // unit: a naive search makes it a frame of seconds.
 const char* const kHeavyStory = "GLOBAL s = \"aaaaaaaaaaaaaaaa\"\nGLOBAL p = \"\"\nGLOBAL n = 0\n*MAIN\n*G\ns := s\n"
                                 "IF (strlen(s) < 131072) {\njump(\"G\")\n}\np = substr(s, 0, 65536) : \"b\"\n"
-                                "msg(\"探します。\")\nn = strfind(s, p, 0)\nmsg(\"見つかりませんでした。\")\n";
+                                "msg(\"探します。\")\nn = strfind(s, p, 0)\nmsg(\"見つかりませんでした。\")\njumptotitle()\n";
 
 // A close the main loop reads in time asks, whatever came before it: the quit dialog once the
 // frame is over, and its "はい" ends the program. Once during a heavy frame, once after the window

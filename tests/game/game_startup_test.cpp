@@ -13,6 +13,8 @@
 #include "task/GxTaskActor.h"
 #include "game/GxGameFunctions.h"
 #include "layer/GxTaskLayer.h"
+#include "game/GxUserData.h"
+#include "moa/GxMoaEx.h"
 #include "moa/GxMoaScriptHost.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 #include "task/GxTaskManage.h"
@@ -392,9 +394,14 @@ TEST(GameStartupWiring, StartGameAtLabelStartsTheScriptAndChangesToTheMainScreen
     ASSERT_NE(cover, nullptr);
     cover->ClearAction();
     cover->SetAlpha(255);
+    // As the battle map leaves it: the message window hidden until the story shows a message.
+    app.core->GetUserData()->m_HideWindowByCommandFlag = true;
+    ASSERT_FALSE(g_MoaEx->IsErrorStop());
     GxStartGameAtLabel(app.core.get(), u"nowhere");
     EXPECT_EQ(log.Count("スクリプトにラベル nowhere が存在しないため実行できません"), 1u);
     EXPECT_EQ(tm->GetPendingSequence(), main) << "a missing label is logged and the change still comes";
+    EXPECT_TRUE(g_MoaEx->IsErrorStop()) << "the story stops as on a script error, with the banner";
+    EXPECT_FALSE(app.core->GetUserData()->m_HideWindowByCommandFlag) << "the window and its buttons show";
     EXPECT_EQ(bg->GetCurrentContent()->m_ContentFileName, app.core->GetSystemConfig()->m_FileCgBgDefault);
     EXPECT_FALSE(cover->GetActionQueue(0).empty() && cover->GetActionQueue(1).empty()) << "the cover fades out";
 }

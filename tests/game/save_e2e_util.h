@@ -68,13 +68,18 @@ inline std::string FillingStory(const std::string& before, const std::string& af
            "fin(0)\nbg(\"sky\", 0)\nmsg(\"まだ空です。\")\n" +
            afterFirstLine +
            "*FILL\na1[n] = \"\"\na2[n] = \"\"\na3[n] = \"\"\na4[n] = \"\"\nn = n + 1\nIF (n < 1048576) {\n"
-           "jump(\"FILL\")\n}\nmsg(\"満ちました。\")\nmsg(str(n))\nmsg(\"おしまいです。\")\n";
+           "jump(\"FILL\")\n}\nmsg(\"満ちました。\")\nmsg(str(n))\nmsg(\"おしまいです。\")\njumptotitle()\n";
 }
 
-// The story written into the game folder and packed by the author's tool.
+// The story written into the game folder and packed by the author's tool (the labels the demo's
+// tables name that it leaves out declared beside it).
 inline bool UseStory(const coretest::DemoCopy& demo, const std::string& story)
 {
     coretest::WriteFile(demo.game / "scripts" / "main.txt", story);
+    const std::string tables = gxdemo::TableLabelsScript(story);
+    std::error_code ec;
+    std::filesystem::remove(demo.game / "scripts" / "tables.txt", ec);
+    if (!tables.empty()) coretest::WriteFile(demo.game / "scripts" / "tables.txt", tables);
     return RunGxpack(demo.game) == 0;
 }
 

@@ -131,4 +131,17 @@ std::map<std::string, std::string> GeneratedFiles();
 // Writes every generated file under folder; false when one cannot be written.
 bool WriteGeneratedFiles(const std::string& folder);
 
+// ---- the labels the data tables name ----
+// The demo's tables name labels its story declares (the battle map's buttons, the replayed scene),
+// and gxpack wants every one declared. A script that declares those a story of a test's own leaves
+// out, each ending at once; empty when the story declares them all.
+inline std::string TableLabelsScript(const std::string& story)
+{
+    std::string script;
+    for (const char* label : {"REPLAY1", "BMAP_EAST", "BMAP_WEST"})
+        if (story.find("*" + std::string(label) + "\n") == std::string::npos)
+            script += "*" + std::string(label) + "\njumptotitle()\n";
+    return script;
+}
+
 }  // namespace gxdemo

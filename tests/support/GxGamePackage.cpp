@@ -32,7 +32,7 @@
 #include "moa/GxMoaCompiler.h"
 #include "moa/GxMoaNames.h"
 #include "moa/GxMoaVariable.h"
-#include "screen/DBUILayout.h"
+#include "tests/support/GxGamePackageChecks.h"
 #include "tests/support/GxGamePackageFlow.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 
@@ -79,99 +79,9 @@ void GxAddGameBuiltins(GxMoaPackageBuilder& builder)
 }
 
 namespace fs = std::filesystem;
+using namespace gxpack;
 
 namespace {
-
-// The error lines play's table reader writes while the tables load.
-class TableListener : public GxDebugListenerBase
-{
-public:
-    void OnDebugOutput(const std::u16string& text, int level) override
-    {
-        if (level == 1) lines.push_back(text);
-    }
-    std::vector<std::u16string> lines;
-};
-
-// A line of the table reader that leaves a row or a cell out (or reads it as empty) while the
-// rest of the table reads: what play goes on with.
-bool LeavesPartOut(std::u16string_view line)
-{
-    for (std::u16string_view mark : {u"/ID out of range[", u"/not a number[", u"/row too short[", u" more damaged cells"})
-        if (line.find(mark) != std::u16string_view::npos) return true;
-    return false;
-}
-
-}  // namespace
-
-GxGamePackageFolder::GxGamePackageFolder(const std::string& gameFolder) : m_Settings(std::make_unique<GxSystemConfig>())
-{
-    std::error_code ec;
-    const fs::path folder = fs::absolute(gameFolder, ec);
-    m_TablePath = (folder / GxWideToUtf8(kGxCharTableFile)).string();
-    // As the program opens its game folder, then its settings (which open their packs) and the
-    // game's tables, each through the engine's own code.
-    GxOpenGameFolder(GxUtf8ToWide(folder.string()));
-    m_Settings->LoadSysConf();
-    m_Settings->LoadSetting();
-    TableListener listener;
-    GxDebugListenerBase* before = GxGetDebugListener();
-    GxSetDebugListener(&listener);
-    GxLoadGameTables();
-    GxSetDebugListener(before);
-    for (const std::u16string& line : listener.lines) {
-        // A table the game does not ship stays empty, and play goes on with it.
-        if (line.find(u"File open error or not exist") != std::u16string::npos) continue;
-        std::u16string text = line;
-        while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
-        const bool partOut = LeavesPartOut(text);
-        const bool rowOut = text.find(u"/ID out of range[") != std::u16string::npos;
-        const char* what = rowOut    ? ": play leaves that row out, with the rows after it in the file"
-                           : partOut ? ": play reads what it names as empty or 0"
-                                     : ": play cannot read the table";
-        m_TableLines.push_back({!partOut, folder.string() + ": " + (partOut ? "warning: " : "error: ") +
-                                              "play's table reader says " + GxWideToUtf8(text) + what});
-    }
-    if (GxFileExists(kGxCharTableFile) == 0) m_TableFault = "is missing";
-}
-
-GxGamePackageFolder::~GxGamePackageFolder()
-{
-    GxFileCloseAllPacks();
-    GxFileEndConfinement();
-}
-
-namespace {
-
-// What the checks find in one script file, told in the order of its lines.
-class Findings
-{
-public:
-    void Add(int32_t line, bool error, std::string message)
-    {
-        m_Lines.push_back({line, error, std::move(message)});
-        if (error) m_ErrorLines.insert(line);
-    }
-    bool ErrorAt(int32_t line) const { return m_ErrorLines.count(line) != 0; }
-    bool AnyError() const { return !m_ErrorLines.empty(); }
-    // One line each, worded as a compiler's so that an editor can jump to it (lines from 1).
-    void Write(const fs::path& file, std::string& report)
-    {
-        std::stable_sort(m_Lines.begin(), m_Lines.end(), [](const Line& a, const Line& b) { return a.line < b.line; });
-        for (const Line& l : m_Lines)
-            report += file.string() + ":" + std::to_string(l.line + 1) + (l.error ? ": error: " : ": warning: ") + l.message + "\n";
-    }
-
-private:
-    struct Line
-    {
-        int32_t line;
-        bool error;
-        std::string message;
-    };
-    std::vector<Line> m_Lines;
-    std::set<int32_t> m_ErrorLines;
-};
 
 // The first line (from 0) of a text that is not UTF-8; -1 when all of it is.
 int32_t FirstLineNotUtf8(std::string_view text)
@@ -187,6 +97,10 @@ int32_t FirstLineNotUtf8(std::string_view text)
     }
     return -1;
 }
+
+}  // namespace
+
+namespace gxpack {
 
 // The argument spans of the call whose "(" stands at `open`: the first token and the token count
 // of each argument. False when the call does not close on its line.
@@ -207,6 +121,10 @@ bool CallArguments(const std::vector<GxMoaToken>& tokens, size_t open, std::vect
     }
     return false;
 }
+
+}  // namespace gxpack
+
+namespace {
 
 // "(" / "[" against ")" / "]" on one statement line (a statement ends with its line, so a
 // bracket left open there is never closed). Empty when they match, else the fault.
@@ -238,6 +156,10 @@ std::set<std::u16string, std::less<>> DottedFamilies(const GxMoa& program)
         if (const size_t dot = d.m_Name.find(u'.'); dot != std::u16string::npos) families.insert(d.m_Name.substr(0, dot));
     return families;
 }
+
+}  // namespace
+
+namespace gxpack {
 
 // A number as play turns it into a name (the text of the value).
 std::u16string NumberText(const GxMoaToken& t)
@@ -272,6 +194,10 @@ std::string TokenInWords(const GxMoaToken& t)
     if (t.GetType() >= MOATOKEN_SEMICOLON) return "\"" + GxWideToUtf8(name) + "\"";
     return GxWideToUtf8(name);
 }
+
+}  // namespace gxpack
+
+namespace {
 
 // "a character", "an event picture", "music": what is looked up, for a message.
 std::string WithArticle(std::string_view what)
@@ -343,6 +269,10 @@ bool NamesACharacter(std::u16string_view command)
     return std::find(std::begin(kWords), std::end(kWords), command) != std::end(kWords);
 }
 
+}  // namespace
+
+namespace gxpack {
+
 // The argument's text when it is written as one string, else null (computed at run time).
 const GxMoaToken* LiteralArgument(const std::vector<GxMoaToken>& tokens, const std::vector<std::pair<size_t, size_t>>& args,
                                   size_t a)
@@ -350,6 +280,10 @@ const GxMoaToken* LiteralArgument(const std::vector<GxMoaToken>& tokens, const s
     if (a >= args.size() || args[a].second != 1 || tokens[args[a].first].GetType() != MOATOKEN_STRING) return nullptr;
     return &tokens[args[a].first];
 }
+
+}  // namespace gxpack
+
+namespace {
 
 // A name written as one literal: a string as it stands, or a number, which play looks up by its
 // text. `number` tells which; false when the argument is computed at run time.
@@ -460,73 +394,6 @@ std::string SpriteCallFault(CharacterCheck& characters, std::u16string_view comm
     return picture.given ? PictureFault(characters, command, *row, picture) : std::string();
 }
 
-// A block that a command reads from the script after its statement ("text" up to "endtext",
-// "stand" up to "endstand"), read as the command reads it.
-struct BlockRead
-{
-    bool whole = false;  // it reads up to its end word
-    std::vector<GxStandPart> parts;
-    int32_t faultLine = 0;
-    std::string fault;   // what an author is told at faultLine, empty when whole
-};
-
-// The line of the end word after a token the block cannot hold, before the next label or block; -1
-// when there is none (the block has no end).
-int32_t EndWordFurtherOn(const GxMoaScript& script, GxMoaRunPos p, std::u16string_view endWord)
-{
-    while (script.NextToken(p) && script.CheckPos(p) != -2) {
-        if (script.CheckPos(p) != 1) continue;
-        const GxMoaToken& t = script.GetTokenAt(p);
-        if (t.GetType() == MOATOKEN_LABEL) return -1;
-        if (t.GetType() != MOATOKEN_BUILTIN) continue;
-        if (t.GetStringView() == endWord) return p.m_Line;
-        if (t.GetStringView() == u"text" || t.GetStringView() == u"stand") return -1;
-    }
-    return -1;
-}
-
-// The block of `word` (on `line`) read from `at`, which is left past it.
-BlockRead ReadBlock(const GxMoaScript& script, std::u16string_view word, int32_t line, GxMoaRunPos& at)
-{
-    const std::u16string endWord = u"end" + std::u16string(word);
-    BlockRead r;
-    bool ended = false;
-    const GxMoaToken* bad = GxReadScriptBlock(script, at, endWord, r.parts, &ended);
-    r.whole = !bad && ended;
-    r.faultLine = line;
-    if (r.whole) return r;
-    const std::string opens = "`" + GxWideToUtf8(word) + "` on line " + std::to_string(line + 1);
-    const std::string ends = "`" + GxWideToUtf8(endWord) + "`";
-    if (!bad) {
-        r.fault = opens + " has no " + ends + ": play shows every line to the end of the script as its text";
-        return r;
-    }
-    const bool stand = word == u"stand";
-    const int32_t endLine = EndWordFurtherOn(script, at, endWord);
-    if (endLine < 0) {
-        r.fault = opens + " has no " + ends + ": play stops the story there, as the block runs into " + TokenInWords(*bad) +
-                  " on line " + std::to_string(at.m_Line + 1) + ", which no block may hold";
-        return r;
-    }
-    r.faultLine = at.m_Line;
-    const int32_t type = bad->GetType();
-    if (type == MOATOKEN_VARIABLE || type == MOATOKEN_INT || type == MOATOKEN_FLOAT) {
-        // A part or a line written without its quotes.
-        const std::string text = type == MOATOKEN_VARIABLE ? GxWideToUtf8(bad->GetStringView()) : GxWideToUtf8(NumberText(*bad));
-        const std::string kind = type == MOATOKEN_VARIABLE ? "a bare word" : "a number";
-        r.fault = stand ? opens + ": its part " + text + " is " + kind + ", and a part must be a quoted text (\"" + text +
-                              "\"): play stops the story there"
-                        : opens + ": its line " + text + " is " + kind + ", and a line of the block must be a text line (> " +
-                              text + ") or a quoted text (\"" + text + "\"): play stops the story there";
-        return r;
-    }
-    r.fault = opens + " holds " + TokenInWords(*bad) + " before its " + ends + " on line " + std::to_string(endLine + 1) +
-              (stand ? ", and a stand block holds only its parts, each a quoted text"
-                     : ", and a text block holds only text lines and quoted texts") +
-              ": play stops the story there";
-    return r;
-}
-
 // A stand block read as play reads it, from the end of the "stand" line: a block of more parts
 // than play composes, or a part that is no picture of the character (when the table names her),
 // stops the story. A block that does not read whole is told where the statements are compiled,
@@ -554,404 +421,10 @@ bool CheckStandBlock(CharacterCheck& characters, const GxMoaScript& script, int3
     return ok;
 }
 
-// The program as play loads it from the package's bytes, whose reports the checks read: the
-// compiler reports through the program its scripts belong to, as its message and the token it
-// stopped at.
-class CheckProgram : public GxMoa
-{
-public:
-    void OutputErrorArgs(std::u16string_view, int32_t, std::u16string_view format, const GxFmtArg* args,
-                         size_t count) override
-    {
-        said.clear();
-        GxFormatArgs(said, format, args, count);
-        message.clear();
-        token.clear();
-        if (format == u"%s[%s]" && count == 2 && args[0].kind == GxFmtArg::WStr && args[1].kind == GxFmtArg::WStr) {
-            message.assign(args[0].ws.s, args[0].ws.n);
-            token.assign(args[1].ws.s, args[1].ws.n);
-        }
-    }
-    void OutputWarningArgs(std::u16string_view, int32_t, std::u16string_view, const GxFmtArg*, size_t) override {}
-    void OutputTraceArgs(std::u16string_view, const GxFmtArg*, size_t) override {}
-    void Clear()
-    {
-        said.clear();
-        message.clear();
-        token.clear();
-    }
-    std::u16string said;
-    std::u16string message;  // the compiler's words
-    std::u16string token;    // the token it stopped at, in its debug form
-};
-
-// What play's compiler refused on a line, in an author's words, followed by play's own words
-// (without the compiler's inner names).
-std::string CompileFault(const CheckProgram& program, const GxMoaScript& script, int32_t line, std::string_view what)
-{
-    if (program.message.empty()) return std::string(what) + " does not compile as play reads it (" + GxWideToUtf8(program.said) + ")";
-    // The message is "Phase_Name words"; the token is found again on the line by its debug form.
-    const size_t blank = program.message.find(u' ');
-    const std::u16string words = blank == std::u16string::npos ? program.message : program.message.substr(blank + 1);
-    const GxMoaToken* at = nullptr;
-    if (line >= 0 && line < script.GetLineCount())
-        for (const GxMoaToken& t : script.m_Lines[static_cast<size_t>(line)].m_Tokens)
-            if (GxMoaGetTokenDebugText(t) == program.token) {
-                at = &t;
-                break;
-            }
-    const std::string token = at ? TokenInWords(*at)
-                              : program.token == GxMoaGetTokenTypeName(MOATOKEN_END) ? "the end of the line" : "a token";
-    const auto says = [&](std::u16string_view s) { return words.find(s) != std::u16string::npos; };
-    std::string fault;
-    if (says(u"式として認識できないトークンです"))
-        fault = at && at->GetType() == MOATOKEN_UNKNOWN
-                    ? GxWideToUtf8(at->GetStringView()) + " names no command, function or variable"
-                    : token + " cannot stand in an expression";
-    else if (says(u"右側に項が存在しない")) fault = "a term is missing before " + token;
-    else if (says(u"左側に項が存在しない")) fault = "a term is missing after " + token;
-    else if (says(u"次に来るべき記号")) {
-        const size_t from = words.find(u"記号 ") + 3;
-        const size_t to = words.find(u" がありません");
-        const std::u16string due = to != std::u16string::npos && to > from ? words.substr(from, to - from) : u"";
-        fault = "\"" + GxWideToUtf8(due) + "\" is due where " + token + " stands";
-    } else if (says(u"式に予期しない記号")) fault = token + " where \",\" or \")\" is due";
-    else if (says(u"式に間違いがあります")) fault = "the expression does not end where " + token + " stands";
-    else if (says(u"代入式が不正です")) fault = token + " where an assignment is due";
-    else if (says(u"入れ子が深すぎます")) fault = "the expression nests too deep";
-    else if (says(u"配列変数名がありません")) fault = "\"[\" without an array's name before it";
-    const std::string play = std::string(what) + " does not compile as play reads it (" + GxWideToUtf8(words) + ")";
-    return fault.empty() ? play : fault + ": " + play;
-}
-
 // The characters of a command word ("wa.click", "se_0").
 bool IsCommandWordChar(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.';
-}
-
-// A line that starts with an ASCII word and "「" (Ruko「...」): meant as a spoken line, but only a
-// line that starts with a character that is not ASCII is one, so play reads it as a statement.
-// The word; empty for any other line.
-std::u16string AsciiSpeaker(const std::vector<GxMoaToken>& tokens)
-{
-    if (tokens.empty()) return {};
-    const int32_t type = tokens[0].GetType();
-    if (type != MOATOKEN_VARIABLE && type != MOATOKEN_ARRAYVARIABLE && type != MOATOKEN_UNKNOWN) return {};
-    const std::u16string_view first = tokens[0].GetStringView();
-    size_t n = 0;
-    while (n < first.size() && first[n] < 0x80) ++n;
-    if (n == 0) return {};
-    if (n < first.size()) return first[n] == u'「' ? std::u16string(first.substr(0, n)) : std::u16string();
-    if (tokens.size() > 1 && tokens[1].GetStringView().substr(0, 1) == u"「") return std::u16string(first);
-    return {};
-}
-
-std::string AsciiSpeakerFault(std::u16string_view word, bool stops)
-{
-    const std::string text = GxWideToUtf8(word);
-    return "this line starts with the ASCII word " + text + " and \"「\": play reads it as a statement, not as a spoken line, " +
-           (stops ? "and stops the story on it" : "and never shows it") +
-           " (a spoken line starts with a character that is not ASCII, or with \">\": write > " + text + "「...」)";
-}
-
-// The step the run loop takes at `p`: the first token from there on, or the script's end; -2
-// when no step stands there.
-int32_t StepAt(const GxMoaScript& script, const GxFlowScript& flow, GxMoaRunPos p)
-{
-    for (;;) {
-        const int32_t where = script.CheckPos(p);
-        if (where == -2) return GxFlowStep::kEnd;
-        if (where == 1) {
-            const int32_t step = flow.StepAt(p.m_Line, p.m_Pos);
-            return step < 0 ? GxFlowStep::kEnd - 1 : step;
-        }
-        if (!script.NextToken(p)) return GxFlowStep::kEnd;
-    }
-}
-
-// Where the run loop goes on from an IF at `p`: into each body of its chain, and past the chain
-// when no plain ELSE ends it.
-std::vector<GxMoaRunPos> IfWays(const GxMoaScript& script, GxMoaRunPos q)
-{
-    std::vector<GxMoaRunPos> ways;
-    for (;;) {
-        const GxMoaToken& head = script.GetTokenAt(q);
-        GxMoaRunPos brace;
-        if (!script.SkipToBlockStart(brace, q.m_Line, q.m_Pos)) return ways;
-        GxMoaRunPos body = brace;
-        script.NextToken(body);
-        ways.push_back(body);
-        if (head.GetType() == MOATOKEN_ELSE && head.GetBranchLine(1) == -1) return ways;
-        GxMoaRunPos after = script.GetTokenAt(brace).GetBranchPos(0);
-        script.NextToken(after);
-        if (!(after.m_Line > q.m_Line || (after.m_Line == q.m_Line && after.m_Pos > q.m_Pos))) return ways;
-        if (script.CheckPos(after) != 1 || script.GetTokenAt(after).GetType() != MOATOKEN_ELSE) {
-            ways.push_back(after);
-            return ways;
-        }
-        q = after;
-    }
-}
-
-// Where the run loop goes on from the "}" of an IF or ELSE body at `p`: past the ELSE parts after it.
-GxMoaRunPos PastElseChain(const GxMoaScript& script, GxMoaRunPos p)
-{
-    GxMoaRunPos q = p;
-    script.NextToken(q);
-    while (script.CheckPos(q) == 1 && script.GetTokenAt(q).GetType() == MOATOKEN_ELSE) {
-        GxMoaRunPos brace;
-        if (!script.SkipToBlockStart(brace, q.m_Line, q.m_Pos)) break;
-        GxMoaRunPos end = script.GetTokenAt(brace).GetBranchPos(0);
-        if (!(end.m_Line > q.m_Line || (end.m_Line == q.m_Line && end.m_Pos > q.m_Pos))) break;
-        q = end;
-        script.NextToken(q);
-    }
-    return q;
-}
-
-// What a statement from `p` to `out` does to the story's way: its jumps, calls and choices with
-// the labels they name, return(), exit(), a change of screen. Whether it goes on to `out`.
-bool StatementWays(const GxMoa& program, const GxMoaScript& script, GxMoaRunPos p, GxMoaRunPos out, GxFlowScript& flow)
-{
-    GxFlowStep& step = flow.steps.back();
-    step.targetBegin = static_cast<int32_t>(flow.targets.size());
-    using B = GxMoaBuiltinId;
-    const std::vector<GxMoaToken>& tokens = script.m_Lines[static_cast<size_t>(p.m_Line)].m_Tokens;
-    const size_t end = out.m_Line == p.m_Line ? static_cast<size_t>(std::max(out.m_Pos, p.m_Pos)) : tokens.size();
-    bool goesOn = true;
-    std::vector<std::pair<size_t, size_t>> args;
-    const auto target = [&](const GxMoaToken* t, std::u16string_view word, bool call, int32_t* computed, bool* empty) {
-        // `word` is the command token's own text, which lives as long as the program.
-        if (!t) {
-            *computed = p.m_Line;
-            return;
-        }
-        if (t->GetStringView().empty()) {
-            *empty = true;
-            return;
-        }
-        if (const GxMoaLabelDefinition* def = program.FindLabelInScript(t->GetStringView(), &script)) {
-            flow.targets.push_back({def, word, call});
-            ++step.targetCount;
-        }
-    };
-    const size_t stop = std::min(end, tokens.size());
-    for (size_t i = static_cast<size_t>(std::max(p.m_Pos, 0)); i < stop && i + 1 < tokens.size(); ++i) {
-        const GxMoaToken& t = tokens[i];
-        if (t.GetType() != MOATOKEN_BUILTIN || tokens[i + 1].GetType() != MOATOKEN_BRACKETOPEN) continue;
-        if (!CallArguments(tokens, i + 1, args)) continue;
-        const std::u16string_view name = t.GetStringView();
-        bool empty = false;
-        switch (static_cast<B>(t.GetInt())) {
-        case B::Jump:
-        case B::Call: {
-            if (args.empty()) break;  // no argument: nothing happens
-            const bool call = t.GetInt() == GxMoaBuiltinIndex(B::Call);
-            target(LiteralArgument(tokens, args, 0), name, call, call ? &step.computedCallLine : &step.computedJumpLine, &empty);
-            goesOn = goesOn && call;
-            break;
-        }
-        case B::JumpIf:
-        case B::CallIf: {
-            const bool call = t.GetInt() == GxMoaBuiltinIndex(B::CallIf);
-            for (size_t a = 1; a < 3 && a < args.size(); ++a)
-                target(LiteralArgument(tokens, args, a), name, call, call ? &step.computedCallLine : &step.computedJumpLine, &empty);
-            // A condition may take either way; an empty or computed label goes on.
-            if (!call && args.size() >= 3 && !empty && step.computedJumpLine < 0) goesOn = false;
-            break;
-        }
-        case B::Return: step.kind = GxFlowStep::Kind::Return; break;
-        case B::ReturnIf: step.kind = GxFlowStep::Kind::ReturnIf; break;
-        case B::Exit: step.kind = GxFlowStep::Kind::Exit; break;
-        default:
-            if (name == u"sel.go" || name == u"sel.gosub") {
-                const bool call = name == u"sel.gosub";
-                for (size_t a = 0; a < args.size(); ++a)
-                    target(LiteralArgument(tokens, args, a), name, call, call ? &step.computedCallLine : &step.computedJumpLine, &empty);
-            } else if (name == u"jumptotitle" || name == u"bmap_jumptoselect") {
-                step.kind = GxFlowStep::Kind::ScreenChange;
-            }
-            break;
-        }
-    }
-    if (step.kind != GxFlowStep::Kind::On && step.kind != GxFlowStep::Kind::ReturnIf) return false;
-    return goesOn;
-}
-
-// Every statement of the script, in the order the run loop takes them, compiled as play compiles
-// it; the blocks of "text" and "stand" read as their commands read them. A finding for each
-// statement play stops on (unless its line has one already), and the story's ways through the
-// script into `flow`.
-bool CompileStatements(CheckProgram& program, const GxMoaScript& script, Findings& findings, GxFlowScript& flow)
-{
-    bool ok = true;
-    GxMoaOpcodeList list;
-    GxMoaRunPos p(0, 0);
-    bool afterIfBody = false;  // an ELSE is met only where an IF's body ends
-    // The places each step goes on to, in the order of the steps.
-    std::vector<std::pair<int32_t, GxMoaRunPos>> ways;
-    flow.steps.reserve(static_cast<size_t>(script.GetLineCount()));
-    const auto fail = [&](int32_t line, const std::string& why) {
-        if (!findings.ErrorAt(line)) findings.Add(line, true, why);
-        flow.steps.back().kind = GxFlowStep::Kind::Stop;
-        ok = false;
-        script.NextLine(p);
-        afterIfBody = false;
-    };
-    for (int32_t guard = 0; script.CheckPos(p) != -2; ++guard) {
-        if (script.CheckPos(p) != 1) {
-            if (!script.NextToken(p)) break;
-            continue;
-        }
-        const GxMoaToken& t = script.GetTokenAt(p);
-        const int32_t line = p.m_Line;
-        const bool elseAllowed = afterIfBody;
-        afterIfBody = false;
-        GxFlowStep& step = flow.steps.emplace_back();
-        step.line = p.m_Line;
-        step.pos = p.m_Pos;
-        const int32_t index = static_cast<int32_t>(flow.steps.size()) - 1;
-        const auto next = [&](const GxMoaRunPos& to) { ways.emplace_back(index, to); };
-        GxMoaRunPos out;
-        list.clear();
-        if (GxMoaIsLoopWord(t.GetType())) {
-            const std::string word = GxWideToUtf8(GxMoaGetTokenTypeName(t.GetType()));
-            fail(line, word + " is a control word play does not run (未実装の制御構造です[" + word + "]): play stops the story here");
-            continue;
-        }
-        if (GxMoaIsDeclarationStart(t.GetType())) {
-            script.NextLine(p);
-            next(p);
-            continue;
-        }
-        // A line meant as a spoken one: a statement of one word play gets past without showing it.
-        if (const std::u16string speaker = p.m_Pos == 0 ? AsciiSpeaker(script.m_Lines[static_cast<size_t>(line)].m_Tokens)
-                                                         : std::u16string();
-            !speaker.empty()) {
-            program.Clear();
-            const bool compiles = t.GetType() != MOATOKEN_UNKNOWN && GxMoaCompiler::Phase_Expr(&script, list, p, out, 0) &&
-                                  (out.m_Line > line || script.CheckPos(out) != 1);
-            if (!compiles) {
-                fail(line, AsciiSpeakerFault(speaker, true));
-                continue;
-            }
-            findings.Add(line, false, AsciiSpeakerFault(speaker, false));
-            script.NextLine(p);
-            next(p);
-            continue;
-        }
-        switch (t.GetType()) {
-        case MOATOKEN_BUILTIN:
-        case MOATOKEN_VARIABLE:
-        case MOATOKEN_ARRAYVARIABLE: {
-            program.Clear();
-            if (!GxMoaCompiler::Phase_Expr(&script, list, p, out, 0)) {
-                fail(line, CompileFault(program, script, line, "the statement") + ": play stops the story here");
-                continue;
-            }
-            if (!script.CheckPos(out) || !(out.m_Line > p.m_Line || out.m_Pos > p.m_Pos)) script.NextToken(out);
-            const bool goesOn = StatementWays(program, script, p, out, flow);
-            const std::u16string_view word = t.GetStringView();
-            if (t.GetType() == MOATOKEN_BUILTIN && (word == u"text" || word == u"stand")) {
-                const BlockRead block = ReadBlock(script, word, line, out);
-                if (!block.whole) {
-                    if (!findings.ErrorAt(block.faultLine)) findings.Add(block.faultLine, true, block.fault);
-                    step.kind = GxFlowStep::Kind::Stop;
-                    ok = false;
-                }
-            }
-            if (goesOn && step.kind != GxFlowStep::Kind::Stop) next(out);
-            p = out;
-            continue;
-        }
-        case MOATOKEN_IF:
-        case MOATOKEN_ELSE: {
-            if (t.GetType() == MOATOKEN_ELSE && !elseAllowed) {
-                fail(line, "ELSE where no IF's body ends: play stops the story here (不正なELSE文です)");
-                continue;
-            }
-            GxMoaRunPos n = t.GetBranchPos(1);
-            if (n.m_Line >= 0) {
-                program.Clear();
-                if (!GxMoaCompiler::Phase_Expr(&script, list, n, out, 0)) {
-                    fail(line, CompileFault(program, script, line, "the condition") + ": play stops the story here");
-                    continue;
-                }
-            }
-            GxMoaRunPos brace;
-            if (!script.SkipToBlockStart(brace, p.m_Line, p.m_Pos)) {
-                fail(line, "the block has no \"{\"");
-                continue;
-            }
-            for (const GxMoaRunPos& way : IfWays(script, p)) next(way);
-            p = brace;
-            script.NextToken(p);
-            continue;
-        }
-        case MOATOKEN_BLOCKEND:
-            if (t.GetInt() == MOABLOCK_IF || t.GetInt() == MOABLOCK_ELSE) {
-                afterIfBody = true;
-                next(PastElseChain(script, p));
-                script.NextToken(p);
-                continue;
-            }
-            fail(line, "\"}\" closes a block play does not run (未実装のブロック終端です): play stops the story here");
-            continue;
-        case MOATOKEN_UNKNOWN: {
-            // A layer operation: name[.operation](arguments), compiled as the game compiles it;
-            // whatever follows its ")" is passed over.
-            program.Clear();
-            GxMoaRunPos at;
-            const bool compiled = GxMoaCompiler::Phase_Skip(at, MOATOKEN_UNKNOWN, &script, p) &&
-                                  GxMoaCompiler::Phase_Skip(at, MOATOKEN_BRACKETOPEN, &script, at) &&
-                                  GxMoaCompiler::Phase_Element(&script, list, at, at, 0) &&
-                                  GxMoaCompiler::Phase_Skip(at, MOATOKEN_BRACKETCLOSE, &script, at);
-            if (!compiled && !program.said.empty()) {
-                fail(line, CompileFault(program, script, line, "the statement") + ": play stops the story here");
-                continue;
-            }
-            script.NextLine(p);
-            next(p);
-            continue;
-        }
-        case MOATOKEN_BLOCKSTART:
-        case MOATOKEN_LABEL:
-        case MOATOKEN_COMMANDSTART:
-        case MOATOKEN_TEXT:
-        case MOATOKEN_BREAKPOINT:
-        case MOATOKEN_END:
-            script.NextToken(p);
-            next(p);
-            continue;
-        default:
-            fail(line, "a statement cannot start with " + TokenInWords(t) + " (処理できないトークンです): play stops the story here");
-            continue;
-        }
-    }
-    flow.lineFirst.assign(static_cast<size_t>(script.GetLineCount()) + 1, static_cast<int32_t>(flow.steps.size()));
-    for (size_t i = flow.steps.size(); i-- > 0;) flow.lineFirst[static_cast<size_t>(flow.steps[i].line)] = static_cast<int32_t>(i);
-    for (size_t line = flow.lineFirst.size() - 1; line-- > 0;)
-        flow.lineFirst[line] = std::min(flow.lineFirst[line], flow.lineFirst[line + 1]);
-    // A line the checks found play stopping on goes nowhere; every other step goes on where the
-    // run loop takes it.
-    size_t w = 0;
-    for (size_t i = 0; i < flow.steps.size(); ++i) {
-        GxFlowStep& s = flow.steps[i];
-        if (findings.ErrorAt(s.line)) s.kind = GxFlowStep::Kind::Stop;
-        const bool stops = s.kind == GxFlowStep::Kind::Stop;
-        if (stops) {
-            s.targetCount = 0;
-            s.computedJumpLine = s.computedCallLine = -1;
-        }
-        s.nextBegin = static_cast<int32_t>(flow.next.size());
-        for (; w < ways.size() && ways[w].first == static_cast<int32_t>(i); ++w) {
-            const int32_t n = stops ? GxFlowStep::kEnd - 1 : StepAt(script, flow, ways[w].second);
-            if (n >= GxFlowStep::kEnd) flow.next.push_back(n);
-        }
-        s.nextCount = static_cast<int32_t>(flow.next.size()) - s.nextBegin;
-    }
-    return ok;
 }
 
 // A text line that was surely meant as a command: play shows it to the player as dialogue. What
@@ -983,86 +456,6 @@ std::string TextLineFault(const GxMoa& program, CharacterCheck& characters, std:
                GxWideToUtf8(name) + "\", ...))";
     }
     return {};
-}
-
-// "a", "a and b", "a, b and c".
-std::string JoinWords(const std::vector<std::string>& words)
-{
-    std::string out;
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
-        out += words[i];
-    }
-    return out;
-}
-
-// The labels of every script by their name in lower case: a label written in another case, and a
-// local label that another script declares. Made when a label is first missed.
-class LabelNames
-{
-public:
-    explicit LabelNames(const GxMoa& program) : m_Program(program) {}
-    // A label reached from `script` whose name differs from `label` in case only; empty when none.
-    std::u16string OtherCase(std::u16string_view label, std::u16string_view script) const
-    {
-        const auto& folded = Folded();
-        auto it = folded.find(GxToLower(label));
-        if (it == folded.end()) return {};
-        for (const Declared& d : it->second)
-            if (d.name != label && (d.script.empty() || d.script == script)) return d.name;
-        return {};
-    }
-    // The other scripts that declare the local label.
-    std::vector<std::string> Declaring(std::u16string_view label, std::u16string_view script) const
-    {
-        std::vector<std::string> out;
-        const auto& folded = Folded();
-        auto it = folded.find(GxToLower(label));
-        if (it == folded.end()) return out;
-        for (const Declared& d : it->second)
-            if (d.name == label && !d.script.empty() && d.script != script) out.push_back(GxWideToUtf8(d.script));
-        return out;
-    }
-
-private:
-    struct Declared
-    {
-        std::u16string script;  // empty for a global label
-        std::u16string name;
-    };
-    using FoldedNames = std::unordered_map<std::u16string, std::vector<Declared>>;
-    const FoldedNames& Folded() const
-    {
-        if (m_Made) return m_Folded;
-        for (const auto& [name, def] : m_Program.m_pLabelDefine) m_Folded[GxToLower(name)].push_back({std::u16string(), name});
-        for (const auto& [scriptName, script] : m_Program.m_pScriptDefine)
-            for (const auto& [name, def] : script->m_pLabelDefine) m_Folded[GxToLower(name)].push_back({scriptName, name});
-        m_Made = true;
-        return m_Folded;
-    }
-    const GxMoa& m_Program;
-    mutable bool m_Made = false;
-    mutable FoldedNames m_Folded;
-};
-
-// A label no script declares where `word` looks for it, with what is known of the name.
-std::string LabelFault(std::u16string_view word, const LiteralName& label, const GxMoaScript& script, const LabelNames& labels)
-{
-    const std::string text = GxWideToUtf8(label.text);
-    const std::string scriptName = GxWideToUtf8(script.m_ScriptName);
-    std::string fault = GxWideToUtf8(word) + ": " + label.Lead("label") + "no label \"" + text + "\"";
-    if (label.text.empty()) return fault + " (an empty text names no label)";
-    if (label.text[0] == u'*') return fault + " (a label is named without its \"*\")";
-    const std::u16string other = labels.OtherCase(label.text, script.m_ScriptName);
-    const std::string otherCase = " (did you mean \"" + GxWideToUtf8(other) + "\"? a label's case counts)";
-    if (label.text[0] != u'@') return fault + " in any script" + (other.empty() ? " (declared as *" + text + ")" : otherCase);
-    fault += " in " + scriptName;
-    if (!other.empty()) return fault + otherCase;
-    const std::vector<std::string> declaring = labels.Declaring(label.text, script.m_ScriptName);
-    if (declaring.empty()) return fault + " (a label whose name starts with \"@\" is found only in its own script)";
-    return fault + ": " + JoinWords(declaring) + (declaring.size() > 1 ? " declare *" : " declares *") + text +
-           ", and a label whose name starts with \"@\" is reached only from its own script (declare it without the \"@\", as *" +
-           text.substr(1) + ", to reach it from " + scriptName + ")";
 }
 
 // The variables some line assigns, in any script (=, +=, :=, ..., ++, --, a declaration's initial
@@ -1241,7 +634,36 @@ struct ScriptChecks
     const GxGamePackageFolder* folder;
     const LabelNames& labels;
     const std::set<std::u16string, std::less<>>& assigned;
+    const std::set<std::u16string, std::less<>>& known;  // assigned, or declared (a declared one reads as its start value)
 };
+
+// The variables a condition reads that no line assigns or declares: each reads as empty, so the
+// condition is decided by that (a misspelt name never takes its branch). One warning for the line.
+void CheckConditionWords(const ScriptChecks& c, const std::vector<GxMoaToken>& tokens, int32_t line, Findings& findings)
+{
+    std::vector<std::string> words, guesses;
+    std::vector<std::u16string_view> names(c.known.begin(), c.known.end());
+    bool inCondition = false;
+    for (const GxMoaToken& t : tokens) {
+        const int32_t type = t.GetType();
+        if (type == MOATOKEN_IF) inCondition = true;
+        else if (type == MOATOKEN_BLOCKSTART) inCondition = false;
+        if (!inCondition || (type != MOATOKEN_VARIABLE && type != MOATOKEN_ARRAYVARIABLE) || c.known.count(t.GetStringView()))
+            continue;
+        const std::string word = GxWideToUtf8(t.GetStringView());
+        if (std::find(words.begin(), words.end(), word) != words.end()) continue;
+        words.push_back(word);
+        if (const std::u16string near = NearestSpelling(t.GetStringView(), names); !near.empty())
+            guesses.push_back("\"" + GxWideToUtf8(near) + "\"");
+    }
+    if (words.empty()) return;
+    const bool one = words.size() == 1;
+    findings.Add(line, false,
+                 "the condition reads " + JoinWords(words) + (one ? ", a variable" : ", variables") + " no line assigns" +
+                     (guesses.empty() ? "" : " (did you mean " + JoinWords(guesses) + "?)") + ": " +
+                     (one ? "it reads" : "they read") + " as empty (0) whenever play tests it, so the condition never "
+                     "depends on what the story did: play goes on with that");
+}
 
 // The checks the runtime would make only when play reaches the line: brackets, the literal labels
 // of jumps and calls (errors), a statement's first word that names no command, dotted or not (the
@@ -1257,7 +679,16 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
         if (!tokens.empty() && tokens[0].GetType() == MOATOKEN_TEXT) {
             if (const std::string fault = TextLineFault(c.program, c.characters, tokens[0].GetStringView()); !fault.empty())
                 findings.Add(line, false, fault);
+            else if (const std::string page = PageTurnFault(tokens[0].GetStringView()); !page.empty())
+                findings.Add(line, false, page);
             continue;
+        }
+        for (const GxMoaToken& t : tokens) {
+            if (t.GetType() != MOATOKEN_STRING) continue;
+            if (const std::string page = PageTurnFault(t.GetStringView()); !page.empty()) {
+                findings.Add(line, false, page);
+                break;
+            }
         }
         // A spoken line with an ASCII name is told where the statements are compiled.
         if (tokens.empty() || tokens[0].GetType() == MOATOKEN_LABEL || !AsciiSpeaker(tokens).empty()) continue;
@@ -1266,6 +697,7 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
             ok = false;
             continue;
         }
+        CheckConditionWords(c, tokens, line, findings);
         if (tokens[0].GetType() == MOATOKEN_UNKNOWN) {
             bool stops = false;
             if (const std::string fault = UnknownWordFault(c.program, c.families, c.characters, tokens, &stops); !fault.empty()) {
@@ -1279,6 +711,17 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
             if (!CallArguments(tokens, i + 1, args)) continue;
             const std::u16string_view name = t.GetStringView();
             const GxCommandNeeds* needs = GxFindCommandNeeds(name);
+            if (name == u"sel") {
+                bool anyItem = false;
+                for (size_t a = 0; a < args.size(); ++a) {
+                    const GxMoaToken* text = LiteralArgument(tokens, args, a);
+                    anyItem = anyItem || (args[a].second > 0 && (!text || !text->GetStringView().empty()));
+                }
+                if (!anyItem)
+                    findings.Add(line, false,
+                                 "sel() gives no item a text: play shows no choice and goes on past the line, into "
+                                 "whatever follows it, whatever sel.go named (give each item its text: sel(\"...\", \"...\"))");
+            }
             if (!CheckBareWords(c.program, c.labels, c.assigned, c.characters, c.folder, script, t, needs, tokens, args, line,
                                 findings)) {
                 ok = false;
@@ -1308,7 +751,15 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
             size_t from = 0, to = 0;
             bool emptyAllowed = true;
             switch (static_cast<GxMoaBuiltinId>(t.GetInt())) {
-            case GxMoaBuiltinId::Jump: case GxMoaBuiltinId::Call: from = 0; to = 1; emptyAllowed = false; break;
+            case GxMoaBuiltinId::Jump: case GxMoaBuiltinId::Call:
+                from = 0; to = 1; emptyAllowed = false;
+                if (args.empty()) {
+                    findings.Add(line, true, GxWideToUtf8(name) + "() names no label: play looks for an empty one and stops the "
+                                             "story here (飛び先のラベルが見つかりません[]); give the label as " +
+                                             GxWideToUtf8(name) + "(\"LABEL\")");
+                    ok = false;
+                }
+                break;
             case GxMoaBuiltinId::JumpIf: case GxMoaBuiltinId::CallIf: from = 1; to = 3; break;
             default:
                 if (name == u"sel.go" || name == u"sel.gosub") to = SIZE_MAX;
@@ -1318,31 +769,12 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
                 const LiteralName label = LiteralNameArgument(tokens, args, a);
                 if (!label.given || (label.text.empty() && emptyAllowed)) continue;  // computed at run time
                 if (c.program.FindLabelInScript(label.text, &script)) continue;
-                findings.Add(line, true, LabelFault(name, label, script, c.labels));
+                findings.Add(line, true, LabelFault(name, label.Lead("label"), label.text, script, c.labels));
                 ok = false;
             }
         }
     }
     return ok;
-}
-
-// Where play starts the story: "MAIN", the title's extra label, the labels of the battle map's
-// buttons (the UI layout rows that carry one), and the replayed scenes of the replay table.
-GxFlowEntries StoryEntries(const GxGamePackageFolder* folder)
-{
-    GxFlowEntries entries;
-    entries.story.push_back(u"MAIN");
-    if (!folder) return entries;
-    if (!folder->Settings().m_LabelNameExtra.empty()) entries.story.push_back(folder->Settings().m_LabelNameExtra);
-    const DBUILayout& layout = GxGetDBUILayout();
-    for (int32_t i = 0; i < layout.GetRowsMade(); ++i)
-        if (const std::u16string& label = static_cast<const DBUILayout&>(layout).GetRow(i)->Label; !label.empty())
-            entries.story.push_back(label);
-    const DBRPMode& replay = GxGetDBRPMode();
-    for (int32_t i = 0; i < replay.GetRowsMade(); ++i)
-        if (const std::u16string& label = static_cast<const DBRPMode&>(replay).GetRow(i)->Label; !label.empty())
-            entries.replay.push_back(label);
-    return entries;
 }
 
 }  // namespace
@@ -1366,6 +798,7 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
     std::map<std::u16string, fs::path> fileOf;
     std::map<std::u16string, Findings> findingsOf;
     std::set<std::u16string> notUtf8;
+    std::map<std::u16string, std::string> sourceOf;  // the UTF-8 files' text
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
@@ -1381,12 +814,20 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         fileOf[name] = file;
         // A file in another encoding is told first and alone: every name and text in it reads as
         // something else. Its labels are still read, so that the other scripts' jumps find them.
-        if (const int32_t bad = FirstLineNotUtf8(source); bad >= 0) {
+        if (source.rfind("\xFF\xFE", 0) == 0 || source.rfind("\xFE\xFF", 0) == 0) {
+            findingsOf[name].Add(0, true,
+                                 "the file is UTF-16 text (it starts with UTF-16's byte-order mark), not UTF-8: save it "
+                                 "as UTF-8; nothing else in it is checked");
+            notUtf8.insert(name);
+            ok = false;
+        } else if (const int32_t bad = FirstLineNotUtf8(source); bad >= 0) {
             findingsOf[name].Add(bad, true,
                                  "the file is not UTF-8 text, and this is its first line that is not (an editor may have "
                                  "saved it as CP932 or Shift_JIS): save it as UTF-8; nothing else in it is checked");
             notUtf8.insert(name);
             ok = false;
+        } else {
+            sourceOf[name] = source;
         }
         ok = builder.AddScript(name, source) && ok;
     }
@@ -1421,9 +862,14 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
     // Every script is in the program before any is checked: a global label may stand in a later file.
     const std::set<std::u16string, std::less<>> families = DottedFamilies(program);
     const LabelNames labels(program);
+    if (folder) ok = CheckTableLabels(*folder, program, labels, report) && ok;
     const std::set<std::u16string, std::less<>> assigned = AssignedVariables(program);
+    std::set<std::u16string, std::less<>> known = assigned;
+    for (const GxMoaVariableDefinition& d : program.m_VariableDefine) known.insert(d.m_Name);
+    for (const auto& [name, script] : program.m_pScriptDefine)
+        for (const GxMoaVariableDefinition& d : script->m_VariableDefine) known.insert(d.m_Name);
     CharacterCheck characters(folder, report);
-    const ScriptChecks checks{program, families, characters, folder, labels, assigned};
+    const ScriptChecks checks{program, families, characters, folder, labels, assigned, known};
     std::map<std::u16string, GxFlowScript> flows;
     for (const auto& [name, file] : fileOf) {
         const GxMoaScript* script = program.FindScript(name);
@@ -1436,6 +882,21 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
     for (GxFlowFinding& f : GxFindFlowFaults(program, flows, StoryEntries(folder))) {
         findingsOf[f.script].Add(f.line, f.error, std::move(f.message));
         ok = ok && !f.error;
+    }
+    // A line read otherwise than meant says why with its findings, or is told when play runs it
+    // without a word.
+    for (const auto& [name, source] : sourceOf) {
+        Findings& findings = findingsOf[name];
+        int32_t line = 0;
+        for (size_t at = 0; at <= source.size(); ++line) {
+            const size_t end = std::min(source.find('\n', at), source.size());
+            std::string_view text(source.data() + at, end - at);
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            at = end + 1;
+            const LineReading r = ReadLine(GxUtf8ToWide(text));
+            if (!findings.AnyAt(line) && !r.silent.empty()) findings.Add(line, false, r.silent);
+            else if (!r.note.empty()) findings.Explain(line, r.note);
+        }
     }
     for (auto& [name, findings] : findingsOf) findings.Write(fileOf[name], report);
     if (!ok) return false;

@@ -2,6 +2,7 @@
 // what the package writer tool does, shared with the tests that check it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ public:
         std::string text;
     };
     const std::vector<TableLine>& TableLines() const { return m_TableLines; }
+    // Each label a data table names (a row's text in a column named "Label"), where the line that
+    // set the row last is written: the table's file (its path in the folder) and the line from 1.
+    // The replay table's labels start replayed scenes.
+    struct TableLabel
+    {
+        std::string file;
+        int32_t line;
+        int32_t id;
+        bool replay;
+        std::u16string label;
+    };
+    const std::vector<TableLabel>& TableLabels() const { return m_TableLabels; }
     // The folder's settings as play reads them ("system/sysconf.ini", "setting.ini"): its folders
     // and the switches that make a missing file stop the story.
     const GxSystemConfig& Settings() const { return *m_Settings; }
@@ -52,6 +65,7 @@ private:
     std::string m_TablePath;
     std::string m_TableFault;
     std::vector<TableLine> m_TableLines;
+    std::vector<TableLabel> m_TableLabels;
     std::unique_ptr<GxSystemConfig> m_Settings;
 };
 
@@ -93,5 +107,11 @@ private:
 // character's name of the table followed by "." or "(", or blanks and a command word) and a line
 // that starts with an ASCII word and "「" (a statement; an error when it does not compile) are
 // warnings. The story's ways through the scripts (GxFindFlowFaults) give the findings of a jump
-// into a block that ends in return(), of exit() and of a script's end.
+// into a block that ends in return(), of exit() and of a script's end. With the folder, every
+// label a data table names in its "Label" column that no script declares is an error at the
+// table's file and line. A jump() or call() without a label is an error; a line that starts with
+// ASCII and runs into Japanese, a text in curly quotes, a condition's variable no line assigns,
+// sel() without item texts and a "%p" with no "%c" before it are warnings where play runs them
+// without a word (a finding of such a line says how play read it). A label or variable spelt
+// nearly as one that exists is named ("did you mean").
 bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, const GxGamePackageFolder* folder = nullptr);

@@ -13,6 +13,12 @@ namespace {
 constexpr uint8_t kStory = 1;
 constexpr uint8_t kReplay = 2;
 constexpr uint8_t kCalled = 4;
+// Inside a call made in a replayed scene: its exit() goes back to the replay room too.
+constexpr uint8_t kCalledInReplay = 8;
+
+// Play stops the story at an exit() or a script's end reached so every time; in a replayed scene
+// it goes back to the replay room instead.
+bool StopsEveryTime(uint8_t ways) { return (ways & (kStory | kCalled)) != 0 && (ways & (kReplay | kCalledInReplay)) == 0; }
 
 struct Place
 {
@@ -39,7 +45,6 @@ public:
             m_Names.push_back(&name);
             m_Scripts.push_back(&flow);
             m_Ways.emplace_back(flow.steps.size(), uint8_t{0});
-            m_LastToEnd.push_back(-1);
         }
     }
 
@@ -72,19 +77,17 @@ public:
             const uint8_t ways = m_Ways[static_cast<size_t>(p.script)][static_cast<size_t>(p.step)];
             for (int32_t k = 0; k < s.nextCount; ++k) {
                 const int32_t n = flow.next[static_cast<size_t>(s.nextBegin + k)];
-                int32_t& last = m_LastToEnd[static_cast<size_t>(p.script)];
                 if (n != GxFlowStep::kEnd) Reach({p.script, n}, ways);
-                else if (ways & (kStory | kCalled)) last = std::max(last, p.step);
             }
             for (int32_t k = 0; k < s.targetCount; ++k) {
                 const GxFlowTarget& t = flow.targets[static_cast<size_t>(s.targetBegin + k)];
-                Reach(Find(*t.label, p.script), t.call ? kCalled : ways);
+                Reach(Find(*t.label, p.script), t.call ? CalledWays(ways) : ways);
             }
             // A label computed at run time may be any label.
             if (s.computedJumpLine >= 0) AnyLabel(ways);
             if (s.computedCallLine >= 0) {
                 if (m_ComputedCall.script < 0) m_ComputedCall = {p.script, s.computedCallLine};
-                AnyLabel(kCalled);
+                AnyLabel(CalledWays(ways));
             }
         }
     }
@@ -137,12 +140,16 @@ public:
             const GxFlowScript& flow = *m_Scripts[k];
             const std::vector<GxFlowStep>& steps = flow.steps;
             const std::vector<uint8_t>& ways = m_Ways[k];
+            int32_t last = -1;  // the last step that may go past the script's end outside a replay
             for (size_t i = 0; i < steps.size(); ++i) {
                 const GxFlowStep& s = steps[i];
                 if (s.kind == GxFlowStep::Kind::Exit && (ways[i] & (kStory | kCalled)))
-                    out.push_back({*m_Names[k], s.line, false,
+                    out.push_back({*m_Names[k], s.line, StopsEveryTime(ways[i]),
                                    "exit() ends the script with nothing left to run: play stops the story here, with "
-                                   "the error banner (end a story with jumptotitle(); a replayed scene may end so)"});
+                                   "the error banner (end a story with jumptotitle(); a replayed scene may end so)" +
+                                       std::string(StopsEveryTime(ways[i]) ? "" : OnlyInReplay)});
+                for (int32_t j = 0; j < s.nextCount && (ways[i] & (kStory | kCalled)); ++j)
+                    if (flow.next[static_cast<size_t>(s.nextBegin + j)] == GxFlowStep::kEnd) last = static_cast<int32_t>(i);
                 if (!(ways[i] & kStory)) continue;
                 std::vector<const GxMoaLabelDefinition*> told;
                 for (int32_t j = 0; j < s.targetCount; ++j) {
@@ -152,15 +159,23 @@ public:
                     if (auto f = JumpToReturn(static_cast<int32_t>(k), s, ways[i], t); !f.message.empty()) out.push_back(std::move(f));
                 }
             }
-            if (const int32_t last = m_LastToEnd[k]; last >= 0)
-                out.push_back({*m_Names[k], steps[static_cast<size_t>(last)].line, false,
+            if (last >= 0) {
+                const bool every = StopsEveryTime(ways[static_cast<size_t>(last)]);
+                out.push_back({*m_Names[k], steps[static_cast<size_t>(last)].line, every,
                                "the story runs past the script's last line here, with nothing left to run: play stops "
-                               "the story here, with the error banner (end a story with jumptotitle() or a jump)"});
+                               "the story here, with the error banner (end a story with jumptotitle() or a jump)" +
+                                   std::string(every ? "" : OnlyInReplay)});
+            }
         }
         return out;
     }
 
 private:
+    static constexpr const char* OnlyInReplay = "; gxpack cannot tell whether it does: a replayed scene reaches it too, "
+                                                "and goes back to the replay room there";
+
+    static uint8_t CalledWays(uint8_t ways) { return kCalled | ((ways & (kReplay | kCalledInReplay)) ? kCalledInReplay : 0); }
+
     static int32_t CallCount(const GxFlowScript& flow, const GxFlowStep& s)
     {
         int32_t calls = 0;
@@ -235,7 +250,6 @@ private:
     std::vector<const std::u16string*> m_Names;
     std::vector<const GxFlowScript*> m_Scripts;
     std::vector<std::vector<uint8_t>> m_Ways;
-    std::vector<int32_t> m_LastToEnd;  // per script: the last step that may go past its end, outside a replay
     std::vector<std::vector<Returns>> m_Returns;
     std::vector<Place> m_Work;
     uint8_t m_AnyLabel = 0;

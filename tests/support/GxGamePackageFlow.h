@@ -88,7 +88,8 @@ struct GxFlowFinding
 // sel.go) into a block whose ways reach return() is an error where it runs only with no call
 // active and every way from its label ends in return() (play stops there every time), a warning
 // where it may run so (saying what gxpack cannot know), and nothing where it runs only inside a
-// call. An exit() and a script's end that the story may reach outside a replayed scene are
-// warnings: play stops the story there.
+// call. An exit() and a script's end that the story may reach outside a replayed scene stop the
+// story there: an error where no replayed scene reaches them (play stops there every time they
+// run), else a warning.
 std::vector<GxFlowFinding> GxFindFlowFaults(const GxMoa& program, const std::map<std::u16string, GxFlowScript>& flows,
                                             const GxFlowEntries& entries);

@@ -18,6 +18,14 @@ namespace package_checks_e2e {
 
 namespace fs = std::filesystem;
 
+// A story of its own in place of the demo's: the labels the demo's tables name (the battle map's
+// buttons, the replayed scene) stand in a script beside it, as gxpack wants every one declared.
+void WriteStory(const DemoCopy& demo, const std::string& story)
+{
+    WriteFile(demo.game / "scripts/main.txt", story);
+    WriteFile(demo.game / "scripts/tables.txt", TableLabelsScript(story));
+}
+
 TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
 {
     DemoCopy demo;
@@ -26,7 +34,7 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
     // statement), bare words where play goes on with an empty text and a number where a background
     // is looked up; then the town, a last line and a wait no input ends (the story is not over
     // when the shot is taken).
-    WriteFile(demo.game / "scripts/main.txt",
+    WriteStory(demo,
               "*MAIN\n"
               "fin(0)\n"
               "bgm(\"demo_thme\")\n"
@@ -81,9 +89,10 @@ TEST(PackageChecksE2E, EveryWarnedLinePlaysOnAsTheWarningSays)
 }
 
 // The ways a story stops with nothing left to run, while the main play screen waits for it: each is
-// a script error at its line (one line in the error log, the banner over the story), and gxpack
-// warns of each: a jump that leads to a return() where it may run with no call active (here it
-// runs both inside a call and without one), exit() and the script's end.
+// a script error at its line (one line in the error log, the banner over the story). gxpack warns
+// of a jump that leads to a return() where it may run with no call active (here it runs both inside
+// a call and without one), and refuses exit() and the script's end that only the story reaches
+// (play stops there every time): those are played from a package made without its checks.
 TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLine)
 {
     const struct
@@ -92,6 +101,7 @@ TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLi
         const char* story;
         std::string warning;  // what gxpack says, each line after its file's name
         std::string error;    // the error log's line, its start
+        int status = 0;       // gxpack's
     } cases[] = {
         {"a return() after a jump",
          "*MAIN\nfin(0)\nbg(\"town\", 0)\ncall(\"HOP\")\njump(\"HOP\")\n*HOP\njump(\"SIDE\")\n*SIDE\nx = 1\nreturn()\n",
@@ -100,27 +110,28 @@ TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLi
          "tell whether it does: this jump also runs inside a call\n",
          "err:[Script=\"main.txt\"/line=10] 戻り先のないreturnです"},
         {"exit()", "*MAIN\nfin(0)\nbg(\"town\", 0)\nIF (1) { exit() }\n",
-         "main.txt:4: warning: exit() ends the script with nothing left to run: play stops the story here, with the error "
+         "main.txt:4: error: exit() ends the script with nothing left to run: play stops the story here, with the error "
          "banner (end a story with jumptotitle(); a replayed scene may end so)\n"
          // The IF may be passed over, and the script ends there.
-         "main.txt:4: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+         "main.txt:4: error: the story runs past the script's last line here, with nothing left to run: play stops the "
          "story here, with the error banner (end a story with jumptotitle() or a jump)\n",
-         "err:[Script=\"main.txt\"/line=4] exitでスクリプトが終わり"},
+         "err:[Script=\"main.txt\"/line=4] exitでスクリプトが終わり", 1},
         {"the script's end", "*MAIN\nfin(0)\nbg(\"town\", 0)\nx = 1\n",
-         "main.txt:4: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+         "main.txt:4: error: the story runs past the script's last line here, with nothing left to run: play stops the "
          "story here, with the error banner (end a story with jumptotitle() or a jump)\n",
-         "err:[Script=\"main.txt\"/line=4] スクリプトの終わりに達し"},
+         "err:[Script=\"main.txt\"/line=4] スクリプトの終わりに達し", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DemoCopy demo;
-        WriteFile(demo.game / "scripts/main.txt", c.story);
+        WriteStory(demo, c.story);
         const ToolRun said = RunPack(demo.game);
-        ASSERT_EQ(said.status, 0) << said.output;
+        ASSERT_EQ(said.status, c.status) << said.output;
         std::string output = said.output;
         const std::string folder = (demo.game / "scripts").string() + "/";
         for (size_t at; (at = output.find(folder)) != std::string::npos;) output.erase(at, folder.size());
         EXPECT_EQ(output, c.warning);
+        if (c.status != 0) ReplaceDemoStoryUnchecked(demo, c.story);
 
         const fs::path shot = demo.root / "stopped.png";
         const MeasuredRun m = PlayStartShotAndQuit(demo, shot, 110, 120, 150, 400);

@@ -20,6 +20,7 @@
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaWorker.h"
 #include "tests/game/game_core_fixture.h"
+#include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxMoaPackageBuilder.h"
 #include "tests/support/GxPackWriter.h"
@@ -56,7 +57,7 @@ protected:
 TEST(GamePackage, EveryCommandWordReachesItsBandsHandlerThroughTheProgramsCommandSet)
 {
     gametest::StartedCore app([](const fs::path& game) {
-        WriteText(game / "scripts/main.txt", "*MAIN\n> hello\n");
+        WriteText(game / "scripts/main.txt", "*MAIN\n> hello\njumptotitle()\n");
         std::string errors;
         ASSERT_TRUE(GxWriteGamePackage(game.string(), errors)) << errors;
     });
@@ -106,7 +107,7 @@ TEST(GamePackage, EveryCommandWordReachesItsBandsHandlerThroughTheProgramsComman
 TEST_F(PackageFolder, ScriptsAreNamedByTheirPathBelowScripts)
 {
     WriteText(m_Dir / "scripts/main.txt", "\xEF\xBB\xBF*MAIN\njump(\"EV\")\n");
-    WriteText(m_Dir / "scripts/ev/a.txt", "*EV\nルコ「はい」\nwa.click()\n");
+    WriteText(m_Dir / "scripts/ev/a.txt", "*EV\nルコ「はい」\nwa.click()\njumptotitle()\n");
     std::string errors;
     ASSERT_TRUE(GxWriteGamePackage(m_Dir.string(), errors)) << errors;
 
@@ -150,7 +151,7 @@ TEST_F(PackageFolder, TheToolWritesThePackageAndSaysWhyWhenItCannot)
     EXPECT_EQ(run(""), 2) << "usage";
     EXPECT_EQ(run("'" + m_Dir.string() + "'"), 1) << "no scripts";
     EXPECT_FALSE(fs::exists(Package()));
-    WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\n> hello\n");
+    WriteText(m_Dir / "scripts/main.txt", "*MAIN\nfin(0)\n> hello\njumptotitle()\n");
     ASSERT_EQ(run("'" + m_Dir.string() + "'"), 0);
     EXPECT_GT(fs::file_size(Package()), 0u);
 }
@@ -202,7 +203,7 @@ TEST_F(PackageFolder, AMistakeThatPlayWouldMeetLateIsAnErrorWithItsFileAndLine)
          {{"main.txt", head + "sel.go(\"MAIN\", \"LATER\")\nsel(\"a\", \"b\")\n"}}, "main.txt", 3, "sel.go: no label \"LATER\""},
         {"a choice's call", {{"main.txt", head + "sel.gosub(\"SUB\")\n"}}, "main.txt", 3, "sel.gosub: no label \"SUB\""},
         {"a mistake in a branch that play may never take",
-         {{"main.txt", head + "IF (x == 1) {\n    jump(\"NOLABEL\")\n}\n"}}, "main.txt", 4, "no label \"NOLABEL\""},
+         {{"main.txt", head + "IF (getlastselect() == 1) {\n    jump(\"NOLABEL\")\n}\n"}}, "main.txt", 4, "no label \"NOLABEL\""},
         {"the builder's own refusal, counted the same way", {{"main.txt", head + "IF (x == 1) {\n> open\n"}}, "main.txt", 3,
          "\"{\" is never closed"},
     };
@@ -308,6 +309,16 @@ protected:
         WriteText(m_Game / "scripts/main.txt", story);
     }
     std::string Story() const { return (m_Game / "scripts/main.txt").string(); }
+    // A story of its own in place of the demo's: the labels the demo's tables name (the battle
+    // map's buttons, the replayed scene) that it does not declare stand in a script beside it.
+    void WriteMain(const std::string& story) const
+    {
+        WriteText(m_Game / "scripts/main.txt", story);
+        const std::string tables = gxdemo::TableLabelsScript(story);
+        std::error_code ec;
+        fs::remove(m_Game / "scripts/tables.txt", ec);
+        if (!tables.empty()) WriteText(m_Game / "scripts/tables.txt", tables);
+    }
     fs::path m_Game;
 };
 
@@ -398,7 +409,7 @@ TEST_F(DemoPackage, EveryLayerCommandThatWouldStopTheStoryIsAnError)
     }
 
     // Every line that stops the story is told in one run.
-    WriteText(m_Game / "scripts/main.txt", "*MAIN\nsp.lgc(\"a\")\nbgg(\"sky\")\nwa.clik()\nruko(\"smile\")\n");
+    WriteMain("*MAIN\nsp.lgc(\"a\")\nbgg(\"sky\")\nwa.clik()\nruko(\"smile\")\n");
     const ToolRun r = RunPack(m_Game);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, Story() + ":2: error: sp.lgc names no command: play stops the story here (no layer operation sp.lgc)\n" +
@@ -417,7 +428,7 @@ TEST_F(DemoPackage, WithoutItsCharacterTableTheWordsAreWarningsSaidOnce)
     fs::remove(table);
     ChangeLine(16, "msgg(\"x\")");
     const std::string story = ReadBytes(m_Game / "scripts/main.txt");
-    WriteText(m_Game / "scripts/main.txt", story + "bg.alpha(128)\nsp.lcg(\"ルコー\", \"nomral\")\n");
+    WriteMain(story + "bg.alpha(128)\nsp.lcg(\"ルコー\", \"nomral\")\n");
     const ToolRun r = RunPack(m_Game);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, table +
@@ -430,7 +441,7 @@ TEST_F(DemoPackage, WithoutItsCharacterTableTheWordsAreWarningsSaidOnce)
                                       "...), an operation on the layer \"bg\"\n");
     EXPECT_TRUE(ReadBytes(Package()) != ReadBytes(Demo() / "bincode/moacode.mwb")) << "the package is written";
 
-    WriteText(m_Game / "scripts/main.txt", story + "wa.clik()\n");
+    WriteMain(story + "wa.clik()\n");
     const ToolRun stops = RunPack(m_Game);
     EXPECT_EQ(stops.status, 1) << stops.output;
     EXPECT_NE(stops.output.find(Story() + ":67: error: wa.clik names no command"), std::string::npos) << stops.output;
@@ -500,7 +511,7 @@ TEST_F(PackageFolder, TwoHundredThousandLabelsPack)
     ToolRun r = RunPack(m_Dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, (m_Dir / "scripts/main.txt").string() + ":" + std::to_string(3 * kLabels + 3) +
-                            ": error: jump: no label \"L0\" in any script (declared as *L0)\n");
+                            ": error: jump: no label \"L0\" in any script (no script has a line *L0)\n");
 
     text.resize(text.size() - std::string("jump(\"L0\")\n").size());
     WriteText(m_Dir / "scripts/main.txt", text);
@@ -645,7 +656,7 @@ TEST_F(DemoPackage, EveryLineThatStopsPlayIsAnErrorAndEveryLinePlayGetsPastAWarn
 // A script of every kind of line the tool knows packs without a word.
 TEST_F(DemoPackage, EveryKindOfLinePacksWithoutAWord)
 {
-    WriteText(m_Game / "scripts/main.txt",
+    WriteMain(
               "// a comment, then an empty line\n"
               "\n"
               "GLOBAL PERMAN seen = 0\n"
@@ -829,12 +840,79 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
          "spoken line, and stops the story on it (a spoken line starts with a character that is not ASCII, or with \">\": "
          "write > Ruko「...」)\n"},
         // Where the story stops with nothing left to run.
-        {"exit()", "*MAIN\nmsg(\"x\")\nexit()\n", "", 0,
-         "main.txt:3: warning: exit() ends the script with nothing left to run: play stops the story here, with the error "
+        {"exit() on the story's way", "*MAIN\nmsg(\"x\")\nexit()\n", "", 1,
+         "main.txt:3: error: exit() ends the script with nothing left to run: play stops the story here, with the error "
          "banner (end a story with jumptotitle(); a replayed scene may end so)\n"},
-        {"a last block that falls off the script's end", "*MAIN\nmsg(\"x\")\n", "", 0,
-         "main.txt:2: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+        {"exit() in a block the story calls", "*MAIN\ncall(\"SUB\")\njumptotitle()\n*SUB\nexit()\n", "", 1,
+         "main.txt:5: error: exit() ends the script with nothing left to run: play stops the story here, with the error "
+         "banner (end a story with jumptotitle(); a replayed scene may end so)\n"},
+        {"exit() that a replayed scene reaches too", "*MAIN\njump(\"REPLAY1\")\n*REPLAY1\nmsg(\"x\")\nexit()\n", "", 0,
+         "main.txt:5: warning: exit() ends the script with nothing left to run: play stops the story here, with the error "
+         "banner (end a story with jumptotitle(); a replayed scene may end so); gxpack cannot tell whether it does: a "
+         "replayed scene reaches it too, and goes back to the replay room there\n"},
+        {"a last block that falls off the script's end", "*MAIN\nmsg(\"x\")\n", "", 1,
+         "main.txt:2: error: the story runs past the script's last line here, with nothing left to run: play stops the "
          "story here, with the error banner (end a story with jumptotitle() or a jump)\n"},
+        {"a replayed scene's end the story reaches too", "*MAIN\njump(\"REPLAY1\")\n*REPLAY1\nmsg(\"x\")\n", "", 0,
+         "main.txt:4: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+         "story here, with the error banner (end a story with jumptotitle() or a jump); gxpack cannot tell whether it "
+         "does: a replayed scene reaches it too, and goes back to the replay room there\n"},
+        // Jumps and calls without a label.
+        {"a jump without a label", "*MAIN\njump()\n", "", 1,
+         "main.txt:2: error: jump() names no label: play looks for an empty one and stops the story here "
+         "(飛び先のラベルが見つかりません[]); give the label as jump(\"LABEL\")\n"},
+        {"a call without a label", "*MAIN\ncall()\njumptotitle()\n", "", 1,
+         "main.txt:2: error: call() names no label: play looks for an empty one and stops the story here "
+         "(飛び先のラベルが見つかりません[]); give the label as call(\"LABEL\")\n"},
+        // Near spellings, and a label no script declares.
+        {"a label spelt nearly so", "*MAIN\njump(\"ENDIGN\")\n*ENDING\njumptotitle()\n", "", 1,
+         "main.txt:2: error: jump: no label \"ENDIGN\" in any script (did you mean \"ENDING\"?)\n"},
+        {"a label nowhere near", "*MAIN\njump(\"FINALE\")\n*ENDING\njumptotitle()\n", "", 1,
+         "main.txt:2: error: jump: no label \"FINALE\" in any script (no script has a line *FINALE)\n"},
+        // Lines that drop their text.
+        {"narration that starts with an ASCII letter", "*MAIN\nTシャツを着たルコが立っていた。\njumptotitle()\n", "", 0,
+         "main.txt:2: warning: this line starts with \"T\", an ASCII character, and runs into Japanese text: play reads it "
+         "as a statement, not as text, and never shows it (begin it with \"> \" to show it as text, > Tシャツを着たルコが立っ...)\n"},
+        {"narration that starts with an ASCII word", "*MAIN\nOK、行こう。\njumptotitle()\n", "", 0,
+         "main.txt:2: warning: this line starts with \"O\", an ASCII character, and runs into Japanese text: play reads it "
+         "as a statement, not as text, and never shows it (begin it with \"> \" to show it as text, > OK、行こう。)\n"},
+        {"narration that starts with a number", "*MAIN\n3日後、朝が来た。\njumptotitle()\n", "", 1,
+         "main.txt:2: error: a number runs into a name: 3日 (the line starts with \"3\", an ASCII character, so play reads "
+         "it as a statement, not as text: begin it with \"> \" to show it as text, > 3日後、朝が来た。)\n"},
+        {"narration that starts with dots", "*MAIN\n...と、言った。\njumptotitle()\n", "", 1,
+         "main.txt:2: error: unexpected character '.' (the line starts with \".\", an ASCII character, so play reads it as "
+         "a statement, not as text: begin it with \"> \" to show it as text, > ...と、言った。)\n"},
+        {"narration in ASCII brackets", "*MAIN\n(心の声)\njumptotitle()\n", "", 1,
+         "main.txt:2: error: a statement cannot start with \"(\" (処理できないトークンです): play stops the story here (the "
+         "line starts with \"(\", an ASCII character, so play reads it as a statement, not as text: begin it with \"> \" "
+         "to show it as text, > (心の声))\n"},
+        {"a full-width bracket", "*MAIN\nmsg（\"x\"）\njumptotitle()\n", "", 1,
+         "main.txt:2: error: the expression does not end where the text \"x\" stands: the statement does not compile as "
+         "play reads it (式に間違いがあります): play stops the story here (\"（\" is a full-width bracket, which play does "
+         "not read as \"(\": write the ASCII one)\n"},
+        {"a text in curly quotes", "*MAIN\nmsg(“こんにちは”)\njumptotitle()\n", "", 0,
+         "main.txt:2: warning: the text in curly quotes, “こんにちは”, reads as an empty text: play goes on with nothing "
+         "where the text was meant (“ ” and ‘ ’ are curly quotes, which play does not read as quotes: it reads what they "
+         "hold as the name of a variable no line assigns, an empty text; write straight quotes, \"...\")\n"},
+        {"a condition's variable no line assigns",
+         "*MAIN\ncount = 1\nIF (coutn == 1) {\n> one\n}\njumptotitle()\n", "", 0,
+         "main.txt:3: warning: the condition reads coutn, a variable no line assigns (did you mean \"count\"?): it reads as "
+         "empty (0) whenever play tests it, so the condition never depends on what the story did: play goes on with that\n"},
+        {"a condition's declared variable", "*MAIN\nSTATIC INGAME flag\nIF (flag == 0) {\n> zero\n}\njumptotitle()\n",
+         "", 0, ""},
+        {"a choice without items", "*MAIN\nsel.go(\"A\", \"B\")\nsel()\n*A\n*B\njumptotitle()\n", "", 0,
+         "main.txt:3: warning: sel() gives no item a text: play shows no choice and goes on past the line, into whatever "
+         "follows it, whatever sel.go named (give each item its text: sel(\"...\", \"...\"))\n"},
+        {"a page turned before it is read", "*MAIN\nmsg(\"一枚目%p二枚目\")\n> 三枚目%p四枚目\njumptotitle()\n", "", 0,
+         "main.txt:2: warning: \"%p\" starts a new page at once, and the page before it is replaced before the player can "
+         "read it (the back log keeps only the last page): write \"%c%p\", a click wait and then the new page\n"
+         "main.txt:3: warning: \"%p\" starts a new page at once, and the page before it is replaced before the player can "
+         "read it (the back log keeps only the last page): write \"%c%p\", a click wait and then the new page\n"},
+        {"a page the reader turns", "*MAIN\nmsg(\"一枚目%c%p二枚目\")\n> %p三枚目%c%p四枚目\njumptotitle()\n", "", 0, ""},
+        // Scripts in another encoding.
+        {"a script saved as UTF-16", "*MAIN\njumptotitle()\n", std::string("\xFF\xFE*\0E\0V\0\n\0", 10), 1,
+         "ev.txt:1: error: the file is UTF-16 text (it starts with UTF-16's byte-order mark), not UTF-8: save it as UTF-8; "
+         "nothing else in it is checked\n"},
         // Play's compiler, in words.
         {"a misspelt function", "*MAIN\nn = rnad(3)\njumptotitle()\n", "", 1,
          "main.txt:2: error: rnad names no command, function or variable: the statement does not compile as play reads it "
@@ -847,7 +925,7 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
         SCOPED_TRACE(c.what);
         std::error_code ec;
         fs::remove(m_Game / "scripts/ev.txt", ec);
-        WriteText(m_Game / "scripts/main.txt", c.main);
+        WriteMain(c.main);
         if (!c.ev.empty()) WriteText(m_Game / "scripts/ev.txt", c.ev);
         WriteText(Package(), kept);
         const ToolRun r = RunPack(m_Game);
@@ -863,6 +941,43 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
     }
 }
 
+// Every label a data table names (found by the tables' label column: the battle map's buttons, the
+// replayed scenes) is one some script declares: one that none does is an error naming the table's
+// file and line, with a near spelling when there is one; the scripts are checked all the same.
+TEST_F(DemoPackage, ALabelATableNamesThatNoScriptDeclaresIsAnErrorAtItsRow)
+{
+    const std::string kept = ReadBytes(Package());
+    const fs::path bmap = m_Game / "data/db_uilayout_bmap.txt";
+    const fs::path replay = m_Game / "data/db_rpmode.txt";
+    std::string layout = ReadBytes(bmap);
+    layout.replace(layout.find("BMAP_EAST"), 9, "BMAP_EASTT");
+    WriteText(bmap, layout);
+    std::string scenes = ReadBytes(replay);
+    scenes += "2\t1\tth_scene1.png\tFLASHBACK\t\n";
+    WriteText(replay, scenes);
+    ChangeLine(16, "jump(\"ENDIGN\")");
+    const ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output,
+              replay.string() + ":3: error: the row of ID 2 names the label \"FLASHBACK\" in its Label column, and no "
+              "script declares it (no script has a line *FLASHBACK): when the player picks its scene, play stops the story "
+              "with the error banner\n" +
+              bmap.string() + ":2: error: the row of ID 185 names the label \"BMAP_EASTT\" in its Label column, and no "
+              "script declares it (did you mean \"BMAP_EAST\"?): when the player picks it, play stops the story with the "
+              "error banner\n" +
+              Story() + ":16: error: jump: no label \"ENDIGN\" in any script (did you mean \"ENDING\"?)\n");
+    EXPECT_EQ(ReadBytes(Package()), kept) << "the package that was there is kept";
+
+    // A row whose label is empty names none.
+    layout.replace(layout.find("BMAP_EASTT"), 10, "");
+    WriteText(bmap, layout);
+    WriteText(replay, ReadBytes(Demo() / "data/db_rpmode.txt"));
+    ChangeLine(16, "msg(\"x\")");
+    const ToolRun fixed = RunPack(m_Game);
+    EXPECT_EQ(fixed.status, 0) << fixed.output;
+    EXPECT_EQ(fixed.output, "");
+}
+
 // A script saved in CP932 is named, at its first line that is not UTF-8, and nothing else in it is
 // told (its text would read as U+FFFD); its labels still count for the other scripts. A UTF-8
 // script with a signature and a character beyond the basic plane is no such file.
@@ -872,7 +987,7 @@ TEST_F(DemoPackage, AScriptNotInUtf8IsNamedAtItsFirstLineThatIsNot)
     // "ルコ" and 「こんにちは」 in CP932.
     const std::string ruko = "\x83\x8B\x83\x52";
     const std::string hello = "\x81\x75\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x76";
-    WriteText(m_Game / "scripts/main.txt", "\xEF\xBB\xBF*MAIN\n> \xF0\x90\x82\x80\njump(\"EV\")\n");
+    WriteMain("\xEF\xBB\xBF*MAIN\n> \xF0\x90\x82\x80\njump(\"EV\")\n");
     WriteText(m_Game / "scripts/ev.txt", "*EV\n// a comment\nsp.lcg(\"" + ruko + "\", \"smile\")\n" + ruko + hello +
                                              "\nno_such_command()\njumptotitle()\n");
     const ToolRun r = RunPack(m_Game);

@@ -1,0 +1,52 @@
+// A label the battle map's table names that no script declares (a package made without gxpack's
+// checks, which refuse it): the map's button stops the story with the error banner, as a script
+// error does, instead of a black screen for ever, and the player leaves to the title through the
+// settings.
+#include <string>
+#include <vector>
+
+#include "tests/app/core_test_util.h"
+#include "tests/app/demo_run_util.h"
+#include "tests/app/demo_shot.h"
+#include "tests/support/GxDemoGame.h"
+
+using namespace coretest;
+using namespace gxdemo;
+
+namespace table_label_e2e {
+
+TEST(TableLabelE2E, AMapButtonWhoseLabelNoScriptDeclaresStopsTheStoryWithTheBannerAndThePlayerLeaves)
+{
+    DemoCopy demo;
+    // The east button's label is gone from the story; the west one's stays.
+    ReplaceDemoStoryUnchecked(demo, "*MAIN\nbmap_jumptoselect()\n*BMAP_WEST\nbg(\"town\", 0)\nmsg(\"west\")\njumptotitle()\n");
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    in.Shot(110, demo.root / "map.png").Click(115, kMapEastX, kMapEastY);
+    in.Shot(240, demo.root / "stopped.png");
+    // The message window's settings button, the settings' title button, and yes.
+    in.Click(250, MesButtonX(kMesConfig), kMesButtonY).Shot(290, demo.root / "config.png");
+    in.Click(300, 80 + 60, 700 + 20).Shot(330, demo.root / "asked.png").Click(335, kDialogYesX, kDialogButtonY);
+    in.Shot(420, demo.root / "title.png");
+    const RunResult r = demo.Play(in, 425);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    Shot map, stopped, title;
+    ASSERT_TRUE(ReadShot(demo.root / "map.png", map)) << r.err;
+    EXPECT_EQ(map.At(40, 40) & 0xFFFFFFu, kMapLandColor & 0xFFFFFFu) << "the battle map is up: " << Hex(map.At(40, 40));
+    ASSERT_TRUE(ReadShot(demo.root / "stopped.png", stopped)) << r.err;
+    // The error banner lies over the top left of the stopped story.
+    EXPECT_GT(stopped.Bright(0, 0, 400, 40), 200);
+    // Not a black screen: the message window stands with its buttons, the way out among them.
+    EXPECT_GT(stopped.Bright(MesButtonLeft(kMesConfig), kMesButtonTop, MesButtonLeft(kMesConfig) + kMesButtonWidth,
+                             kMesButtonTop + kMesButtonHeight),
+              50);
+    const std::vector<std::string> errors = demo.ErrorLog();
+    ASSERT_FALSE(errors.empty()) << r.err;
+    EXPECT_EQ(errors[0], "スクリプトにラベル BMAP_EAST が存在しないため実行できません");
+    ASSERT_TRUE(ReadShot(demo.root / "title.png", title)) << r.err;
+    EXPECT_EQ(title.At(TitleButtonX(kStart), kTitleButtonTop - 20) & 0xFFFFFFu, kTitleColor & 0xFFFFFFu)
+        << "back on the title: " << Hex(title.At(TitleButtonX(kStart), kTitleButtonTop - 20));
+}
+
+}  // namespace table_label_e2e
