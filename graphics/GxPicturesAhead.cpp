@@ -1,0 +1,82 @@
+#include "graphics/GxPicturesAhead.h"
+
+#include <utility>
+
+#include "core/GxBinBuffer.h"
+#include "core/GxBounds.h"
+#include "core/GxFile.h"
+#include "core/GxWork.h"
+#include "graphics/GxTextureRefusals.h"
+#include "platform/picture/GxPicture.h"
+
+namespace {
+
+struct Ahead
+{
+    std::vector<std::u16string> files;  // the list being decoded
+    size_t next = 0;                    // its next file to decode
+    uint64_t lastDecodeWork = 0;
+    std::vector<std::pair<std::u16string, GxPixelImage>> pictures;
+};
+
+// The main thread's: commands run there.
+Ahead& State()
+{
+    static Ahead ahead;
+    return ahead;
+}
+
+}  // namespace
+
+GxPicturesAhead GxDecodePicturesAhead(const std::vector<std::u16string>& files)
+{
+    Ahead& a = State();
+    if (a.files != files) {
+        GxDropPicturesAhead();
+        a.files = files;
+    }
+    const uint64_t start = GxGetWork();
+    // The pacing below is this work's bound.
+    const GxWorkPaced paced;
+    for (bool first = true; a.next < a.files.size(); first = false) {
+        const uint64_t done = GxGetWork() - start;
+        if (!first && (done >= kGxBoundComposeWorkPerFrame || done + a.lastDecodeWork > kGxBoundComposeWorkPerFrame))
+            return GxPicturesAhead::Pending;
+        const std::u16string& file = a.files[a.next];
+        if (!file.empty() && !GxTextureStillRefused(file) && GxFileExists(file) != 0) {
+            GxBinBuffer bytes;
+            GxPixelImage picture;
+            if (GxFileLoadToBinBuffer(bytes, file, true, false, GxFileKind::Picture) &&
+                GxPictureDecode(bytes.GetBuffer(), bytes.GetSize(), kGxBoundPictureSide, &picture, nullptr, nullptr))
+                a.pictures.emplace_back(file, std::move(picture));
+            a.lastDecodeWork = GxGetWork() - start - done;
+        }
+        if (GxIsWorkAbandoned()) {
+            GxDropPicturesAhead();
+            return GxPicturesAhead::Pending;
+        }
+        ++a.next;
+    }
+    return GxPicturesAhead::Ready;
+}
+
+bool GxTakePictureAhead(std::u16string_view file, GxPixelImage& picture)
+{
+    auto& pictures = State().pictures;
+    for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+        if (it->first != file) continue;
+        picture = std::move(it->second);
+        pictures.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void GxDropPicturesAhead()
+{
+    Ahead& a = State();
+    a.files.clear();
+    a.next = 0;
+    a.lastDecodeWork = 0;
+    a.pictures.clear();
+}
