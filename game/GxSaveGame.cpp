@@ -14,6 +14,7 @@
 #include "task/GxTaskManage.h"
 #include "core/GxAtomicFile.h"
 #include "core/GxBinBuffer.h"
+#include "core/GxBoundedMemoryStream.h"
 #include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
@@ -628,14 +629,13 @@ bool GxUserData::ReadSelectButtons(GxContentReaderBase& r)
 
 std::u16string GxUserData::WriteGameData(bool binary, GxBinBuffer& made)
 {
-    char* bytes = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&bytes, &size);
-    if (!memory) return u"no memory for it";
+    // Refused as it is made once it passes its bound: a save too large is never made whole.
+    GxBoundedMemoryStream memory(kGxBoundSavedGameBytes);
+    if (!memory.GetFile()) return u"no memory for it";
     bool complete = false;
     int errors = 1;
     {
-        const std::unique_ptr<GxContentWriterBase> writer = GxMakeKeptWriter(binary, memory);
+        const std::unique_ptr<GxContentWriterBase> writer = GxMakeKeptWriter(binary, memory.GetFile());
         GxContentWriterBase& w = *writer;
 
         GxMoa host;
@@ -665,13 +665,16 @@ std::u16string GxUserData::WriteGameData(bool binary, GxBinBuffer& made)
         complete = WriteSelectButtons(w) && complete;
         errors = w.GetErrorCount();
     }
-    std::fclose(memory);
+    const bool closed = memory.Close();
+    const std::string& bytes = memory.GetBytes();
     std::u16string refusal;
-    if (!complete || errors != 0) refusal = u"a part could not be written";
-    else refusal = GxFileSizeRefusal(GxFileKind::SavedGame, size);
-    if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(size))) std::memcpy(made.GetBuffer(), bytes, size);
+    if (memory.Passed())
+        refusal = GxFormatString(u"%s too large(more than %I64u bytes made, at most %I64u)",
+                                 GxFileGetBound(GxFileKind::SavedGame).what, kGxBoundSavedGameBytes, kGxBoundSavedGameBytes);
+    else if (!complete || errors != 0 || !closed) refusal = u"a part could not be written";
+    if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(bytes.size())))
+        std::memcpy(made.GetBuffer(), bytes.data(), bytes.size());
     else if (refusal.empty()) refusal = u"no memory for it";
-    std::free(bytes);
     return refusal;
 }
 
