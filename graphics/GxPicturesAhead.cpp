@@ -6,6 +6,7 @@
 #include "core/GxBounds.h"
 #include "core/GxFile.h"
 #include "core/GxWork.h"
+#include "graphics/GxImageLoader.h"
 #include "graphics/GxTextureRefusals.h"
 #include "platform/picture/GxPicture.h"
 
@@ -15,7 +16,6 @@ struct Ahead
 {
     std::vector<std::u16string> files;  // the list being decoded
     size_t next = 0;                    // its next file to decode
-    uint64_t lastDecodeWork = 0;
     std::vector<std::pair<std::u16string, GxPixelImage>> pictures;
 };
 
@@ -24,6 +24,16 @@ Ahead& State()
 {
     static Ahead ahead;
     return ahead;
+}
+
+// What decoding the file would charge, by its header: its pixels. 0 for a file left to its load
+// (none, one the texture budget refused, one whose header does not read).
+uint64_t DecodeCost(const std::u16string& file)
+{
+    GxImageInfo info;
+    if (file.empty() || GxTextureStillRefused(file) || GxFileExists(file) == 0 || !GetInfoFromFile(file, &info))
+        return 0;
+    return uint64_t{info.width} * info.height * kGxWorkPerPixelDecoded;
 }
 
 }  // namespace
@@ -38,24 +48,22 @@ GxPicturesAhead GxDecodePicturesAhead(const std::vector<std::u16string>& files)
     const uint64_t start = GxGetWork();
     // The pacing below is this work's bound.
     const GxWorkPaced paced;
-    for (bool first = true; a.next < a.files.size(); first = false) {
-        const uint64_t done = GxGetWork() - start;
-        if (!first && (done >= kGxBoundComposeWorkPerFrame || done + a.lastDecodeWork > kGxBoundComposeWorkPerFrame))
-            return GxPicturesAhead::Pending;
+    for (bool first = true; a.next < a.files.size(); ++a.next) {
         const std::u16string& file = a.files[a.next];
-        if (!file.empty() && !GxTextureStillRefused(file) && GxFileExists(file) != 0) {
-            GxBinBuffer bytes;
-            GxPixelImage picture;
-            if (GxFileLoadToBinBuffer(bytes, file, true, false, GxFileKind::Picture) &&
-                GxPictureDecode(bytes.GetBuffer(), bytes.GetSize(), kGxBoundPictureSide, &picture, nullptr, nullptr))
-                a.pictures.emplace_back(file, std::move(picture));
-            a.lastDecodeWork = GxGetWork() - start - done;
-        }
+        const uint64_t cost = DecodeCost(file);
+        if (cost == 0) continue;
+        // One decode a call at least; a later one only when it fits in the share.
+        if (!first && GxGetWork() - start + cost > kGxBoundComposeWorkPerFrame) return GxPicturesAhead::Pending;
+        first = false;
+        GxBinBuffer bytes;
+        GxPixelImage picture;
+        if (GxFileLoadToBinBuffer(bytes, file, true, false, GxFileKind::Picture) &&
+            GxPictureDecode(bytes.GetBuffer(), bytes.GetSize(), kGxBoundPictureSide, &picture, nullptr, nullptr))
+            a.pictures.emplace_back(file, std::move(picture));
         if (GxIsWorkAbandoned()) {
             GxDropPicturesAhead();
             return GxPicturesAhead::Pending;
         }
-        ++a.next;
     }
     return GxPicturesAhead::Ready;
 }
@@ -77,6 +85,5 @@ void GxDropPicturesAhead()
     Ahead& a = State();
     a.files.clear();
     a.next = 0;
-    a.lastDecodeWork = 0;
     a.pictures.clear();
 }
