@@ -474,18 +474,33 @@ GxResult GxPictureCreateTexture(GxDevice* device, const void* data, uint32_t siz
     return GX_OK;
 }
 
-GxResult GxPictureLoadSurface(GxDeviceSurface* dest, const GxRectL* destRect, const void* data, uint32_t size,
-                              const GxRectL* srcRect, uint32_t filter, GxColor colorKey, GxPictureInfo* info,
-                              std::string* error)
+namespace {
+
+// The surface's description, and the filter a load into it uses (the default made the triangle
+// filter); an invalid call for no surface, an unknown filter or a format without pixels.
+GxResult CheckSurfaceLoad(GxDeviceSurface* dest, uint32_t& filter, GxSurfaceDesc& desc)
 {
-    if (!dest || !data || size == 0) return GXERR_INVALIDCALL;
-    GxSurfaceDesc desc;
-    GxResult r = dest->GetDesc(&desc);
+    if (!dest) return GXERR_INVALIDCALL;
+    const GxResult r = dest->GetDesc(&desc);
     if (GxFailed(r)) return r;
     if (filter == GXPIC_DEFAULT) filter = GXPIC_FILTER_TRIANGLE;
     filter &= 0xFF;
     if (filter < GXPIC_FILTER_NONE || filter > GXPIC_FILTER_BOX || GxFormatBytesPerPixel(desc.Format) == 0)
         return GXERR_INVALIDCALL;
+    return GX_OK;
+}
+
+}  // namespace
+
+GxResult GxPictureLoadSurface(GxDeviceSurface* dest, const GxRectL* destRect, const void* data, uint32_t size,
+                              const GxRectL* srcRect, uint32_t filter, GxColor colorKey, GxPictureInfo* info,
+                              std::string* error)
+{
+    if (!data || size == 0) return GXERR_INVALIDCALL;
+    // A call the surface cannot take costs no decoding.
+    GxSurfaceDesc desc;
+    GxResult r = CheckSurfaceLoad(dest, filter, desc);
+    if (GxFailed(r)) return r;
     GxPixelImage image;
     GxPictureInfo pic;
     if (!GxPictureDecode(data, size, kGxBoundPictureSide, &image, &pic, error)) return GXERR_INVALIDDATA;
@@ -497,14 +512,9 @@ GxResult GxPictureLoadSurface(GxDeviceSurface* dest, const GxRectL* destRect, co
 GxResult GxPictureLoadSurfaceFromImage(GxDeviceSurface* dest, const GxRectL* destRect, GxPixelImage& image,
                                        const GxRectL* srcRect, uint32_t filter, GxColor colorKey)
 {
-    if (!dest) return GXERR_INVALIDCALL;
     GxSurfaceDesc desc;
-    GxResult r = dest->GetDesc(&desc);
+    GxResult r = CheckSurfaceLoad(dest, filter, desc);
     if (GxFailed(r)) return r;
-    if (filter == GXPIC_DEFAULT) filter = GXPIC_FILTER_TRIANGLE;
-    filter &= 0xFF;
-    if (filter < GXPIC_FILTER_NONE || filter > GXPIC_FILTER_BOX || GxFormatBytesPerPixel(desc.Format) == 0)
-        return GXERR_INVALIDCALL;
     GxRectL sr = srcRect ? *srcRect
                          : GxRectL{0, 0, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height)};
     if (sr.left < 0 || sr.top < 0 || sr.left >= sr.right || sr.top >= sr.bottom ||

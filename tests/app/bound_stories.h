@@ -153,13 +153,7 @@ inline bool LongDecodesLoop(const coretest::DemoCopy& demo)
 // side), written to the copy's file.
 inline bool FlatPicture(const coretest::DemoCopy& demo, const std::string& file, uint32_t side, uint32_t color)
 {
-    gxtest::PngSpec spec;
-    spec.width = spec.height = side;
-    spec.colorType = 3;
-    spec.bitDepth = 1;
-    spec.palette = {color};
-    spec.rows.assign(size_t{(side + 7) / 8} * side, 0);
-    const std::vector<uint8_t> png = gxtest::WritePng(spec);
+    const std::vector<uint8_t> png = gxtest::WriteFlatPng(side, color);
     std::filesystem::create_directories((demo.game / file).parent_path());
     coretest::WriteFile(demo.game / file, std::string(png.begin(), png.end()));
     return !png.empty();

@@ -491,15 +491,7 @@ TEST_F(TextureFlex, FromFileWithAColourKey)
 TEST_F(TextureFlex, PicturesDecodedAheadAreTakenByTheLoadsThatFollow)
 {
     ASSERT_TRUE(Create());
-    auto flat = [](uint32_t side, uint32_t color) {
-        gxtest::PngSpec spec;
-        spec.width = spec.height = side;
-        spec.colorType = 3;
-        spec.bitDepth = 1;
-        spec.palette = {color};
-        spec.rows.assign(size_t{(side + 7) / 8} * side, 0);
-        return gxtest::WritePng(spec);
-    };
+    const auto flat = gxtest::WriteFlatPng;
     // Each of the two large ones is most of a frame's share of picture work.
     constexpr uint32_t kSide = 4096;
     const std::u16string large = WriteFile(logs.dir / "large.png", flat(kSide, 0xFF102030u));

@@ -53,6 +53,17 @@ TestPicture MakeTestPicture(uint32_t width, uint32_t height, bool withAlpha, uin
     return p;
 }
 
+std::vector<uint8_t> WriteFlatPng(uint32_t side, uint32_t color)
+{
+    PngSpec spec;
+    spec.width = spec.height = side;
+    spec.colorType = 3;
+    spec.bitDepth = 1;
+    spec.palette = {color};
+    spec.rows.assign(size_t{(side + 7) / 8} * side, 0);
+    return WritePng(spec);
+}
+
 std::vector<uint8_t> WithTextChunks(const std::vector<uint8_t>& png, size_t extraBytes, size_t plainBytes)
 {
     constexpr size_t kHeaderEnd = 8 + 25;  // the signature and the header chunk
