@@ -26,13 +26,18 @@ Ahead& State()
     return ahead;
 }
 
-// What decoding the file would charge, by its header: its pixels. 0 for a file left to its load
-// (none, one the texture budget refused, one whose header does not read).
+// What decoding the file would charge, by its header: its pixels. 0 for a file left to its load,
+// which says what it says of it (none, one the texture budget refused, one past the picture
+// file's bound, one whose header does not read).
 uint64_t DecodeCost(const std::u16string& file)
 {
+    if (file.empty() || GxTextureStillRefused(file)) return 0;
+    GxFileHandle handle;
+    if (!GxFileOpen(handle, file)) return 0;
+    const bool fits = GxFileSizeRefusal(GxFileKind::Picture, handle.GetFullSize()).empty();
+    GxFileClose(handle);
     GxImageInfo info;
-    if (file.empty() || GxTextureStillRefused(file) || GxFileExists(file) == 0 || !GetInfoFromFile(file, &info))
-        return 0;
+    if (!fits || !GetInfoFromFile(file, &info)) return 0;
     return uint64_t{info.width} * info.height * kGxWorkPerPixelDecoded;
 }
 
