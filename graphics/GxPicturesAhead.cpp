@@ -6,7 +6,6 @@
 #include "core/GxBounds.h"
 #include "core/GxFile.h"
 #include "core/GxWork.h"
-#include "graphics/GxImageLoader.h"
 #include "graphics/GxTextureRefusals.h"
 #include "platform/picture/GxPicture.h"
 
@@ -16,6 +15,10 @@ struct Ahead
 {
     std::vector<std::u16string> files;  // the list being decoded
     size_t next = 0;                    // its next file to decode
+    // The next file's bytes and header, read and probed when a call found no room for its decode.
+    GxBinBuffer nextBytes;
+    GxPictureInfo nextInfo;
+    bool nextRead = false;
     std::vector<std::pair<std::u16string, GxPixelImage>> pictures;
 };
 
@@ -26,19 +29,18 @@ Ahead& State()
     return ahead;
 }
 
-// What decoding the file would charge, by its header: its pixels. 0 for a file left to its load,
-// which says what it says of it (none, one the texture budget refused, one past the picture
-// file's bound, one whose header does not read).
-uint64_t DecodeCost(const std::u16string& file)
+// The file's bytes and header, read quietly: false for a file left to its load, which says what
+// it says of it (none, one the texture budget refused, one past the picture file's bound, one
+// whose header does not read).
+bool ReadAhead(const std::u16string& file, GxBinBuffer& bytes, GxPictureInfo& info)
 {
-    if (file.empty() || GxTextureStillRefused(file)) return 0;
+    if (file.empty() || GxTextureStillRefused(file)) return false;
     GxFileHandle handle;
-    if (!GxFileOpen(handle, file)) return 0;
+    if (!GxFileOpen(handle, file)) return false;
     const bool fits = GxFileSizeRefusal(GxFileKind::Picture, handle.GetFullSize()).empty();
     GxFileClose(handle);
-    GxImageInfo info;
-    if (!fits || !GetInfoFromFile(file, &info)) return 0;
-    return uint64_t{info.width} * info.height * kGxWorkPerPixelDecoded;
+    return fits && GxFileLoadToBinBuffer(bytes, file, true, true, GxFileKind::Picture) &&
+           GxPictureProbe(bytes.GetBuffer(), bytes.GetSize(), &info, nullptr);
 }
 
 }  // namespace
@@ -55,16 +57,21 @@ GxPicturesAhead GxDecodePicturesAhead(const std::vector<std::u16string>& files)
     const GxWorkPaced paced;
     for (bool first = true; a.next < a.files.size(); ++a.next) {
         const std::u16string& file = a.files[a.next];
-        const uint64_t cost = DecodeCost(file);
-        if (cost == 0) continue;
-        // One decode a call at least; a later one only when it fits in the share.
+        if (!a.nextRead && !ReadAhead(file, a.nextBytes, a.nextInfo)) {
+            a.nextBytes.Clear();
+            continue;
+        }
+        a.nextRead = true;
+        // One decode a call at least; a later one only when its pixels fit in the share.
+        const uint64_t cost = uint64_t{a.nextInfo.width} * a.nextInfo.height * kGxWorkPerPixelDecoded;
         if (!first && GxGetWork() - start + cost > kGxBoundComposeWorkPerFrame) return GxPicturesAhead::Pending;
         first = false;
-        GxBinBuffer bytes;
         GxPixelImage picture;
-        if (GxFileLoadToBinBuffer(bytes, file, true, false, GxFileKind::Picture) &&
-            GxPictureDecode(bytes.GetBuffer(), bytes.GetSize(), kGxBoundPictureSide, &picture, nullptr, nullptr))
+        if (GxPictureDecode(a.nextBytes.GetBuffer(), a.nextBytes.GetSize(), kGxBoundPictureSide, &picture, nullptr,
+                            nullptr))
             a.pictures.emplace_back(file, std::move(picture));
+        a.nextBytes.Clear();
+        a.nextRead = false;
         if (GxIsWorkAbandoned()) {
             GxDropPicturesAhead();
             return GxPicturesAhead::Pending;
@@ -90,5 +97,7 @@ void GxDropPicturesAhead()
     Ahead& a = State();
     a.files.clear();
     a.next = 0;
+    a.nextBytes.Clear();
+    a.nextRead = false;
     a.pictures.clear();
 }

@@ -21,7 +21,7 @@ enum class GxPicturesAhead
 
 // Decodes the files' pictures for a frame's share of picture work (kGxBoundComposeWorkPerFrame:
 // one picture's decode at least, the next left for the next frame when its pixels, read from its
-// header, would pass the share). A list other than the last drops what was decoded for it. A file that
+// header, would pass the share; its file, read already, waits with it). A list other than the last drops what was decoded for it. A file that
 // does not exist, whose texture the budget refused, or that does not decode is left to its load,
 // which says what it says of it. Pending as well, with nothing kept, once the running statement
 // is abandoned (GxIsWorkAbandoned).
