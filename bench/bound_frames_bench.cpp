@@ -13,12 +13,17 @@
 // - ev over a gallery table of 16 MiB, without end.
 // - a save of four arrays of 2^20 elements (the values' total), from the save screen.
 // - a stand block at the part bound (64 parts of 1024 x 1024, and a 16 x 16 part and 63 of
-//   1024 x 1024), and a stand of 3 parts of 4096 x 4096, composed over frames without end.
+//   1024 x 1024), a stand of 3 parts of 4096 x 4096 and one of 8192 x 8192 (its finish: the
+//   copy into its texture), composed over frames without end.
+// - bg of 8192 x 8192 with a mask of 6656 x 6656, and ev with a companion of 6656 x 6656, their
+//   pictures decoded over frames.
+// - a background of 16 x 16 in 7.7 MB of compressed text, shown and as a stand part.
 // - a text line near the text bound, shown (searched, laid out, cut for the back log) and
 //   recorded into the script's code identity for its read mark.
 // - the load screen over eight saves a game ships (tests/app/bound_saves.h): thumbnails of
 //   4096 x 4096 in 16 bits, lists of 2.3 million block identities, saves of 103 on a stack of
-//   10,000 lines, titles of 16 Mi units; and the first of the saves of 103 loaded.
+//   10,000 lines, titles of 16 Mi units, thumbnails of 128 x 96 in 1 MiB of compressed text;
+//   and the first of the saves of 103 loaded.
 // - the read mark of a script near the package bound, kept with the script's code up to it.
 //
 // Each row is one run of each program (the time is the row's longest frame from frame 100, where
@@ -167,6 +172,20 @@ void StandRow(benchmark::State& state, int count, uint32_t side, uint32_t firstS
 void BM_StandBlockOf64Parts(benchmark::State& state) { StandRow(state, kStandPartsAtTheBound, 1024, 1024); }
 void BM_StandBlockOfASmallPartAnd63Large(benchmark::State& state) { StandRow(state, kStandPartsAtTheBound, 1024, 16); }
 void BM_StandOf3PartsOf4096(benchmark::State& state) { StandRow(state, 3, 4096, 4096); }
+void BM_StandOf1PartOf8192(benchmark::State& state) { StandRow(state, 1, 8192, 8192); }
+
+// Two large pictures in each of two statements, decoded over frames, to the line before the
+// hostile statement.
+void BM_BgAndEvOfTwoLargePictures(benchmark::State& state)
+{
+    RunRow(state, {[](const DemoCopy& d) { return LargePictures(d) && Story(d, LargePicturesStory()); }, Story250,
+                   kLargeEventShown + 20, 70});
+}
+void BM_PictureOf16In7_7MBOfText(benchmark::State& state)
+{
+    RunRow(state, {[](const DemoCopy& d) { return TextChunkPictures(d) && Story(d, kTextChunkStory); }, Story250,
+                   kTextChunkFrames, kWorkStarted - 10});
+}
 
 // The load screen from the title over a shipped save folder, from the frame before it opens.
 void LoadScreenRow(benchmark::State& state, bool (*ship)(const DemoCopy&))
@@ -180,6 +199,10 @@ void BM_LoadScreenOver8DeepSavesOf103(benchmark::State& state)
     LoadScreenRow(state, boundsaves::ShipDeepSavesOfVersion103);
 }
 void BM_LoadScreenOver8TitlesOf16Mi(benchmark::State& state) { LoadScreenRow(state, boundsaves::ShipLongTitles); }
+void BM_LoadScreenOver8TextChunkThumbnails(benchmark::State& state)
+{
+    LoadScreenRow(state, boundsaves::ShipTextChunkThumbnails);
+}
 void BM_LoadOfADeepSaveOf103(benchmark::State& state)
 {
     RunRow(state, {boundsaves::ShipDeepSavesOfVersion103, LoadSlot1, 210, boundsaves::kLoadScreenFrame - 5});
@@ -201,11 +224,15 @@ GX_BOUND_ROW(BM_SaveOfFourFullArrays);
 GX_BOUND_ROW(BM_StandBlockOf64Parts);
 GX_BOUND_ROW(BM_StandBlockOfASmallPartAnd63Large);
 GX_BOUND_ROW(BM_StandOf3PartsOf4096);
+GX_BOUND_ROW(BM_StandOf1PartOf8192);
+GX_BOUND_ROW(BM_BgAndEvOfTwoLargePictures);
+GX_BOUND_ROW(BM_PictureOf16In7_7MBOfText);
 GX_BOUND_ROW(BM_TextLineAtTheTextBound);
 GX_BOUND_ROW(BM_LoadScreenOver8HugeThumbnails);
 GX_BOUND_ROW(BM_LoadScreenOver8LongFrameLists);
 GX_BOUND_ROW(BM_LoadScreenOver8DeepSavesOf103);
 GX_BOUND_ROW(BM_LoadScreenOver8TitlesOf16Mi);
+GX_BOUND_ROW(BM_LoadScreenOver8TextChunkThumbnails);
 GX_BOUND_ROW(BM_LoadOfADeepSaveOf103);
 GX_BOUND_ROW(BM_ReadMarkOfAScriptNearThePackageBound);
 

@@ -161,6 +161,9 @@ constexpr uint64_t kGxWorkPerPixelDecoded = 4;
 // A pixel a stand's blend composites onto the parts below it (a division per channel, some
 // 14 ns measured).
 constexpr uint64_t kGxWorkPerPixelBlended = 16;
+// A pixel of a composed picture stored into its texture (its copy and its upload to the
+// device, some 7 ns measured for a stand of 8192 x 8192), and again for its smaller levels.
+constexpr uint64_t kGxWorkPerPixelStored = 8;
 // How much work a long value operation does between looks at a quit request (about a
 // millisecond): a search or copy that runs on is abandoned within that once a quit is asked.
 constexpr uint64_t kGxBoundScriptWorkQuitCheck = 1u << 20;

@@ -2,10 +2,13 @@
 // screen's background layer; an event picture may bring a companion picture ("_w") for the
 // layer above it.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "task/GxTaskControl.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
 #include "game/DBCGMode.h"
 #include "game/GxCommandNeeds.h"
 #include "game/GxCommandsScreen.h"
@@ -14,6 +17,7 @@
 #include "game/GxMainScreen.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserDataPerman.h"
+#include "graphics/GxPicturesAhead.h"
 #include "layer/GxTaskLayer.h"
 #include "moa/GxMoaVariable.h"
 
@@ -44,14 +48,40 @@ void MarkGalleryPictureSeen(GxGameCommandCall& call, const std::u16string& file)
 }
 
 // The companion of an event picture: argument 7, or the picture's title with "_w", in the
-// event folder. Loaded at once when it exists; otherwise the companion layer is emptied.
-void ShowCompanion(GxGameCommandCall& call, GxTaskLayer& companion, const std::u16string& folder)
+// event folder; empty when no such picture exists.
+std::u16string CompanionFile(GxGameCommandCall& call, const std::u16string& folder)
 {
     std::u16string file = folder;
     if (call.ArgPresent(7)) file += GxGetFileTitle(call.ArgString(7));
     else file += GxGetFileTitle(call.ArgString(0)) + u"_w";
-    if (GxFindImageFile(file)) companion.LoadImage(file, 0);
+    return GxFindImageFile(file) ? file : std::u16string();
+}
+
+// The companion loaded at once when it exists; otherwise the companion layer is emptied.
+void ShowCompanion(GxGameCommandCall& call, GxTaskLayer& companion, const std::u16string& folder)
+{
+    const std::u16string file = CompanionFile(call, folder);
+    if (!file.empty()) companion.LoadImage(file, 0);
     else companion.Clear();
+}
+
+// The pictures the command is to show, as it will look them up: the picture, its transition
+// mask and an event picture's companion, those that exist. They are decoded ahead, over frames
+// when they are large, before the command changes anything.
+std::vector<std::u16string> PicturesToShow(GxGameCommandCall& call, const PictureKind& kind, const GxSystemConfig& sc)
+{
+    std::vector<std::u16string> files;
+    const GxCommandNameLookup found = GxLookUpCommandName(kind.name, call.ArgString(0), sc);
+    if (found.found) files.push_back(found.file);
+    if (call.ArgPresent(2)) {
+        const GxCommandNameLookup mask = GxLookUpCommandName(GxCommandNameKind::Transition, call.ArgString(2), sc);
+        if (mask.found) files.push_back(mask.file);
+    }
+    if (kind.event) {
+        std::u16string companion = CompanionFile(call, sc.m_AssetFolder[kind.folder]);
+        if (!companion.empty()) files.push_back(std::move(companion));
+    }
+    return files;
 }
 
 bool ShowPicture(GxGameCommandCall& call, const PictureKind& kind)
@@ -64,11 +94,14 @@ bool ShowPicture(GxGameCommandCall& call, const PictureKind& kind)
     GxTaskLayer* companion = GxCommandRequireLayer(call, kGxMainScreenBGWLayer);
     GxTaskLayer* bg = companion ? GxCommandRequireLayer(call, kGxMainScreenBGLayer) : nullptr;
     if (!bg) return false;
+    const GxSystemConfig& sc = GxCommandSystemConfig(call);
+    // Nothing changes until the pictures are decoded: the statement runs again meanwhile.
+    if (call.ArgPresent(0) && !call.PicturesReady(PicturesToShow(call, kind, sc))) return !GxIsWorkAbandoned();
+    const GxPicturesAheadScope ahead;
     if (!kind.event) companion->Clear();
     bg->FinishAction();
 
     if (!call.RequiredArgGiven()) return false;
-    const GxSystemConfig& sc = GxCommandSystemConfig(call);
     const std::u16string& folder = sc.m_AssetFolder[kind.folder];
     const GxCommandNameLookup found = GxLookUpCommandName(kind.name, call.ArgString(0), sc);
     // With the switch off a missing picture goes to the layer, which shows its error picture.

@@ -164,6 +164,24 @@ bool ReadStandBlock(GxGameCommandCall& call, StandBlock& block)
     return true;
 }
 
+enum class Composed
+{
+    Shown,      // loaded (or failed as a load fails): the command goes on
+    Later,      // the statement runs again in the next frame: the command returns true
+    Abandoned,  // the statement was cut: the command returns false
+};
+
+// The pictures blended onto the layer, over frames when they are large (GxTaskLayer::
+// ComposeMultiTextureFile): the statement runs again until they are.
+Composed Compose(GxGameCommandCall& call, GxTaskLayer& layer, const std::vector<std::u16string>& files, int32_t time)
+{
+    const GxLayerCompose composed = layer.ComposeMultiTextureFile(files, time);
+    if (GxIsWorkAbandoned()) return Composed::Abandoned;
+    if (composed != GxLayerCompose::Pending) return Composed::Shown;
+    call.worker.RepeatStatement();
+    return Composed::Later;
+}
+
 }  // namespace
 
 bool GxCmdSpColor(GxGameCommandCall& call)
@@ -204,8 +222,9 @@ bool GxCmdSpLcg(GxGameCommandCall& call)
         std::u16string file;
         if (!ResolveStandPicture(call, *row, call.ArgString(1), file)) return false;
         // The load itself cross-fades from the old picture over the time; a transit after it
-        // would fade the new picture out again.
-        layer->LoadMultiTextureFile({file}, time);
+        // would fade the new picture out again. A large picture is composed over frames, as a
+        // stand's parts are, the statement running again until it is shown.
+        if (const Composed c = Compose(call, *layer, {file}, time); c != Composed::Shown) return c == Composed::Later;
         size = CurrentContentSize(*layer);
     } else {
         layer->StartLocalTransit(time);
@@ -317,12 +336,7 @@ bool GxCmdStand(GxGameCommandCall& call)
     }
     // Large parts are composed over frames: the statement runs again in the next frame and goes
     // on where this one stopped, the story waiting on its line.
-    const GxLayerCompose composed = layer->ComposeMultiTextureFile(files, time);
-    if (GxIsWorkAbandoned()) return false;
-    if (composed == GxLayerCompose::Pending) {
-        call.worker.RepeatStatement();
-        return true;
-    }
+    if (const Composed c = Compose(call, *layer, files, time); c != Composed::Shown) return c == Composed::Later;
     size = CurrentContentSize(*layer);
     const float x = GxCommandAlignX(call.Arg(1), pos.x, size.width);
     const float y = GxCommandAlignY(call.Arg(2), size.height);

@@ -6,12 +6,14 @@
 #include "task/GxCoreServices.h"
 #include "task/GxTaskManage.h"
 #include "core/GxLog.h"
+#include "core/GxWork.h"
 #include "game/GxCommandNeeds.h"
 #include "game/GxGameCommandHandlers.h"
 #include "game/GxGameStatement.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserData.h"
 #include "game/GxUserDataPerman.h"
+#include "graphics/GxPicturesAhead.h"
 #include "moa/GxMoaBuiltinDefault.h"
 #include "moa/GxMoaScriptHost.h"
 #include "moa/GxMoaVariable.h"
@@ -146,6 +148,13 @@ bool GxGameCommandCall::RequiredArgGiven()
     const GxCommandNeeds* needs = GxFindCommandNeeds(name);
     if (!needs || needs->required < 0 || ArgPresent(needs->required)) return true;
     Error(u"%s", std::u16string(needs->missingMessage));
+    return false;
+}
+
+bool GxGameCommandCall::PicturesReady(const std::vector<std::u16string>& files)
+{
+    if (GxDecodePicturesAhead(files) == GxPicturesAhead::Ready) return true;
+    if (!GxIsWorkAbandoned()) worker.RepeatStatement();
     return false;
 }
 

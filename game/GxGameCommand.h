@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/GxFormat.h"
 #include "moa/GxMoaBuiltin.h"
@@ -46,6 +47,12 @@ struct GxGameCommandCall
     // The argument the command cannot go without (GxFindCommandNeeds): true when it needs none
     // or it is given; else play's report of the missing argument and false.
     bool RequiredArgGiven();
+
+    // Whether the pictures the command is to show (files that exist, as its loads will name
+    // them) are decoded, a frame's share at each run (graphics/GxPicturesAhead.h). While files
+    // are left the statement is asked to run again in the next frame, and the command returns
+    // at once, having changed nothing: true then, or false once the statement was abandoned.
+    bool PicturesReady(const std::vector<std::u16string>& files);
 
     // The worker's builtin-error report: an error line "name:message" at the calling script
     // and line.

@@ -3,16 +3,15 @@
 // only for finished bytes to reach the disk.
 #include <time.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "core/GxAtomicFile.h"
 #include "core/GxBinBuffer.h"
+#include "core/GxBoundedMemoryStream.h"
+#include "core/GxBounds.h"
 #include "core/GxContentWriter.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
@@ -27,9 +26,6 @@
 
 namespace {
 
-// How often a save in the making tells the quit watchdog that it goes on: every MiB made.
-constexpr size_t kSaveStepBytes = size_t{1} << 20;
-
 std::u16string LocalTimeText()
 {
     const time_t now = time(nullptr);
@@ -41,44 +37,20 @@ std::u16string LocalTimeText()
     return GxUtf8ToWide(text);
 }
 
-// The bytes of a save as its writers make them, in memory. A quit asked for while a large save is
-// made waits for it: every MiB made is a step towards the end (the quit watchdog's), so the save
-// the player asked for before the quit is finished, and only a stuck one is cut.
-struct SaveBytes
-{
-    std::string bytes;
-    size_t stepAt = 0;
-};
-
-ssize_t WriteSaveBytes(void* cookie, const char* data, size_t size)
-{
-    SaveBytes& out = *static_cast<SaveBytes*>(cookie);
-    try {
-        out.bytes.append(data, size);
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return -1;
-    }
-    if (out.bytes.size() - out.stepAt >= kSaveStepBytes) {
-        out.stepAt = out.bytes.size();
-        GxNoteQuitStep();
-    }
-    return static_cast<ssize_t>(size);
-}
-
 }  // namespace
 
 std::u16string GxUserData::WriteGameData(bool binary, GxBinBuffer& made)
 {
-    SaveBytes out;
-    cookie_io_functions_t io{};
-    io.write = WriteSaveBytes;
-    FILE* memory = fopencookie(&out, "w", io);
-    if (!memory) return u"no memory for it";
+    // Refused as it is made once it passes its bound: a save too large is never made whole. A quit
+    // asked for while a large save is made waits for it: every MiB made is a step towards the end
+    // (the quit watchdog's), so the save the player asked for before the quit is finished, and
+    // only a stuck one is cut.
+    GxBoundedMemoryStream memory(kGxBoundSavedGameBytes, &GxNoteQuitStep);
+    if (!memory.GetFile()) return u"no memory for it";
     bool complete = false;
     int errors = 1;
     {
-        const std::unique_ptr<GxContentWriterBase> writer = GxMakeKeptWriter(binary, memory);
+        const std::unique_ptr<GxContentWriterBase> writer = GxMakeKeptWriter(binary, memory.GetFile());
         GxContentWriterBase& w = *writer;
 
         GxMoa host;
@@ -108,13 +80,15 @@ std::u16string GxUserData::WriteGameData(bool binary, GxBinBuffer& made)
         complete = WriteSelectButtons(w) && complete;
         errors = w.GetErrorCount();
     }
-    const bool flushed = std::fclose(memory) == 0;
+    const bool closed = memory.Close();
+    const std::string& bytes = memory.GetBytes();
     std::u16string refusal;
-    if (!flushed) refusal = u"no memory for it";
-    else if (!complete || errors != 0) refusal = u"a part could not be written";
-    else refusal = GxFileSizeRefusal(GxFileKind::SavedGame, out.bytes.size());
-    if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(out.bytes.size())))
-        std::memcpy(made.GetBuffer(), out.bytes.data(), out.bytes.size());
+    if (memory.Passed())
+        refusal = GxFormatString(u"%s too large(more than %I64u bytes made, at most %I64u)",
+                                 GxFileGetBound(GxFileKind::SavedGame).what, kGxBoundSavedGameBytes, kGxBoundSavedGameBytes);
+    else if (!complete || errors != 0 || !closed) refusal = u"a part could not be written";
+    if (refusal.empty() && made.CreateUninitialized(static_cast<uint32_t>(bytes.size())))
+        std::memcpy(made.GetBuffer(), bytes.data(), bytes.size());
     else if (refusal.empty()) refusal = u"no memory for it";
     return refusal;
 }

@@ -10,6 +10,7 @@
 #include "core/GxString.h"
 #include "core/GxWork.h"
 #include "graphics/GxGraphics.h"
+#include "graphics/GxPicturesAhead.h"
 #include "platform/picture/GxPicture.h"
 #include "platform/picture/GxPictureLoad.h"
 
@@ -146,6 +147,9 @@ bool CreateScratchSurfaceFromFile(std::u16string_view name, GxDeviceSurface** su
                         GxGraphics::GetD3DErrorString(r));
         return false;
     }
+    GxPixelImage ahead;
+    if (GxTakePictureAhead(name, ahead) && ahead.width == probed.width && ahead.height == probed.height)
+        return GxSucceeded(GxPictureLoadSurfaceFromImage(*surface, nullptr, ahead, nullptr, GXPIC_FILTER_NONE, colorKey));
     GxBinBuffer buffer;
     GxFileLoadToBinBuffer(buffer, name, true, false, GxFileKind::Picture);
     r = buffer.GetBuffer() ? GxPictureLoadSurface(*surface, nullptr, buffer.GetBuffer(), buffer.GetSize(), nullptr,

@@ -11,6 +11,7 @@
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxImageLoader.h"
+#include "graphics/GxPicturesAhead.h"
 #include "graphics/GxTextureRefusals.h"
 #include "platform/os/GxHeap.h"
 #include "platform/picture/GxPicture.h"
@@ -208,12 +209,17 @@ struct PictureOnUse
                 // The tiles stay transparent black.
                 GxPrintErrorLog(u"Error/ImageLoadFromFile Failed(Name:\"%s\")\n", name);
                 picture = GxPixelImage();
-            } else if (colorKey != 0) {
-                for (uint32_t& p : picture.pixels)
-                    if (p == colorKey) p = 0;
+            } else {
+                KeyOut();
             }
         }
         return failed ? nullptr : &picture;
+    }
+    void KeyOut()
+    {
+        if (colorKey == 0) return;
+        for (uint32_t& p : picture.pixels)
+            if (p == colorKey) p = 0;
     }
     void Done(uint32_t row)
     {
@@ -236,21 +242,29 @@ std::shared_ptr<PictureOnUse> TilesOnUse(GxTextureFlex& t, std::u16string_view n
                                          GxColor colorKey)
 {
     if (!GxGraphics::GetDevice() || GxTextureStillRefused(name)) return nullptr;
-    GxImageInfo info;
-    if (!GetInfoFromFile(name, &info)) return nullptr;
     auto state = std::make_shared<PictureOnUse>();
-    state->bytes = std::make_shared<GxBinBuffer>();
-    GxFileLoadToBinBuffer(*state->bytes, name, true, false, GxFileKind::Picture);
-    GxPictureInfo header;
-    if (!state->bytes->GetBuffer() ||
-        !GxPictureProbe(state->bytes->GetBuffer(), state->bytes->GetSize(), &header, nullptr) ||
-        header.width > kGxBoundPictureSide || header.height > kGxBoundPictureSide) {
-        GxPrintErrorLog(u"Error/ImageLoadFromFile Failed(Name:\"%s\")\n", name);
-        return nullptr;
-    }
-    if (!t.CreateTexture(name, header.width, header.height, format)) return nullptr;
     state->name = std::u16string(name);
     state->colorKey = colorKey;
+    GxPictureInfo header;
+    if (GxTakePictureAhead(name, state->picture)) {
+        // Decoded ahead by the command that shows it: neither its file nor its decode again.
+        state->tried = true;
+        state->KeyOut();
+        header.width = state->picture.width;
+        header.height = state->picture.height;
+    } else {
+        GxImageInfo info;
+        if (!GetInfoFromFile(name, &info)) return nullptr;
+        state->bytes = std::make_shared<GxBinBuffer>();
+        GxFileLoadToBinBuffer(*state->bytes, name, true, false, GxFileKind::Picture);
+        if (!state->bytes->GetBuffer() ||
+            !GxPictureProbe(state->bytes->GetBuffer(), state->bytes->GetSize(), &header, nullptr) ||
+            header.width > kGxBoundPictureSide || header.height > kGxBoundPictureSide) {
+            GxPrintErrorLog(u"Error/ImageLoadFromFile Failed(Name:\"%s\")\n", name);
+            return nullptr;
+        }
+    }
+    if (!t.CreateTexture(name, header.width, header.height, format)) return nullptr;
     state->waiting = t.GetColumns() * t.GetRows();
     state->waitingInRow.assign(t.GetRows(), t.GetColumns());
     const GxFormat tileFormat = t.GetFormat();

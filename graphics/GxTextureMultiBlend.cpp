@@ -17,6 +17,8 @@ namespace {
 
 // The pixels one step blends: some 8 ms of a blend's work, whatever a part's size.
 constexpr uint64_t kBandPixels = 1u << 19;
+// The pixels one step copies into the texture: some 8 ms as well.
+constexpr uint64_t kCopyBandPixels = 1u << 20;
 
 // The picture of a file, and the work its read and decode charged.
 uint8_t* Decode(const std::u16string& file, uint32_t* w, uint32_t* h, uint64_t& work)
@@ -62,6 +64,7 @@ GxTextureMultiBlend::State GxTextureMultiBlend::Begin(GxTexture& texture, std::u
     m_Files = files;
     m_Next = 0;
     m_Row = 0;
+    m_CopyRow = 0;
     texture.ReleaseAll();
     if (!GxGraphics::GetDevice() || files.empty() || GxTextureStillRefused(name)) return Fail();
     GxImageInfo info;
@@ -115,28 +118,45 @@ GxTextureMultiBlend::State GxTextureMultiBlend::Step()
 
 GxTextureMultiBlend::State GxTextureMultiBlend::Finish()
 {
+    // The copy is cut to the texture, the probed image size and the decoded picture alike.
+    const uint32_t w = std::min({m_Texture->GetWidth(), m_Texture->GetImageWidth(), m_Width});
+    const uint32_t h = std::min({m_Texture->GetHeight(), m_Texture->GetImageHeight(), m_Height});
     GxDeviceTexture* device = m_Texture->GetD3DTexture();
-    GxLockedRect locked;
-    if (device && GxSucceeded(device->LockRect(0, &locked, nullptr, 0))) {
-        // The copy is cut to the texture, the probed image size and the decoded picture alike.
-        const uint32_t w = std::min({m_Texture->GetWidth(), m_Texture->GetImageWidth(), m_Width});
-        const uint32_t h = std::min({m_Texture->GetHeight(), m_Texture->GetImageHeight(), m_Height});
-        const GxFormat format = m_Texture->GetFormat();
-        const auto* src = reinterpret_cast<const uint32_t*>(m_Picture);
-        auto* dst = static_cast<uint8_t*>(locked.pBits);
-        for (uint32_t y = 0; y < h; ++y) {
-            const uint32_t* in = src + static_cast<size_t>(y) * m_Width;
-            uint8_t* out = dst + static_cast<size_t>(y) * locked.Pitch;
-            if (GxIs32BitFormat(format)) {
-                std::memcpy(out, in, static_cast<size_t>(w) * 4);
-            } else if (GxIs16BitFormat(format)) {
-                auto* o = reinterpret_cast<uint16_t*>(out);
-                for (uint32_t x = 0; x < w; ++x) o[x] = GxColor32To16(in[x]);
-            }
+    if (!device || w == 0 || m_CopyRow >= h) {
+        // Last, the smaller levels from the whole copy, charged as a copy of the picture.
+        if (device && device->GetLevelCount() > 1) {
+            if (!GxChargeFrameWork(static_cast<uint64_t>(w) * h * kGxWorkPerPixelStored)) return Fail();
+            GxPictureBuildMipLevels(device);
         }
-        device->UnlockRect(0);
-        GxPictureBuildMipLevels(device);
+        ReleasePictures();
+        return m_State = State::Done;
     }
-    ReleasePictures();
-    return m_State = State::Done;
+    // A band of rows a step: the copy of a large stand (and its upload to the device) is more
+    // than a frame's share.
+    const uint32_t top = m_CopyRow;
+    const uint32_t rows = std::min(h - top, static_cast<uint32_t>(std::max<uint64_t>(1, kCopyBandPixels / w)));
+    if (!GxChargeFrameWork(static_cast<uint64_t>(w) * rows * kGxWorkPerPixelStored)) return Fail();
+    m_CopyRow = top + rows;
+    const GxRectL band{0, static_cast<int32_t>(top), static_cast<int32_t>(w), static_cast<int32_t>(top + rows)};
+    GxLockedRect locked;
+    if (GxFailed(device->LockRect(0, &locked, &band, 0))) {
+        // Nothing more can be copied: the texture shows what it holds, as before a band.
+        m_CopyRow = h;
+        return m_State;
+    }
+    const GxFormat format = m_Texture->GetFormat();
+    const auto* src = reinterpret_cast<const uint32_t*>(m_Picture);
+    auto* dst = static_cast<uint8_t*>(locked.pBits);
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint32_t* in = src + static_cast<size_t>(top + y) * m_Width;
+        uint8_t* out = dst + static_cast<size_t>(y) * locked.Pitch;
+        if (GxIs32BitFormat(format)) {
+            std::memcpy(out, in, static_cast<size_t>(w) * 4);
+        } else if (GxIs16BitFormat(format)) {
+            auto* o = reinterpret_cast<uint16_t*>(out);
+            for (uint32_t x = 0; x < w; ++x) o[x] = GxColor32To16(in[x]);
+        }
+    }
+    device->UnlockRect(0);
+    return m_State;
 }

@@ -1,6 +1,6 @@
 // The blend of several PNG pictures into one texture, made a step at a time: the first
 // picture's read and decode, each later one's, then its blend onto the pictures below in bands
-// of rows, and last the copy into the texture. GxTexture::CreateFromFileMultiBlend runs every
+// of rows, and last the copy into the texture in bands of rows and its smaller levels. GxTexture::CreateFromFileMultiBlend runs every
 // step at once; a caller that keeps the blend between frames (a stand composed over frames)
 // runs as many as a frame's share allows.
 #pragma once
@@ -46,6 +46,7 @@ public:
 
 private:
     State Fail();
+    // A band of the copy into the texture a call; Done after the last (and the smaller levels).
     State Finish();
     void ReleasePictures();
 
@@ -59,5 +60,6 @@ private:
     uint32_t m_PartWidth = 0, m_PartHeight = 0;
     uint32_t m_Row = 0;
     size_t m_Next = 0;  // the next file to decode
+    uint32_t m_CopyRow = 0;  // the first row not copied into the texture yet
     uint64_t m_LastDecodeWork = 0;
 };

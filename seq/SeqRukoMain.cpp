@@ -20,6 +20,7 @@
 #include "game/GxUserData.h"
 #include "graphics/GxGlobalRenderTarget.h"
 #include "graphics/GxGraphicsSettings.h"
+#include "graphics/GxPicturesAhead.h"
 #include "graphics/GxRenderState.h"
 #include "layer/GxLayerContent.h"
 #include "layer/GxTaskLayer.h"
@@ -124,7 +125,11 @@ SeqRukoMain::SeqRukoMain(GxTaskBase* parent) : GxSeqTransitBase(kGxMainScreenNam
     m_BGTransitLayer->Hide();
 }
 
-SeqRukoMain::~SeqRukoMain() = default;
+SeqRukoMain::~SeqRukoMain()
+{
+    // A command that was decoding its pictures ahead when the screen closed shows them nowhere.
+    GxDropPicturesAhead();
+}
 
 void SeqRukoMain::BuildStandLayers()
 {

@@ -474,21 +474,47 @@ GxResult GxPictureCreateTexture(GxDevice* device, const void* data, uint32_t siz
     return GX_OK;
 }
 
-GxResult GxPictureLoadSurface(GxDeviceSurface* dest, const GxRectL* destRect, const void* data, uint32_t size,
-                              const GxRectL* srcRect, uint32_t filter, GxColor colorKey, GxPictureInfo* info,
-                              std::string* error)
+namespace {
+
+// The surface's description, and the filter a load into it uses (the default made the triangle
+// filter); an invalid call for no surface, an unknown filter or a format without pixels.
+GxResult CheckSurfaceLoad(GxDeviceSurface* dest, uint32_t& filter, GxSurfaceDesc& desc)
 {
-    if (!dest || !data || size == 0) return GXERR_INVALIDCALL;
-    GxSurfaceDesc desc;
-    GxResult r = dest->GetDesc(&desc);
+    if (!dest) return GXERR_INVALIDCALL;
+    const GxResult r = dest->GetDesc(&desc);
     if (GxFailed(r)) return r;
     if (filter == GXPIC_DEFAULT) filter = GXPIC_FILTER_TRIANGLE;
     filter &= 0xFF;
     if (filter < GXPIC_FILTER_NONE || filter > GXPIC_FILTER_BOX || GxFormatBytesPerPixel(desc.Format) == 0)
         return GXERR_INVALIDCALL;
+    return GX_OK;
+}
+
+}  // namespace
+
+GxResult GxPictureLoadSurface(GxDeviceSurface* dest, const GxRectL* destRect, const void* data, uint32_t size,
+                              const GxRectL* srcRect, uint32_t filter, GxColor colorKey, GxPictureInfo* info,
+                              std::string* error)
+{
+    if (!data || size == 0) return GXERR_INVALIDCALL;
+    // A call the surface cannot take costs no decoding.
+    GxSurfaceDesc desc;
+    GxResult r = CheckSurfaceLoad(dest, filter, desc);
+    if (GxFailed(r)) return r;
     GxPixelImage image;
     GxPictureInfo pic;
     if (!GxPictureDecode(data, size, kGxBoundPictureSide, &image, &pic, error)) return GXERR_INVALIDDATA;
+    r = GxPictureLoadSurfaceFromImage(dest, destRect, image, srcRect, filter, colorKey);
+    if (GxSucceeded(r) && info) *info = pic;
+    return r;
+}
+
+GxResult GxPictureLoadSurfaceFromImage(GxDeviceSurface* dest, const GxRectL* destRect, GxPixelImage& image,
+                                       const GxRectL* srcRect, uint32_t filter, GxColor colorKey)
+{
+    GxSurfaceDesc desc;
+    GxResult r = CheckSurfaceLoad(dest, filter, desc);
+    if (GxFailed(r)) return r;
     GxRectL sr = srcRect ? *srcRect
                          : GxRectL{0, 0, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height)};
     if (sr.left < 0 || sr.top < 0 || sr.left >= sr.right || sr.top >= sr.bottom ||
@@ -506,9 +532,7 @@ GxResult GxPictureLoadSurface(GxDeviceSurface* dest, const GxRectL* destRect, co
     bool ok = Place(first, sw, sh, image.width, filter, desc.Format, static_cast<uint8_t*>(locked.pBits),
                     locked.Pitch, static_cast<uint32_t>(dr.right - dr.left), static_cast<uint32_t>(dr.bottom - dr.top));
     dest->UnlockRect();
-    if (!ok) return GXERR_OUTOFMEMORY;
-    if (info) *info = pic;
-    return GX_OK;
+    return ok ? GX_OK : GXERR_OUTOFMEMORY;
 }
 
 GxResult GxPictureLoadSurfaceFromSurface(GxDeviceSurface* dest, const GxRectL* destRect, GxDeviceSurface* source,

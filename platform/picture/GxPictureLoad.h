@@ -37,6 +37,10 @@ GxResult GxPictureLoadSurface(GxDeviceSurface* dest, const GxRectL* destRect, co
                               const GxRectL* srcRect, uint32_t filter, GxColor colorKey, GxPictureInfo* info,
                               std::string* error = nullptr);
 
+// The same from a picture decoded already (its key colour's pixels are made transparent in it).
+GxResult GxPictureLoadSurfaceFromImage(GxDeviceSurface* dest, const GxRectL* destRect, GxPixelImage& image,
+                                       const GxRectL* srcRect, uint32_t filter, GxColor colorKey);
+
 // Copies srcRect of a lockable surface into destRect of another with the same rules.
 GxResult GxPictureLoadSurfaceFromSurface(GxDeviceSurface* dest, const GxRectL* destRect, GxDeviceSurface* source,
                                          const GxRectL* srcRect, uint32_t filter, GxColor colorKey);

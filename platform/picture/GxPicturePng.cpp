@@ -53,6 +53,23 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length)
     s->position += length;
 }
 
+// A picture costs what its pixels cost: the chunks that draw nothing are passed over unread
+// (their bytes only summed for their check), never inflated or kept; libpng would otherwise
+// inflate each compressed text chunk, megabytes a chunk. Only the palette's transparency
+// changes pixels: every other ancillary chunk, known or not, is skipped.
+constexpr png_byte kSkippedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                      "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int kSkippedChunkCount = 17;
+
+void SkipWhatIsNotDrawn(png_structp png)
+{
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
+    // Nothing skipped is held, so no chunk is too large to skip (libpng's default refuses the
+    // whole picture at an ancillary chunk past 8 MB).
+    png_set_chunk_malloc_max(png, 0);
+}
+
 bool RunDecode(PngState* s, uint32_t maxSide, const GxPictureRows& rows, uint32_t width, uint32_t height)
 {
     s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, OnError, OnWarning);
@@ -63,6 +80,7 @@ bool RunDecode(PngState* s, uint32_t maxSide, const GxPictureRows& rows, uint32_
 
     png_set_read_fn(s->png, s, ReadFromMemory);
     png_set_user_limits(s->png, maxSide, maxSide);
+    SkipWhatIsNotDrawn(s->png);
     png_read_info(s->png, s->info);
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
@@ -86,6 +104,7 @@ bool RunDecode(PngState* s, uint32_t maxSide, const GxPictureRows& rows, uint32_
     if (!s->rows) png_error(s->png, "out of memory");
     for (png_uint_32 y = 0; y < h; ++y) s->rows[y] = reinterpret_cast<png_bytep>(rows.pixels + y * rows.pitch);
     png_read_image(s->png, s->rows);
+    // To the end chunk, so that a truncated file is refused: what lies between is only summed.
     png_read_end(s->png, nullptr);
     return true;
 }

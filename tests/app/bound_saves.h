@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/GxBinBuffer.h"
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxString.h"
 #include "moa/GxMoa.h"
@@ -133,6 +134,20 @@ inline bool ShipHugeThumbnails(const coretest::DemoCopy& demo)
     for (int slot = 1; slot <= kPlates; ++slot)
         coretest::WriteFile(ShippedSaveFolder(demo) / Slot("thumb", slot, ".png"), std::string(png.begin(), png.end()));
     return !png.empty();
+}
+
+// The same saves with thumbnails carrying compressed text chunks up to just under the bound of a
+// thumbnail's file (1 MiB), that would inflate to some 1 GB a thumbnail and draw nothing.
+inline bool ShipTextChunkThumbnails(const coretest::DemoCopy& demo)
+{
+    if (!ShipPlainSaves(demo)) return false;
+    std::string thumb;
+    if (!coretest::ReadFile((ShippedSaveFolder(demo) / Slot("thumb", 1, ".png")).string(), thumb)) return false;
+    const std::vector<uint8_t> png = gxtest::WithTextChunks(std::vector<uint8_t>(thumb.begin(), thumb.end()),
+                                                            kGxBoundThumbnailFileBytes - thumb.size() - 1);
+    for (int slot = 1; slot <= kPlates; ++slot)
+        coretest::WriteFile(ShippedSaveFolder(demo) / Slot("thumb", slot, ".png"), std::string(png.begin(), png.end()));
+    return png.size() <= kGxBoundThumbnailFileBytes && png.size() > kGxBoundThumbnailFileBytes - (16u << 10);
 }
 
 // The same saves with 2,300,000 entries in their list of block identities (the file of some

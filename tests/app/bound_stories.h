@@ -149,4 +149,58 @@ inline bool LongDecodesLoop(const coretest::DemoCopy& demo)
     return true;
 }
 
+// A picture of one opaque colour of side x side, 1 bit a pixel (a few KiB of PNG whatever the
+// side), written to the copy's file.
+inline bool FlatPicture(const coretest::DemoCopy& demo, const std::string& file, uint32_t side, uint32_t color)
+{
+    const std::vector<uint8_t> png = gxtest::WriteFlatPng(side, color);
+    std::filesystem::create_directories((demo.game / file).parent_path());
+    coretest::WriteFile(demo.game / file, std::string(png.begin(), png.end()));
+    return !png.empty();
+}
+
+// Two large pictures in one statement each, within the picture bounds and the texture budget: a
+// background of 8192 x 8192 with a transition mask of 6656 x 6656, shown over 1.5 s and waited on
+// (the wait's shot at kLargeBackgroundShown); the demo's own background, to give the first back;
+// an event picture of 64 x 64 whose companion is 6656 x 6656 (the companion layer is hidden in
+// play; the wait's shot at kLargeEventShown); then
+// a text doubled to 16 Mi units and, on the story's line 17, a statement that compares it 200
+// times, far past a statement's bound.
+constexpr uint32_t kLargeBackgroundColor = 0xFF2040C0u, kLargeEventColor = 0xFF30A050u, kLargeCompanionColor = 0xFFC04020u;
+constexpr int kLargeBackgroundShown = 185, kLargeEventShown = 330, kLargePicturesHostileLine = 17;
+inline bool LargePictures(const coretest::DemoCopy& demo)
+{
+    return FlatPicture(demo, "cg/bg/huge.png", 8192, kLargeBackgroundColor) &&
+           FlatPicture(demo, "cg/tr/bigmask.png", 6656, 0xFF808080u) &&
+           FlatPicture(demo, "cg/ev/huge.png", 64, kLargeEventColor) &&
+           FlatPicture(demo, "cg/ev/huge_w.png", 6656, kLargeCompanionColor);
+}
+inline std::string LargePicturesStory()
+{
+    std::string hostile = "(s == t)";
+    for (int i = 1; i < 200; ++i) hostile += " + (s == t)";
+    return "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\nGLOBAL t = \"\"\nGLOBAL n = 0\n*MAIN\nfin(0)\n"
+           "bg(\"huge\", 1500, \"bigmask\")\nwa.time(2000)\nbg(\"sky\", 0)\nev(\"huge\", 0)\nwa.time(1000)\n"
+           "*G\ns := s\nIF (strlen(s) < 16777216) {\njump(\"G\")\n}\nt = s\nn = " +
+           hostile + "\nmsg(\"終わり\")\n";
+}
+
+// A background of 16 x 16 in a file of 7.7 MB, nearly all of it compressed text that would
+// inflate to some 7 GB, shown first as a background and then as the speaker's stand part.
+constexpr uint32_t kTextChunkColor = 0xFF30A050u;
+constexpr size_t kTextChunkBytes = 7700000;
+inline bool TextChunkPictures(const coretest::DemoCopy& demo)
+{
+    const std::vector<uint8_t> png =
+        gxtest::WithTextChunks(gxtest::WritePngCompact(gxtest::TestPicture(16, 16, kTextChunkColor)), kTextChunkBytes);
+    std::filesystem::create_directories(demo.game / "cg" / "stand" / "ruko");
+    coretest::WriteFile(demo.game / "cg" / "bg" / "chunky.png", std::string(png.begin(), png.end()));
+    coretest::WriteFile(demo.game / "cg" / "stand" / "ruko" / "chunky.png", std::string(png.begin(), png.end()));
+    return png.size() > kTextChunkBytes - (64u << 10);
+}
+inline const std::string kTextChunkStory = kWaitFirst + "fin(0)\nbg(\"chunky\", 0)\nwa.time(500)\n"
+                                           "stand(\"ルコ\", \"M\", \"B\")\n\"chunky\"\nendstand\nmsg(\"終わり\")\n";
+// The frames: the background shown and its shot, the stand shown.
+constexpr int kTextChunkBackgroundShot = kWorkStarted + 15, kTextChunkFrames = kWorkStarted + 80;
+
 }  // namespace boundstories

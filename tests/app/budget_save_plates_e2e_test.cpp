@@ -1,9 +1,10 @@
 // What a save folder can make the load screen cost, through the program itself: a game that keeps
 // its save folder in itself ships eight saves of one kind (thumbnails of 4096 x 4096 in 16 bits,
 // lists of 2.3 million block identities, saves of version 103 on a stack of 10,000 lines, titles
-// of 16 Mi units), and the load screen opened from the title shows every plate with its number
-// while no frame is charged a budget more than the same screen over eight plain saves. A save of
-// 103 on the deep stack loads, its frame within the same bound.
+// of 16 Mi units, thumbnails of 1 MiB of compressed text), and the load screen opened from the
+// title shows every plate with its number while no frame is charged a budget more than the same
+// screen over eight plain saves. A save of 103 on the deep stack loads, its frame within the same
+// bound.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,6 +41,7 @@ const Kind kKinds[] = {
     {"LongFrameLists", ShipLongFrameLists, false, false, "Error/GxUserData Load: not a saved game"},
     {"DeepSavesOfVersion103", ShipDeepSavesOfVersion103, true, true, nullptr},
     {"LongTitles", ShipLongTitles, true, true, nullptr},
+    {"TextChunkThumbnails", ShipTextChunkThumbnails, true, true, nullptr},
 };
 
 struct Plates

@@ -49,14 +49,8 @@ Measured PlayAndQuit(const DemoCopy& demo, const fs::path& shot)
 constexpr uint32_t kCharacterColor = 0xFF400040u;
 void WriteLargestPicture(const fs::path& file, uint32_t color)
 {
-    gxtest::PngSpec spec;
-    spec.width = spec.height = 8192;
-    spec.colorType = 3;
-    spec.bitDepth = 1;
-    spec.palette = {color};
-    spec.rows.assign(size_t{8192} * 8192 / 8, 0);
     fs::create_directories(file.parent_path());
-    const std::vector<uint8_t> png = gxtest::WritePng(spec);
+    const std::vector<uint8_t> png = gxtest::WriteFlatPng(8192, color);
     ASSERT_TRUE(GxPackWriter::WriteFile(file.string(), png.data(), png.size()));
 }
 

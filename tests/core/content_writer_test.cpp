@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "core/GxBoundedMemoryStream.h"
 #include "core/GxContentWriter.h"
 #include "tests/support/GxContentFixture.h"
 
@@ -270,6 +271,36 @@ TEST(ContentWriter, FullDiskIsCounted)
         EXPECT_FALSE(w.WriteGxS32("v", 2));  // no stream any more
         EXPECT_EQ(w.GetErrorCount(), afterClose + 1);
     }
+}
+
+// A stream into memory bounded in bytes: what fits is kept byte for byte; the write that would
+// pass the bound fails, as every later one does, the writer counts them, and nothing past the
+// bound is held.
+TEST(ContentWriter, ABoundedMemoryStreamRefusesWhatWouldPassItsBound)
+{
+    for (const uint64_t bound : {uint64_t{20 + 5000 * 5}, uint64_t{20 + 5000 * 5 - 1}}) {
+        SCOPED_TRACE(bound);
+        GxBoundedMemoryStream memory(bound);
+        ASSERT_NE(memory.GetFile(), nullptr);
+        GxContentBinaryWriter w(memory.GetFile());
+        EXPECT_TRUE(w.WriteHeader("BGD", 100));
+        for (int i = 0; i < 5000; ++i) w.WriteGxS32("v", i);
+        const bool fits = bound == 20 + 5000 * 5;
+        EXPECT_EQ(w.GetErrorCount() == 0, fits);
+        EXPECT_EQ(memory.Close(), fits);
+        EXPECT_EQ(memory.Passed(), !fits);
+        EXPECT_LE(memory.GetBytes().size(), bound);
+        if (fits) {
+            EXPECT_EQ(memory.GetBytes().size(), bound);
+        }
+    }
+    // Far past its bound, a writer's stream holds no more than the bound.
+    GxBoundedMemoryStream small(4096);
+    GxContentBinaryWriter w(small.GetFile());
+    for (int i = 0; i < 100000; ++i) w.WriteGxS64("v", i);
+    EXPECT_GT(w.GetErrorCount(), 0);
+    EXPECT_FALSE(small.Close());
+    EXPECT_LE(small.GetBytes().size(), 4096u);
 }
 
 TEST(ContentWriter, HealthyStreamHasNoErrors)

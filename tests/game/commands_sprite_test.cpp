@@ -114,7 +114,7 @@ TEST_F(SpriteCommands, LcgWithANameOnlyFadesTheStandOut)
 {
     ASSERT_TRUE(Run("sp.lcg(\"Ruko\", \"body\")\nsp.lcg(\"Ruko\")\n")) << Errors();
     RecordingLayer& ruko = Stand(u"Ruko");
-    EXPECT_EQ(ruko.Calls(), (Calls{"LoadMultiTextureFile cg/stand/ruko/body.png 800", "StartLocalTransit 800"}));
+    EXPECT_EQ(ruko.Calls(), (Calls{"ComposeMultiTextureFile cg/stand/ruko/body.png 800", "StartLocalTransit 800"}));
     EXPECT_EQ(ruko.GetCurrentContent()->m_ContentType, CONTENTTYPE_NONE);
     EXPECT_TRUE(ruko.IsLocalTransit());
     EXPECT_EQ(ruko.GetLocalTransit().m_TransitTimeTotal, 800);
@@ -126,7 +126,7 @@ TEST_F(SpriteCommands, LcgLoadsThePictureWhichStaysVisibleAndPlacesItByItsSize)
     ASSERT_TRUE(Run("sp.lcg(\"Ruko\", \"body\", \"M\", \"B\")\n")) << Errors();
     RecordingLayer& ruko = Stand(u"Ruko");
     // A transit after the load would switch to an empty record and fade the new stand out.
-    EXPECT_EQ(ruko.Calls(), Calls{"LoadMultiTextureFile cg/stand/ruko/body.png 800"});
+    EXPECT_EQ(ruko.Calls(), Calls{"ComposeMultiTextureFile cg/stand/ruko/body.png 800"});
     ASSERT_EQ(ruko.GetCurrentContent()->m_ContentType, CONTENTTYPE_TEXTUREFILE);
     EXPECT_EQ(ruko.GetCurrentContent()->m_Width, 301);
     const GxVector3 p = ruko.GetPos();
@@ -190,7 +190,7 @@ TEST_F(SpriteCommands, LcgMoveTimeOrderAndTransitMode)
     EXPECT_FALSE(ruko.m_ActionPause);
     EXPECT_FLOAT_EQ(ruko.GetOrderZ(), 7.5f);
     EXPECT_EQ(ruko.GetLocalTransitMode(), 3);
-    EXPECT_EQ(ruko.Calls(), Calls{"LoadMultiTextureFile cg/stand/ruko/body.png 300"});
+    EXPECT_EQ(ruko.Calls(), Calls{"ComposeMultiTextureFile cg/stand/ruko/body.png 300"});
     ruko.UpdateAction(500);
     EXPECT_FLOAT_EQ(ruko.GetPos().x, 0.0f);
     EXPECT_FLOAT_EQ(ruko.GetPos().y, 0.0f);

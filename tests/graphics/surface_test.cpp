@@ -1,12 +1,15 @@
 // Surfaces in every pool, depth stencils and render-target surfaces, their device loss, StretchRect
-// and reading pixels; flexible textures in 128 x 128 tiles.
+// and reading pixels; flexible textures in 128 x 128 tiles; pictures decoded ahead of their loads.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 
+#include "core/GxBounds.h"
 #include "core/GxString.h"
+#include "core/GxWork.h"
+#include "graphics/GxPicturesAhead.h"
 #include "graphics/GxSurface.h"
 #include "graphics/GxTexture.h"
 #include "graphics/GxTextureFlex.h"
@@ -479,4 +482,59 @@ TEST_F(TextureFlex, FromFileWithAColourKey)
     EXPECT_FALSE(missing.CreateFromFile(u"no/such.png", GXFMT_UNKNOWN, 0));
     EXPECT_EQ(missing.GetRefCount(), 0u);
     EXPECT_FALSE(GxGetD3DResourceManage().IsRegistered(&missing));
+}
+
+// Pictures a command decodes ahead are decoded a frame's share at a time (a second large one
+// waits for the next call), charged to the frame, and the loads that follow take them as they
+// are, without their files' decode; a key colour is applied as to a picture read from its file.
+// Another list drops what the last one decoded.
+TEST_F(TextureFlex, PicturesDecodedAheadAreTakenByTheLoadsThatFollow)
+{
+    ASSERT_TRUE(Create());
+    const auto flat = gxtest::WriteFlatPng;
+    // Each of the two large ones is most of a frame's share of picture work.
+    constexpr uint32_t kSide = 4096;
+    const std::u16string large = WriteFile(logs.dir / "large.png", flat(kSide, 0xFF102030u));
+    const std::u16string mask = WriteFile(logs.dir / "mask.png", flat(kSide, 0xFF808080u));
+    gxtest::TestPicture keyed = gxtest::MakeTestPicture(40, 30, false);
+    keyed.At(3, 4) = 0xFF00FF00u;
+    const std::u16string small = WriteFile(logs.dir / "keyed.png", gxtest::WritePngRgba(keyed));
+    const std::vector<std::u16string> files = {large, mask, u"no/such.png", small};
+    const uint64_t onePicture = uint64_t{kSide} * kSide * kGxWorkPerPixelDecoded;
+
+    uint64_t before = GxGetWork();
+    EXPECT_EQ(GxDecodePicturesAhead(files), GxPicturesAhead::Pending);
+    EXPECT_GE(GxGetWork() - before, onePicture);
+    EXPECT_LT(GxGetWork() - before, 2 * onePicture);
+    before = GxGetWork();
+    EXPECT_EQ(GxDecodePicturesAhead(files), GxPicturesAhead::Ready);
+    EXPECT_GE(GxGetWork() - before, onePicture);
+    EXPECT_EQ(GxDecodePicturesAhead(files), GxPicturesAhead::Ready) << "nothing left to decode";
+
+    before = GxGetWork();
+    GxTextureFlex t;
+    ASSERT_TRUE(t.CreateFromFile(large, GXFMT_UNKNOWN, 0));
+    GxSurface s;
+    ASSERT_TRUE(s.CreateFromFile(mask, GXFMT_A8R8G8B8, 0));
+    GxTextureFlex k;
+    ASSERT_TRUE(k.CreateFromFile(small, GXFMT_UNKNOWN, 0xFF00FF00u));
+    EXPECT_LT(GxGetWork() - before, onePicture / 8) << "no picture was decoded again";
+    GxPixelImage pixels;
+    ASSERT_EQ(Device()->ReadTexture(t.GetTile(t.GetColumns() - 1, t.GetRows() - 1), 0, &pixels), GX_OK);
+    EXPECT_EQ(pixels.At(127, 127), 0xFF102030u);
+    ASSERT_TRUE(s.ReadPixels(&pixels));
+    EXPECT_EQ(pixels.At(kSide - 1, kSide - 1), 0xFF808080u);
+    ASSERT_EQ(Device()->ReadTexture(k.GetTile(0, 0), 0, &pixels), GX_OK);
+    EXPECT_EQ(pixels.At(3, 4), 0u);
+    EXPECT_EQ(pixels.At(39, 29), keyed.At(39, 29));
+
+    // Decoded for one list, dropped by the next.
+    EXPECT_EQ(GxDecodePicturesAhead({small}), GxPicturesAhead::Ready);
+    EXPECT_EQ(GxDecodePicturesAhead({large}), GxPicturesAhead::Ready);
+    GxPixelImage taken;
+    EXPECT_FALSE(GxTakePictureAhead(small, taken));
+    EXPECT_TRUE(GxTakePictureAhead(large, taken));
+    EXPECT_EQ(taken.width, kSide);
+    GxDropPicturesAhead();
+    EXPECT_TRUE(ErrorLines().empty());
 }

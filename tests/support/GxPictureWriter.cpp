@@ -10,6 +10,7 @@
 #include <map>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 namespace gxtest {
 
@@ -50,6 +51,52 @@ TestPicture MakeTestPicture(uint32_t width, uint32_t height, bool withAlpha, uin
         }
     }
     return p;
+}
+
+std::vector<uint8_t> WriteFlatPng(uint32_t side, uint32_t color)
+{
+    PngSpec spec;
+    spec.width = spec.height = side;
+    spec.colorType = 3;
+    spec.bitDepth = 1;
+    spec.palette = {color};
+    spec.rows.assign(size_t{(side + 7) / 8} * side, 0);
+    return WritePng(spec);
+}
+
+std::vector<uint8_t> WithTextChunks(const std::vector<uint8_t>& png, size_t extraBytes, size_t plainBytes)
+{
+    constexpr size_t kHeaderEnd = 8 + 25;  // the signature and the header chunk
+    if (png.size() < kHeaderEnd) return {};
+    auto chunk = [](const char* type, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> c;
+        const auto length = static_cast<uint32_t>(data.size());
+        for (int shift = 24; shift >= 0; shift -= 8) c.push_back(static_cast<uint8_t>(length >> shift));
+        c.insert(c.end(), type, type + 4);
+        c.insert(c.end(), data.begin(), data.end());
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), c.data() + 4, static_cast<uInt>(data.size() + 4));
+        for (int shift = 24; shift >= 0; shift -= 8) c.push_back(static_cast<uint8_t>(crc >> shift));
+        return c;
+    };
+    // "Comment", its end, compression method 0, then the stream.
+    const std::vector<uint8_t> zeros(8000000 - 16, 'x');
+    uLongf packed = compressBound(static_cast<uLong>(zeros.size()));
+    std::vector<uint8_t> data = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    std::vector<uint8_t> stream(packed);
+    if (compress2(stream.data(), &packed, zeros.data(), static_cast<uLong>(zeros.size()), 9) != Z_OK) return {};
+    data.insert(data.end(), stream.begin(), stream.begin() + static_cast<ptrdiff_t>(packed));
+    const std::vector<uint8_t> compressed = chunk("zTXt", data);
+    std::vector<uint8_t> out(png.begin(), png.begin() + kHeaderEnd);
+    for (size_t added = 0; added + compressed.size() <= extraBytes; added += compressed.size())
+        out.insert(out.end(), compressed.begin(), compressed.end());
+    if (plainBytes != 0) {
+        std::vector<uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+        text.resize(plainBytes, 'y');
+        const std::vector<uint8_t> plain = chunk("tEXt", text);
+        out.insert(out.end(), plain.begin(), plain.end());
+    }
+    out.insert(out.end(), png.begin() + kHeaderEnd, png.end());
+    return out;
 }
 
 std::vector<uint8_t> WritePng(const PngSpec& s)

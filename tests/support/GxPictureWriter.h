@@ -47,6 +47,15 @@ std::vector<uint8_t> WritePngRgb(const TestPicture& picture);
 // first use.
 std::vector<uint8_t> WritePngCompact(const TestPicture& picture);
 
+// A PNG of side x side of one opaque colour, 1 bit a pixel: a few KiB whatever the side.
+std::vector<uint8_t> WriteFlatPng(uint32_t side, uint32_t color);
+
+// The PNG with compressed text chunks ("zTXt") after its header, each some 8 KiB of file that
+// inflates to 8,000,000 bytes (as much as libpng keeps of a chunk by default), until the file is
+// as near extraBytes larger as whole chunks make it; and a plain text chunk ("tEXt") of
+// plainBytes besides when that is not 0.
+std::vector<uint8_t> WithTextChunks(const std::vector<uint8_t>& png, size_t extraBytes, size_t plainBytes = 0);
+
 // JPEG through libjpeg at the given quality; grey writes one channel (the green of each pixel).
 std::vector<uint8_t> WriteJpeg(const TestPicture& picture, int quality, bool grey = false);
 // A grey progressive JPEG of the given scans (1 to 127): the DC scan, then each AC coefficient

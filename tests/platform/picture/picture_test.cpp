@@ -163,6 +163,27 @@ TEST(PictureRead, TruncatedOrCorruptPngIsRefused)
     EXPECT_EQ(GxPngDecodeFromMemory(huge.data(), static_cast<uint32_t>(huge.size()), nullptr, nullptr), nullptr);
 }
 
+// Text and other chunks that draw nothing are passed over: a picture carrying megabytes of them
+// (compressed text that would inflate to gigabytes, a plain text larger than libpng keeps of a
+// chunk by default) decodes to its pixels, and a file cut inside them is still refused.
+TEST(PictureRead, PngChunksThatDrawNothingArePassedOver)
+{
+    const TestPicture picture = gxtest::MakeTestPicture(128, 96, true);
+    const std::vector<uint8_t> plain = gxtest::WritePngRgba(picture);
+    const std::vector<uint8_t> texts = gxtest::WithTextChunks(plain, 1u << 20, 9u << 20);
+    ASSERT_GT(texts.size(), plain.size() + (10u << 20) - (64u << 10));
+    GxPictureInfo info;
+    EXPECT_EQ(Decode(texts, &info), picture.pixels);
+    EXPECT_EQ(info.width, 128u);
+    // A compressed text whose stream is broken is nothing to the picture either.
+    std::vector<uint8_t> broken = gxtest::WithTextChunks(plain, 64u << 10);
+    ASSERT_GT(broken.size(), plain.size() + 1000);
+    broken[33 + 8 + 12] ^= 0xFF;  // inside the first chunk's stream; its check sum fails too
+    EXPECT_EQ(Decode(broken), picture.pixels);
+    for (const size_t cut : {size_t{33 + 100}, texts.size() / 2, texts.size() - 13, texts.size() - 1})
+        EXPECT_FALSE(Decodes(texts.data(), cut)) << cut;
+}
+
 // Each scan of a progressive JPEG walks the whole picture again: a file of more scans than the
 // bound does not load, refused before its decode; one at the bound decodes as any other.
 TEST(PictureRead, AProgressiveJpegPastTheBoundOfScansIsRefused)
