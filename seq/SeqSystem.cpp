@@ -258,6 +258,11 @@ bool SeqSystem::OpenShutdownDialog(GxTaskBase* anyTask)
     return true;
 }
 
+void SeqSystem::AnswerShutdownYes(GxTaskBase* anyTask)
+{
+    if (auto* system = dynamic_cast<SeqSystem*>(FindTask(anyTask, u"SeqSystem"))) system->m_QuitAnswered = true;
+}
+
 void SeqSystem::KeepShutdownQuestion(GxTaskBase* anyTask)
 {
     if (auto* system = dynamic_cast<SeqSystem*>(FindTask(anyTask, u"SeqSystem"))) system->m_QuitKept = true;
@@ -298,6 +303,7 @@ void SeqSystem::InstallDialogHooks()
     hooks.closeUserDialog = &SeqSystem::CloseUserDialog;
     hooks.openUserDialog = &SeqSystem::OpenUserDialog;
     hooks.keepShutdownQuestion = &SeqSystem::KeepShutdownQuestion;
+    hooks.answerShutdownYes = &SeqSystem::AnswerShutdownYes;
     hooks.setLastDialogResult = [](int32_t result) {
         GxCoreServices* core = GxGetCore();
         if (core && core->GetUserData()) core->GetUserData()->m_LastDialogResult = result;
@@ -363,9 +369,11 @@ int SeqSystem::Draw(int32_t param, int32_t layer)
 
 int SeqSystem::OnClose()
 {
-    // Asked while the question is up, or still waits for a screen to show it: the player insists,
-    // and the window closes. Without a quit dialog to ask, it closes at once.
-    if (IsShutdownDialogOpen(this) || m_QuitKept || !FindTask(this, u"dlg_shutdown")) return 0;
+    // Without a quit dialog to ask, or answered yes, the window closes.
+    if (!FindTask(this, u"dlg_shutdown") || m_QuitAnswered) return 0;
+    // The question is up or about to show: it stands until it is answered. A player who clicks
+    // the close again because nothing seemed to answer would otherwise lose what was played.
+    if (IsShutdownDialogOpen(this) || m_QuitKept) return 1;
     // A close is never dropped: between two screens it waits for the next one.
     if (!CanShowDialogs()) {
         m_QuitKept = true;

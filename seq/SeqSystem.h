@@ -42,10 +42,10 @@ public:
     int Render(int32_t step, int64_t elapsed) override;
     // The debug overlay when ShouldDrawDebugOverlay holds.
     int Draw(int32_t param, int32_t layer) override;
-    // First close request: the quit dialog opens and the window stays; while it is open the
-    // window may close. One that comes between two screens is kept, and the dialog opens on the
-    // next screen (so does one that a screen change closed before it was answered); a close
-    // while one is kept closes the window.
+    // A close request opens the quit dialog and the window stays; one that comes between two
+    // screens is kept, and the dialog opens on the next screen (so does one that a screen change
+    // closed before it was answered). A close while the question is open or kept changes nothing:
+    // only its answer yes (whose own close this lets through) or SIGTERM ends the program.
     int OnClose() override;
     // Esc toggles the quit dialog (the only key consumed); F1, F2, F8 and F11 are developer keys
     // that need DebugModeFlag.
@@ -65,6 +65,8 @@ public:
     // The quit dialog was closed by a screen change before it was answered: it opens again on
     // the next screen (the screen base's leave step calls it through the dialog hooks).
     static void KeepShutdownQuestion(GxTaskBase* anyTask);
+    // The quit dialog's yes: the close it posts is let through.
+    static void AnswerShutdownYes(GxTaskBase* anyTask);
     static bool IsUserDialogOpen(GxTaskBase* anyTask);
     static bool IsShutdownDialogOpen(GxTaskBase* anyTask);
 
@@ -103,4 +105,5 @@ private:
 
     std::u16string m_ShutdownKey;
     bool m_QuitKept = false;
+    bool m_QuitAnswered = false;
 };
