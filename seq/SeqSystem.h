@@ -29,6 +29,9 @@ public:
     static constexpr int32_t kButtonBottom = 40;
     // A dialog's lines lie apart by the pitch of one size and this part of the size besides.
     static constexpr int32_t kDialogLeadingDivisor = 4;
+    // A question taller than its dialog's room grows the dialog down, to this many times its
+    // height at most.
+    static constexpr int32_t kDialogMostGrowth = 3;
 
     explicit SeqSystem(GxTaskBase* parent);
     ~SeqSystem() override;
@@ -85,6 +88,10 @@ public:
     static int32_t PairLeftX(int32_t dialogWidth, int32_t buttonWidth);
     static int32_t LoneX(int32_t dialogWidth, int32_t buttonWidth);
     static int32_t ButtonY(int32_t dialogHeight, int32_t buttonHeight);
+    // Fits the dialog to its question: it keeps its module's height while the question's lines
+    // end above the buttons; a taller question grows it down (its picture too) and moves the
+    // buttons down with its bottom.
+    static void FitQuestion(GxTaskUIBase* dialog);
 
     // The overlay shows when the console is switched on, or when errors were logged and either
     // slight errors are not skipped or the script stopped on an error.

@@ -35,6 +35,7 @@
 #include "screen/DBUILayout.h"
 #include "tests/support/GxGamePackageFlow.h"
 #include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxWidgetTextCheck.h"
 
 namespace {
 
@@ -1430,6 +1431,7 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         if (!script || notUtf8.count(name) != 0) continue;
         Findings& findings = findingsOf[name];
         ok = CheckScript(checks, *script, findings) && ok;
+        for (GxWidgetTextFinding& w : GxCheckWidgetTexts(*script, folder)) findings.Add(w.line, false, std::move(w.message));
         // A line told already is not told again by the compiler.
         ok = CompileStatements(program, *script, findings, flows[name]) && ok;
     }
