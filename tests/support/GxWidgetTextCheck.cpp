@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/GxCharClass.h"
 #include "core/GxString.h"
 #include "game/GxSystemConfig.h"
 #include "moa/GxMoa.h"

@@ -642,6 +642,47 @@ TEST_F(DemoPackage, EveryLineThatStopsPlayIsAnErrorAndEveryLinePlayGetsPastAWarn
     EXPECT_EQ(ReadBytes(Package()), kept);
 }
 
+// A literal choice is laid out in the choice button as play lays it out, at the size of the
+// button's font in the folder's settings: one whose lines reach below the button (a second line
+// of a long text or of its own line break) is a warning with the width it needs on one line, and
+// the package is written; one that fits, and a computed one, pack silently.
+TEST_F(DemoPackage, AChoiceWiderThanItsButtonIsAWarningWithTheWidthItNeeds)
+{
+    const std::string button = "(module btn_select0 of the UI module table) holds 568";
+    std::u16string long25, fit24;
+    for (int i = 0; i < 25; ++i) long25 += u"あいうえおかきくけこ"[i % 10];
+    fit24 = long25.substr(0, 24);
+    const struct
+    {
+        std::string sel;
+        std::string said;  // after "<file>:29: warning: "; empty: silent
+    } cases[] = {
+        {"sel(\"" + GxWideToUtf8(long25) + "\", \"花の野原を抜けて急ぐ\")",
+         "the choice \"" + GxWideToUtf8(long25) + "\" needs 575 pixels on one line at size 23 (font 2), but the choice "
+         "button " + button + ": it takes 2 lines, and what passes the button's 40 pixels shows outside it or under "
+         "the next choice; shorten it"},
+        {"sel(\"思い出の|絵を見に行く\", \"花の野原を抜けて急ぐ\")",
+         "the choice \"思い出の|絵を見に行く\" needs 138 pixels on one line at size 23 (font 2), but the choice button " +
+             button + ": it takes 2 lines, and what passes the button's 40 pixels shows outside it or under the next "
+             "choice; shorten it"},
+        {"sel(\"" + GxWideToUtf8(fit24) + "\", \"花の野原を抜けて急ぐ\")", ""},
+        {"sel(\"思い出の\" : \"" + GxWideToUtf8(long25) + "\", \"花の野原を抜けて急ぐ\")", ""},  // computed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sel);
+        ChangeLine(29, c.sel);
+        const ToolRun r = RunPack(m_Game);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, c.said.empty() ? std::string() : Story() + ":29: warning: " + c.said + "\n");
+    }
+    // At a smaller size in the settings the long one fits.
+    std::ofstream(m_Game / "system/sysconf.ini", std::ios::binary | std::ios::app) << "FONTSIZE_2=20\n";
+    ChangeLine(29, cases[0].sel);
+    const ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+}
+
 // A script of every kind of line the tool knows packs without a word.
 TEST_F(DemoPackage, EveryKindOfLinePacksWithoutAWord)
 {
