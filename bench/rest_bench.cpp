@@ -1,10 +1,10 @@
 // What the program costs a machine at rest: the processor time of gxplay standing at its title
-// (paced, in a window on an X server of the bench's own with a window manager, or headless when
-// there is none), against a loop that only wakes and sleeps at the same 60 frames a second, each
-// over the same stretch and in the same run. Its threads are counted together (the quit
-// watchdog's too, which must not wake while nothing is asked of it), from the kernel's
-// per-thread run times. The title's row gives its time as a multiple of the floor's ("x_floor";
-// the target is 3 at most).
+// (headless and paced: a frame every 1/60 s, each showing nothing new; without the frame check and
+// the progress file that the tests' runs keep), against a loop that only wakes and sleeps at the
+// same 60 frames a second, each over the same stretch and in the same run. A process's threads
+// are counted together (the quit watchdog's too, which must not wake while nothing is asked of
+// it), from the kernel's per-thread run times. The title's row gives its time as a multiple of the
+// floor's ("x_floor"; the target is 3 at most).
 // Run: build/bench_rest_bench (some seconds).
 #include <benchmark/benchmark.h>
 
@@ -16,14 +16,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/app/demo_run_util.h"
-#include "tests/app/demo_window.h"
 #include "tests/support/GxDemoGame.h"
-#include "tests/support/GxTestXServer.h"
 
 namespace {
 
@@ -90,13 +87,6 @@ void BM_WakeAndSleepLoop(benchmark::State& state)
     }
 }
 
-gxtest::TestXServer* Desk()
-{
-    static gxtest::TestXServer x{1280, 1024};
-    static const bool managed = !x.Display().empty() && !x.StartWindowManager().empty();
-    return managed ? &x : nullptr;
-}
-
 // gxplay at its title, settled (the opening skipped, the title faded in), measured from there.
 void BM_TitleAtRest(benchmark::State& state)
 {
@@ -105,29 +95,17 @@ void BM_TitleAtRest(benchmark::State& state)
         std::filesystem::create_directories(demo.SaveFolder());
         Input in;
         in.SkipOpening().Shot(120, demo.root / "title.png");
-        pid_t pid = -1;
-        std::unique_ptr<WindowRun> window;
-        if (Desk()) {
-            window = std::make_unique<WindowRun>(demo, *Desk(), in, std::vector<std::string>{"GX_UNPACED=0"});
-            pid = window->pid;
-        } else {
-            WriteFile(demo.root / "input.txt", in.text);
-            pid = demo.Start({"GX_UNPACED=0", "GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string()});
-        }
+        WriteFile(demo.root / "input.txt", in.text);
+        const pid_t pid = demo.Start({"GX_UNPACED=0", "GX_FRAME_CHECK=0", "GX_PROGRESS=", "GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string()});
         if (pid <= 0 || !WaitForFile(demo.root / "title.png", DemoCopy::kRunTimeoutMs))
             return state.SkipWithError("the title did not come");
         sleep(1);  // the shot's frame and the last fades behind it
         const double percent = PercentOverTheStretch(pid);
-        if (window) {
-            window->End();
-        } else {
-            kill(pid, SIGTERM);
-            demo.Wait(pid);
-        }
+        kill(pid, SIGTERM);
+        demo.Wait(pid);
         state.SetIterationTime(kSeconds);
         state.counters["cpu_percent"] = percent;
         if (g_FloorPercent > 0) state.counters["x_floor"] = percent / g_FloorPercent;
-        state.SetLabel(Desk() ? "in a window" : "headless");
     }
 }
 
