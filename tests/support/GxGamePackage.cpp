@@ -1346,6 +1346,16 @@ GxFlowEntries StoryEntries(const GxGamePackageFolder* folder)
     return entries;
 }
 
+// The scripts that are checked: those in UTF-8.
+std::vector<std::u16string> ScriptNames(const std::map<std::u16string, fs::path>& files,
+                                        const std::set<std::u16string>& notUtf8)
+{
+    std::vector<std::u16string> names;
+    for (const auto& [name, file] : files)
+        if (notUtf8.count(name) == 0) names.push_back(name);
+    return names;
+}
+
 }  // namespace
 
 bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, const GxGamePackageFolder* folder)
@@ -1431,9 +1441,12 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         if (!script || notUtf8.count(name) != 0) continue;
         Findings& findings = findingsOf[name];
         ok = CheckScript(checks, *script, findings) && ok;
-        for (GxWidgetTextFinding& w : GxCheckWidgetTexts(*script, folder)) findings.Add(w.line, false, std::move(w.message));
         // A line told already is not told again by the compiler.
         ok = CompileStatements(program, *script, findings, flows[name]) && ok;
+    }
+    for (GxWidgetTextFinding& w : GxCheckWidgetTexts(program, ScriptNames(fileOf, notUtf8), folder)) {
+        if (w.script.empty()) report += w.file + ":" + std::to_string(w.line + 1) + ": warning: " + w.message + "\n";
+        else findingsOf[w.script].Add(w.line, false, std::move(w.message));
     }
     for (GxFlowFinding& f : GxFindFlowFaults(program, flows, StoryEntries(folder))) {
         findingsOf[f.script].Add(f.line, f.error, std::move(f.message));

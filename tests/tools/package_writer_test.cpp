@@ -660,11 +660,11 @@ TEST_F(DemoPackage, AChoiceWiderThanItsButtonIsAWarningWithTheWidthItNeeds)
         {"sel(\"" + GxWideToUtf8(long25) + "\", \"花の野原を抜けて急ぐ\")",
          "the choice \"" + GxWideToUtf8(long25) + "\" needs 575 pixels on one line at size 23 (font 2), but the choice "
          "button " + button + ": it takes 2 lines, and what passes the button's 40 pixels shows outside it or under "
-         "the next choice; shorten it"},
+         "what stands below; shorten it"},
         {"sel(\"思い出の|絵を見に行く\", \"花の野原を抜けて急ぐ\")",
          "the choice \"思い出の|絵を見に行く\" needs 138 pixels on one line at size 23 (font 2), but the choice button " +
-             button + ": it takes 2 lines, and what passes the button's 40 pixels shows outside it or under the next "
-             "choice; shorten it"},
+             button + ": it takes 2 lines, and what passes the button's 40 pixels shows outside it or under what "
+             "stands below; shorten it"},
         {"sel(\"" + GxWideToUtf8(fit24) + "\", \"花の野原を抜けて急ぐ\")", ""},
         {"sel(\"思い出の\" : \"" + GxWideToUtf8(long25) + "\", \"花の野原を抜けて急ぐ\")", ""},  // computed
     };
@@ -675,10 +675,26 @@ TEST_F(DemoPackage, AChoiceWiderThanItsButtonIsAWarningWithTheWidthItNeeds)
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output, c.said.empty() ? std::string() : Story() + ":29: warning: " + c.said + "\n");
     }
-    // At a smaller size in the settings the long one fits.
-    std::ofstream(m_Game / "system/sysconf.ini", std::ios::binary | std::ios::app) << "FONTSIZE_2=20\n";
+    // A caption of the layout table told at its line there: the title's first button (200 wide, a
+    // 48-pixel button whose text starts 12 down) with nine full-width characters.
+    ChangeLine(29, cases[2].sel);
+    const fs::path layout = m_Game / "data/db_uilayout.txt";
+    std::string table = ReadBytes(layout);
+    const size_t at = table.find("はじめから");
+    ASSERT_NE(at, std::string::npos);
+    table.replace(at, std::string("はじめから").size(), "はじめから読みはじめる");
+    WriteText(layout, table);
+    ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, layout.string() + ":2: warning: the caption \"はじめから読みはじめる\" needs 253 pixels on one "
+                        "line at size 23 (font 2), but the text button btn_title_start (module btn_title of the UI "
+                        "module table) holds 200: it takes 2 lines, and what passes the button's 48 pixels shows "
+                        "outside it or under what stands below; shorten it\n");
+
+    // At a smaller size in the settings the long choice fits, and so does the caption.
+    std::ofstream(m_Game / "system/sysconf.ini", std::ios::binary | std::ios::app) << "FONTSIZE_2=18\n";
     ChangeLine(29, cases[0].sel);
-    const ToolRun r = RunPack(m_Game);
+    r = RunPack(m_Game);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "");
 }
