@@ -348,10 +348,9 @@ void GxQuitWatchdog::LookAtClose()
     }
 }
 
-uint64_t GxQuitWatchdog::GetWakes() const { return m_Wakes.load(); }
-
-bool GxQuitWatchdog::Sleep(int timeoutMs)
+bool GxQuitWatchdog::Sleep(int timeoutMs, bool& timerRanOut)
 {
+    timerRanOut = false;
     const int wake = g_WakeFd.load(), timer = g_TurnTimerFd.load();
     if (wake < 0 || timer < 0) {
         // No doors: a look every interval, as a plain sleep.
@@ -363,9 +362,11 @@ bool GxQuitWatchdog::Sleep(int timeoutMs)
     const int n = poll(fds, 2, timeoutMs);
     if (n > 0) {
         if (fds[0].revents != 0) Drain(wake);
-        if (fds[1].revents != 0) Drain(timer);
+        if (fds[1].revents != 0) {
+            Drain(timer);
+            timerRanOut = true;
+        }
     }
-    if (timeoutMs < 0) m_Wakes.fetch_add(1);
     return !m_Done.load();
 }
 
@@ -377,10 +378,14 @@ void GxQuitWatchdog::Watch()
     bool awake = true;
     uint32_t turnsAtWake = GxGetMainLoopTurns();
     const bool doors = g_WakeFd.load() >= 0 && g_TurnTimerFd.load() >= 0;
+    bool timerRanOut = false;
     while (!m_Done.load()) {
         if (!awake) {
-            if (!Sleep(-1)) return;
+            if (!Sleep(-1, timerRanOut)) return;
             awake = true;
+            turnsAtWake = GxGetMainLoopTurns();
+        } else if (timerRanOut) {
+            // The loop stands still again since it last came round: awake until it comes round.
             turnsAtWake = GxGetMainLoopTurns();
         }
         GxQuitWatch::Look look;
@@ -397,13 +402,14 @@ void GxQuitWatchdog::Watch()
         }
         if (verdict == GxQuitWatch::Verdict::Ending) {
             g_Ending.store(true);
-            if (!Sleep(static_cast<int>(kQuitEndingInterval.count()))) return;
+            if (!Sleep(static_cast<int>(kQuitEndingInterval.count()), timerRanOut)) return;
             continue;
         }
         if (doors && !look.signalled && m_Watch.IsQuiet() && look.turns != turnsAtWake) {
             awake = false;
+            timerRanOut = false;
             continue;
         }
-        if (!Sleep(static_cast<int>(kQuitLookInterval.count()))) return;
+        if (!Sleep(static_cast<int>(kQuitLookInterval.count()), timerRanOut)) return;
     }
 }

@@ -157,13 +157,11 @@ public:
     GxQuitWatchdog(const GxQuitWatchdog&) = delete;
     GxQuitWatchdog& operator=(const GxQuitWatchdog&) = delete;
 
-    // How often the thread has woken from its sleep without end (tests).
-    uint64_t GetWakes() const;
-
 private:
     void Watch();
     // Until a post, the timer or timeoutMs (-1: no time limit); false once the watchdog ends.
-    bool Sleep(int timeoutMs);
+    // timerRanOut: the loop's timer ran out meanwhile (the loop stands still).
+    bool Sleep(int timeoutMs, bool& timerRanOut);
     void LookAtClose();
     // The answer of the look asked for last time (false when it has not come: a look that
     // waits tells nothing); asks for the next.
@@ -172,7 +170,6 @@ private:
     std::function<bool()> m_CloseUnread;
     GxQuitWatch m_Watch;
     std::atomic<bool> m_Done{false};
-    std::atomic<uint64_t> m_Wakes{0};
     // The looker's side, under m_LookMutex.
     std::mutex m_LookMutex;
     std::condition_variable m_LookWake;
