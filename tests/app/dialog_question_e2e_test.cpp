@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/GxString.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
