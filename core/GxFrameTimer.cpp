@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/os/GxClock.h"
+#include "platform/os/GxTermination.h"
 
 namespace {
 
@@ -21,7 +22,11 @@ int64_t FrameLength(int32_t framesPerSecond)
 
 uint64_t GxFrameTimer::DefaultClock() { return GxMonotonicMicros(); }
 
-void GxFrameTimer::DefaultSleep(uint64_t wakeAt) { GxSleepUntilMonotonicMicros(wakeAt); }
+void GxFrameTimer::DefaultSleep(uint64_t wakeAt)
+{
+    GxNoteMainLoopSleep(wakeAt, GxMonotonicMicros());
+    GxSleepUntilMonotonicMicros(wakeAt);
+}
 
 namespace {
 

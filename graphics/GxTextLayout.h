@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,36 @@ struct GxTextPlace
 
     bool operator==(const GxTextPlace&) const = default;
 };
+
+// The Japanese line-breaking rules of story text, one set for the message window and the
+// widgets that keep them (the system dialogs): a character of one list never begins a line (it
+// hangs past the edge), one of the other never ends one (it goes to the next line).
+struct GxKinsoku
+{
+    const std::u16string* lineStartForbidden = nullptr;
+    const std::u16string* lineEndForbidden = nullptr;
+    // A phrase (the characters after a punctuation mark, a space or a closing mark, up to the
+    // next one) that a line's end would break is moved whole to the next line when it fits there.
+    bool keepPhrases = false;
+};
+
+// Whether the character is one of the list's.
+bool GxKinsokuInList(const std::u16string* list, char32_t c);
+
+// The new lines after a character that left the pen at x, for a line of width w at size s with
+// letter margin m, next the character that follows: an opening mark that would take the last
+// full-size slot goes to the next line; the line ends once one more full cell would reach w,
+// unless next may not begin a line (then it hangs past the edge; one at most). ignoreRules
+// leaves only the wrap.
+int GxKinsokuBreaks(int64_t x, int64_t s, int64_t m, int64_t w, char32_t next, const GxKinsoku& rules,
+                    bool ignoreRules);
+
+// With keepPhrases, after the character c that left the pen at x (not at a line's start): true
+// when c ends a phrase and the phrase that follows in rest (up to a line-break character or a
+// '%' command of story text) would be broken inside at this line's end but fits a line of its
+// own, so that the line ends here. Reads at most a line's worth of rest.
+bool GxKinsokuPhraseMovesOn(int64_t x, int64_t s, int64_t m, int64_t w, char32_t c, std::u16string_view rest,
+                            char16_t lineBreak, const GxKinsoku& rules);
 
 // How a text is walked.
 struct GxTextWalk
@@ -48,6 +79,8 @@ struct GxTextWalk
     // A font of its own widths (a bitmap font): the advance of c in place of the width class.
     int64_t (*advance)(void* font, char32_t c) = nullptr;
     void* font = nullptr;
+    // With wrap: the lines break under these rules (not with a font of its own widths).
+    const GxKinsoku* kinsoku = nullptr;
 };
 
 // What a layout read.

@@ -177,6 +177,7 @@ int GxSeqBase::OnUIEventLeftDown(GxTaskUIBase* sender, GxUIEventParam* param)
 
     if (parentName == u"dlg_shutdown") {
         if (name == u"btn_dlgshutdown_yes") {
+            if (hooks.answerShutdownYes) hooks.answerShutdownYes(this);
             GxGetSeqServices().PostMainWindowMessage(GxWindowMessage::Close, 0, 0);
             return 1;
         }
@@ -224,6 +225,8 @@ GxTaskBase* ScreenOf(GxTaskBase* task)
 }
 
 }  // namespace
+
+bool GxSeqBase::IsOwnWidget(GxTaskBase* widget) const { return ScreenOf(widget) == this; }
 
 bool GxSeqBase::IsUIInputEnabled(GxTaskUIBase* widget)
 {

@@ -70,6 +70,9 @@ struct GxSystemDialogHooks
     // A screen's leave step closed the quit dialog before it was answered: the question is kept
     // for the next screen (SeqSystem::KeepShutdownQuestion).
     void (*keepShutdownQuestion)(GxTaskBase* anyTask) = nullptr;
+    // The quit question was answered yes: the close it posts ends the program
+    // (SeqSystem::AnswerShutdownYes).
+    void (*answerShutdownYes)(GxTaskBase* anyTask) = nullptr;
 };
 void GxSetSystemDialogHooks(const GxSystemDialogHooks& hooks);
 const GxSystemDialogHooks& GxGetSystemDialogHooks();
@@ -102,6 +105,8 @@ public:
     bool IsUIInputEnabled(GxTaskUIBase* widget) override;
     // Whether the screen counts the widget as visible.
     bool IsUIVisible(GxTaskUIBase* widget) override;
+    // Whether the widget is part of this screen (not of the system screen's dialogs over it).
+    bool IsOwnWidget(GxTaskBase* widget) const;
     // Hooks of the screens with their own conditions. The lock tests hold while their lock
     // counter of the main play screen's flags is 0.
     virtual bool IsIdle() { return true; }

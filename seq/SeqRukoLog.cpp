@@ -162,6 +162,13 @@ SeqRukoLog::View SeqRukoLog::MakeView(Place from) const
     return v;
 }
 
+int32_t SeqRukoLog::ListLines(int32_t most) const
+{
+    const GxTaskUITextWindowFx* w = RowWindow(0);
+    if (!w || m_RowPlaces.empty()) return most;
+    return std::max(1, LinesThatFit(*w, m_RowPlaces[0].height, m_ListBottom - m_ListTop, most));
+}
+
 SeqRukoLog::Place SeqRukoLog::LastPlace() const
 {
     const int32_t length = GetLogLength();
@@ -170,10 +177,8 @@ SeqRukoLog::Place SeqRukoLog::LastPlace() const
     while (last.entry < length - 1 && !MakeView(last).showsEnd) ++last.entry;
     if (!MakeView(last).showsEnd) {
         // The newest entry alone is taller than the list: its last lines.
-        const GxTaskUITextWindowFx* w = RowWindow(0);
         const int32_t all = EntryLines(last.entry);
-        last.line =
-            w ? std::max(0, all - std::max(1, LinesThatFit(*w, m_RowPlaces[0].height, m_ListBottom - m_ListTop, all))) : 0;
+        last.line = RowWindow(0) ? std::max(0, all - ListLines(all)) : 0;
     }
     return last;
 }
@@ -261,10 +266,13 @@ void SeqRukoLog::Scroll(int32_t delta)
     } else {
         if (at <= Place{0, 0}) return;
         if (delta == -1 && at.line > 0) {
-            const GxTaskUITextWindowFx* w = RowWindow(0);
-            const int32_t page =
-                w ? std::max(1, LinesThatFit(*w, m_RowPlaces[0].height, m_ListBottom - m_ListTop, at.line)) : at.line;
-            at.line = std::max(0, at.line - page);
+            at.line = std::max(0, at.line - ListLines(at.line));
+        } else if (delta == -1) {
+            // The entry above comes in from its end, as it left going down: an entry taller
+            // than the list shows its last lines first and is read upward a list at a time.
+            at.entry -= 1;
+            const int32_t all = EntryLines(at.entry);
+            at.line = std::max(0, all - ListLines(all));
         } else {
             at = {std::max(0, at.entry + delta), 0};
         }

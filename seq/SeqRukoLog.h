@@ -9,7 +9,8 @@
 // reaching past the list's bottom shows the whole lines that fit. Scrolling on brings the rest
 // up: a row taller than the whole list is read a list of lines at a time (the scroll position
 // then stands inside it), and the last position is the one from which the newest entry shows to
-// its end. Rows that fit the layout scroll exactly by entries.
+// its end. Rows that fit the layout scroll exactly by entries. Going up, such a row comes in from
+// its end and is read upward a list of lines at a time, so every line shows either way.
 #pragma once
 
 #include <compare>
@@ -100,6 +101,8 @@ private:
     // entered again).
     int32_t EntryLines(int32_t entry) const;
     View MakeView(Place from) const;
+    // The lines, up to most (at least 1), that the first row shows when it has the whole list.
+    int32_t ListLines(int32_t most) const;
     Place LastPlace() const;
     void Scroll(int32_t delta);
     // Raises the back button's press when it may take input now.

@@ -450,7 +450,8 @@ bool SeqRukoMain::IsUIVisible(GxTaskUIBase* widget)
         };
         if (isWindow(widget) || isWindow(widget->GetParent())) return false;
     }
-    if (m_BGTransit.m_Transit) return false;
+    // The change hides this screen's widgets; a system dialog over it (the quit question) shows.
+    if (m_BGTransit.m_Transit && IsOwnWidget(widget)) return false;
     return widget->IsVisibleAll();
 }
 

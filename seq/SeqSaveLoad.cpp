@@ -383,6 +383,11 @@ bool SeqSaveLoadBase::OnPlate(GxTaskUIBase* sender)
     if (SeqSystem::IsUserDialogOpen(this)) return true;
     const int32_t plate = sender->GetTaskLocalIndex();
     if (plate < 0 || plate >= kPlateCount) return true;
+    // A save whose story has changed is known not to load: said at once, not after a question.
+    if (m_MarkChangedStory && m_Plates[plate].header.valid && m_Plates[plate].header.m_StoryChanged) {
+        SeqShowFailure(this, u"LOADERROR", GxLoadRefusalText(GxLoadRefusal::StoryChanged));
+        return true;
+    }
     SeqSystem::OpenUserDialog(this, m_Texts.confirmKey, m_Texts.confirmText, SeqSystem::kDialogYesNo);
     m_PendingSlot = GetPlateSlot(plate);
     return true;

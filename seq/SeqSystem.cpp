@@ -104,6 +104,14 @@ void CloseDialog(GxTaskBase* anyTask, const char16_t* name, bool playSound)
 
 int32_t Saturate(int64_t v) { return GxTruncToInt32(static_cast<double>(v)); }
 
+// The dialog's height as its module gives it, before a question grew it.
+int32_t BaseHeight(const GxTaskUIBase& dialog)
+{
+    const int32_t id = dialog.GetModuleID();
+    const DBUIModuleData* module = id >= 0 && id < DBUIModule::kRowCapacity ? GxGetDBUIModule().GetRow(id) : nullptr;
+    return module && module->Height > 0 ? module->Height : dialog.GetHeight();
+}
+
 void SetButtonShown(GxTaskUIBase* button, bool shown)
 {
     if (!button) return;
@@ -148,9 +156,11 @@ void SeqSystem::BuildWidgets()
         dialog->SetOrderZ(z);
         dialog->SetModalFlag(true);
         // A dialog's question parts its lines by a quarter of the size besides the pitch, so that
-        // a question of several lines reads as lines.
-        if (auto* lines = dynamic_cast<GxUITextLineSpacing*>(dialog))
-            lines->SetTextLineSpacing(lines->GetTextFontSize() / kDialogLeadingDivisor);
+        // a question of several lines reads as lines, and breaks them as story text breaks.
+        if (auto* question = dynamic_cast<GxUIDialogText*>(dialog)) {
+            question->SetTextLineSpacing(question->GetTextFontSize() / kDialogLeadingDivisor);
+            question->SetTextKinsoku(true);
+        }
         dialog->SetText(text);
         dialog->CenterInParentX(0);
         dialog->CenterInParentY(-120);
@@ -179,6 +189,7 @@ void SeqSystem::BuildWidgets()
     if (shutdown) shutdown->SetTopMostFlag(true);
     makeButton(shutdown, u"btn_yes", u"btn_dlgshutdown_yes", 0, 19001.0f, Place::PairLeft, false);
     makeButton(shutdown, u"btn_no", u"btn_dlgshutdown_no", 0, 19001.0f, Place::PairRight, false);
+    FitQuestion(shutdown);
     if (shutdown) shutdown->Pause();
 
     GxTaskUIBase* user = makeDialog(u"dlg_user", 18000.0f, u"ユーザーダイアログ");
@@ -201,6 +212,31 @@ void SeqSystem::BuildWidgets()
 // ---------------------------------------------------------------------------------------------
 // Dialogs
 
+void SeqSystem::FitQuestion(GxTaskUIBase* dialog)
+{
+    auto* question = dynamic_cast<GxUIDialogText*>(dialog);
+    if (!dialog || !question) return;
+    const int32_t base = BaseHeight(*dialog);
+    if (base <= 0) return;
+    int32_t buttonHeight = 0;
+    for (GxTaskBase* child = dialog->GetFirstChild(); child; child = child->GetNextSibling())
+        if (const GxTaskUIBase* button = AsWidget(child)) buttonHeight = std::max(buttonHeight, button->GetHeight());
+    // The question ends a quarter of its size above the buttons; a taller one makes the dialog
+    // grow down by what it lacks, its picture with it, and the buttons go down with its bottom.
+    const int64_t gap = question->GetTextFontSize() / kDialogLeadingDivisor;
+    const int64_t room = int64_t{ButtonY(base, buttonHeight)} - gap - dialog->GetClientTop();
+    const int64_t lacks = std::max<int64_t>(0, question->GetTextHeight() - room);
+    const int32_t height = Saturate(std::min<int64_t>(int64_t{base} + lacks, int64_t{base} * kDialogMostGrowth));
+    dialog->SetHeight(height);
+    question->SetPictureStretchY(static_cast<float>(height) / static_cast<float>(base));
+    for (GxTaskBase* child = dialog->GetFirstChild(); child; child = child->GetNextSibling()) {
+        GxTaskUIBase* button = AsWidget(child);
+        if (!button) continue;
+        const GxVector3 at = button->GetPos();
+        button->SetPos(GxVector3(at.x, static_cast<float>(ButtonY(height, button->GetHeight())), at.z));
+    }
+}
+
 void SeqSystem::OpenUserDialog(GxTaskBase* anyTask, const std::u16string& key, const std::u16string& text, int32_t kind)
 {
     GxTaskUIBase* dialog = AsWidget(FindTask(anyTask, u"dlg_user"));
@@ -215,6 +251,7 @@ void SeqSystem::OpenUserDialog(GxTaskBase* anyTask, const std::u16string& key, c
     {
         dialog->SetModalPriority(kUserDialogPriority);
         dialog->SetText(text.c_str());
+        FitQuestion(dialog);
         dialog->Resume();
         const bool okCancel = kind == kDialogOkCancel;
         const bool yesNo = kind == kDialogYesNo;
@@ -258,6 +295,11 @@ bool SeqSystem::OpenShutdownDialog(GxTaskBase* anyTask)
     return true;
 }
 
+void SeqSystem::AnswerShutdownYes(GxTaskBase* anyTask)
+{
+    if (auto* system = dynamic_cast<SeqSystem*>(FindTask(anyTask, u"SeqSystem"))) system->m_QuitAnswered = true;
+}
+
 void SeqSystem::KeepShutdownQuestion(GxTaskBase* anyTask)
 {
     if (auto* system = dynamic_cast<SeqSystem*>(FindTask(anyTask, u"SeqSystem"))) system->m_QuitKept = true;
@@ -298,6 +340,7 @@ void SeqSystem::InstallDialogHooks()
     hooks.closeUserDialog = &SeqSystem::CloseUserDialog;
     hooks.openUserDialog = &SeqSystem::OpenUserDialog;
     hooks.keepShutdownQuestion = &SeqSystem::KeepShutdownQuestion;
+    hooks.answerShutdownYes = &SeqSystem::AnswerShutdownYes;
     hooks.setLastDialogResult = [](int32_t result) {
         GxCoreServices* core = GxGetCore();
         if (core && core->GetUserData()) core->GetUserData()->m_LastDialogResult = result;
@@ -363,9 +406,11 @@ int SeqSystem::Draw(int32_t param, int32_t layer)
 
 int SeqSystem::OnClose()
 {
-    // Asked while the question is up, or still waits for a screen to show it: the player insists,
-    // and the window closes. Without a quit dialog to ask, it closes at once.
-    if (IsShutdownDialogOpen(this) || m_QuitKept || !FindTask(this, u"dlg_shutdown")) return 0;
+    // Without a quit dialog to ask, or answered yes, the window closes.
+    if (!FindTask(this, u"dlg_shutdown") || m_QuitAnswered) return 0;
+    // The question is up or about to show: it stands until it is answered. A player who clicks
+    // the close again because nothing seemed to answer would otherwise lose what was played.
+    if (IsShutdownDialogOpen(this) || m_QuitKept) return 1;
     // A close is never dropped: between two screens it waits for the next one.
     if (!CanShowDialogs()) {
         m_QuitKept = true;

@@ -29,6 +29,9 @@ public:
     static constexpr int32_t kButtonBottom = 40;
     // A dialog's lines lie apart by the pitch of one size and this part of the size besides.
     static constexpr int32_t kDialogLeadingDivisor = 4;
+    // A question taller than its dialog's room grows the dialog down, to this many times its
+    // height at most.
+    static constexpr int32_t kDialogMostGrowth = 3;
 
     explicit SeqSystem(GxTaskBase* parent);
     ~SeqSystem() override;
@@ -42,10 +45,10 @@ public:
     int Render(int32_t step, int64_t elapsed) override;
     // The debug overlay when ShouldDrawDebugOverlay holds.
     int Draw(int32_t param, int32_t layer) override;
-    // First close request: the quit dialog opens and the window stays; while it is open the
-    // window may close. One that comes between two screens is kept, and the dialog opens on the
-    // next screen (so does one that a screen change closed before it was answered); a close
-    // while one is kept closes the window.
+    // A close request opens the quit dialog and the window stays; one that comes between two
+    // screens is kept, and the dialog opens on the next screen (so does one that a screen change
+    // closed before it was answered). A close while the question is open or kept changes nothing:
+    // only its answer yes (whose own close this lets through) or SIGTERM ends the program.
     int OnClose() override;
     // Esc toggles the quit dialog (the only key consumed); F1, F2, F8 and F11 are developer keys
     // that need DebugModeFlag.
@@ -65,6 +68,8 @@ public:
     // The quit dialog was closed by a screen change before it was answered: it opens again on
     // the next screen (the screen base's leave step calls it through the dialog hooks).
     static void KeepShutdownQuestion(GxTaskBase* anyTask);
+    // The quit dialog's yes: the close it posts is let through.
+    static void AnswerShutdownYes(GxTaskBase* anyTask);
     static bool IsUserDialogOpen(GxTaskBase* anyTask);
     static bool IsShutdownDialogOpen(GxTaskBase* anyTask);
 
@@ -83,6 +88,10 @@ public:
     static int32_t PairLeftX(int32_t dialogWidth, int32_t buttonWidth);
     static int32_t LoneX(int32_t dialogWidth, int32_t buttonWidth);
     static int32_t ButtonY(int32_t dialogHeight, int32_t buttonHeight);
+    // Fits the dialog to its question: it keeps its module's height while the question's lines
+    // end above the buttons; a taller question grows it down (its picture too) and moves the
+    // buttons down with its bottom.
+    static void FitQuestion(GxTaskUIBase* dialog);
 
     // The overlay shows when the console is switched on, or when errors were logged and either
     // slight errors are not skipped or the script stopped on an error.
@@ -103,4 +112,5 @@ private:
 
     std::u16string m_ShutdownKey;
     bool m_QuitKept = false;
+    bool m_QuitAnswered = false;
 };

@@ -20,15 +20,6 @@ int32_t Saturate(int64_t v) { return GxMessageSaturate(v); }
 // A stored position as a whole number; NaN and values far outside the screen become 0.
 int64_t PixelOf(float f) { return f > -1.0e9f && f < 1.0e9f ? static_cast<int64_t>(f) : 0; }
 
-// Whether the character is one of the list's (a pair there is one character too).
-bool InList(const std::u16string* list, char32_t c)
-{
-    if (c == 0 || !list) return false;
-    std::u16string one;
-    GxAppendCodePoint(one, c);
-    return list->find(one) != std::u16string::npos;
-}
-
 // The character at p of the text's first n units, and the units it takes.
 char32_t CharAt(const std::u16string& t, int32_t p, int32_t n, int32_t& units)
 {
@@ -367,13 +358,12 @@ bool GxMessageLayout::PlaceChar()
     m_CursorX = Saturate(static_cast<int64_t>(m_CursorX) + GxMessageCharPixelWidth(c, m_TextFontSize) + m);
     int32_t nextUnits = 0;
     const char32_t next = p < n ? CharAt(t, p, n, nextUnits) : U'\0';
-    const bool kinsoku = !m_IgnoreKinsoku && !m_DisenableAutoNewline;
-    // An opening bracket that would take the last full-width slot goes to the next line.
-    if (m_CursorX + 2 * (s + m) >= w && kinsoku && InList(m_LineEndForbidden, next)) NewLine();
-    if (m_CursorX + s + m >= w && !m_DisenableAutoNewline) {
-        // A closing mark hangs past the edge; the test after it breaks, so one at most.
-        const bool hang = !m_IgnoreKinsoku && m_CursorX < w && InList(m_LineStartForbidden, next);
-        if (!hang) NewLine();
+    if (!m_DisenableAutoNewline) {
+        GxKinsoku rules;
+        rules.lineStartForbidden = m_LineStartForbidden;
+        rules.lineEndForbidden = m_LineEndForbidden;
+        for (int breaks = GxKinsokuBreaks(m_CursorX, s, m, w, next, rules, m_IgnoreKinsoku); breaks > 0; --breaks)
+            NewLine();
     }
     if (p < n && next != 0) return false;
     return EndOfText();

@@ -7,6 +7,7 @@
 #include "core/GxLog.h"
 #include "graphics/GxFontGlobals.h"
 #include "graphics/GxGraphics.h"
+#include "ui/GxMessageLayout.h"
 #include "ui/GxUIText.h"
 
 namespace {
@@ -55,18 +56,45 @@ int GxTaskUITextBlock<Base>::Draw(int32_t param, int32_t layer)
     GxGraphics::BeginScene();
     GxGraphics::SetDefaultRenderState();
     GxGraphics::SetTextureFilter(kPointFilter);
-    DrawTextPicture();
+    if (m_PictureStretchY != 1.0f) {
+        // The picture grows with the widget; the text keeps its size.
+        const float scaleY = this->m_Visual.m_Scale.y;
+        this->m_Visual.m_Scale.y = scaleY * m_PictureStretchY;
+        DrawTextPicture();
+        this->m_Visual.m_Scale.y = scaleY;
+    } else {
+        DrawTextPicture();
+    }
     if (!this->m_Text.empty()) {
         // Kept between draws: a screen's captions are laid out every frame.
         static thread_local std::vector<GxUITextPlace> places;
-        GxUILayoutTextBlock(places, this->m_Text, m_TextFontSize, this->m_ClientLeft, this->m_ClientTop,
-                            this->m_ClientWidth, m_AutoAlign, GxUILineBreakChar(), m_LineSpacing);
+        LayOut(places);
         GxUIDrawTextPlaces(places, m_TextFontIndex, this->GetAbsolutePos(), v.m_Scale,
                            GxUIScaleColorAlpha(m_TextColor, v.m_Alpha), GxUIScaleColorAlpha(m_EdgeColor, v.m_Alpha),
                            m_UseEdge, v.m_BlendMode);
     }
     GxGraphics::EndScene();
     return 0;
+}
+
+template <class Base>
+GxTextLayoutEnd GxTaskUITextBlock<Base>::LayOut(std::vector<GxUITextPlace>& places) const
+{
+    const GxKinsoku rules = GxUIKinsoku(true);
+    return GxUILayoutTextBlock(places, this->m_Text, m_TextFontSize, this->m_ClientLeft, this->m_ClientTop,
+                               this->m_ClientWidth, m_AutoAlign, GxUILineBreakChar(), m_LineSpacing,
+                               m_Kinsoku ? &rules : nullptr);
+}
+
+template <class Base>
+int32_t GxTaskUITextBlock<Base>::GetTextHeight() const
+{
+    if (this->m_Text.empty()) return 0;
+    std::vector<GxUITextPlace> places;
+    const GxTextLayoutEnd laid = LayOut(places);
+    // A wrap after the last character begins no line that shows.
+    const int64_t lines = laid.line + 1 - (laid.x == 0 && laid.line > 0 && !places.empty() ? 1 : 0);
+    return GxMessageSaturate(lines * m_TextFontSize + (lines - 1) * int64_t{m_LineSpacing});
 }
 
 template <class Base>

@@ -16,7 +16,7 @@
 
 // The text fields and operations over one of the picture widgets.
 template <class Base>
-class GxTaskUITextBlock : public Base, public GxUITextLineSpacing
+class GxTaskUITextBlock : public Base, public GxUIDialogText
 {
 public:
     static constexpr int32_t kDefaultFontIndex = 2;
@@ -43,9 +43,12 @@ public:
     virtual void SetAutoAlign(int32_t align) { m_AutoAlign = align; }
     virtual int32_t GetAutoAlign() const { return m_AutoAlign; }
 
-    // Not stored: the owner that parts the lines sets it again.
+    // Not stored: the owner that lays the text out as a question sets them again.
     void SetTextLineSpacing(int32_t pixels) override { m_LineSpacing = pixels; }
     int32_t GetTextLineSpacing() const override { return m_LineSpacing; }
+    void SetTextKinsoku(bool on) override { m_Kinsoku = on; }
+    int32_t GetTextHeight() const override;
+    void SetPictureStretchY(float factor) override { m_PictureStretchY = factor; }
 
     int32_t GetTextFontIndex() const { return m_TextFontIndex; }
     int32_t GetTextFontSize() const override { return m_TextFontSize; }
@@ -66,6 +69,12 @@ protected:
     bool m_UseEdge = true;
     int32_t m_AutoAlign = 1;
     int32_t m_LineSpacing = 0;
+    bool m_Kinsoku = false;
+    float m_PictureStretchY = 1.0f;
+
+private:
+    // The text laid out into places as it is drawn; what the layout read.
+    GxTextLayoutEnd LayOut(std::vector<GxUITextPlace>& places) const;
 };
 
 extern template class GxTaskUITextBlock<GxTaskUIButtonIs>;

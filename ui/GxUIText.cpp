@@ -31,16 +31,17 @@ char16_t GxUILineBreakChar() { return Config().m_TextControlChar4; }
 
 std::vector<GxUITextPlace> GxUILayoutTextBlock(std::u16string_view text, int32_t fontSize, int32_t clientLeft,
                                               int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
-                                              char16_t lineBreak, int32_t lineSpacing)
+                                              char16_t lineBreak, int32_t lineSpacing, const GxKinsoku* kinsoku)
 {
     std::vector<GxUITextPlace> places;
-    GxUILayoutTextBlock(places, text, fontSize, clientLeft, clientTop, clientWidth, autoAlign, lineBreak, lineSpacing);
+    GxUILayoutTextBlock(places, text, fontSize, clientLeft, clientTop, clientWidth, autoAlign, lineBreak, lineSpacing,
+                        kinsoku);
     return places;
 }
 
-void GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view text, int32_t fontSize,
-                         int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
-                         char16_t lineBreak, int32_t lineSpacing)
+GxTextLayoutEnd GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view text, int32_t fontSize,
+                                    int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
+                                    char16_t lineBreak, int32_t lineSpacing, const GxKinsoku* kinsoku)
 {
     GxTextWalk walk;
     walk.fontSize = fontSize;
@@ -48,6 +49,7 @@ void GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view
     walk.wrap = true;
     walk.wrapWidth = clientWidth;
     walk.lineBreak = lineBreak;
+    walk.kinsoku = kinsoku;
     const GxTextLayoutEnd laid = GxLayoutText(places, text, walk);
     const int64_t cw = clientWidth;
     int64_t w = cw;
@@ -58,6 +60,17 @@ void GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view
         p.x += left;
         p.y += clientTop;
     }
+    return laid;
+}
+
+GxKinsoku GxUIKinsoku(bool keepPhrases)
+{
+    const GxUISettings& sc = Config();
+    GxKinsoku rules;
+    rules.lineStartForbidden = &sc.m_LineStartForbidden;
+    rules.lineEndForbidden = &sc.m_LineEndForbidden;
+    rules.keepPhrases = keepPhrases;
+    return rules;
 }
 
 void GxUIDrawTextPlaces(const std::vector<GxUITextPlace>& places, int32_t fontIndex, const GxVector3& origin,

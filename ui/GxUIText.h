@@ -29,24 +29,36 @@ using GxUITextPlace = GxTextPlace;
 // its lines itself gives). With autoAlign a text without line breaks is centred on its width (at
 // most the client width); otherwise, and for a text longer than its page, it starts at the
 // client left.
+// With kinsoku, the lines wrap under those rules instead.
 std::vector<GxUITextPlace> GxUILayoutTextBlock(std::u16string_view text, int32_t fontSize, int32_t clientLeft,
                                               int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
-                                              char16_t lineBreak, int32_t lineSpacing = 0);
-// The same into places (emptied first), whose storage a widget drawing every frame keeps.
-void GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view text, int32_t fontSize,
-                         int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
-                         char16_t lineBreak, int32_t lineSpacing = 0);
+                                              char16_t lineBreak, int32_t lineSpacing = 0,
+                                              const GxKinsoku* kinsoku = nullptr);
+// The same into places (emptied first), whose storage a widget drawing every frame keeps; what
+// the layout read.
+GxTextLayoutEnd GxUILayoutTextBlock(std::vector<GxUITextPlace>& places, std::u16string_view text, int32_t fontSize,
+                                    int32_t clientLeft, int32_t clientTop, int32_t clientWidth, int32_t autoAlign,
+                                    char16_t lineBreak, int32_t lineSpacing = 0, const GxKinsoku* kinsoku = nullptr);
+// The line-breaking rules of the settings (those of story text), phrases kept or not.
+GxKinsoku GxUIKinsoku(bool keepPhrases);
 
-// A widget with one block of text whose owner may part its lines further than the one font size
-// of their pitch: the system dialogs do, so that the lines of their questions read apart.
-class GxUITextLineSpacing
+// A widget with one block of text that the system dialogs lay out as their questions: lines
+// parted further than the one font size of their pitch, broken as story text is (kinsoku, and
+// phrases kept whole), and a picture that grows with a question taller than its place.
+class GxUIDialogText
 {
 public:
-    virtual ~GxUITextLineSpacing() = default;
+    virtual ~GxUIDialogText() = default;
     // Pixels added below every line of the block; 0 (the default) keeps the pitch of one size.
     virtual void SetTextLineSpacing(int32_t pixels) = 0;
     virtual int32_t GetTextLineSpacing() const = 0;
     virtual int32_t GetTextFontSize() const = 0;
+    // The lines break under the settings' rules, phrases kept whole (off: the plain wrap).
+    virtual void SetTextKinsoku(bool on) = 0;
+    // Pixels from the client top to the last line's bottom, as the text is laid out now.
+    virtual int32_t GetTextHeight() const = 0;
+    // The picture under the text drawn this many times its height (1: as it is).
+    virtual void SetPictureStretchY(float factor) = 0;
 };
 
 // Draws the placed characters of font fontIndex at origin + place x scale: when useEdge the

@@ -2,8 +2,13 @@
 
 #include <SDL2/SDL.h>
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -21,9 +26,41 @@ namespace {
 std::atomic<int> g_TerminationRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The watchdog's two doors, made once and kept for the process (a handler may still hold one
+// while a watchdog goes): an eventfd that a signal (and the watchdog's end) posts to, and a
+// timer the main loop sets at every turn, which runs out only when the loop has not come round
+// in time. -1 while no watchdog runs, or where the system makes neither.
+std::atomic<int> g_WakeFd{-1};
+std::atomic<int> g_TurnTimerFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Async-signal-safe: one write(2), errno kept.
+void PostWake()
+{
+    const int fd = g_WakeFd.load();
+    if (fd < 0) return;
+    const int saved = errno;
+    const uint64_t one = 1;
+    const ssize_t n = write(fd, &one, sizeof one);
+    (void)n;
+    errno = saved;
+}
+
 extern "C" void OnTerminationSignal(int)
 {
     g_TerminationRequested.store(1);
+    PostWake();
+}
+
+// Sets the turn timer to run out after micros (relative) or at the monotonic micros given.
+void SetTurnTimer(uint64_t micros, bool absolute)
+{
+    const int fd = g_TurnTimerFd.load(std::memory_order_relaxed);
+    if (fd < 0) return;
+    itimerspec spec{};
+    spec.it_value.tv_sec = static_cast<time_t>(micros / 1000000u);
+    spec.it_value.tv_nsec = static_cast<long>((micros % 1000000u) * 1000u);
+    timerfd_settime(fd, absolute ? TFD_TIMER_ABSTIME : 0, &spec, nullptr);
 }
 
 // How often a waiting box looks at the flag: the program ends within about this time.
@@ -74,7 +111,11 @@ void GxInstallTerminationHandlers()
 
 bool GxIsTerminationRequested() { return g_TerminationRequested.load() != 0; }
 
-void GxRequestTermination() { g_TerminationRequested.store(1); }
+void GxRequestTermination()
+{
+    g_TerminationRequested.store(1);
+    PostWake();
+}
 
 void GxClearTerminationRequest() { g_TerminationRequested.store(0); }
 
@@ -153,6 +194,15 @@ void GxNoteMainLoopTurn()
 {
     g_Turns.fetch_add(1, std::memory_order_relaxed);
     GxNoteQuitStep();
+    // The watchdog sleeps while the loop comes round: it is woken only by a pass that runs long.
+    SetTurnTimer(kGxQuitCloseLookMicros, false);
+}
+
+void GxNoteMainLoopSleep(uint64_t wakeAt, uint64_t now)
+{
+    // A frame wait is no work: a long one (a low frame rate) moves the timer past its end. The
+    // waits of an ordinary frame rate are shorter and cost nothing here.
+    if (wakeAt > now && wakeAt - now >= kGxQuitCloseLookMicros / 2) SetTurnTimer(wakeAt + kGxQuitCloseLookMicros, true);
 }
 void GxNoteQuitStep() { g_Steps.fetch_add(1, std::memory_order_relaxed); }
 uint32_t GxGetMainLoopTurns() { return g_Turns.load(std::memory_order_relaxed); }
@@ -226,9 +276,32 @@ void TellWatchdogEnd(GxQuitWatch::Reason reason, uint32_t turns)
 
 }  // namespace
 
+namespace {
+
+// The watchdog's doors, made at the first watchdog; -1 where the system makes none.
+void MakeWatchdogDoors()
+{
+    static const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    static const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (wake < 0 || timer < 0) return;
+    g_WakeFd.store(wake);
+    g_TurnTimerFd.store(timer);
+}
+
+// Takes what the door holds (a count), so that the next wait waits again.
+void Drain(int fd)
+{
+    uint64_t count = 0;
+    while (read(fd, &count, sizeof count) > 0) {
+    }
+}
+
+}  // namespace
+
 GxQuitWatchdog::GxQuitWatchdog(std::function<bool()> closeUnread)
     : m_CloseUnread(std::move(closeUnread)), m_Watch([this] { return LastCloseLook(); })
 {
+    MakeWatchdogDoors();
     // A watchdog whose thread cannot start leaves the quit to the main thread alone; without its
     // looker it answers signals only.
     if (m_CloseUnread) GxStartThread(m_Looker, [this] { LookAtClose(); });
@@ -237,12 +310,11 @@ GxQuitWatchdog::GxQuitWatchdog(std::function<bool()> closeUnread)
 
 GxQuitWatchdog::~GxQuitWatchdog()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Done = true;
-    }
-    m_Wake.notify_all();
+    m_Done.store(true);
+    PostWake();
     if (m_Thread.joinable()) m_Thread.join();
+    // The loop's turns set no timer once no watchdog reads it.
+    g_TurnTimerFd.store(-1);
     {
         std::lock_guard<std::mutex> lock(m_LookMutex);
         m_LookDone = true;
@@ -276,10 +348,46 @@ void GxQuitWatchdog::LookAtClose()
     }
 }
 
+bool GxQuitWatchdog::Sleep(int timeoutMs, bool& timerRanOut)
+{
+    timerRanOut = false;
+    const int wake = g_WakeFd.load(), timer = g_TurnTimerFd.load();
+    if (wake < 0 || timer < 0) {
+        // No doors: a look every interval, as a plain sleep.
+        if (timeoutMs < 0) timeoutMs = static_cast<int>(kQuitLookInterval.count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return !m_Done.load();
+    }
+    pollfd fds[2] = {{wake, POLLIN, 0}, {timer, POLLIN, 0}};
+    const int n = poll(fds, 2, timeoutMs);
+    if (n > 0) {
+        if (fds[0].revents != 0) Drain(wake);
+        if (fds[1].revents != 0) {
+            Drain(timer);
+            timerRanOut = true;
+        }
+    }
+    return !m_Done.load();
+}
+
 void GxQuitWatchdog::Watch()
 {
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    while (!m_Done) {
+    // From its start the watchdog is awake: the start-up is busy until the loop first comes
+    // round. Awake, it looks every interval; once the loop has come round since it woke and no
+    // quit is in hand, it sleeps until a signal, its end, or a pass of the loop that runs long.
+    bool awake = true;
+    uint32_t turnsAtWake = GxGetMainLoopTurns();
+    const bool doors = g_WakeFd.load() >= 0 && g_TurnTimerFd.load() >= 0;
+    bool timerRanOut = false;
+    while (!m_Done.load()) {
+        if (!awake) {
+            if (!Sleep(-1, timerRanOut)) return;
+            awake = true;
+            turnsAtWake = GxGetMainLoopTurns();
+        } else if (timerRanOut) {
+            // The loop stands still again since it last came round: awake until it comes round.
+            turnsAtWake = GxGetMainLoopTurns();
+        }
         GxQuitWatch::Look look;
         look.now = GxMonotonicMicros();
         look.turns = GxGetMainLoopTurns();
@@ -292,7 +400,16 @@ void GxQuitWatchdog::Watch()
             GxEndWatchedMessageBoxes();
             _exit(0);
         }
-        if (verdict == GxQuitWatch::Verdict::Ending) g_Ending.store(true);
-        m_Wake.wait_for(lock, verdict == GxQuitWatch::Verdict::GoOn ? kQuitLookInterval : kQuitEndingInterval);
+        if (verdict == GxQuitWatch::Verdict::Ending) {
+            g_Ending.store(true);
+            if (!Sleep(static_cast<int>(kQuitEndingInterval.count()), timerRanOut)) return;
+            continue;
+        }
+        if (doors && !look.signalled && m_Watch.IsQuiet() && look.turns != turnsAtWake) {
+            awake = false;
+            timerRanOut = false;
+            continue;
+        }
+        if (!Sleep(static_cast<int>(kQuitLookInterval.count()), timerRanOut)) return;
     }
 }

@@ -73,8 +73,12 @@ constexpr uint64_t kGxQuitCloseLookMicros = 100000;
 // How long the watchdog's end waits for a kept write already under way (none starts after it).
 constexpr uint64_t kGxQuitWriteWaitMicros = 500000;
 
-// The main loop begins a pass (a step too). Main thread.
+// The main loop begins a pass (a step too); it sets the watchdog's timer, which runs out when
+// the next pass has not begun within kGxQuitCloseLookMicros. Main thread.
 void GxNoteMainLoopTurn();
+// The main loop's frame wait, until wakeAt (monotonic micros; now is the time): a long one
+// moves the watchdog's timer past its end, so that a wait is never taken for work.
+void GxNoteMainLoopSleep(uint64_t wakeAt, uint64_t now);
 // A step of the main thread towards the program's end: the main loop's end, a stage of the
 // shutdown, a kept write begun or done.
 void GxNoteQuitStep();
@@ -120,6 +124,8 @@ public:
 
     Verdict Decide(const Look& look);
     Reason GetReason() const { return m_Reason; }
+    // No quit in hand: no signal seen, no unread close counted, not ending.
+    bool IsQuiet() const { return m_SignalSince == 0 && m_CloseSince == 0 && m_EndingSince == 0; }
 
 private:
     std::function<bool()> m_CloseUnread;
@@ -135,7 +141,11 @@ private:
 };
 
 // The watchdog's thread, from construction (after the window services start, so that a close
-// can be looked at) to destruction (before they go). Its end writes one line to stderr, ends the
+// can be looked at) to destruction (before they go). It sleeps while nothing is asked of it: a
+// signal wakes it (the handler posts to an eventfd), and so does a pass of the main loop that
+// runs past kGxQuitCloseLookMicros (a timer each turn sets again); awake, it looks every 50 ms
+// until the loop has come round and no quit is in hand. A loop that waits for its next frame
+// is never looked at. Its end writes one line to stderr, ends the
 // shown message boxes and exits with status 0, as a quit by SIGTERM does. It takes no lock the
 // main thread may hold: the close is looked at by a second thread, whose last answer the watchdog
 // reads, so that a look that waits (on a queue the main thread holds) never keeps it from a signal.
@@ -149,6 +159,9 @@ public:
 
 private:
     void Watch();
+    // Until a post, the timer or timeoutMs (-1: no time limit); false once the watchdog ends.
+    // timerRanOut: the loop's timer ran out meanwhile (the loop stands still).
+    bool Sleep(int timeoutMs, bool& timerRanOut);
     void LookAtClose();
     // The answer of the look asked for last time (false when it has not come: a look that
     // waits tells nothing); asks for the next.
@@ -156,9 +169,7 @@ private:
 
     std::function<bool()> m_CloseUnread;
     GxQuitWatch m_Watch;
-    std::mutex m_Mutex;
-    std::condition_variable m_Wake;
-    bool m_Done = false;
+    std::atomic<bool> m_Done{false};
     // The looker's side, under m_LookMutex.
     std::mutex m_LookMutex;
     std::condition_variable m_LookWake;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,92 @@ TEST(BackLogE2E, AtSize80EveryLineOfEachPageIsReachedWhole)
     }
     EXPECT_LT(Changed(previous, newest, kColumnLeft, kListTop, kColumnRight, kListBottom), 10)
         << "the last page is the one the log opened at";
+}
+
+// Read upward at 80 pixels: nine narrated entries of seven lines (ten characters a line, the last
+// six), each line begun by its entry's numeral and its own mark, so that every line's ink is its
+// own. From the newest position to the oldest, with the wheel and with the ▲ button, every line of
+// every entry shows whole in some view.
+constexpr int kUpEntries = 9, kUpLines = 7;
+constexpr int kBackY = 132;  // the ▲ button's centre
+constexpr int kUpStep = 8;   // frames between two scroll steps
+
+std::string UpwardStory()
+{
+    const std::u16string numerals = u"一二三四五六七八九", marks = u"月火水木金土日";
+    std::string story = "*MAIN\nfin(0)\nbg(\"sky\", 0)\n";
+    for (int e = 0; e < kUpEntries; ++e) {
+        std::u16string text;
+        for (int l = 0; l < kUpLines; ++l) {
+            text += numerals[static_cast<size_t>(e)];
+            text += marks[static_cast<size_t>(l)];
+            text += l + 1 < kUpLines ? u"あいうえおかきく" : u"あいうえ";
+        }
+        story += "msg(\"" + GxWideToUtf8(text) + "\")\n";
+    }
+    return story + "msg(\"おわり\")\n";
+}
+
+// The ink of a line's first two cells (its numeral and mark), summed down each column of its band:
+// the same wherever the line stands.
+std::vector<uint32_t> LineMark(const Shot& s, uint32_t top, uint32_t bottom)
+{
+    std::vector<uint32_t> columns;
+    for (uint32_t x = kColumnLeft; x < kColumnLeft + 160; ++x) columns.push_back(static_cast<uint32_t>(s.Bright(x, top, x + 1, bottom + 1)));
+    return columns;
+}
+
+TEST(BackLogE2E, AtSize80ReadUpwardEveryLineOfEveryEntryShows)
+{
+    const struct
+    {
+        const char* name;
+        bool wheel;
+    } ways[] = {{"the wheel", true}, {"the back button", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        DemoCopy demo;
+        SetSysconf(demo, "FONTSIZE_2", "80");
+        ReplaceDemoStory(demo, UpwardStory());
+        if (HasFatalFailure()) return;
+        Input in = ToTheStory();
+        for (int e = 0; e < kUpEntries; ++e) {
+            in.Click(100 + 20 * e, 512, 100);
+            if (e + 1 < kUpEntries) in.Click(110 + 20 * e, 512, 100);
+        }
+        const int open = 100 + 20 * kUpEntries + 20;
+        in.Click(open, MesButtonX(kMesLog), kMesButtonY);
+        // More steps than views: the oldest view stays once reached.
+        constexpr int kSteps = 3 * kUpEntries;
+        std::vector<std::string> views;
+        for (int i = 0; i <= kSteps; ++i) {
+            const int at = open + 30 + kUpStep * i;
+            if (i > 0) {
+                if (way.wheel) in.At(at, "wheel 1 " + std::to_string(kColumnLeft + 100) + " 300");
+                else in.Click(at, kScrollX, kBackY);
+            }
+            views.push_back("up" + std::to_string(i));
+            in.Shot(at + 4, demo.root / (views.back() + ".png"));
+        }
+        const RunResult r = demo.Play(in, open + 40 + kUpStep * kSteps);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
+
+        std::set<std::vector<uint32_t>> seen;
+        for (const std::string& view : views) {
+            Shot s;
+            ASSERT_TRUE(ReadShot(demo.root / (view + ".png"), s)) << view;
+            const auto bands = InkBands(s);
+            for (const auto& [top, bottom] : bands) {
+                EXPECT_GE(bottom - top + 1, 80u * 2 / 3) << view << ": a line cut at " << top;
+                EXPECT_GT(top, kListTop) << view;
+                EXPECT_LT(bottom, kListBottom) << view;
+                seen.insert(LineMark(s, top, bottom));
+            }
+        }
+        // Every line is its own mark: as many marks as lines means every line was shown.
+        EXPECT_EQ(seen.size(), static_cast<size_t>(kUpEntries * kUpLines));
+    }
 }
 
 }  // namespace back_log_e2e

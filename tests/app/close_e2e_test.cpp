@@ -125,4 +125,51 @@ TEST(CloseE2E, TheQuitDialogOverAnotherDialogHidesItAndGivesItBackAsItWas)
     EXPECT_LT(spot(after, line), 20) << "the notice's OK did not close it";
 }
 
+// A story whose click at frame 110 starts a timed wipe to the town that runs for seconds of frames.
+const char* const kWipeStory = "*MAIN\nfin(0)\nbg(\"sky\", 0)\nmsg(\"はじめ\")\nbg(\"town\", 3000, \"mask\")\n"
+                               "msg(\"町に着きました。\")\njumptotitle()\n";
+constexpr int kWipeStart = 110;
+
+// The dialog's panel, text and buttons as the reference shows them (the panel covers what lies
+// below, so the wipe behind it does not count).
+bool ShowsQuitDialog(const Shot& s, const Shot& asked)
+{
+    return Changed(s, asked, kDialogLeft + 4, kDialogTop + 4, kDialogRight - 4, kDialogBottom - 4) < 20;
+}
+
+// The window's close during the wipe asks at once, as on a still screen, and a second close while
+// the question stands changes nothing: the program runs on until the answer, and はい ends it.
+TEST(CloseE2E, ClosesDuringATimedBackgroundChangeAskAndOnlyTheAnswerEndsTheProgram)
+{
+    DemoCopy demo;
+    ReplaceDemoStory(demo, kWipeStory);
+    if (HasFatalFailure()) return;
+    Input reference;
+    reference.SkipOpening().Key(40, "Escape").Shot(70, demo.root / "asked.png");
+    RunResult r = demo.Play(reference, 72);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    constexpr int kFirst = kWipeStart + 10, kSecond = kFirst + 30, kYes = kSecond + 20;
+    Input in = ToTheStory();
+    in.Click(100, 512, 100).Click(kWipeStart, 512, 100);
+    in.Shot(kFirst - 1, demo.root / "before.png").At(kFirst, "close").Shot(kFirst + 2, demo.root / "asked1.png");
+    in.At(kSecond, "close").Shot(kSecond + 10, demo.root / "asked2.png");
+    in.Click(kYes, kDialogYesX, kDialogButtonY);
+    r = demo.Play(in, kYes + 300, {"GX_FRAME_REPORT=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shot asked, before, asked1, asked2;
+    ASSERT_TRUE(ReadShot(demo.root / "asked.png", asked) && ReadShot(demo.root / "before.png", before));
+    ASSERT_TRUE(ReadShot(demo.root / "asked1.png", asked1) && ReadShot(demo.root / "asked2.png", asked2));
+    EXPECT_FALSE(ShowsQuitDialog(before, asked));
+    EXPECT_TRUE(ShowsQuitDialog(asked1, asked)) << "the question two frames after the close";
+    EXPECT_TRUE(ShowsQuitDialog(asked2, asked)) << "still asked after the second close";
+    // The wipe went on behind it: the screen outside the dialog changed between the two.
+    EXPECT_GT(Changed(asked1, asked2, 0, 0, asked1.width, kDialogTop), 1000) << "the wipe ran on";
+    // The program ran until はい, then ended within the frames an end takes, saving as ever.
+    const int frames = FramesRun(r.err);
+    EXPECT_GT(frames, kYes) << r.err;
+    EXPECT_LT(frames, kYes + 60) << "はい did not end the program: " << r.err;
+    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat"));
+}
+
 }  // namespace close_e2e

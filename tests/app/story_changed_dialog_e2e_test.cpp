@@ -1,5 +1,7 @@
-// The dialog that refuses a save made before the story changed: its three lines set a full line
-// apart, and its panel covers the plates below it (no plate text shows through).
+// The dialog that refuses a save made before the story changed: it comes at the plate's click,
+// without a question first; its three lines set a full line apart, broken where its phrases part
+// ("ロードできません" whole on the last line); and its panel covers the plates below it (no plate
+// text shows through).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,12 +34,15 @@ TEST(StoryChangedDialogE2E, ThreeLinesApartOverACoveringPanel)
     story.replace(at, line.size(), "ようこそ、新しいデモへ。");
     ReplaceDemoStory(demo, story);
 
+    // The plate is clicked at 95: the refusal shows in the next frames, no question first.
     Input in = LoadSlot1();
-    in.Shot(160, demo.root / "refused.png");
+    in.Shot(110, demo.root / "at_once.png").Shot(160, demo.root / "refused.png");
     const RunResult r = demo.Play(in, 165);
     ASSERT_EQ(r.status, 0) << r.err;
-    Shot s;
+    Shot s, atOnce;
     ASSERT_TRUE(ReadShot(demo.root / "refused.png", s));
+    ASSERT_TRUE(ReadShot(demo.root / "at_once.png", atOnce));
+    EXPECT_LT(Changed(atOnce, s, 272, 164, 752, 364), 20) << "the refusal, not a question, after the click";
 
     // The text's lines: bands of rows with ink in the dialog's text region, each apart from the
     // next by a clear gap of a quarter of the size or so (a size of 23: 5 rows at least).
@@ -49,6 +54,13 @@ TEST(StoryChangedDialogE2E, ThreeLinesApartOverACoveringPanel)
         else bands.emplace_back(y, y);
     }
     ASSERT_EQ(bands.size(), 3u) << "three lines";
+    // The last line is "ロードできません" alone: its ink ends within its eighth cell of 23 pixels,
+    // past its seventh; the line before ends at its "、".
+    uint32_t right = x0;
+    for (uint32_t x = x0; x < x1; ++x)
+        if (s.Bright(x, bands.back().first, x + 1, bands.back().second + 1) > 0) right = x;
+    EXPECT_GT(right, x0 + 7 * 23) << "the phrase is cut";
+    EXPECT_LT(right, x0 + 8 * 23) << "more than the phrase on the last line";
     for (size_t i = 0; i + 1 < bands.size(); ++i)
         EXPECT_GE(bands[i + 1].first - bands[i].second - 1, 5u) << "the gap below line " << i;
     EXPECT_LT(bands.back().second, static_cast<uint32_t>(kDialogTextTop + kDialogTextHeight - 1)) << "the last line whole";

@@ -45,6 +45,30 @@ bool Ended(pid_t pid)
     return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
+// Whether the window shows the quit dialog: its panel, text and buttons as in the reference.
+bool ShowsTheQuitDialog(const Desk& desk, const gxtest::WindowArea& area, const Shot& asked)
+{
+    gxtest::ScreenGrab g;
+    if (!desk.x.Grab(g)) return false;
+    int like = 0, all = 0;
+    for (int32_t y = 168; y < 360; y += 4)
+        for (int32_t x = 276; x < 748; x += 4) {
+            ++all;
+            like += Near(g.At(area.x + x, area.y + y), asked.At(uint32_t(x), uint32_t(y)), 16);
+        }
+    return like * 100 >= all * 97;
+}
+
+// The quit dialog over the settled title, as Escape opens it there, from a headless run.
+void AskedReference(const DemoCopy& demo, Shot& asked)
+{
+    Input reference;
+    reference.SkipOpening().Key(40, "Escape").Shot(70, demo.root / "asked.png");
+    const RunResult r = demo.Play(reference, 72);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(ReadShot(demo.root / "asked.png", asked));
+}
+
 // A game folder whose data takes seconds to load, all of it within the engine's bounds: each
 // table file grown to near its 16 MiB by comment lines, and a script package of some 70 MiB.
 void MakeStartUpSlow(const DemoCopy& demo)
@@ -168,18 +192,7 @@ TEST(WindowCloseE2E, ACloseReadInTimeAsksAndYesEndsTheProgram)
             ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
         }
 
-        // The dialog on the screen: its panel, text and buttons as in the reference.
-        const auto shows = [&] {
-            gxtest::ScreenGrab g;
-            if (!desk.x.Grab(g)) return false;
-            int like = 0, all = 0;
-            for (int32_t y = 168; y < 360; y += 4)
-                for (int32_t x = 276; x < 748; x += 4) {
-                    ++all;
-                    like += Near(g.At(area.x + x, area.y + y), asked.At(uint32_t(x), uint32_t(y)), 16);
-                }
-            return like * 100 >= all * 97;
-        };
+        const auto shows = [&] { return ShowsTheQuitDialog(desk, area, asked); };
         const bool asks = program.Shows(shows);
         ASSERT_TRUE(asks && !Ended(program.pid)) << "no quit dialog after the close" << program.Seen();
         ASSERT_TRUE(desk.x.Click(area.x + kDialogYesX, area.y + kDialogButtonY));
@@ -194,6 +207,50 @@ TEST(WindowCloseE2E, ACloseReadInTimeAsksAndYesEndsTheProgram)
         EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit saves as every quit does";
         EXPECT_TRUE(fs::exists(demo.SaveFolder() / "permanent.dat"));
     }
+}
+
+// Two closes of the window's close button half a second of frames apart while the story's timed
+// wipe runs, as a player clicks again when nothing seems to answer: the first brings the quit
+// dialog over the wipe, the second changes nothing, and the program runs on until the answer;
+// はい then ends it, saving as every quit does.
+TEST(WindowCloseE2E, TwoClosesDuringAWipeAskOnceAndTheProgramRunsOnUntilTheAnswer)
+{
+    Desk desk;
+    if (const std::string why = desk.Missing(); !why.empty()) GTEST_SKIP() << why;
+    DemoCopy demo;
+    // A wipe of six seconds from the click at 110: both closes come while it runs.
+    ReplaceDemoStory(demo, "*MAIN\nfin(0)\nbg(\"sky\", 0)\nmsg(\"はじめ\")\nbg(\"town\", 6000, \"mask\")\n"
+                           "msg(\"町に着きました。\")\njumptotitle()\n");
+    if (HasFatalFailure()) return;
+    fs::create_directories(demo.SaveFolder());
+    Shot asked;
+    AskedReference(demo, asked);
+    if (HasFatalFailure()) return;
+
+    Input in = ToTheStory();
+    in.Click(100, 512, 100).Click(110, 512, 100).Shot(112, demo.root / "wipe.png");
+    WindowRun program(demo, desk.x, in, {"GX_FRAME_REPORT=1"});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(program.Wrote(demo.root / "wipe.png")) << program.Seen();
+    gxtest::WindowArea area;
+    ASSERT_TRUE(desk.x.WindowOf(program.pid, area));
+    ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
+    const auto shows = [&] { return ShowsTheQuitDialog(desk, area, asked); };
+    ASSERT_TRUE(program.Shows(shows) && !Ended(program.pid)) << "no quit dialog after the close" << program.Seen();
+    ASSERT_TRUE(WaitFrames(program.pid, 30)) << "the program ended with the question up" << program.Seen();
+    ASSERT_TRUE(desk.x.CloseWindowOf(program.pid));
+    // The second close is read within a few frames; the program runs on well past them, asking.
+    ASSERT_TRUE(WaitFrames(program.pid, 60)) << "the second close ended the program" << program.Seen();
+    EXPECT_TRUE(shows()) << "the question is still asked" << program.Seen();
+
+    ASSERT_TRUE(desk.x.Click(area.x + kDialogYesX, area.y + kDialogButtonY));
+    BoundRun(program.pid);
+    const bool ended = DemoCopy::Ends(program.pid);
+    const RunResult r = ended ? program.Wait() : program.End();
+    ASSERT_TRUE(ended) << "yes did not end the program: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("quit watchdog"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat")) << "the quit saves as every quit does";
 }
 
 }  // namespace window_close_e2e

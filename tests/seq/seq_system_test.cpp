@@ -248,7 +248,7 @@ TEST_F(SystemScreen, QuitDialogTakesTheCountAsPriorityAndClosingNeverGoesBelowZe
     EXPECT_EQ(g_SystemDialogCount, 0);
 }
 
-TEST_F(SystemScreen, TheCloseBoxAsksFirstAndQuitsTheSecondTimeAndYesQuits)
+TEST_F(SystemScreen, TheCloseBoxAsksAndTheQuestionStandsUntilYesQuits)
 {
     RecordingSeqServices services;
     EnterScreen(u"SeqCurrent");
@@ -256,11 +256,14 @@ TEST_F(SystemScreen, TheCloseBoxAsksFirstAndQuitsTheSecondTimeAndYesQuits)
     EXPECT_NE(tm->OnClose(), 0) << "the first close keeps the window open";
     EXPECT_TRUE(SeqSystem::IsShutdownDialogOpen(system));
     EXPECT_FALSE(g_MainScreenFlags.windowHidden) << "the hidden message window comes back with the question";
-    EXPECT_EQ(tm->OnClose(), 0) << "asked again while the dialog is open: the window closes";
+    EXPECT_NE(tm->OnClose(), 0) << "asked again while the dialog is open: the question stands";
+    EXPECT_TRUE(SeqSystem::IsShutdownDialogOpen(system));
+    EXPECT_EQ(g_SystemDialogCount, 1) << "not asked twice";
 
     EXPECT_EQ(system->OnUIEventLeftDown(Button(u"btn_dlgshutdown_yes"), nullptr), 1);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].message, GxWindowMessage::Close);
+    EXPECT_EQ(tm->OnClose(), 0) << "the close that yes posts ends the program";
     EXPECT_EQ(system->OnUIEventLeftDown(Button(u"btn_dlgshutdown_no"), nullptr), 1);
     EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system));
     EXPECT_EQ(g_SystemDialogCount, 0);
@@ -309,11 +312,16 @@ TEST_F(SystemScreen, ACloseBetweenTwoScreensWaitsForTheNextAndAQuestionAScreenCh
     EXPECT_FALSE(SeqSystem::IsShutdownDialogOpen(system));
     EXPECT_EQ(g_SystemDialogCount, 0);
 
-    // A second close while the first one waits for a screen is the player insisting: the window
-    // closes.
+    // A second close while the first one waits for a screen keeps that question: it is asked
+    // once, on the next screen.
     ASSERT_TRUE(tm->ChangeSequence(new GxSeqBase(u"SeqFifth", tm->GetRootTask()), 0));
     EXPECT_NE(tm->OnClose(), 0);
-    EXPECT_EQ(tm->OnClose(), 0);
+    EXPECT_NE(tm->OnClose(), 0);
+    EXPECT_TRUE(system->IsQuitQuestionKept());
+    tm->ExecuteChangeSequence();
+    Frame();
+    EXPECT_TRUE(SeqSystem::IsShutdownDialogOpen(system));
+    EXPECT_EQ(g_SystemDialogCount, 1);
 }
 
 TEST_F(SystemScreen, TheQuitDialogHidesTheUserDialogBelowItAndGivesItBack)

@@ -35,6 +35,7 @@
 #include "tests/support/GxGamePackageChecks.h"
 #include "tests/support/GxGamePackageFlow.h"
 #include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxWidgetTextCheck.h"
 
 namespace {
 
@@ -871,13 +872,19 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
     CharacterCheck characters(folder, report);
     const ScriptChecks checks{program, families, characters, folder, labels, assigned, known};
     std::map<std::u16string, GxFlowScript> flows;
+    std::vector<std::u16string> checked;  // the scripts in UTF-8
     for (const auto& [name, file] : fileOf) {
         const GxMoaScript* script = program.FindScript(name);
         if (!script || notUtf8.count(name) != 0) continue;
+        checked.push_back(name);
         Findings& findings = findingsOf[name];
         ok = CheckScript(checks, *script, findings) && ok;
         // A line told already is not told again by the compiler.
         ok = CompileStatements(program, *script, findings, flows[name]) && ok;
+    }
+    for (GxWidgetTextFinding& w : GxCheckWidgetTexts(program, checked, folder)) {
+        if (w.script.empty()) report += w.file + ":" + std::to_string(w.line + 1) + ": warning: " + w.message + "\n";
+        else findingsOf[w.script].Add(w.line, false, std::move(w.message));
     }
     for (GxFlowFinding& f : GxFindFlowFaults(program, flows, StoryEntries(folder))) {
         findingsOf[f.script].Add(f.line, f.error, std::move(f.message));

@@ -653,6 +653,63 @@ TEST_F(DemoPackage, EveryLineThatStopsPlayIsAnErrorAndEveryLinePlayGetsPastAWarn
     EXPECT_EQ(ReadBytes(Package()), kept);
 }
 
+// A literal choice is laid out in the choice button as play lays it out, at the size of the
+// button's font in the folder's settings: one whose lines reach below the button (a second line
+// of a long text or of its own line break) is a warning with the width it needs on one line, and
+// the package is written; one that fits, and a computed one, pack silently.
+TEST_F(DemoPackage, AChoiceWiderThanItsButtonIsAWarningWithTheWidthItNeeds)
+{
+    const std::string button = "(module btn_select0 of the UI module table) holds 568";
+    std::u16string long25, fit24;
+    for (int i = 0; i < 25; ++i) long25 += u"あいうえおかきくけこ"[i % 10];
+    fit24 = long25.substr(0, 24);
+    const struct
+    {
+        std::string sel;
+        std::string said;  // after "<file>:29: warning: "; empty: silent
+    } cases[] = {
+        {"sel(\"" + GxWideToUtf8(long25) + "\", \"花の野原を抜けて急ぐ\")",
+         "the choice \"" + GxWideToUtf8(long25) + "\" needs 575 pixels on one line at size 23 (font 2), but the choice "
+         "button " + button + ": it takes 2 lines, and what passes the button's 40 pixels shows outside it or under "
+         "what stands below; shorten it"},
+        {"sel(\"思い出の|絵を見に行く\", \"花の野原を抜けて急ぐ\")",
+         "the choice \"思い出の|絵を見に行く\" needs 138 pixels on one line at size 23 (font 2), but the choice button " +
+             button + ": it takes 2 lines, and what passes the button's 40 pixels shows outside it or under what "
+             "stands below; shorten it"},
+        {"sel(\"" + GxWideToUtf8(fit24) + "\", \"花の野原を抜けて急ぐ\")", ""},
+        {"sel(\"思い出の\" : \"" + GxWideToUtf8(long25) + "\", \"花の野原を抜けて急ぐ\")", ""},  // computed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sel);
+        ChangeLine(29, c.sel);
+        const ToolRun r = RunPack(m_Game);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, c.said.empty() ? std::string() : Story() + ":29: warning: " + c.said + "\n");
+    }
+    // A caption of the layout table told at its line there: the title's first button (200 wide, a
+    // 48-pixel button whose text starts 12 down) with nine full-width characters.
+    ChangeLine(29, cases[2].sel);
+    const fs::path layout = m_Game / "data/db_uilayout.txt";
+    std::string table = ReadBytes(layout);
+    const size_t at = table.find("はじめから");
+    ASSERT_NE(at, std::string::npos);
+    table.replace(at, std::string("はじめから").size(), "はじめから読みはじめる");
+    WriteText(layout, table);
+    ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, layout.string() + ":2: warning: the caption \"はじめから読みはじめる\" needs 253 pixels on one "
+                        "line at size 23 (font 2), but the text button btn_title_start (module btn_title of the UI "
+                        "module table) holds 200: it takes 2 lines, and what passes the button's 48 pixels shows "
+                        "outside it or under what stands below; shorten it\n");
+
+    // At a smaller size in the settings the long choice fits, and so does the caption.
+    std::ofstream(m_Game / "system/sysconf.ini", std::ios::binary | std::ios::app) << "FONTSIZE_2=18\n";
+    ChangeLine(29, cases[0].sel);
+    r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+}
+
 // A script of every kind of line the tool knows packs without a word.
 TEST_F(DemoPackage, EveryKindOfLinePacksWithoutAWord)
 {

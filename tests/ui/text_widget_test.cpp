@@ -95,6 +95,35 @@ TEST(TextBlockLayout, AlignmentBreaksAndWraps)
     }
 }
 
+// A system dialog's question breaks as story text does (the settings' lists, one rule with the
+// message window) and keeps a phrase whole on the next line where it fits there; a phrase longer
+// than a line breaks where the line ends.
+TEST(TextBlockLayout, ADialogsQuestionBreaksAsStoryTextAndKeepsItsPhrases)
+{
+    struct Case
+    {
+        const char* what;
+        std::u16string text;
+        std::vector<std::pair<int64_t, int64_t>> places;
+    };
+    const Case cases[] = {
+        {"a phrase goes whole to the next line", u"あ、いうえ", {{0, 0}, {24, 0}, {0, 24}, {24, 24}, {48, 24}}},
+        {"a phrase longer than a line breaks at the end", u"あ、いうえおか",
+         {{0, 0}, {24, 0}, {48, 0}, {72, 0}, {0, 24}, {24, 24}, {48, 24}}},
+        {"a closing mark hangs past the edge", u"ああああ。い", {{0, 0}, {24, 0}, {48, 0}, {72, 0}, {96, 0}, {0, 24}}},
+        {"an opening bracket goes to the next line", u"あああ「い」",
+         {{0, 0}, {24, 0}, {48, 0}, {0, 24}, {24, 24}, {48, 24}}},
+        {"a phrase that fits stays", u"あ、い", {{0, 0}, {24, 0}, {48, 0}}},
+    };
+    const GxKinsoku rules = GxUIKinsoku(true);
+    for (const Case& c : cases) {
+        const auto places = GxUILayoutTextBlock(c.text, 24, 0, 0, 100, 0, u'|', 0, &rules);
+        std::vector<std::pair<int64_t, int64_t>> got;
+        for (const auto& p : places) got.emplace_back(p.x, p.y);
+        EXPECT_EQ(got, c.places) << c.what;
+    }
+}
+
 // A caption of a million characters lays out what the same caption cut to a few thousand does:
 // its start, left-aligned, down to the lines no screen shows.
 TEST(TextBlockLayout, AMillionCharactersLayOutAsTheirShownStart)
