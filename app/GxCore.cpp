@@ -254,8 +254,8 @@ bool GxCore::TakeSaveFolder(const std::u16string& folder)
                             folder, GxUtf8ToWide(std::strerror(taken.recordError)));
         }
         if (taken.recordDamaged) {
-            GxPrintErrorLog(u"Warning/GxCore ChooseSaveFolder the record of the engine's files was changed by another "
-                            u"hand(%s): its whole lines are kept, the others dropped\n",
+            GxPrintErrorLog(u"Warning/GxCore ChooseSaveFolder the record of the engine's files was cut short or changed by "
+                            u"another hand(%s): its whole lines are kept, the others dropped\n",
                             record);
         }
         return true;

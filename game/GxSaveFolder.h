@@ -42,8 +42,8 @@ struct GxSaveFolderTaken
     // The errno of a record that could not be written (a read-only folder, a full disk): the
     // folder is used, but nothing new can be made in it. 0 when it was written.
     int recordError = 0;
-    // The record was the engine's but changed by another hand (CR LF, a bad line, past its bound):
-    // its whole good lines were kept.
+    // The record was the engine's but cut short or changed by another hand (CR LF, a bad line,
+    // past its bound): its whole good lines were kept.
     bool recordDamaged = false;
     // The record does not read (no permission, not a file, not the engine's head): the folder is
     // used for the files that tell they are the engine's, and the record is left as it is.

@@ -109,7 +109,7 @@ const FolderCase kFolders[] = {
          ASSERT_TRUE(ReadFile(RecordOf(save), record));
          WriteFile(RecordOf(save), record + "+../outside.txt\n+/etc/passwd\n+thumb009.png/\n");
      },
-     false, "the record of the engine's files was changed by another hand("},
+     false, "the record of the engine's files was cut short or changed by another hand("},
     {"RecordWithCrLfAndASignature",
      [](const DemoCopy&, const fs::path& save) {
          CopySavesIn(save);
@@ -121,7 +121,7 @@ const FolderCase kFolders[] = {
          }
          WriteFile(RecordOf(save), crlf);
      },
-     false, "the record of the engine's files was changed by another hand("},
+     false, "the record of the engine's files was cut short or changed by another hand("},
     // A folder in its place: unreadable to any user, root too.
     {"RecordUnreadable",
      [](const DemoCopy&, const fs::path& save) {
