@@ -369,9 +369,7 @@ TEST_P(SaveTextBlockE2E, ASaveAtATextBlocksPageStandsOnTheBlockUpToItsEnd)
     const TextBlockCase& c = GetParam();
     DemoCopy demo;
     auto shot = [&](const std::string& name) { return demo.root / (name + ".png"); };
-    const fs::path main = demo.game / "scripts" / "main.txt";
-    WriteFile(main, kTextBlockStory);
-    ASSERT_EQ(RunGxpack(demo.game), 0);
+    ASSERT_TRUE(UseStory(demo, kTextBlockStory));
 
     // The block's first page, then its second (which follows by itself) shown whole by a click
     // and saved in slot 1; then the line after the block as the story was.
@@ -393,8 +391,7 @@ TEST_P(SaveTextBlockE2E, ASaveAtATextBlocksPageStandsOnTheBlockUpToItsEnd)
 
     std::string story = kTextBlockStory;
     story.replace(story.find(c.from), std::string(c.from).size(), c.to);
-    WriteFile(main, story);
-    ASSERT_EQ(RunGxpack(demo.game), 0);
+    ASSERT_TRUE(UseStory(demo, story));
 
     // Slot 1 from the title's load screen; the page it stood on, then a click to the next line.
     in = LoadSlot1();
@@ -458,8 +455,7 @@ TEST(SaveDeepStackE2E, ADeepStackIsSavedCheckedAndLoadedInWorkLinearInTheScript)
     std::string story = "*MAIN\nfin(0)\ncall(\"D1\")\n";
     for (int i = 1; i < kCalls; ++i) story += "*D" + std::to_string(i) + "\ncall(\"D" + std::to_string(i + 1) + "\")\n";
     story += "*D" + std::to_string(kCalls) + "\nルコ「深いところで待っています。」\njumptotitle()\n";
-    WriteFile(demo.game / "scripts" / "main.txt", story);
-    ASSERT_EQ(RunGxpack(demo.game), 0);
+    ASSERT_TRUE(UseStory(demo, story));
 
     const MeasuredRun m = play(demo, shot("deep"), shot("plates"), shot("loaded"));
     ASSERT_EQ(m.run.status, 0) << m.run.err;
