@@ -167,7 +167,7 @@ std::string UpwardStory()
         }
         story += "msg(\"" + GxWideToUtf8(text) + "\")\n";
     }
-    return story + "msg(\"おわり\")\n";
+    return story + "msg(\"おわり\")\njumptotitle()\n";
 }
 
 // The ink of a line's first two cells (its numeral and mark), summed down each column of its band:

@@ -182,7 +182,7 @@ inline std::string LargePicturesStory()
     return "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\nGLOBAL t = \"\"\nGLOBAL n = 0\n*MAIN\nfin(0)\n"
            "bg(\"huge\", 1500, \"bigmask\")\nwa.time(2000)\nbg(\"sky\", 0)\nev(\"huge\", 0)\nwa.time(1000)\n"
            "*G\ns := s\nIF (strlen(s) < 16777216) {\njump(\"G\")\n}\nt = s\nn = " +
-           hostile + "\nmsg(\"終わり\")\n";
+           hostile + "\nmsg(\"終わり\")\njumptotitle()\n";
 }
 
 // A background of 16 x 16 in a file of 7.7 MB, nearly all of it compressed text that would
@@ -199,7 +199,7 @@ inline bool TextChunkPictures(const coretest::DemoCopy& demo)
     return png.size() > kTextChunkBytes - (64u << 10);
 }
 inline const std::string kTextChunkStory = kWaitFirst + "fin(0)\nbg(\"chunky\", 0)\nwa.time(500)\n"
-                                           "stand(\"ルコ\", \"M\", \"B\")\n\"chunky\"\nendstand\nmsg(\"終わり\")\n";
+                                           "stand(\"ルコ\", \"M\", \"B\")\n\"chunky\"\nendstand\nmsg(\"終わり\")\njumptotitle()\n";
 // The frames: the background shown and its shot, the stand shown.
 constexpr int kTextChunkBackgroundShot = kWorkStarted + 15, kTextChunkFrames = kWorkStarted + 80;
 

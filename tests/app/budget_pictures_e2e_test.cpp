@@ -77,7 +77,7 @@ TEST(BudgetPicturesE2E, APictureOfMegabytesOfTextCostsItsPixels)
     ReplaceDemoStory(demo, boundstories::kTextChunkStory);
     if (HasFatalFailure()) return;
     DemoCopy untouched;
-    ReplaceDemoStory(untouched, boundstories::kWaitFirst + "fin(0)\nbg(\"sky\", 0)\nwa.time(500)\nmsg(\"終わり\")\n");
+    ReplaceDemoStory(untouched, boundstories::kWaitFirst + "fin(0)\nbg(\"sky\", 0)\nwa.time(500)\nmsg(\"終わり\")\njumptotitle()\n");
     if (HasFatalFailure()) return;
     const fs::path shotFile = demo.root / "chunky.png";
     Input in = ToTheStory();
