@@ -22,8 +22,9 @@ enum class GxPicturesAhead
 // Decodes the files' pictures for a frame's share of picture work (kGxBoundComposeWorkPerFrame:
 // one picture's decode at least, the next left for the next frame when its pixels, read from its
 // header, would pass the share; its file, read already, waits with it). A list other than the last drops what was decoded for it. A file that
-// does not exist, whose texture the budget refused, or that does not decode is left to its load,
-// which says what it says of it. Pending as well, with nothing kept, once the running statement
+// does not exist, that does not decode, or whose texture the budget refused or has no room for
+// (beside the textures of the pictures kept) is left to its load, which says what it says of it:
+// a picture the budget will refuse is never decoded ahead. Pending as well, with nothing kept, once the running statement
 // is abandoned (GxIsWorkAbandoned).
 GxPicturesAhead GxDecodePicturesAhead(const std::vector<std::u16string>& files);
 // The picture of the file (named as it was given above) decoded ahead, moved to the caller;

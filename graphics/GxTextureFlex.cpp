@@ -79,10 +79,9 @@ bool GxTextureFlex::CreateTexture(std::u16string_view name, uint32_t width, uint
     m_TileWidth = kTileSize;
     m_TileHeight = kTileSize;
     m_Tiles.assign(static_cast<size_t>(m_Columns) * m_Rows, nullptr);
-    // The tiles together against what the budget has left, as the device charges each (its GL
-    // storage and its copy): a picture that cannot have them all is refused with one line naming
-    // it, before a tile is made.
-    const uint64_t bytes = uint64_t{kTileSize} * kTileSize * GxFormatBytesPerPixel(m_Format) * 2 * m_Tiles.size();
+    // The tiles together against what the budget has left: a picture that cannot have them all
+    // is refused with one line naming it, before a tile is made.
+    const uint64_t bytes = BudgetBytes(width, height, m_Format);
     const uint64_t held = device->GetTextureBytes(), budget = device->GetTextureBudget();
     if (held > budget || budget - held < bytes) {
         GxSayTextureRefused(u"FlexTexture CreateTexture", m_Name, width, height, GxTextureRefusal{bytes, held, budget});
@@ -105,6 +104,13 @@ bool GxTextureFlex::CreateTexture(std::u16string_view name, uint32_t width, uint
     GxGetD3DResourceManage().Register(this);
     AddRef();
     return true;
+}
+
+uint64_t GxTextureFlex::BudgetBytes(uint32_t width, uint32_t height, GxFormat format)
+{
+    if (format == GXFMT_UNKNOWN) format = GxGraphics::GetTextureFormat();
+    const uint64_t tiles = ((uint64_t{width} + kTileSize - 1) / kTileSize) * ((uint64_t{height} + kTileSize - 1) / kTileSize);
+    return uint64_t{kTileSize} * kTileSize * GxFormatBytesPerPixel(format) * 2 * tiles;
 }
 
 bool GxTextureFlex::CreateTextureA(std::string_view name, uint32_t width, uint32_t height, GxFormat format)

@@ -42,6 +42,9 @@ public:
     // An empty picture of that size (format 0 = the device's texture format). Every tile must be
     // made: when one cannot be, each failure is logged and the whole creation fails.
     bool CreateTexture(std::u16string_view name, uint32_t width, uint32_t height, GxFormat format);
+    // What the texture budget is asked for a picture of that size (format 0 as above): its tiles
+    // together, each charged as the device charges it (its GL storage and its copy).
+    static uint64_t BudgetBytes(uint32_t width, uint32_t height, GxFormat format);
     bool CreateTextureA(std::string_view name, uint32_t width, uint32_t height, GxFormat format);
     // A picture file, pixels equal to a non-zero colour key made transparent.
     bool CreateFromFile(std::u16string_view name, GxFormat format, GxColor colorKey);

@@ -538,3 +538,48 @@ TEST_F(TextureFlex, PicturesDecodedAheadAreTakenByTheLoadsThatFollow)
     GxDropPicturesAhead();
     EXPECT_TRUE(ErrorLines().empty());
 }
+
+// A picture decoded ahead costs its pixels on top of its texture: one whose texture the budget
+// has no room for, beside the pictures decoded ahead before it in the list, is neither decoded
+// nor kept, and its load is refused before it decodes anything, with one line.
+TEST_F(TextureFlex, APictureTheBudgetWillRefuseIsNotDecodedAhead)
+{
+    // Each 1024 x 1024 picture's tiles ask 8 MiB: two of them, no more, fit in 20 MiB.
+    adapter.desc.textureBudget = 20ull << 20;
+    ASSERT_TRUE(Create());
+    const auto flat = gxtest::WriteFlatPng;
+    const std::u16string first = WriteFile(logs.dir / "first.png", flat(1024, 0xFF102030u));
+    const std::u16string second = WriteFile(logs.dir / "second.png", flat(1024, 0xFF203040u));
+    const std::u16string third = WriteFile(logs.dir / "third.png", flat(1024, 0xFF304050u));
+    const std::u16string big = WriteFile(logs.dir / "big.png", flat(2048, 0xFF405060u));
+
+    const uint64_t onePicture = uint64_t{1024} * 1024 * kGxWorkPerPixelDecoded;
+    uint64_t before = GxGetWork();
+    EXPECT_EQ(GxDecodePicturesAhead({big, first, second, third}), GxPicturesAhead::Ready);
+    EXPECT_LT(GxGetWork() - before, 3 * onePicture) << "two pictures decoded, not the big one nor the third";
+    GxPixelImage taken;
+    EXPECT_FALSE(GxTakePictureAhead(big, taken));
+    EXPECT_FALSE(GxTakePictureAhead(third, taken));
+    EXPECT_TRUE(GxTakePictureAhead(first, taken));
+    EXPECT_TRUE(GxTakePictureAhead(second, taken));
+    GxDropPicturesAhead();
+    EXPECT_TRUE(ErrorLines().empty()) << "the loads say what they say";
+
+    // The budget asked as it is now: a texture made since leaves no room for the next list.
+    GxTextureFlex held;
+    ASSERT_TRUE(held.CreateFromFile(first, GXFMT_UNKNOWN, 0));
+    EXPECT_EQ(GxDecodePicturesAhead({second}), GxPicturesAhead::Ready);
+    GxTextureFlex other;
+    ASSERT_TRUE(other.CreateFromFile(second, GXFMT_UNKNOWN, 0));
+    EXPECT_EQ(GxDecodePicturesAhead({third}), GxPicturesAhead::Ready);
+    EXPECT_FALSE(GxTakePictureAhead(third, taken));
+
+    before = GxGetWork();
+    GxTextureFlex refused;
+    EXPECT_FALSE(refused.CreateFromFile(big, GXFMT_UNKNOWN, 0));
+    EXPECT_LT(GxGetWork() - before, onePicture / 8) << "refused before its decode";
+    ASSERT_EQ(ErrorLines().size(), 1u);
+    EXPECT_EQ(ErrorLines()[0].rfind(u"Error/FlexTexture CreateTexture over the texture budget(Name:\"", 0), 0u)
+        << GxWideToUtf8(ErrorLines()[0]);
+    GxDropPicturesAhead();
+}
