@@ -384,9 +384,17 @@ bool SeqSaveLoadBase::OnPlate(GxTaskUIBase* sender)
     const int32_t plate = sender->GetTaskLocalIndex();
     if (plate < 0 || plate >= kPlateCount) return true;
     // A save whose story has changed is known not to load: said at once, not after a question.
+    // The file is checked whole as a load would, so that the log names the changed script and
+    // line, and a file replaced since the plate was read is judged as it is now.
     if (m_MarkChangedStory && m_Plates[plate].header.valid && m_Plates[plate].header.m_StoryChanged) {
-        SeqShowFailure(this, u"LOADERROR", GxLoadRefusalText(GxLoadRefusal::StoryChanged));
-        return true;
+        GxCoreServices* core = Core();
+        GxUserData* data = core ? core->GetUserData() : nullptr;
+        const GxLoadRefusal refusal =
+            data ? data->CheckGameDataFile(GameDataPath(GetPlateSlot(plate))) : GxLoadRefusal::StoryChanged;
+        if (refusal != GxLoadRefusal::None) {
+            SeqShowFailure(this, u"LOADERROR", GxLoadRefusalText(refusal));
+            return true;
+        }
     }
     SeqSystem::OpenUserDialog(this, m_Texts.confirmKey, m_Texts.confirmText, SeqSystem::kDialogYesNo);
     m_PendingSlot = GetPlateSlot(plate);

@@ -186,14 +186,16 @@ TEST_P(StaleSaveE2E, LoadsOrIsRefusedWithItsWordsAndTheStoryStaysOnItsLine)
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), errors)) << errors;
 
     // The first line, once it stands whole (by frame 230): the load screen from the message
-    // window, slot 1, yes. Refused: the dialog, its OK and back to the story, which stands as it
+    // window, slot 1, yes (a marked plate asks nothing: it is refused at the click). Refused: the dialog, its OK and back to the story, which stands as it
     // was and goes on at a click. Loaded: the story at the saved line, then on a line. Then
     // Qロード from the line that stands: refused, the dialog over that line, which stays after its
     // OK; loaded, the saved line again.
     in = Input();
     in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Shot(230, shot("before"));
     in.Click(235, MesButtonX(kMesLoad), kMesButtonY).Shot(272, shot("plates"));
-    in.Click(275, PlateCenterX(0), PlateCenterY(0)).Click(305, kDialogYesX, kDialogButtonY).Shot(325, shot("answer"));
+    in.Click(275, PlateCenterX(0), PlateCenterY(0));
+    if (!c.marked) in.Click(305, kDialogYesX, kDialogButtonY);
+    in.Shot(325, shot("answer"));
     if (!c.loads) in.Click(330, kDialogOkX, kDialogButtonY).Click(345, 512, 384, "right");
     in.Shot(390, shot("back")).Click(395, 512, 100).Click(400, 512, 100).Shot(560, shot("typed"));
     in.Click(562, MesButtonX(kMesQLoad), kMesButtonY).Shot(575, shot("quick"));
@@ -203,18 +205,22 @@ TEST_P(StaleSaveE2E, LoadsOrIsRefusedWithItsWordsAndTheStoryStaysOnItsLine)
     ASSERT_EQ(r.status, 0) << r.err;
 
     // The log says why, once for each load, and names nothing else; a load that is kept says
-    // nothing.
-    int refusals = 0, quickRefusals = 0, reasons = 0;
+    // nothing. A marked plate's file is checked at its click, as the quick load's is, without
+    // a load.
+    int refusals = 0, plateChecks = 0, quickRefusals = 0, reasons = 0;
     for (const std::string& line : demo.ErrorLog()) {
         refusals += line.find("GxUserData LoadGameData Failed(") != std::string::npos;
-        quickRefusals += line.find("GxUserData CheckGameDataFile(") != std::string::npos;
+        const bool check = line.find("GxUserData CheckGameDataFile(") != std::string::npos;
+        plateChecks += check && line.find("gamedata001.gd") != std::string::npos;
+        quickRefusals += check && line.find("gamedata_quick.gd") != std::string::npos;
         reasons += !reason.empty() && line.find(reason) != std::string::npos;
         EXPECT_FALSE(c.loads) << line;
         EXPECT_TRUE(line.find("LoadGameData") != std::string::npos || line.find("LoadFromSlot") != std::string::npos ||
                     line.find("CheckGameDataFile") != std::string::npos)
             << line;
     }
-    EXPECT_EQ(refusals, c.loads ? 0 : 1);
+    EXPECT_EQ(refusals, c.loads || c.marked ? 0 : 1);
+    EXPECT_EQ(plateChecks, !c.loads && c.marked ? 1 : 0);
     EXPECT_EQ(quickRefusals, c.loads ? 0 : 1);
     EXPECT_EQ(reasons, c.loads ? 0 : 2);
     std::string after;

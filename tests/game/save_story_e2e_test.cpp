@@ -62,13 +62,15 @@ void SaveAtThreeLines(Input& in, ShotPath shot)
     SaveToSlot(in, 680, 2);
 }
 
-// From a line standing at `at`: slot k from the load screen, yes, the answer's shot at at + 90;
-// a refusal's dialog OK and back to the story; the story's shot at at + 150.
+// From a line standing at `at`: slot k from the load screen, then yes to its question, or for a
+// plate marked changed no question (its refusal comes at the click); the answer's shot at
+// at + 90; a refusal's dialog OK and back to the story; the story's shot at at + 150.
 template <typename ShotPath>
 void LoadSlot(Input& in, int at, int k, bool loads, ShotPath shot)
 {
     in.Click(at, MesButtonX(kMesLoad), kMesButtonY).Shot(at + 37, shot("plates" + std::to_string(k)));
-    in.Click(at + 40, PlateCenterX(k), PlateCenterY(k)).Click(at + 70, kDialogYesX, kDialogButtonY);
+    in.Click(at + 40, PlateCenterX(k), PlateCenterY(k));
+    if (loads) in.Click(at + 70, kDialogYesX, kDialogButtonY);
     in.Shot(at + 90, shot("answer" + std::to_string(k)));
     if (!loads) in.Click(at + 95, kDialogOkX, kDialogButtonY).Click(at + 110, 512, 384, "right");
     in.Shot(at + 150, shot("back" + std::to_string(k)));
@@ -393,8 +395,14 @@ TEST_P(SaveTextBlockE2E, ASaveAtATextBlocksPageStandsOnTheBlockUpToItsEnd)
     story.replace(story.find(c.from), std::string(c.from).size(), c.to);
     ASSERT_TRUE(UseStory(demo, story));
 
-    // Slot 1 from the title's load screen; the page it stood on, then a click to the next line.
-    in = LoadSlot1();
+    // Slot 1 from the title's load screen (a refused plate asks nothing: no yes to click); the
+    // page it stood on, then a click to the next line.
+    if (c.loads) {
+        in = LoadSlot1();
+    } else {
+        in = Input();
+        in.SkipOpening().Click(50, TitleButtonX(kLoad), TitleButtonY(kLoad)).Click(95, PlateCenterX(0), PlateCenterY(0));
+    }
     in.Shot(150, shot("answer")).Shot(200, shot("back")).Click(210, 512, 100).Click(225, 512, 100).Shot(270, shot("next"));
     r = demo.Play(in, 275);
     ASSERT_EQ(r.status, 0) << r.err;
