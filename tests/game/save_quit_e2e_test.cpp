@@ -18,6 +18,7 @@
 #include "tests/app/demo_shot.h"
 #include "tests/game/save_e2e_util.h"
 #include "tests/support/GxDemoGame.h"
+#include "tests/support/GxSanitizedBuild.h"
 
 using namespace coretest;
 using namespace gxdemo;
@@ -63,6 +64,9 @@ bool Names(const char* buffer, ssize_t n, const std::string& prefix)
 
 TEST(SaveQuitE2E, ASigtermAsTheLargestSaveBeginsOnABusyCoreKeepsThatSaveWhole)
 {
+    // Under a sanitizer the save's making runs several times slower, and on a shared core a stretch
+    // of it without a step has passed the watchdog's second: the normal build runs it.
+    if (kGxSanitizedBuild) GTEST_SKIP() << "too slow under a sanitizer on a shared core; the normal build runs it";
     DemoCopy demo;
     ASSERT_TRUE(UseStory(demo, FillingStory("", "")));
     const fs::path save = demo.SaveFolder();
