@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/input_file_fuzz.h"
+#include "fuzz/malloc_limit_fuzz.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
 #include "media/GxMovie.h"
@@ -51,6 +52,14 @@ void Pass()
 }
 
 }  // namespace
+
+// No buffer FFmpeg or the player makes for a movie within the bounds passes 160 MiB (a picture
+// of the largest side at eight bytes a pixel); a damaged header that asks for more is a failure.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    gxfuzz::LimitEachAllocation(argc, argv, 160);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

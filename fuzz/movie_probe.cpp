@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/malloc_limit_fuzz.h"
 #include "media/GxTextureMovie.h"
 #include "platform/movie/GxMovieDecoder.h"
 
@@ -42,6 +43,14 @@ int64_t Seek(void* opaque, int64_t offset, int whence)
 int64_t Size(void* opaque) { return static_cast<MemoryFile*>(opaque)->size; }
 
 }  // namespace
+
+// No buffer FFmpeg or the player makes for a movie within the bounds passes 160 MiB (a picture
+// of the largest side at eight bytes a pixel); a damaged header that asks for more is a failure.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    gxfuzz::LimitEachAllocation(argc, argv, 160);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -40,6 +40,10 @@ constexpr size_t kKeptPacketCount = 8192;
 constexpr const char* kMovieContainers = "mpeg,mpegts,mpegvideo,m4v,avi,mov,asf,mp3,wav";
 // Decoders (the probe's among them) refuse a picture larger than the bound before they allocate it.
 constexpr int64_t kMaxPixels = int64_t(kGxBoundMovieSide) * kGxBoundMovieSide;
+// FFmpeg sizes some buffers from a file's header fields before it reads what they describe: a
+// damaged movie of a few KiB asks for gigabytes. Its largest legal buffer is a picture of the
+// bound at eight bytes a pixel, with its row padding.
+constexpr size_t kMaxFfmpegAlloc = size_t(kMaxPixels) * 8 + (16u << 20);
 
 bool SideFits(int side) { return side > 0 && static_cast<uint32_t>(side) <= kGxBoundMovieSide; }
 
@@ -73,6 +77,7 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence)
 // relocation and some 17 MiB of resident memory, and most runs play no movie before the title.
 #define GX_FFMPEG_FUNCTIONS(X) \
     X(av_log_set_level) \
+    X(av_max_alloc) \
     X(av_malloc) \
     X(av_free) \
     X(av_strdup) \
@@ -156,6 +161,7 @@ bool LoadFfmpeg()
         GX_FFMPEG_FUNCTIONS(GX_FFMPEG_FIND)
 #undef GX_FFMPEG_FIND
         api.av_log_set_level(AV_LOG_QUIET);
+        api.av_max_alloc(kMaxFfmpegAlloc);
         g_Loaded.store(true, std::memory_order_release);
         return true;
     }();

@@ -284,6 +284,24 @@ TEST(MovieDecoder, ASizeChangeMidStreamGetsANewScalerAndFramesOfTheNewSize)
     EXPECT_EQ(small, 3);
 }
 
+// FFmpeg is let make no buffer larger than the largest picture it can be asked to decode: a
+// picture of the bound in the deepest format (16-bit RGBA) still decodes whole.
+TEST(MovieDecoder, TheLargestPictureInTheDeepestFormatDecodes)
+{
+    MemoryFile f;
+    f.bytes = GxWriteTestPngMovie(kGxBoundMovieSide, kGxBoundMovieSide, 2, true);
+    ASSERT_FALSE(f.bytes.empty());
+    GxMovieDecoder d;
+    uint32_t code = 1;
+    ASSERT_TRUE(d.Open(GxMovieIo{&f, MemoryFile::Read, MemoryFile::Seek, MemoryFile::Size}, false, &code)) << code;
+    GxMovieVideoFrame v;
+    ASSERT_EQ(d.NextVideo(v), GxMovieDecoder::Result::Video);
+    EXPECT_EQ(v.width, kGxBoundMovieSide);
+    EXPECT_EQ(v.height, kGxBoundMovieSide);
+    ASSERT_EQ(v.bgr.size(), size_t(v.width) * v.height * 3);
+    EXPECT_EQ(*std::max_element(v.bgr.begin(), v.bgr.end()), 0);
+}
+
 TEST(MovieDecoder, GarbageAndEmptyInputsAreRefusedWithAReason)
 {
     for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>(5000, 0x47)}) {

@@ -251,8 +251,9 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
     put32be(static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
-// A black one-bit grey PNG, its rows deflated one at a time (a large picture is never held whole).
-std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height)
+// A black PNG, one-bit grey or (deepest) 16-bit RGBA, its rows deflated one at a time (a large
+// picture is never held whole).
+std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height, bool deepest)
 {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr(13, 0);
@@ -260,11 +261,12 @@ std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height)
         ihdr[3 - k] = static_cast<uint8_t>(width >> (8 * k));
         ihdr[7 - k] = static_cast<uint8_t>(height >> (8 * k));
     }
-    ihdr[8] = 1;  // bit depth; colour type 0 (grey), the rest 0
+    ihdr[8] = deepest ? 16 : 1;  // bit depth
+    ihdr[9] = deepest ? 6 : 0;   // colour type: RGBA or grey; the rest 0
     PutChunk(png, "IHDR", ihdr);
     z_stream z{};
     if (deflateInit(&z, 9) != Z_OK) return {};
-    std::vector<uint8_t> row(1 + (width + 7) / 8, 0), idat, chunk(65536);
+    std::vector<uint8_t> row(1 + (deepest ? size_t(width) * 8 : (width + 7) / 8), 0), idat, chunk(65536);
     for (uint32_t y = 0; y <= height; ++y) {
         const bool last = y == height;
         z.next_in = last ? nullptr : row.data();
@@ -285,10 +287,10 @@ std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height)
 
 }  // namespace
 
-std::vector<uint8_t> GxWriteTestPngMovie(uint32_t width, uint32_t height, uint32_t frames)
+std::vector<uint8_t> GxWriteTestPngMovie(uint32_t width, uint32_t height, uint32_t frames, bool deepest)
 {
     av_log_set_level(AV_LOG_QUIET);
-    const std::vector<uint8_t> png = BlackPng(width, height);
+    const std::vector<uint8_t> png = BlackPng(width, height, deepest);
     Writer w;
     if (png.empty() || avformat_alloc_output_context2(&w.fmt, nullptr, "avi", nullptr) < 0 || !w.fmt) return {};
     w.vs = avformat_new_stream(w.fmt, nullptr);

@@ -35,8 +35,9 @@ struct GxMovieSpec
 bool GxSetAviSoundFormat(std::vector<uint8_t>& avi, uint32_t rate, uint16_t channels = 0);
 
 // An AVI of PNG pictures of the given size (each a black one-bit grey picture, so a few
-// kilobytes even for a large size); empty on failure.
-std::vector<uint8_t> GxWriteTestPngMovie(uint32_t width, uint32_t height, uint32_t frames);
+// kilobytes even for a large size; deepest: 16-bit RGBA, the largest picture a decoder makes of
+// it); empty on failure.
+std::vector<uint8_t> GxWriteTestPngMovie(uint32_t width, uint32_t height, uint32_t frames, bool deepest = false);
 
 // The colours the default test movie uses: ten well-separated colours.
 std::vector<uint32_t> GxMovieTestColors();
