@@ -57,6 +57,9 @@ elif command -v ld.gold >/dev/null; then
 fi
 # A warning fails the build, in every build below (the compilers and sanitizers warn differently).
 werror=(-DGX_WERROR=ON)
+# The test programs' own files unoptimised: optimising them took half of each build, and their run
+# time is spent in the engine and the programs they start, which keep the build's level.
+fast+=(-DGX_TEST_OPTIMIZE=-O0)
 ci_opts=(-G Ninja -DGX_BENCH=OFF "${werror[@]}" "${fast[@]}")
 san_flags="-O1 -g1"
 rel_flags="-O2 -g1 -DNDEBUG"  # RelWithDebInfo's optimisation, line tables only
@@ -89,8 +92,10 @@ for e in json.load(open(sys.argv[1])):
 beside step compile-plain plain_check
 # The guards inside the tests tell a hang from a slow run by the program's progress; CTest's time
 # limit is only a backstop, far above what the longest test takes on a machine loaded by other
-# work. The end-to-end tests count two of the -j slots each (tests/CMakeLists.txt).
-step test ctest --test-dir build -j "$jobs" --output-on-failure --timeout 1200
+# work. The end-to-end tests count two of the -j slots each (tests/CMakeLists.txt) and keep some
+# 1.6 cores busy: a quarter more slots than cores fills the machine while they run.
+test_jobs=$((jobs + (jobs + 3) / 4))
+step test ctest --test-dir build -j "$test_jobs" --output-on-failure --timeout 1200
 # The tests of a real window skip themselves without a display: once more under Xvfb, which must
 # not reset between them (a test that connects while it resets is refused).
 step test-window xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build --output-on-failure --timeout 1200 \
@@ -123,7 +128,7 @@ later_builds() {
   fi
 }
 beside later_builds
-step test-asan ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 2400
+step test-asan ctest --test-dir build-asan -j "$test_jobs" --output-on-failure --timeout 2400
 join_beside "build-tsan or build-fuzz failed (see above)"
 
 step test-tsan ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 2400 \
