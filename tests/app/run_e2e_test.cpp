@@ -77,8 +77,12 @@ TEST(RunE2E, InputScriptDrivesTheWindowAndACloseEndsTheProgram)
     // No frame limit: only the scripted close can end this run. The first close asks whether to
     // quit, the second changes nothing, and the question (over the title once the opening has
     // ended) answered yes quits.
-    RunResult r = demo.Run({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string()});
+    RunResult r = demo.Run({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string(), "GX_FRAME_REPORT=1"});
     EXPECT_EQ(r.status, 0) << r.err;
+    // Neither close ended it; the yes did, within its fade-out.
+    const FrameReportLine report = ReadFrameReport(r.err);
+    EXPECT_GE(report.frames, 300) << r.err;
+    EXPECT_LT(report.frames, 420) << r.err;
 
     WriteFile(demo.root / "bad.txt", "1 move 10\n");
     r = demo.Run({"GX_INPUT_SCRIPT=" + (demo.root / "bad.txt").string(), "GX_EXIT_AFTER_FRAMES=2"});
