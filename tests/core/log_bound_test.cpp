@@ -67,6 +67,9 @@ protected:
     }
     void TearDown() override
     {
+        // Lines held before a placing stay held for a later deletion: a test that held some
+        // leaves none to the next test in the process.
+        GxForgetLogPlacement();
         GxSetErrorLogPath(u"error.log");
         GxSetDebugLogPath(u"debug.log");
         GxSetDeviceLogPath(u"device.log");
