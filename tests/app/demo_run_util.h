@@ -327,16 +327,20 @@ struct DemoCopy : TempGame
     }
 
     // Starts the program without waiting: its process id, or -1. With headless false no
-    // GX_HEADLESS is set (DISPLAY then decides, e.g. a test's own Xvfb). Every run is in the frame
-    // check (GX_FRAME_CHECK=1): a frame the program would leave undrawn is drawn and compared, and
-    // a stale one ends the run with status 1; a test of the undrawn frames themselves sets
-    // GX_FRAME_CHECK=0. The run writes its progress (GX_PROGRESS) for the guards to watch.
+    // GX_HEADLESS is set (DISPLAY then decides, e.g. a test's own Xvfb). Every run of the normal
+    // build is in the frame check (GX_FRAME_CHECK=1): a frame the program would leave undrawn is
+    // drawn and compared, and a stale one ends the run with status 1; a test of the undrawn frames
+    // themselves sets GX_FRAME_CHECK=0. The check reads every frame back and draws the undrawn
+    // ones, nearly doubling a run's cost; which frames are stale does not depend on the build, so
+    // a sanitizer build, whose runs look for memory faults, leaves it to the normal build (a test
+    // that asks for it still gets it). The run writes its progress (GX_PROGRESS) for the guards to
+    // watch.
     pid_t Start(const std::vector<std::string>& extraEnv, const std::filesystem::path& cwd = {},
                 bool headless = true) const
     {
         std::vector<std::string> env = {"GX_UNPACED=1", "XDG_DOCUMENTS_DIR=" + docs.string(),
                                         "XDG_RUNTIME_DIR=" + locks.string(), "HOME=" + root.string(),
-                                        "LP_NUM_THREADS=2", "GX_FRAME_CHECK=1"};
+                                        "LP_NUM_THREADS=2", kGxSanitizedBuild ? "GX_FRAME_CHECK=0" : "GX_FRAME_CHECK=1"};
         if (headless) env.push_back("GX_HEADLESS=1");
         // Beside the run's lock, where no test looks for what a run wrote.
         env.push_back("GX_PROGRESS=" + (locks / ("progress." + std::to_string(++m_Starts))).string());
