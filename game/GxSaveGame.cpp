@@ -46,8 +46,9 @@
 namespace {
 
 // How often a save's check tells the quit watchdog that it goes on (as its making does, in
-// GxSaveMake.cpp): every 64 Ki values read, some milliseconds of work.
-constexpr uint32_t kCheckStepValues = 1u << 16;
+// GxSaveMake.cpp): every 16 Ki values read, a millisecond or two of work (a tenth of a second
+// under a sanitizer on a shared core).
+constexpr uint32_t kCheckStepValues = 1u << 14;
 
 constexpr const char16_t* kSavedLayers[] = {
     kGxMainScreenVisual,      kGxMainScreenBGLayer, kGxMainScreenBGWLayer,

@@ -11,6 +11,7 @@
 #include "core/GxContentWriter.h"
 #include "core/GxLog.h"
 #include "core/GxMath.h"
+#include "platform/os/GxTermination.h"
 
 namespace {
 
@@ -325,8 +326,19 @@ GxMoaVariable& GxMoaVariable::operator=(GxMoaVariable&& other) noexcept
 void GxMoaVariable::ReleaseHeap() noexcept
 {
     if (m_Type == GxMoaValueType::Array) {
-        GxMoaChargeWork(kGxScriptWorkPerElement * m_Array->m_Elements.size());
+        std::vector<GxMoaVariable>& elements = m_Array->m_Elements;
+        GxMoaChargeWork(kGxScriptWorkPerElement * elements.size());
         Charge(-ArrayCharge(*m_Array));
+        // Letting go of a large array takes as long as making it (a save's check lets go of a
+        // whole game's copy): each stretch is a step the quit watchdog sees, as the making and
+        // the reading are, so that a quit waits for it instead of cutting it.
+        constexpr size_t kReleaseStep = 1u << 14;
+        if (elements.size() > kReleaseStep) {
+            for (size_t i = 0; i < elements.size(); ++i) {
+                elements[i].SetNull();
+                if ((i + 1) % kReleaseStep == 0) GxNoteQuitStep();
+            }
+        }
         delete m_Array;
     } else {
         Charge(-TextCharge(*m_Str));

@@ -6,6 +6,7 @@
 
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
+#include "platform/os/GxTermination.h"
 #include "tests/moa/moa_value_test_util.h"
 #include "tests/support/GxContentFixture.h"
 
@@ -597,3 +598,31 @@ TEST(GxMoaVariableStream, WriteReportsAFailingStream)
 }
 
 }  // namespace
+
+// Letting go of a large array, as of a save's checked copy of a whole game, tells the quit
+// watchdog that it goes on, a step every stretch of elements; a small one costs no step.
+TEST(GxMoaVariable, ALargeArrayLetGoTellsTheQuitWatchdogItGoesOn)
+{
+    struct Case
+    {
+        int32_t elements;
+        bool steps;
+    };
+    for (const Case c : {Case{1000, false}, Case{200000, true}}) {
+        SCOPED_TRACE(c.elements);
+        {
+            GxMoaVariable v;
+            ASSERT_TRUE(v.MakeArray(c.elements));
+            for (int32_t i = 0; i < c.elements; i += 7) v.GetElement(i)->SetString(u"text");
+            const uint64_t before = GxGetQuitSteps();
+            v.SetNull();
+            const uint64_t steps = GxGetQuitSteps() - before;
+            if (c.steps) {
+                EXPECT_GE(steps, 10u);
+            } else {
+                EXPECT_EQ(steps, 0u);
+            }
+            EXPECT_EQ(v.GetValueType(), GxMoaValueType::Null);
+        }
+    }
+}
