@@ -82,7 +82,9 @@ void GxTaskUIHBarIs::SetMin(double value)
 double GxTaskUIHBarIs::GetShownValue() const
 {
     if (!ChangeRunning()) return m_Value;
-    const float f = static_cast<float>(m_ChangeTimeTotal - m_ChangeTimeLeft) / static_cast<float>(m_ChangeTimeTotal);
+    // A stored time left may be anything (a damaged save): the difference is taken wide.
+    const float f = static_cast<float>(static_cast<int64_t>(m_ChangeTimeTotal) - m_ChangeTimeLeft) /
+                    static_cast<float>(m_ChangeTimeTotal);
     return (1.0 - f) * m_OldValue + f * m_Value;
 }
 
