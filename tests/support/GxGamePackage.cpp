@@ -99,6 +99,49 @@ int32_t FirstLineNotUtf8(std::string_view text)
     return -1;
 }
 
+// A UTF-16 file's text after its byte-order mark, in the order the mark gives.
+std::u16string Utf16Text(std::string_view bytes)
+{
+    const bool big = bytes.rfind("\xFE\xFF", 0) == 0;
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        text += static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a));
+    }
+    return text;
+}
+
+// Adds the script; when the builder refuses a line of it, the script is added again without the
+// lines refused (each made empty, so that every other line keeps its number): a line that does
+// not read hides no label of its file from the other checks. What the builder said of the file
+// as written goes to `told`. False when it refused a line.
+bool AddScriptWithItsLabels(GxMoaPackageBuilder& builder, const std::u16string& name, std::u16string source,
+                            std::vector<GxMoaPackageBuilder::Diagnostic>& told)
+{
+    size_t said = builder.GetDiagnostics().size();
+    if (builder.AddScript(name, source)) return true;
+    told.insert(told.end(), builder.GetDiagnostics().begin() + static_cast<std::ptrdiff_t>(said), builder.GetDiagnostics().end());
+    // A line made empty may leave another refused (the "}" of a block whose "{" it held): a few rounds.
+    for (int round = 0; round < 8; ++round) {
+        std::set<int32_t> refused;
+        for (size_t k = said; k < builder.GetDiagnostics().size(); ++k)
+            if (builder.GetDiagnostics()[k].script == name) refused.insert(builder.GetDiagnostics()[k].line);
+        if (refused.empty() || *refused.begin() < 0) break;
+        std::u16string blanked;
+        int32_t line = 0;
+        for (size_t at = 0; at <= source.size(); ++line) {
+            const size_t end = std::min(source.find(u'\n', at), source.size());
+            if (refused.count(line) == 0) blanked.append(source, at, end - at);
+            if (end < source.size()) blanked += u'\n';
+            at = end + 1;
+        }
+        source = std::move(blanked);
+        said = builder.GetDiagnostics().size();
+        if (builder.AddScript(name, source)) break;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace gxpack {
@@ -638,34 +681,6 @@ struct ScriptChecks
     const std::set<std::u16string, std::less<>>& known;  // assigned, or declared (a declared one reads as its start value)
 };
 
-// The variables a condition reads that no line assigns or declares: each reads as empty, so the
-// condition is decided by that (a misspelt name never takes its branch). One warning for the line.
-void CheckConditionWords(const ScriptChecks& c, const std::vector<GxMoaToken>& tokens, int32_t line, Findings& findings)
-{
-    std::vector<std::string> words, guesses;
-    std::vector<std::u16string_view> names(c.known.begin(), c.known.end());
-    bool inCondition = false;
-    for (const GxMoaToken& t : tokens) {
-        const int32_t type = t.GetType();
-        if (type == MOATOKEN_IF) inCondition = true;
-        else if (type == MOATOKEN_BLOCKSTART) inCondition = false;
-        if (!inCondition || (type != MOATOKEN_VARIABLE && type != MOATOKEN_ARRAYVARIABLE) || c.known.count(t.GetStringView()))
-            continue;
-        const std::string word = GxWideToUtf8(t.GetStringView());
-        if (std::find(words.begin(), words.end(), word) != words.end()) continue;
-        words.push_back(word);
-        if (const std::u16string near = NearestSpelling(t.GetStringView(), names); !near.empty())
-            guesses.push_back("\"" + GxWideToUtf8(near) + "\"");
-    }
-    if (words.empty()) return;
-    const bool one = words.size() == 1;
-    findings.Add(line, false,
-                 "the condition reads " + JoinWords(words) + (one ? ", a variable" : ", variables") + " no line assigns" +
-                     (guesses.empty() ? "" : " (did you mean " + JoinWords(guesses) + "?)") + ": " +
-                     (one ? "it reads" : "they read") + " as empty (0) whenever play tests it, so the condition never "
-                     "depends on what the story did: play goes on with that");
-}
-
 // The checks the runtime would make only when play reaches the line: brackets, the literal labels
 // of jumps and calls (errors), a statement's first word that names no command, dotted or not (the
 // game runs such a word as a layer operation: an error where none exists, as the story stops
@@ -698,7 +713,6 @@ bool CheckScript(const ScriptChecks& c, const GxMoaScript& script, Findings& fin
             ok = false;
             continue;
         }
-        CheckConditionWords(c, tokens, line, findings);
         if (tokens[0].GetType() == MOATOKEN_UNKNOWN) {
             bool stops = false;
             if (const std::string fault = UnknownWordFault(c.program, c.families, c.characters, tokens, &stops); !fault.empty()) {
@@ -800,6 +814,7 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
     std::map<std::u16string, Findings> findingsOf;
     std::set<std::u16string> notUtf8;
     std::map<std::u16string, std::string> sourceOf;  // the UTF-8 files' text
+    std::vector<GxMoaPackageBuilder::Diagnostic> told;  // what the builder refused in the files as written
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
@@ -815,7 +830,8 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         fileOf[name] = file;
         // A file in another encoding is told first and alone: every name and text in it reads as
         // something else. Its labels are still read, so that the other scripts' jumps find them.
-        if (source.rfind("\xFF\xFE", 0) == 0 || source.rfind("\xFE\xFF", 0) == 0) {
+        const bool utf16 = source.rfind("\xFF\xFE", 0) == 0 || source.rfind("\xFE\xFF", 0) == 0;
+        if (utf16) {
             findingsOf[name].Add(0, true,
                                  "the file is UTF-16 text (it starts with UTF-16's byte-order mark), not UTF-8: save it "
                                  "as UTF-8; nothing else in it is checked");
@@ -830,9 +846,9 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         } else {
             sourceOf[name] = source;
         }
-        ok = builder.AddScript(name, source) && ok;
+        ok = AddScriptWithItsLabels(builder, name, utf16 ? Utf16Text(source) : GxUtf8ToWide(source), told) && ok;
     }
-    for (const GxMoaPackageBuilder::Diagnostic& d : builder.GetDiagnostics()) {
+    for (const GxMoaPackageBuilder::Diagnostic& d : told) {
         if (notUtf8.count(d.script) != 0) continue;
         auto it = fileOf.find(d.script);
         if (it != fileOf.end()) findingsOf[d.script].Add(d.line, true, d.message);
@@ -863,7 +879,7 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
     // Every script is in the program before any is checked: a global label may stand in a later file.
     const std::set<std::u16string, std::less<>> families = DottedFamilies(program);
     const LabelNames labels(program);
-    if (folder) ok = CheckTableLabels(*folder, program, labels, report) && ok;
+    if (folder) ok = CheckStoryLabels(*folder, gameFolder, program, labels, report) && ok;
     const std::set<std::u16string, std::less<>> assigned = AssignedVariables(program);
     std::set<std::u16string, std::less<>> known = assigned;
     for (const GxMoaVariableDefinition& d : program.m_VariableDefine) known.insert(d.m_Name);
@@ -881,7 +897,10 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         ok = CheckScript(checks, *script, findings) && ok;
         // A line told already is not told again by the compiler.
         ok = CompileStatements(program, *script, findings, flows[name]) && ok;
+        CheckConditionVariables(*script, known, findings);
+        CheckTextBlockPages(*script, findings);
     }
+    CheckFirstFadeIn(program, flows, findingsOf);
     for (GxWidgetTextFinding& w : GxCheckWidgetTexts(program, checked, folder)) {
         if (w.script.empty()) report += w.file + ":" + std::to_string(w.line + 1) + ": warning: " + w.message + "\n";
         else findingsOf[w.script].Add(w.line, false, std::move(w.message));

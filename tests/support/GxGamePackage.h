@@ -47,7 +47,8 @@ public:
     const std::vector<TableLine>& TableLines() const { return m_TableLines; }
     // Each label a data table names (a row's text in a column named "Label"), where the line that
     // set the row last is written: the table's file (its path in the folder) and the line from 1.
-    // The replay table's labels start replayed scenes.
+    // The replay table's labels start replayed scenes, the battle map's buttons' (the layout rows
+    // of its screen) the story after it.
     struct TableLabel
     {
         std::string file;
@@ -55,6 +56,7 @@ public:
         int32_t id;
         bool replay;
         std::u16string label;
+        bool battleMap = false;
     };
     const std::vector<TableLabel>& TableLabels() const { return m_TableLabels; }
     // The folder's settings as play reads them ("system/sysconf.ini", "setting.ini"): its folders

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -168,13 +169,37 @@ LineReading ReadLine(std::u16string_view line);
 // A "%p" in a message's text after something shown and no "%c" since: the page is replaced before it
 // can be read. What an author is told; empty when none.
 std::string PageTurnFault(std::u16string_view text);
+// The same read over a text that goes on from another: `shown` tells whether something shows since
+// the last click wait or page, before the text and after it. Where the first such "%p" stands; npos
+// when none.
+size_t PageTurnAt(std::u16string_view text, bool& shown);
 
 // Where play starts the story: "MAIN", the title's extra label, and the labels the data tables name
 // (each table with a label column); the replay table's are replayed scenes.
 GxFlowEntries StoryEntries(const GxGamePackageFolder* folder);
 
-// Every label a data table names that no script declares: one error line each in the report,
-// naming the table's file and line. False when there is one.
-bool CheckTableLabels(const GxGamePackageFolder& folder, const GxMoa& program, const LabelNames& labels, std::string& report);
+// Every label play starts the story at by its name that no script declares, one line each in the
+// report: "MAIN" (the title's first button) and the settings' LABEL_NAME_EXTRA (its extra button),
+// errors; a data table's row (its file and line), an error where a player can pick it (a battle-map
+// button once a script opens the battle map, a replayed scene once a script marks it, any other
+// table's always), else a warning saying what to keep or remove. A near spelling is named, never
+// the label another row of the same table names. False on an error.
+bool CheckStoryLabels(const GxGamePackageFolder& folder, const std::string& gameFolder, const GxMoa& program,
+                      const LabelNames& labels, std::string& report);
+
+// A new game starts faded out, and only fin() fades it in: a warning at the first line on the
+// story's way from "MAIN" that shows text or waits before any fin() (a call whose block may fade in
+// counts as one).
+void CheckFirstFadeIn(const GxMoa& program, const std::map<std::u16string, GxFlowScript>& flows,
+                      std::map<std::u16string, Findings>& findingsOf);
+
+// Every condition a statement holds (IF, ELSE IF, WHILE, the first argument of jumpif, callif and
+// returnif) that reads a variable no line assigns or declares (`known`): one warning for the line,
+// with the near spellings.
+void CheckConditionVariables(const GxMoaScript& script, const std::set<std::u16string, std::less<>>& known, Findings& findings);
+
+// A text block's lines make one message: a "%p" that turns a page shown by the lines above it with
+// no "%c" since is a warning at its line (one the line's own check tells is left to it).
+void CheckTextBlockPages(const GxMoaScript& script, Findings& findings);
 
 }  // namespace gxpack

@@ -120,10 +120,15 @@ bool StatementWays(const GxMoa& program, const GxMoaScript& script, GxMoaRunPos 
         }
     };
     const size_t stop = std::min(end, tokens.size());
-    for (size_t i = static_cast<size_t>(std::max(p.m_Pos, 0)); i < stop && i + 1 < tokens.size(); ++i) {
+    for (size_t i = static_cast<size_t>(std::max(p.m_Pos, 0)); i < stop; ++i) {
         const GxMoaToken& t = tokens[i];
-        if (t.GetType() != MOATOKEN_BUILTIN || tokens[i + 1].GetType() != MOATOKEN_BRACKETOPEN) continue;
-        if (!CallArguments(tokens, i + 1, args)) continue;
+        if (t.GetType() != MOATOKEN_BUILTIN) continue;
+        // A command word without "(" is a call without arguments (jumptotitle goes to the title).
+        if (i + 1 < tokens.size() && tokens[i + 1].GetType() == MOATOKEN_BRACKETOPEN) {
+            if (!CallArguments(tokens, i + 1, args)) continue;
+        } else {
+            args.clear();
+        }
         const std::u16string_view name = t.GetStringView();
         bool empty = false;
         switch (static_cast<B>(t.GetInt())) {

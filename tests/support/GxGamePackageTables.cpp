@@ -62,6 +62,9 @@ GxGamePackageFolder::GxGamePackageFolder(const std::string& gameFolder) : m_Sett
         const auto* label = static_cast<const std::u16string*>(table.GetFieldAddress(id, u"Label"));
         if (!label) return;
         TableLabel row{(folder / GxWideToUtf8(file)).string(), line, id, &table == &GxGetDBRPMode(), *label};
+        if (table.GetColumnType(u"ParentName") == kGxDBTypeWStr)
+            if (const auto* parent = static_cast<const std::u16string*>(table.GetFieldAddress(id, u"ParentName")))
+                row.battleMap = *parent == u"$UI:SeqBmapSelect";
         const auto [at, made] = labelOf.emplace(std::make_pair(&table, id), m_TableLabels.size());
         if (made) m_TableLabels.push_back(std::move(row));
         else m_TableLabels[at->second] = std::move(row);
@@ -102,25 +105,6 @@ GxFlowEntries StoryEntries(const GxGamePackageFolder* folder)
     for (const GxGamePackageFolder::TableLabel& row : folder->TableLabels())
         (row.replay ? entries.replay : entries.story).push_back(row.label);
     return entries;
-}
-
-bool CheckTableLabels(const GxGamePackageFolder& folder, const GxMoa& program, const LabelNames& labels, std::string& report)
-{
-    bool ok = true;
-    for (const GxGamePackageFolder::TableLabel& row : folder.TableLabels()) {
-        // Play starts the story at a table's label as at a global one.
-        if (program.FindLabelDefine(row.label)) continue;
-        const std::string label = GxWideToUtf8(row.label);
-        std::string guess = LabelGuess(labels, row.label, u"");
-        if (guess.empty()) guess = " (no script has a line *" + label + ")";
-        report += row.file + ":" + std::to_string(row.line) + ": error: the row of ID " + std::to_string(row.id) +
-                  " names the label \"" + label + "\" in its Label column, and no script declares it" + guess +
-                  (row.replay ? ": when the player picks its scene, play stops the story with the error banner"
-                              : ": when the player picks it, play stops the story with the error banner") +
-                  "\n";
-        ok = false;
-    }
-    return ok;
 }
 
 }  // namespace gxpack

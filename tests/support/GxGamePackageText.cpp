@@ -17,7 +17,8 @@ std::u16string OutsideQuotes(std::u16string_view line)
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
         const char16_t c = line[i];
-        if (c == u'"') quoted = !quoted;
+        if (quoted && c == u'\\') ++i;  // an escaped character, a quote among them, stays in the text
+        else if (c == u'"') quoted = !quoted;
         else if (!quoted && c == u'/' && i + 1 < line.size() && line[i + 1] == u'/') break;
         else if (!quoted) out += c;
     }
@@ -70,6 +71,13 @@ LineReading ReadLine(std::u16string_view line)
            (n == 0 || std::u16string_view(u"([=<>+*/&|,").find(line[n]) == std::u16string_view::npos))
         ++n;
     if (n == line.size() || line[n] < 0x80 || IsBlank(line[n]) || line[n] == u'「') return r;
+    // A name that mixes ASCII and Japanese (flag_ルコ = 1) is a statement written as one: an
+    // operator or a call follows it.
+    size_t end = n;
+    while (end < line.size() && !IsBlank(line[end]) && std::u16string_view(u"=+-*/%&|^<>!([,:").find(line[end]) == std::u16string_view::npos)
+        ++end;
+    while (end < line.size() && IsBlank(line[end])) ++end;
+    if (end < line.size() && std::u16string_view(u"=+-*/%&|^<>!([:").find(line[end]) != std::u16string_view::npos) return r;
     const std::string start = GxWideToUtf8(line.substr(0, 1));
     r.note = "(the line starts with \"" + start + "\", an ASCII character, so play reads it as a statement, not as text: "
              "begin it with \"> \" to show it as text, > " + Excerpt(line) + ")";
@@ -78,10 +86,10 @@ LineReading ReadLine(std::u16string_view line)
     return r;
 }
 
-std::string PageTurnFault(std::u16string_view text)
+size_t PageTurnAt(std::u16string_view text, bool& shown)
 {
     // Whether something shows since the last click wait or page: "%p" replaces it at once.
-    bool shown = false;
+    size_t fault = std::u16string_view::npos;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u'%' || i + 1 >= text.size()) {
             shown = shown || !IsBlank(text[i]);
@@ -90,12 +98,19 @@ std::string PageTurnFault(std::u16string_view text)
         const char16_t c = text[++i];
         if (c == u'c') shown = false;
         else if (c == u'p') {
-            if (shown)
-                return "\"%p\" starts a new page at once, and the page before it is replaced before the player can read "
-                       "it (the back log keeps only the last page): write \"%c%p\", a click wait and then the new page";
+            if (shown && fault == std::u16string_view::npos) fault = i - 1;
+            shown = false;
         } else if (c != u'r' && c != u'w' && c != u'a') shown = true;
     }
-    return {};
+    return fault;
+}
+
+std::string PageTurnFault(std::u16string_view text)
+{
+    bool shown = false;
+    if (PageTurnAt(text, shown) == std::u16string_view::npos) return {};
+    return "\"%p\" starts a new page at once, and the page before it is replaced before the player can read it (the back "
+           "log keeps only the last page): write \"%c%p\", a click wait and then the new page";
 }
 
 }  // namespace gxpack

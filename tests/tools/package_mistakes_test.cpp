@@ -296,11 +296,11 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
          "*MAIN\nstand(\"ルコ\")\n\"normal\"\nルコ「次の台詞」\nmsg(\"x\")\njumptotitle()\n", "", 1,
          "main.txt:2: error: `stand` on line 2 has no `endstand`: play stops the story there, as the block runs into the "
          "command msg on line 5, which no block may hold\n"},
-        {"a command inside a text block", "*MAIN\ntext(\"ルコ\")\n> a\nmsg(\"x\")\nendtext\njumptotitle()\n", "", 1,
-         "main.txt:4: error: `text` on line 2 holds the command msg before its `endtext` on line 5, and a text block holds "
+        {"a command inside a text block", "*MAIN\nfin(0)\ntext(\"ルコ\")\n> a\nmsg(\"x\")\nendtext\njumptotitle()\n", "", 1,
+         "main.txt:5: error: `text` on line 3 holds the command msg before its `endtext` on line 6, and a text block holds "
          "only text lines and quoted texts: play stops the story there\n"},
-        {"a text block's line written as a bare word", "*MAIN\ntext(\"ルコ\")\nhello\nendtext\njumptotitle()\n", "", 1,
-         "main.txt:3: error: `text` on line 2: its line hello is a bare word, and a line of the block must be a text line "
+        {"a text block's line written as a bare word", "*MAIN\nfin(0)\ntext(\"ルコ\")\nhello\nendtext\njumptotitle()\n", "", 1,
+         "main.txt:4: error: `text` on line 3: its line hello is a bare word, and a line of the block must be a text line "
          "(> hello) or a quoted text (\"hello\"): play stops the story there\n"},
         {"a stand block past the part bound", pastThePartBound, "", 1,
          "main.txt:2: error: stand: the block holds " + std::to_string(kGxBoundStandParts + 1) +
@@ -316,19 +316,19 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
         {"a local label in another case", "*MAIN\ncall(\"@Sub\")\njumptotitle()\n*@sub\nreturn()\n", "", 1,
          "main.txt:2: error: call: no label \"@Sub\" in main.txt (did you mean \"@sub\"? a label's case counts)\n"},
         // A jump into a block that ends in return().
-        {"a jump from the story into a block that returns", "*MAIN\njump(\"SIDE\")\n*SIDE\nmsg(\"x\")\nreturn()\n", "", 1,
-         "main.txt:2: error: jump: the block at *SIDE ends in return() (line 5) on every way, and this jump runs only with "
+        {"a jump from the story into a block that returns", "*MAIN\nfin(0)\njump(\"SIDE\")\n*SIDE\nmsg(\"x\")\nreturn()\n", "", 1,
+         "main.txt:3: error: jump: the block at *SIDE ends in return() (line 6) on every way, and this jump runs only with "
          "no call active: return() has no call to return to, and play stops the story there (call(\"SIDE\") returns)\n"},
         {"a choice from the story into a block that returns",
-         "*MAIN\nsel.go(\"SIDE\", \"SIDE\")\nsel(\"a\", \"b\")\njumptotitle()\n*SIDE\nreturn()\n", "", 1,
-         "main.txt:2: error: sel.go: the block at *SIDE ends in return() (line 6) on every way, and this sel.go runs only "
+         "*MAIN\nfin(0)\nsel.go(\"SIDE\", \"SIDE\")\nsel(\"a\", \"b\")\njumptotitle()\n*SIDE\nreturn()\n", "", 1,
+         "main.txt:3: error: sel.go: the block at *SIDE ends in return() (line 7) on every way, and this sel.go runs only "
          "with no call active: return() has no call to return to, and play stops the story there (sel.gosub(\"SIDE\") "
          "returns)\n"},
         {"a called label that jumps on and returns",
-         "*MAIN\ncall(\"HOP\")\njumptotitle()\n*HOP\njump(\"SIDE\")\n*SIDE\nmsg(\"x\")\nreturn()\n", "", 0, ""},
+         "*MAIN\nfin(0)\ncall(\"HOP\")\njumptotitle()\n*HOP\njump(\"SIDE\")\n*SIDE\nmsg(\"x\")\nreturn()\n", "", 0, ""},
         {"a jump that runs inside a call and without one",
-         "*MAIN\ncall(\"HOP\")\njump(\"HOP\")\n*HOP\njump(\"SIDE\")\n*SIDE\nmsg(\"x\")\nreturn()\n", "", 0,
-         "main.txt:5: warning: jump: the block at *SIDE ends in return() (line 8), which has no call to return to when this "
+         "*MAIN\nfin(0)\ncall(\"HOP\")\njump(\"HOP\")\n*HOP\njump(\"SIDE\")\n*SIDE\nmsg(\"x\")\nreturn()\n", "", 0,
+         "main.txt:6: warning: jump: the block at *SIDE ends in return() (line 9), which has no call to return to when this "
          "jump runs with no call active: play then stops the story there (call(\"SIDE\") returns); gxpack cannot tell "
          "whether it does: this jump also runs inside a call\n"},
         {"a block that returns on some of its ways",
@@ -354,10 +354,10 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
          "main.txt:2: error: jump: ENDING is a bare word, a variable no line assigns (did you mean \"ENDING\"?): it reads "
          "as an empty text, which names no label" + stops + "\n"},
         {"bare words as a choice's labels",
-         "*MAIN\nsel.go(CHOICE_LONG, CHOICE_SHORT)\nsel(\"a\", \"b\")\njumptotitle()\n*CHOICE_LONG\njumptotitle()\n"
+         "*MAIN\nfin(0)\nsel.go(CHOICE_LONG, CHOICE_SHORT)\nsel(\"a\", \"b\")\njumptotitle()\n*CHOICE_LONG\njumptotitle()\n"
          "*CHOICE_SHORT\njumptotitle()\n",
          "", 0,
-         "main.txt:2: warning: sel.go: CHOICE_LONG and CHOICE_SHORT are bare words, variables no line assigns (did you "
+         "main.txt:3: warning: sel.go: CHOICE_LONG and CHOICE_SHORT are bare words, variables no line assigns (did you "
          "mean \"CHOICE_LONG\" and \"CHOICE_SHORT\"?): they read as empty texts, and a choice without a label goes on "
          "after sel(): every choice goes the same way\n"},
         {"a bare word as a conditional jump's label", "*MAIN\njumpif(1, OTHER, \"\")\njumptotitle()\n", "", 0,
@@ -381,21 +381,21 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
          "spoken line, and stops the story on it (a spoken line starts with a character that is not ASCII, or with \">\": "
          "write > Ruko「...」)\n"},
         // Where the story stops with nothing left to run.
-        {"exit() on the story's way", "*MAIN\nmsg(\"x\")\nexit()\n", "", 1,
-         "main.txt:3: error: exit() ends the script with nothing left to run: play stops the story here, with the error "
+        {"exit() on the story's way", "*MAIN\nfin(0)\nmsg(\"x\")\nexit()\n", "", 1,
+         "main.txt:4: error: exit() ends the script with nothing left to run: play stops the story here, with the error "
          "banner (end a story with jumptotitle(); a replayed scene may end so)\n"},
         {"exit() in a block the story calls", "*MAIN\ncall(\"SUB\")\njumptotitle()\n*SUB\nexit()\n", "", 1,
          "main.txt:5: error: exit() ends the script with nothing left to run: play stops the story here, with the error "
          "banner (end a story with jumptotitle(); a replayed scene may end so)\n"},
-        {"exit() that a replayed scene reaches too", "*MAIN\njump(\"REPLAY1\")\n*REPLAY1\nmsg(\"x\")\nexit()\n", "", 0,
-         "main.txt:5: warning: exit() ends the script with nothing left to run: play stops the story here, with the error "
+        {"exit() that a replayed scene reaches too", "*MAIN\nfin(0)\njump(\"REPLAY1\")\n*REPLAY1\nmsg(\"x\")\nexit()\n", "", 0,
+         "main.txt:6: warning: exit() ends the script with nothing left to run: play stops the story here, with the error "
          "banner (end a story with jumptotitle(); a replayed scene may end so); gxpack cannot tell whether it does: a "
          "replayed scene reaches it too, and goes back to the replay room there\n"},
-        {"a last block that falls off the script's end", "*MAIN\nmsg(\"x\")\n", "", 1,
-         "main.txt:2: error: the story runs past the script's last line here, with nothing left to run: play stops the "
+        {"a last block that falls off the script's end", "*MAIN\nfin(0)\nmsg(\"x\")\n", "", 1,
+         "main.txt:3: error: the story runs past the script's last line here, with nothing left to run: play stops the "
          "story here, with the error banner (end a story with jumptotitle() or a jump)\n"},
-        {"a replayed scene's end the story reaches too", "*MAIN\njump(\"REPLAY1\")\n*REPLAY1\nmsg(\"x\")\n", "", 0,
-         "main.txt:4: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
+        {"a replayed scene's end the story reaches too", "*MAIN\nfin(0)\njump(\"REPLAY1\")\n*REPLAY1\nmsg(\"x\")\n", "", 0,
+         "main.txt:5: warning: the story runs past the script's last line here, with nothing left to run: play stops the "
          "story here, with the error banner (end a story with jumptotitle() or a jump); gxpack cannot tell whether it "
          "does: a replayed scene reaches it too, and goes back to the replay room there\n"},
         // Jumps and calls without a label.
@@ -431,25 +431,25 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
          "main.txt:2: error: the expression does not end where the text \"x\" stands: the statement does not compile as "
          "play reads it (式に間違いがあります): play stops the story here (\"（\" is a full-width bracket, which play does "
          "not read as \"(\": write the ASCII one)\n"},
-        {"a text in curly quotes", "*MAIN\nmsg(“こんにちは”)\njumptotitle()\n", "", 0,
-         "main.txt:2: warning: the text in curly quotes, “こんにちは”, reads as an empty text: play goes on with nothing "
+        {"a text in curly quotes", "*MAIN\nfin(0)\nmsg(“こんにちは”)\njumptotitle()\n", "", 0,
+         "main.txt:3: warning: the text in curly quotes, “こんにちは”, reads as an empty text: play goes on with nothing "
          "where the text was meant (“ ” and ‘ ’ are curly quotes, which play does not read as quotes: it reads what they "
          "hold as the name of a variable no line assigns, an empty text; write straight quotes, \"...\")\n"},
         {"a condition's variable no line assigns",
-         "*MAIN\ncount = 1\nIF (coutn == 1) {\n> one\n}\njumptotitle()\n", "", 0,
-         "main.txt:3: warning: the condition reads coutn, a variable no line assigns (did you mean \"count\"?): it reads as "
+         "*MAIN\nfin(0)\ncount = 1\nIF (coutn == 1) {\n> one\n}\njumptotitle()\n", "", 0,
+         "main.txt:4: warning: the condition reads coutn, a variable no line assigns (did you mean \"count\"?): it reads as "
          "empty (0) whenever play tests it, so the condition never depends on what the story did: play goes on with that\n"},
-        {"a condition's declared variable", "*MAIN\nSTATIC INGAME flag\nIF (flag == 0) {\n> zero\n}\njumptotitle()\n",
+        {"a condition's declared variable", "*MAIN\nfin(0)\nSTATIC INGAME flag\nIF (flag == 0) {\n> zero\n}\njumptotitle()\n",
          "", 0, ""},
-        {"a choice without items", "*MAIN\nsel.go(\"A\", \"B\")\nsel()\n*A\n*B\njumptotitle()\n", "", 0,
-         "main.txt:3: warning: sel() gives no item a text: play shows no choice and goes on past the line, into whatever "
+        {"a choice without items", "*MAIN\nfin(0)\nsel.go(\"A\", \"B\")\nsel()\n*A\n*B\njumptotitle()\n", "", 0,
+         "main.txt:4: warning: sel() gives no item a text: play shows no choice and goes on past the line, into whatever "
          "follows it, whatever sel.go named (give each item its text: sel(\"...\", \"...\"))\n"},
-        {"a page turned before it is read", "*MAIN\nmsg(\"一枚目%p二枚目\")\n> 三枚目%p四枚目\njumptotitle()\n", "", 0,
-         "main.txt:2: warning: \"%p\" starts a new page at once, and the page before it is replaced before the player can "
-         "read it (the back log keeps only the last page): write \"%c%p\", a click wait and then the new page\n"
+        {"a page turned before it is read", "*MAIN\nfin(0)\nmsg(\"一枚目%p二枚目\")\n> 三枚目%p四枚目\njumptotitle()\n", "", 0,
          "main.txt:3: warning: \"%p\" starts a new page at once, and the page before it is replaced before the player can "
+         "read it (the back log keeps only the last page): write \"%c%p\", a click wait and then the new page\n"
+         "main.txt:4: warning: \"%p\" starts a new page at once, and the page before it is replaced before the player can "
          "read it (the back log keeps only the last page): write \"%c%p\", a click wait and then the new page\n"},
-        {"a page the reader turns", "*MAIN\nmsg(\"一枚目%c%p二枚目\")\n> %p三枚目%c%p四枚目\njumptotitle()\n", "", 0, ""},
+        {"a page the reader turns", "*MAIN\nfin(0)\nmsg(\"一枚目%c%p二枚目\")\n> %p三枚目%c%p四枚目\njumptotitle()\n", "", 0, ""},
         // Scripts in another encoding.
         {"a script saved as UTF-16", "*MAIN\njumptotitle()\n", std::string("\xFF\xFE*\0E\0V\0\n\0", 10), 1,
          "ev.txt:1: error: the file is UTF-16 text (it starts with UTF-16's byte-order mark), not UTF-8: save it as UTF-8; "
@@ -458,8 +458,8 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
         {"a misspelt function", "*MAIN\nn = rnad(3)\njumptotitle()\n", "", 1,
          "main.txt:2: error: rnad names no command, function or variable: the statement does not compile as play reads it "
          "(式として認識できないトークンです)" + stops + "\n"},
-        {"two terms without an operator", "*MAIN\nmsg(\"a\" \"b\")\njumptotitle()\n", "", 1,
-         "main.txt:2: error: the expression does not end where the text \"b\" stands: the statement does not compile as "
+        {"two terms without an operator", "*MAIN\nfin(0)\nmsg(\"a\" \"b\")\njumptotitle()\n", "", 1,
+         "main.txt:3: error: the expression does not end where the text \"b\" stands: the statement does not compile as "
          "play reads it (式に間違いがあります)" + stops + "\n"},
     };
     for (const auto& c : cases) {
@@ -500,9 +500,10 @@ TEST_F(DemoPackage, ALabelATableNamesThatNoScriptDeclaresIsAnErrorAtItsRow)
     const ToolRun r = RunPack(m_Game);
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_EQ(r.output,
-              replay.string() + ":3: error: the row of ID 2 names the label \"FLASHBACK\" in its Label column, and no "
-              "script declares it (no script has a line *FLASHBACK): when the player picks its scene, play stops the story "
-              "with the error banner\n" +
+              replay.string() + ":3: warning: the row of ID 2 names the label \"FLASHBACK\" in its Label column, and no "
+              "script declares it: no script marks its scene (rp.set(\"FLASHBACK\")), so its plate in the replay room stays "
+              "locked and no player can pick it (declare *FLASHBACK and mark the scene where the story passes it, or remove "
+              "the row)\n" +
               bmap.string() + ":2: error: the row of ID 185 names the label \"BMAP_EASTT\" in its Label column, and no "
               "script declares it (did you mean \"BMAP_EAST\"?): when the player picks it, play stops the story with the "
               "error banner\n" +
@@ -528,7 +529,7 @@ TEST_F(DemoPackage, AScriptNotInUtf8IsNamedAtItsFirstLineThatIsNot)
     // "ルコ" and 「こんにちは」 in CP932.
     const std::string ruko = "\x83\x8B\x83\x52";
     const std::string hello = "\x81\x75\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x76";
-    WriteMain("\xEF\xBB\xBF*MAIN\n> \xF0\x90\x82\x80\njump(\"EV\")\n");
+    WriteMain("\xEF\xBB\xBF*MAIN\nfin(0)\n> \xF0\x90\x82\x80\njump(\"EV\")\n");
     WriteText(m_Game / "scripts/ev.txt", "*EV\n// a comment\nsp.lcg(\"" + ruko + "\", \"smile\")\n" + ruko + hello +
                                              "\nno_such_command()\njumptotitle()\n");
     const ToolRun r = RunPack(m_Game);

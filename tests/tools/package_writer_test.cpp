@@ -156,7 +156,7 @@ TEST_F(PackageFolder, AMistakeThatPlayWouldMeetLateIsAnErrorWithItsFileAndLine)
          "jump: no label \"*MAIN\" (a label is named without its \"*\")"},
         {"a label's case differs", {{"main.txt", head + "call(\"main\")\n"}}, "main.txt", 3, "call: no label \"main\""},
         {"a conditional jump's second label",
-         {{"main.txt", head + "jumpif(x == 1, \"MAIN\", \"ELSEWHERE\")\n"}}, "main.txt", 3, "jumpif: no label \"ELSEWHERE\""},
+         {{"main.txt", head + "jumpif(getlastselect() == 1, \"MAIN\", \"ELSEWHERE\")\n"}}, "main.txt", 3, "jumpif: no label \"ELSEWHERE\""},
         {"a conditional call's first label", {{"main.txt", head + "callif(1, \"GONE\", \"\")\n"}}, "main.txt", 3,
          "callif: no label \"GONE\""},
         {"a jump with an empty label", {{"main.txt", head + "jump(\"\")\n"}}, "main.txt", 3, "jump: no label \"\""},
@@ -204,11 +204,12 @@ TEST_F(PackageFolder, GoodScriptsPackSilentlyAndAWordThatNamesNoCommandIsAWarnin
     WriteText(m_Dir / "cg/bg/sky.png", "a picture's name is all the writer looks at");
     const std::vector<std::pair<const char*, std::string>> good = {
         {"labels here, in a later file, local, or empty where that does nothing",
-         "*MAIN\ncall(\"@sub\")\njumpif(x, \"MAIN\", \"\")\ncallif(0, \"\", \"@sub\")\njump(\"LATER\")\n*@sub\nreturn(0)\n"},
+         "*MAIN\nfin(0)\ncall(\"@sub\")\njumpif(getlastselect(), \"MAIN\", \"\")\ncallif(0, \"\", \"@sub\")\njump(\"LATER\")\n"
+         "*@sub\nreturn(0)\n"},
         {"labels that are not written out are not guessed at",
          "*MAIN\nname = \"NOWHERE\"\ncall(\"NO\" : \"WHERE\")\njump(name)\n"},
-        {"brackets inside strings and text lines", "*MAIN\nmsg(\")(]\")\n> a ( without its pair\nルコ「（笑」\njumptotitle()\n"},
-        {"a choice with an item left out", "*MAIN\nsel.go(\"MAIN\", \"\", \"LATER\")\nsel(\"a\", \"b\", \"c\")\njumptotitle()\n"},
+        {"brackets inside strings and text lines", "*MAIN\nfin(0)\nmsg(\")(]\")\n> a ( without its pair\nルコ「（笑」\njumptotitle()\n"},
+        {"a choice with an item left out", "*MAIN\nfin(0)\nsel.go(\"MAIN\", \"\", \"LATER\")\nsel(\"a\", \"b\", \"c\")\njumptotitle()\n"},
         {"layer operations and nested calls",
          "*MAIN\nruko.color(255, int(a[2]), (1 + 2) * 3)\nbg(\"sky\", rand(0, 1))\njumptotitle()\n"},
     };
@@ -422,14 +423,14 @@ TEST_F(DemoPackage, TheTablesAreReadAsPlayReadsThem)
 TEST_F(PackageFolder, TwoHundredThousandLabelsPack)
 {
     constexpr int kLabels = 200000;
-    std::string text = "*MAIN\njump(\"L1\")\n";
+    std::string text = "*MAIN\nfin(0)\njump(\"L1\")\n";
     for (int i = 1; i <= kLabels; ++i)
         text += "*L" + std::to_string(i) + "\n> " + std::to_string(i) + "\njump(\"L" + std::to_string(i % kLabels + 1) + "\")\n";
     text += "jump(\"L0\")\n";  // the one label that is missing
     WriteText(m_Dir / "scripts/main.txt", text);
     ToolRun r = RunPack(m_Dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, (m_Dir / "scripts/main.txt").string() + ":" + std::to_string(3 * kLabels + 3) +
+    EXPECT_EQ(r.output, (m_Dir / "scripts/main.txt").string() + ":" + std::to_string(3 * kLabels + 4) +
                             ": error: jump: no label \"L0\" in any script (no script has a line *L0)\n");
 
     text.resize(text.size() - std::string("jump(\"L0\")\n").size());
@@ -445,7 +446,7 @@ TEST_F(PackageFolder, TwoHundredThousandLabelsPack)
     for (int i : {1, kLabels / 2, kLabels}) {
         const GxMoaLabelDefinition* label = loaded.FindLabelDefine(u"L" + GxUtf8ToWide(std::to_string(i)));
         ASSERT_NE(label, nullptr) << i;
-        EXPECT_EQ(label->m_Pos.m_Line, 3 * i - 1) << i;
+        EXPECT_EQ(label->m_Pos.m_Line, 3 * i) << i;
     }
 }
 
