@@ -73,6 +73,14 @@ std::string Fault(std::u16string_view text, const Room& room, char16_t lineBreak
     for (const GxUITextPlace& p : places) bottom = std::max(bottom, p.y + room.size);
     if (bottom <= room.height) return {};
     const int64_t lines = room.size > 0 ? (bottom - room.top + room.size - 1) / room.size : 0;
+    // One line too tall for the widget: its height, not its width, is what the text passes.
+    if (lines <= 1)
+        return what + " \"" + GxWideToUtf8(text) + "\" fits the width of " + widget + " on one line, but at size " +
+               std::to_string(room.size) + " (font " + std::to_string(room.font) + "), starting " + std::to_string(room.top) +
+               " pixels down, its line reaches " + std::to_string(bottom) + " pixels down, past the button's height of " +
+               std::to_string(room.height) + ": what passes it shows outside the button or under what stands below; give "
+               "the font a smaller size (FONTSIZE_" + std::to_string(room.font) + " in system/sysconf.ini) or the module "
+               "more height";
     return what + " \"" + GxWideToUtf8(text) + "\" needs " + std::to_string(WidthNeeded(text, room.size, lineBreak)) +
            " pixels on one line at size " + std::to_string(room.size) + " (font " + std::to_string(room.font) +
            "), but " + widget + " holds " + std::to_string(room.width) + ": it takes " + std::to_string(lines) +

@@ -187,11 +187,26 @@ TEST_F(DemoPackage, AChoiceWiderThanItsButtonIsAWarningWithTheWidthItNeeds)
                         "outside it or under what stands below; shorten it\n");
 
     // At a smaller size in the settings the long choice fits, and so does the caption.
-    std::ofstream(m_Game / "system/sysconf.ini", std::ios::binary | std::ios::app) << "FONTSIZE_2=18\n";
+    const std::string settings = ReadBytes(m_Game / "system/sysconf.ini");
+    WriteText(m_Game / "system/sysconf.ini", settings + "FONTSIZE_2=18\n");
     ChangeLine(29, cases[0].sel);
     r = RunPack(m_Game);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "");
+
+    // At a larger size a caption of the demo fits the button's 200 pixels on one line, and its line
+    // passes the button's height: told as that.
+    WriteText(m_Game / "system/sysconf.ini", settings + "FONTSIZE_2=40\n");
+    WriteText(layout, ReadBytes(Demo() / "data/db_uilayout.txt"));
+    r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(layout.string() + ":6: warning: the caption \"音楽鑑賞\" fits the width of the text button "
+                            "btn_title_music (module btn_title of the UI module table) on one line, but at size 40 (font 2), "
+                            "starting 12 pixels down, its line reaches 52 pixels down, past the button's height of 48: what "
+                            "passes it shows outside the button or under what stands below; give the font a smaller size "
+                            "(FONTSIZE_2 in system/sysconf.ini) or the module more height\n"),
+              std::string::npos)
+        << r.output;
 }
 
 // A script of every kind of line the tool knows packs without a word.
@@ -450,6 +465,34 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
          "main.txt:4: warning: \"%p\" starts a new page at once, and the page before it is replaced before the player can "
          "read it (the back log keeps only the last page): write \"%c%p\", a click wait and then the new page\n"},
         {"a page the reader turns", "*MAIN\nfin(0)\nmsg(\"一枚目%c%p二枚目\")\n> %p三枚目%c%p四枚目\njumptotitle()\n", "", 0, ""},
+        // Every condition a statement holds, and the pages of a text block.
+        {"a misspelt variable in ELSE IF",
+         "*MAIN\nfin(0)\ncount = 1\nIF (count == 2) {\n> two\n} ELSE IF (coutn == 1) {\n> one\n}\njumptotitle()\n", "", 0,
+         "main.txt:6: warning: the condition reads coutn, a variable no line assigns (did you mean \"count\"?): it reads as "
+         "empty (0) whenever play tests it, so the condition never depends on what the story did: play goes on with that\n"},
+        {"misspelt variables in jumpif and callif",
+         "*MAIN\nfin(0)\ncount = 1\njumpif(coutn == 1, \"END\", \"\")\ncallif(count + cuont, \"\", \"@sub\")\n*END\n"
+         "jumptotitle()\n*@sub\nreturn()\n",
+         "", 0,
+         "main.txt:4: warning: the condition reads coutn, a variable no line assigns (did you mean \"count\"?): it reads as "
+         "empty (0) whenever play tests it, so the condition never depends on what the story did: play goes on with that\n"
+         "main.txt:5: warning: the condition reads cuont, a variable no line assigns (did you mean \"count\"?): it reads as "
+         "empty (0) whenever play tests it, so the condition never depends on what the story did: play goes on with that\n"},
+        {"conditions whose variables a line assigns", "*MAIN\nfin(0)\ncount = 1\njumpif(count == 1, \"END\", \"\")\n"
+         "IF (count == 2) {\n> two\n} ELSE IF (count == 1) {\n> one\n}\n*END\njumptotitle()\n", "", 0, ""},
+        {"a text block's page turned on its next line",
+         "*MAIN\nfin(0)\ntext(\"ルコ\")\n> 一枚目\n> %p二枚目\nendtext\njumptotitle()\n", "", 0,
+         "main.txt:5: warning: \"%p\" starts a new page at once, and what the `text` block on line 3 shows before it, on the "
+         "lines above, is replaced before the player can read it (the back log keeps only the last page): write \"%c%p\", "
+         "a click wait and then the new page\n"},
+        {"a text block's page the reader turns",
+         "*MAIN\nfin(0)\ntext(\"ルコ\")\n> 一枚目%c\n\"%p二枚目\"\n> 三行目\nendtext\njumptotitle()\n", "", 0, ""},
+        // What plays as written.
+        {"a name that mixes ASCII and Japanese",
+         "*MAIN\nfin(0)\nflag_ルコ = 1\nIF (flag_ルコ == 1) {\n> ok\n}\njumptotitle()\n", "", 0, ""},
+        {"curly quotes between escaped straight quotes",
+         "*MAIN\nfin(0)\nmsg(\"看板には\\\"“営業中”\\\"と書いてある。\")\njumptotitle()\n", "", 0, ""},
+        {"a command word without its brackets", "*MAIN\nfin(0)\nmsg(\"x\")\njumptotitle\n", "", 0, ""},
         // Scripts in another encoding.
         {"a script saved as UTF-16", "*MAIN\njumptotitle()\n", std::string("\xFF\xFE*\0E\0V\0\n\0", 10), 1,
          "ev.txt:1: error: the file is UTF-16 text (it starts with UTF-16's byte-order mark), not UTF-8: save it as UTF-8; "
@@ -546,4 +589,180 @@ TEST_F(DemoPackage, AScriptNotInUtf8IsNamedAtItsFirstLineThatIsNot)
     EXPECT_EQ(text.output.rfind((m_Game / "scripts/ev.txt").string() + ":2: error: the file is not UTF-8 text", 0), 0u)
         << text.output;
     EXPECT_EQ(CountLines(text.output), 1u) << text.output;
+}
+
+// Every label the engine starts the story at by its name, as a copy of the demo with a story of its
+// own meets it: the title's MAIN and the settings' LABEL_NAME_EXTRA are errors when no script declares
+// them; a table's label is an error only where a player can pick it (the battle map once a script
+// opens it, a replayed scene once a script marks it) and else a warning saying what to do, so such a
+// story packs. A near spelling is offered, never the label of another row of the same table.
+TEST_F(DemoPackage, EveryLabelTheEngineStartsAtIsAnErrorWhereAPlayerCanReachIt)
+{
+    const std::string rp = (m_Game / "data/db_rpmode.txt").string();
+    const std::string bmap = (m_Game / "data/db_uilayout_bmap.txt").string();
+    const std::string noRow = " in its Label column, and no script declares it";
+    const std::string unmarked = rp + ":2: warning: the row of ID 1 names the label \"REPLAY1\"" + noRow +
+                                 ": no script marks its scene (rp.set(\"REPLAY1\")), so its plate in the replay room stays "
+                                 "locked and no player can pick it (declare *REPLAY1 and mark the scene where the story "
+                                 "passes it, or remove the row)\n";
+    const auto unopened = [&](int line, int id, const std::string& label) {
+        return bmap + ":" + std::to_string(line) + ": warning: the row of ID " + std::to_string(id) + " names the label \"" +
+               label + "\"" + noRow + ": no script opens the battle map (bmap_jumptoselect()), so no player can pick its "
+               "button (declare *" + label + " where a script opens the battle map, or remove the row; a game without a "
+               "battle map needs neither data/db_uilayout_bmap.txt nor data/db_uimodule_bmap.txt)\n";
+    };
+    const auto picked = [&](const std::string& file, int line, int id, const std::string& label, const std::string& guess,
+                            bool scene) {
+        return file + ":" + std::to_string(line) + ": error: the row of ID " + std::to_string(id) + " names the label \"" +
+               label + "\"" + noRow + guess + (scene ? ": when the player picks its scene" : ": when the player picks it") +
+               ", play stops the story with the error banner\n";
+    };
+    const std::string story = "*MAIN\nfin(0)\nbg(\"sky\", 0)\nmsg(\"はじまり\")\njumptotitle()\n";
+    const std::string settings = ReadBytes(m_Game / "system/sysconf.ini");
+    const struct
+    {
+        const char* what;
+        std::string main;
+        std::string settings;  // appended to system/sysconf.ini
+        int status;
+        std::string said;
+    } cases[] = {
+        {"a story of its own that neither opens the battle map nor marks a scene", story, "", 0,
+         unmarked + unopened(2, 185, "BMAP_EAST") + unopened(3, 186, "BMAP_WEST")},
+        {"a story that opens the battle map", "*MAIN\nfin(0)\nbmap_jumptoselect()\n", "", 1,
+         unmarked + picked(bmap, 2, 185, "BMAP_EAST", " (no script has a line *BMAP_EAST)", false) +
+             picked(bmap, 3, 186, "BMAP_WEST", " (no script has a line *BMAP_WEST)", false)},
+        {"a story that marks the scene", "*MAIN\nfin(0)\nrp.set(\"REPLAY1\")\njumptotitle()\n", "", 1,
+         picked(rp, 2, 1, "REPLAY1", " (no script has a line *REPLAY1)", true) + unopened(2, 185, "BMAP_EAST") +
+             unopened(3, 186, "BMAP_WEST")},
+        {"a story that marks every scene", "*MAIN\nfin(0)\nrp.setall()\njumptotitle()\n", "", 1,
+         picked(rp, 2, 1, "REPLAY1", " (no script has a line *REPLAY1)", true) + unopened(2, 185, "BMAP_EAST") +
+             unopened(3, 186, "BMAP_WEST")},
+        {"a renamed button's label, beside the other button's",
+         "*MAIN\nfin(0)\nbmap_jumptoselect()\n*BMAP_EAST\njumptotitle()\n*BMAP_WST\njumptotitle()\n*REPLAY1\njumptotitle()\n",
+         "", 1, picked(bmap, 3, 186, "BMAP_WEST", " (did you mean \"BMAP_WST\"?)", false)},
+        {"a renamed button's label, nearest the other button's",
+         "*MAIN\nfin(0)\nbmap_jumptoselect()\n*BMAP_EAST\njumptotitle()\n*BMAP_NORTH\njumptotitle()\n*REPLAY1\njumptotitle()\n",
+         "", 1, picked(bmap, 3, 186, "BMAP_WEST", " (no script has a line *BMAP_WEST)", false)},
+        {"no MAIN", "*START\nfin(0)\njumptotitle()\n*REPLAY1\n*BMAP_EAST\n*BMAP_WEST\njumptotitle()\n", "", 1,
+         (m_Game / "scripts").string() + ": error: no script declares the label MAIN (no script has a line *MAIN), where "
+         "the title's first button starts a new game: play shows a black screen with the error banner there (begin the "
+         "story with a line *MAIN)\n"},
+        {"MAIN in another case", "*Main\nfin(0)\njumptotitle()\n*REPLAY1\n*BMAP_EAST\n*BMAP_WEST\njumptotitle()\n", "", 1,
+         (m_Game / "scripts").string() + ": error: no script declares the label MAIN (did you mean \"Main\"? a label's case "
+         "counts), where the title's first button starts a new game: play shows a black screen with the error banner "
+         "there (begin the story with a line *MAIN)\n"},
+        {"the settings' extra label", story + "*REPLAY1\n*BMAP_EAST\n*BMAP_WEST\njumptotitle()\n",
+         "LABEL_NAME_EXTRA=EXTRA\n", 1,
+         (m_Game / "system/sysconf.ini").string() + ":" + std::to_string(CountLines(settings) + 2) +
+             ": error: LABEL_NAME_EXTRA names the label \"EXTRA\", where the title's extra button starts the story, and no "
+             "script declares it (no script has a line *EXTRA): when the player picks it, play stops the story with the "
+             "error banner (declare *EXTRA, or leave LABEL_NAME_EXTRA out)\n"},
+        {"the settings' extra label declared", story + "*EXTRA\nfin(0)\njumptotitle()\n",
+         "LABEL_NAME_EXTRA=EXTRA\n", 0, unmarked + unopened(2, 185, "BMAP_EAST") + unopened(3, 186, "BMAP_WEST")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(m_Game / "system/sysconf.ini", settings + "; a line of its own\n" + c.settings);
+        WriteText(m_Game / "scripts/main.txt", c.main);
+        const ToolRun r = RunPack(m_Game);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_EQ(r.output, c.said);
+    }
+}
+
+// The first screen of a new game is faded out until fin(): a story that shows text or waits before
+// any fin() on its way from MAIN is told at that line, and packs.
+TEST_F(DemoPackage, AStoryThatShowsTextBeforeFinIsToldAtThatLine)
+{
+    const std::string dark = " before any fin() on the story's way from *MAIN: a new game starts faded out, and only fin() "
+                             "fades the screen in, so the player ";
+    const std::string begin = " (begin the story with fin(0) after *MAIN)\n";
+    const std::string labels = "*REPLAY1\n*BMAP_EAST\n*BMAP_WEST\njumptotitle()\n";
+    const struct
+    {
+        const char* what;
+        std::string main;
+        std::string said;  // after "<file>:"
+    } cases[] = {
+        {"the demo's story without its fin()", "", ""},
+        {"a message first", "*MAIN\nbg(\"sky\", 0)\nmsg(\"はじまり\")\nfin(0)\njumptotitle()\n",
+         "3: warning: msg shows text" + dark + "gets a black screen here" + begin},
+        {"a spoken line after a jump", "*MAIN\njump(\"OPEN\")\n*OPEN\nルコ「こんにちは」\njumptotitle()\n",
+         "4: warning: this text line shows" + dark + "gets a black screen here" + begin},
+        {"a wait first", "*MAIN\nwa.time(500)\nfin(0)\njumptotitle()\n",
+         "2: warning: wa.time waits" + dark + "waits on a black screen here" + begin},
+        {"a choice on one way of an IF",
+         "*MAIN\nIF (getlastselect() == 1) {\nfin(0)\n}\nsel.go(\"MAIN\", \"MAIN\")\nsel(\"a\", \"b\")\n",
+         "6: warning: sel shows a choice" + dark + "gets a black screen here" + begin},
+        {"fin() first", "*MAIN\nfin(0)\nmsg(\"はじまり\")\njumptotitle()\n", ""},
+        {"fin() in a called block", "*MAIN\ncall(\"OPEN\")\nmsg(\"はじまり\")\njumptotitle()\n*OPEN\nfin(500)\nreturn()\n", ""},
+        {"text after the story left MAIN's way", "*MAIN\nfin(0)\njumptotitle()\n*LATER\nmsg(\"x\")\njumptotitle()\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string story = c.main;
+        if (story.empty()) {
+            story = ReadBytes(Demo() / "scripts/main.txt");
+            story.replace(story.find("fin(0)\n"), 7, "\n");
+        } else {
+            story += labels;
+        }
+        WriteText(m_Game / "scripts/main.txt", story);
+        const ToolRun r = RunPack(m_Game);
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string said = c.said.empty() ? std::string() : Story() + ":" + c.said;
+        if (c.main.empty()) {
+            // The demo's first spoken line, on line 13, after the music, the background and a stand.
+            EXPECT_EQ(r.output, Story() + ":13: warning: this text line shows" + dark + "gets a black screen here" + begin);
+        } else {
+            EXPECT_EQ(r.output, said);
+        }
+    }
+}
+
+// A line that does not read is told alone: the labels of its file still count, so the labels the
+// demo's tables name, which the story declares, give no false finding; nor does a story saved as
+// UTF-16.
+TEST_F(DemoPackage, ALineThatDoesNotReadHidesNoLabelOfItsFile)
+{
+    const std::string kept = ReadBytes(Package());
+    const std::string rest = "bmap_jumptoselect()\n*REPLAY1\nrp.set(\"REPLAY1\")\njumptotitle()\n*BMAP_EAST\n*BMAP_WEST\n"
+                             "jump(\"MAIN\")\n";
+    const std::string asText = " (the line starts with \"%s\", an ASCII character, so play reads it as a statement, not as "
+                               "text: begin it with \"> \" to show it as text, > %t)\n";
+    const auto told = [&](const std::string& start, const std::string& text) {
+        std::string s = asText;
+        s.replace(s.find("%s"), 2, start);
+        s.replace(s.find("%t"), 2, text);
+        return s;
+    };
+    const struct
+    {
+        const char* what;
+        std::string main;
+        std::string said;  // after "<file>:"
+    } cases[] = {
+        {"narration that starts with a number", "*MAIN\nfin(0)\n3日後、町は静かだった。\n" + rest,
+         "3: error: a number runs into a name: 3日" + told("3", "3日後、町は静かだった。")},
+        {"narration that starts with dots", "*MAIN\nfin(0)\n...と、ルコは言った。\n" + rest,
+         "3: error: unexpected character '.'" + told(".", "...と、ルコは言った。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(m_Game / "scripts/main.txt", c.main);
+        const ToolRun r = RunPack(m_Game);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.output, Story() + ":" + c.said);
+        EXPECT_EQ(ReadBytes(Package()), kept);
+    }
+    // The same story as UTF-16, with its byte-order mark.
+    const std::u16string wide = GxUtf8ToWide("*MAIN\nfin(0)\n" + rest);
+    std::string bytes = "\xFF\xFE";
+    for (char16_t ch : wide) bytes += {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
+    WriteText(m_Game / "scripts/main.txt", bytes);
+    const ToolRun r = RunPack(m_Game);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output, Story() + ":1: error: the file is UTF-16 text (it starts with UTF-16's byte-order mark), not UTF-8: "
+                                  "save it as UTF-8; nothing else in it is checked\n");
 }
