@@ -147,4 +147,40 @@ TEST(PackageChecksE2E, AStoryThatStopsWithNothingToRunStopsOnAScriptErrorAtItsLi
     }
 }
 
+// A copy of the demo with a story of its own, which neither opens the battle map nor marks a
+// replayed scene, packs with a warning for each label of the demo's tables it leaves out and plays:
+// its sky shows under its first message. The same story without fin() packs with a warning naming
+// that line, and plays on a black screen, as the warning says.
+TEST(PackageChecksE2E, AStoryOfItsOwnPacksAndPlaysAndWithoutFinItIsDark)
+{
+    for (const bool fadesIn : {true, false}) {
+        SCOPED_TRACE(fadesIn ? "with fin()" : "without fin()");
+        DemoCopy demo;
+        // The demo's tables, and no script that declares their labels.
+        WriteFile(demo.game / "scripts/main.txt", std::string("*MAIN\n") + (fadesIn ? "fin(0)\n" : "") +
+                                                      "bg(\"sky\", 0)\nmsg(\"はじまり\")\nwa.time(600000, 0, 0)\njumptotitle()\n");
+        const ToolRun said = RunPack(demo.game);
+        ASSERT_EQ(said.status, 0) << said.output;
+        EXPECT_EQ(Count(said.output, ": error: "), 0u) << said.output;
+        for (const char* label : {"\"REPLAY1\"", "\"BMAP_EAST\"", "\"BMAP_WEST\""})
+            EXPECT_NE(said.output.find(label), std::string::npos) << label << "\n" << said.output;
+        const std::string dark = "main.txt:3: warning: msg shows text before any fin() on the story's way from *MAIN";
+        EXPECT_EQ(said.output.find(dark) != std::string::npos, !fadesIn) << said.output;
+        EXPECT_EQ(Count(said.output, ": warning: "), fadesIn ? 3u : 4u) << said.output;
+
+        Input in;
+        in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+        in.Shot(160, demo.root / "first.png");
+        const RunResult r = demo.Play(in, 165);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string& line : demo.ErrorLog())
+            EXPECT_EQ(line.rfind("err:", 0), std::string::npos) << "nothing stopped the story: " << line;
+        Shot shot;
+        ASSERT_TRUE(ReadShot(demo.root / "first.png", shot));
+        const uint32_t sky = shot.At(20, 100);
+        if (fadesIn) EXPECT_GT(sky & 0xFF, 150u) << "the sky stands: " << Hex(sky);
+        else EXPECT_LT(sky & 0xFF, 20u) << "the screen is still faded out: " << Hex(sky);
+    }
+}
+
 }  // namespace package_checks_e2e
