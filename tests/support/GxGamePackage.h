@@ -74,7 +74,8 @@ private:
 // Every regular file under "<gameFolder>/scripts/" (in name order, sub-folders included) becomes
 // the script named by its path below "scripts/" ("main.txt", "ev/a.txt"), UTF-8 with an optional
 // signature; the package goes to "<gameFolder>/bincode/moacode.mwb". A file that is not UTF-8 is an
-// error at its first line that is not, and nothing else in it is checked (its labels still count).
+// error at its first line that is not, and nothing else in it is checked (its labels still count, a
+// UTF-16 file's read as UTF-16).
 // Beyond what the builder refuses, a statement line whose "(" or "[" does not close on it, a jump,
 // call or choice whose literal label no script declares (with the label of another case, or the
 // script that declares a local one), a statement that starts with a dotted word whose operation
@@ -109,11 +110,16 @@ private:
 // character's name of the table followed by "." or "(", or blanks and a command word) and a line
 // that starts with an ASCII word and "「" (a statement; an error when it does not compile) are
 // warnings. The story's ways through the scripts (GxFindFlowFaults) give the findings of a jump
-// into a block that ends in return(), of exit() and of a script's end. With the folder, every
-// label a data table names in its "Label" column that no script declares is an error at the
-// table's file and line. A jump() or call() without a label is an error; a line that starts with
-// ASCII and runs into Japanese, a text in curly quotes, a condition's variable no line assigns,
-// sel() without item texts and a "%p" with no "%c" before it are warnings where play runs them
-// without a word (a finding of such a line says how play read it). A label or variable spelt
-// nearly as one that exists is named ("did you mean").
+// into a block that ends in return(), of exit() and of a script's end. With the folder, a label
+// play starts the story at by its name that no script declares (CheckStoryLabels) is an error
+// where a player can reach it (MAIN, LABEL_NAME_EXTRA, a battle-map button once a script opens the
+// battle map, a replayed scene once a script marks it), else a warning, at the table's file and
+// line. A jump() or call() without a label is an error; a line that starts with ASCII and runs
+// into Japanese, a text in curly quotes, a variable no line assigns in any condition (IF, ELSE IF,
+// WHILE, jumpif, callif, returnif), sel() without item texts, a "%p" with no "%c" before it
+// (across a text block's lines too) and text or a wait before the first fin() on the story's way
+// from MAIN are warnings where play runs them without a word (a finding of such a line says how
+// play read it). A line the syntax refuses is told, and the other lines of its file are checked
+// with it left out, its labels counted. A label or variable spelt nearly as one that exists is
+// named ("did you mean").
 bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, const GxGamePackageFolder* folder = nullptr);
