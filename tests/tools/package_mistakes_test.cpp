@@ -704,7 +704,8 @@ TEST_F(DemoPackage, AStoryThatShowsTextBeforeFinIsToldAtThatLine)
         std::string story = c.main;
         if (story.empty()) {
             story = ReadBytes(Demo() / "scripts/main.txt");
-            story.replace(story.find("fin(0)\n"), 7, "\n");
+            const size_t fin = story.find("\nfin(0)") + 1;
+            story.erase(fin, story.find('\n', fin) - fin);
         } else {
             story += labels;
         }
