@@ -16,10 +16,22 @@
 #include "game/GxGameLookup.h"
 #include "moa/GxMoa.h"
 #include "tests/support/GxGamePackageFlow.h"
+#include "tests/support/GxMoaPackageBuilder.h"
 
 class GxGamePackageFolder;
 
 namespace gxpack {
+
+// The first line (from 0) of a text that is not UTF-8; -1 when all of it is.
+int32_t FirstLineNotUtf8(std::string_view text);
+// A UTF-16 file's text after its byte-order mark, in the order the mark gives.
+std::u16string Utf16Text(std::string_view bytes);
+// Adds the script; when the builder refuses a line of it, the script is added again without the
+// lines refused (each made empty, so that every other line keeps its number): a line that does
+// not read hides no label of its file from the other checks. What the builder said of the file
+// as written goes to `told`. False when it refused a line.
+bool AddScriptWithItsLabels(GxMoaPackageBuilder& builder, const std::u16string& name, std::u16string source,
+                            std::vector<GxMoaPackageBuilder::Diagnostic>& told);
 
 // What the checks find in one script file, told in the order of its lines.
 class Findings
