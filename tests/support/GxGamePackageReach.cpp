@@ -3,10 +3,8 @@
 // the variables of every condition and the pages of a text block.
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "core/GxString.h"
@@ -15,6 +13,7 @@
 #include "moa/GxMoaBuiltinDefault.h"
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxGamePackageChecks.h"
+#include "tests/support/GxWidgetTextCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -68,21 +67,21 @@ std::string GuessOutside(const LabelNames& labels, std::u16string_view label, co
     return " (no script has a line *" + GxWideToUtf8(label) + ")";
 }
 
-// "<file>:<line>" of the last line that sets the key in a settings file; the file alone when none
-// does (the settings may come from a pack).
-std::string SettingAt(const fs::path& file, std::string_view key)
+// "<file>:<line>" of the last line that sets the key in the settings file (read as play reads it);
+// the file alone when none does.
+std::string SettingAt(const fs::path& game, std::u16string_view file, std::u16string_view key)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::string text;
-    int32_t line = 0, at = 0;
-    while (std::getline(in, text)) {
-        ++line;
-        const size_t first = text.find_first_not_of(" \t\xEF\xBB\xBF");
-        if (first == std::string::npos || text.compare(first, key.size(), key) != 0) continue;
-        const size_t eq = text.find_first_not_of(" \t", first + key.size());
-        if (eq != std::string::npos && text[eq] == '=') at = line;
+    const std::vector<std::u16string> lines = GxGameFolderLines(file);
+    size_t at = 0;
+    for (size_t line = 0; line < lines.size(); ++line) {
+        std::u16string_view text = lines[line];
+        while (!text.empty() && (text[0] == u' ' || text[0] == u'\t' || text[0] == u'\uFEFF')) text.remove_prefix(1);
+        if (text.substr(0, key.size()) != key) continue;
+        text.remove_prefix(key.size());
+        while (!text.empty() && (text[0] == u' ' || text[0] == u'\t')) text.remove_prefix(1);
+        if (!text.empty() && text[0] == u'=') at = line + 1;
     }
-    return file.string() + (at > 0 ? ":" + std::to_string(at) : std::string());
+    return (game / GxWideToUtf8(file)).string() + (at > 0 ? ":" + std::to_string(at) : std::string());
 }
 
 }  // namespace
@@ -101,7 +100,7 @@ bool CheckStoryLabels(const GxGamePackageFolder& folder, const std::string& game
     }
     const std::u16string& extra = folder.Settings().m_LabelNameExtra;
     if (!extra.empty() && !program.FindLabelDefine(extra)) {
-        report += SettingAt(game / "system/sysconf.ini", "LABEL_NAME_EXTRA") + ": error: LABEL_NAME_EXTRA names the label \"" +
+        report += SettingAt(game, u"system/sysconf.ini", u"LABEL_NAME_EXTRA") + ": error: LABEL_NAME_EXTRA names the label \"" +
                   GxWideToUtf8(extra) + "\", where the title's extra button starts the story, and no script declares it" +
                   GuessOutside(labels, extra, {}) +
                   ": when the player picks it, play stops the story with the error banner (declare *" + GxWideToUtf8(extra) +
@@ -296,9 +295,9 @@ private:
                 auto it = before.find(p);
                 if (it == before.end()) continue;
                 for (const Place& q : it->second) {
-                    auto mark = m_FadesIn[static_cast<size_t>(q.script)][static_cast<size_t>(q.step)];
-                    if (mark) continue;
-                    mark = true;
+                    std::vector<bool>& marks = m_FadesIn[static_cast<size_t>(q.script)];
+                    if (marks[static_cast<size_t>(q.step)]) continue;
+                    marks[static_cast<size_t>(q.step)] = true;
                     work.push_back(q);
                 }
             }

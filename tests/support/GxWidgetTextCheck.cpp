@@ -121,23 +121,6 @@ void CheckChoices(const GxMoaScript& script, const std::u16string& name, const R
     }
 }
 
-// The lines of a table file as play's folder holds it (UTF-8); none when it does not read.
-std::vector<std::u16string> TableFileLines(std::u16string_view path)
-{
-    std::vector<std::u16string> lines;
-    GxBinBuffer buffer;
-    if (!GxFileLoadTextToBinBuffer(buffer, path, true) || buffer.GetSize() < 2) return lines;
-    const std::u16string text =
-        GxUtf8ToWide(std::string_view(reinterpret_cast<const char*>(buffer.GetBuffer()), buffer.GetSize() - 2));
-    size_t at = 0;
-    while (at <= text.size()) {
-        const size_t end = std::min(text.find(u'\n', at), text.size());
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
 // The captions of the layout table's text buttons, each told at its line of the table's files.
 void CheckCaptions(const GxGamePackageFolder& folder, std::vector<GxWidgetTextFinding>& findings)
 {
@@ -147,7 +130,7 @@ void CheckCaptions(const GxGamePackageFolder& folder, std::vector<GxWidgetTextFi
     const std::string& tablePath = folder.TablePath();
     const std::string game = tablePath.size() >= charTable.size() ? tablePath.substr(0, tablePath.size() - charTable.size()) : "";
     const char16_t* const files[] = {u"data/db_uilayout.txt", u"data/db_uilayout_bmap.txt"};
-    std::vector<std::u16string> lines[2] = {TableFileLines(files[0]), TableFileLines(files[1])};
+    std::vector<std::u16string> lines[2] = {GxGameFolderLines(files[0]), GxGameFolderLines(files[1])};
     size_t cursor[2] = {0, 0};
     const DBUILayout& layout = GxGetDBUILayout();
     for (int32_t i = 0; i < layout.GetRowsMade(); ++i) {
@@ -177,6 +160,22 @@ void CheckCaptions(const GxGamePackageFolder& folder, std::vector<GxWidgetTextFi
 
 
 }  // namespace
+
+std::vector<std::u16string> GxGameFolderLines(std::u16string_view path)
+{
+    std::vector<std::u16string> lines;
+    GxBinBuffer buffer;
+    if (!GxFileLoadTextToBinBuffer(buffer, path, true) || buffer.GetSize() < 2) return lines;
+    const std::u16string text =
+        GxUtf8ToWide(std::string_view(reinterpret_cast<const char*>(buffer.GetBuffer()), buffer.GetSize() - 2));
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find(u'\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
 
 std::vector<GxWidgetTextFinding> GxCheckWidgetTexts(const GxMoa& program, const std::vector<std::u16string>& scripts,
                                                     const GxGamePackageFolder* folder)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class GxGamePackageFolder;
@@ -26,3 +27,7 @@ struct GxWidgetTextFinding
 // widget, its width and the width the text needs on one line. None without the folder.
 std::vector<GxWidgetTextFinding> GxCheckWidgetTexts(const GxMoa& program, const std::vector<std::u16string>& scripts,
                                                     const GxGamePackageFolder* folder);
+
+// The lines of a UTF-8 text file of the game folder as play's file layer holds it (loose or in a
+// pack); none when it does not read.
+std::vector<std::u16string> GxGameFolderLines(std::u16string_view path);
