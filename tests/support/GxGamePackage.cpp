@@ -833,6 +833,7 @@ bool GxWriteGamePackage(const std::string& gameFolder, std::string& report, cons
         checked.push_back(name);
         Findings& findings = findingsOf[name];
         ok = CheckScript(checks, *script, findings) && ok;
+        ok = CheckCommandWordsWithoutBrackets(*script, findings) && ok;
         // A line told already is not told again by the compiler.
         ok = CompileStatements(program, *script, findings, flows[name]) && ok;
         CheckConditionVariables(*script, known, findings);

@@ -210,6 +210,11 @@ void CheckFirstFadeIn(const GxMoa& program, const std::map<std::u16string, GxFlo
 // with the near spellings.
 void CheckConditionVariables(const GxMoaScript& script, const std::set<std::u16string, std::less<>>& known, Findings& findings);
 
+// A statement of a command word alone runs as a call without arguments (jumptotitle as
+// jumptotitle()): one that stops the story so (a jump or call without a label, a command without the
+// argument it needs) is an error at its line. False on one.
+bool CheckCommandWordsWithoutBrackets(const GxMoaScript& script, Findings& findings);
+
 // A text block's lines make one message: a "%p" that turns a page shown by the lines above it with
 // no "%c" since is a warning at its line (one the line's own check tells is left to it).
 void CheckTextBlockPages(const GxMoaScript& script, Findings& findings);

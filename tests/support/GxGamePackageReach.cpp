@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/GxString.h"
+#include "game/GxCommandNeeds.h"
 #include "game/GxSystemConfig.h"
 #include "moa/GxMoa.h"
 #include "moa/GxMoaBuiltinDefault.h"
@@ -403,6 +404,32 @@ void CheckTextBlockPages(const GxMoaScript& script, Findings& findings)
                                  "log keeps only the last page): write \"%c%p\", a click wait and then the new page");
         }
     }
+}
+
+bool CheckCommandWordsWithoutBrackets(const GxMoaScript& script, Findings& findings)
+{
+    bool ok = true;
+    for (int32_t line = 0; line < script.GetLineCount(); ++line) {
+        const std::vector<GxMoaToken>& tokens = script.m_Lines[static_cast<size_t>(line)].m_Tokens;
+        if (tokens.size() != 1 || tokens[0].GetType() != MOATOKEN_BUILTIN) continue;
+        const std::string word = GxWideToUtf8(tokens[0].GetStringView());
+        const std::string written = word + " is written without \"()\": play runs it as " + word + "() with no arguments";
+        const GxCommandNeeds* needs = GxFindCommandNeeds(tokens[0].GetStringView());
+        using B = GxMoaBuiltinId;
+        const auto id = static_cast<B>(tokens[0].GetInt());
+        if (id == B::Jump || id == B::Call) {
+            findings.Add(line, true,
+                         written + ", which names no label: play looks for an empty one and stops the story here "
+                                   "(飛び先のラベルが見つかりません[]); give the label as " + word + "(\"LABEL\")");
+            ok = false;
+        } else if (needs && needs->required >= 0) {
+            findings.Add(line, true,
+                         written + ", and argument " + std::to_string(needs->required + 1) +
+                             " is missing: play stops the story here (" + word + ":" + GxWideToUtf8(needs->missingMessage) + ")");
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace gxpack

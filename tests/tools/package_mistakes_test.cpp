@@ -493,6 +493,13 @@ TEST_F(DemoPackage, EachMistakeIsToldInWordsWithItsVerdict)
         {"curly quotes between escaped straight quotes",
          "*MAIN\nfin(0)\nmsg(\"看板には\\\"“営業中”\\\"と書いてある。\")\njumptotitle()\n", "", 0, ""},
         {"a command word without its brackets", "*MAIN\nfin(0)\nmsg(\"x\")\njumptotitle\n", "", 0, ""},
+        {"a command word without the brackets it needs", "*MAIN\nfin(0)\nbg\njumptotitle()\n", "", 1,
+         "main.txt:3: error: bg is written without \"()\": play runs it as bg() with no arguments, and argument 1 is "
+         "missing: play stops the story here (bg:画像ファイルを指定してください)\n"},
+        {"a jump without its brackets", "*MAIN\nfin(0)\njump\n", "", 1,
+         "main.txt:3: error: jump is written without \"()\": play runs it as jump() with no arguments, which names no "
+         "label: play looks for an empty one and stops the story here (飛び先のラベルが見つかりません[]); give the label as "
+         "jump(\"LABEL\")\n"},
         // Scripts in another encoding.
         {"a script saved as UTF-16", "*MAIN\njumptotitle()\n", std::string("\xFF\xFE*\0E\0V\0\n\0", 10), 1,
          "ev.txt:1: error: the file is UTF-16 text (it starts with UTF-16's byte-order mark), not UTF-8: save it as UTF-8; "
