@@ -229,8 +229,6 @@ int32_t GxGetKeptWritesUnderWay() { return g_KeptWrites.load(); }
 
 GxQuitWatch::Verdict GxQuitWatch::Decide(const Look& look)
 {
-    if (m_EndingSince != 0)
-        return !look.writing || look.now - m_EndingSince >= kGxQuitWriteWaitMicros ? Verdict::End : Verdict::Ending;
     // A change is seen at a look: the main thread was there by then.
     if (!m_Seen || look.turns != m_Turns) {
         m_Turns = look.turns;
@@ -241,19 +239,26 @@ GxQuitWatch::Verdict GxQuitWatch::Decide(const Look& look)
         m_StepAt = look.now;
     }
     m_Seen = true;
+    // A kept write under way is let finish while it advances; one that stands still is cut.
+    if (m_EndingSince != 0)
+        return !look.writing || look.now - std::max(m_EndingSince, m_StepAt) >= kGxQuitWriteWaitMicros ? Verdict::End
+                                                                                                       : Verdict::Ending;
 
     if (look.signalled && m_SignalSince == 0) m_SignalSince = look.now;
-    if (m_SignalSince != 0 && look.now - std::max(m_SignalSince, m_StepAt) >= kGxQuitAnswerMicros) {
-        m_Reason = Reason::Signal;
-    } else if (look.now - m_TurnAt >= kGxQuitCloseLookMicros && m_CloseUnread && m_CloseUnread()) {
-        // Its age counts from this look on: a close that came while the program had no time at
-        // all (stopped, or a machine that ran only others) is first seen now and may still be read.
-        if (m_CloseSince == 0) m_CloseSince = look.now;
-        if (look.now - m_CloseSince >= kGxQuitAnswerMicros) m_Reason = Reason::Close;
-    } else {
-        m_CloseSince = 0;
+    if (m_SignalSince == 0) {
+        if (look.now - m_TurnAt >= kGxQuitCloseLookMicros && m_CloseUnread && m_CloseUnread()) {
+            // Its age counts from this look on: a close that came while the program had no time at
+            // all (stopped, or a machine that ran only others) is first seen now and may still be read.
+            if (m_CloseSince == 0) m_CloseSince = look.now;
+        } else {
+            m_CloseSince = 0;
+        }
     }
-    if (m_Reason == Reason::None) return Verdict::GoOn;
+    // One rule for every quit: the main thread answers it by its steps (a save being made and
+    // written goes step by step), and only one that stands still for a second is ended.
+    const uint64_t askedSince = m_SignalSince != 0 ? m_SignalSince : m_CloseSince;
+    if (askedSince == 0 || look.now - std::max(askedSince, m_StepAt) < kGxQuitAnswerMicros) return Verdict::GoOn;
+    m_Reason = m_SignalSince != 0 ? Reason::Signal : Reason::Close;
     m_EndingSince = look.now;
     return Verdict::Ending;
 }
