@@ -121,7 +121,8 @@ TEST_P(SaveJudgedE2E, AnotherProgramsFileStaysAndTheSaveIsWholeOrRefused)
         std::string now;
         EXPECT_TRUE(ReadFile(save / name, now)) << name;
         if (!c.changed.count(name)) {
-            EXPECT_EQ(now, bytes) << name << " of another program was changed";
+            EXPECT_TRUE(now == bytes) << name << " of another program was changed (" << now.size() << " bytes now, "
+                                      << bytes.size() << " before)";
         }
     }
     if (c.changed.count("permanent.dat.bak")) {
@@ -168,7 +169,8 @@ TEST_P(SaveJudgedE2E, AnotherProgramsFileStaysAndTheSaveIsWholeOrRefused)
         std::string now;
         EXPECT_TRUE(ReadFile(save / name, now)) << name;
         if (!c.changed.count(name)) {
-            EXPECT_EQ(now, bytes) << name << " of another program was changed";
+            EXPECT_TRUE(now == bytes) << name << " of another program was changed (" << now.size() << " bytes now, "
+                                      << bytes.size() << " before)";
         }
     }
 }
