@@ -191,4 +191,59 @@ TEST(SaveQuitE2E, ASigtermOrTheWindowsCloseAsTheLargestSaveBeginsOnABusyCoreKeep
     }
 }
 
+// Two games of the engine on one save folder: the first is held in the middle of its kept write
+// (stopped as its save's temporary file comes), and the second starts on the folder meanwhile,
+// plays and saves in slot 2. The second's start-up leaves the first's temporary file (its writer
+// holds it locked): once the first goes on, both saves are written.
+TEST(SaveQuitE2E, ASecondGameStartingDuringTheFirstsSaveLeavesItsTemporaryFileAndBothSavesAreWritten)
+{
+    if (kGxSanitizedBuild) GTEST_SKIP() << "the largest save costs minutes under a sanitizer; the normal build runs it";
+    DemoCopy demo;
+    ASSERT_TRUE(UseStory(demo, FillingStory("", "")));
+    const fs::path save = demo.SaveFolder();
+    ASSERT_EQ(demo.Run({"GX_EXIT_AFTER_FRAMES=2"}).status, 0);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, save.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+
+    const fs::path full = demo.root / "full.png";
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart)).Click(100, 512, 100);
+    in.Shot(kFilled, full);
+    SaveOrLoad(in, kFilled + 5, kMesSave, 0);
+    WriteFile(demo.root / "input.txt", in.text);
+    const pid_t first = demo.Start({"GX_INPUT_SCRIPT=" + (demo.root / "input.txt").string(),
+                                    "GX_EXIT_AFTER_FRAMES=" + std::to_string(kFilled + 200)});
+    ASSERT_GT(first, 0);
+    WaitForNamed(watch, "gamedata001.gd.tmp", first, demo, 2);
+    close(watch);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(kill(first, SIGSTOP), 0);
+    // Held at its kept write: 46 MB go to the disk a MiB at a time before the rename.
+    std::vector<std::string> held;
+    for (const auto& e : fs::directory_iterator(save)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("gamedata001.gd.tmp", 0) == 0) held.push_back(name);
+    }
+    ASSERT_EQ(held.size(), 1u) << "the first game's save is not held at its write";
+
+    // The second: its own game folder, the same documents and save folder.
+    DemoCopy second;
+    Input play;
+    const int at = PlayToTheFifthLine(play);
+    SaveOrLoad(play, at + 5, kMesSave, 1);
+    const RunResult other = second.Play(play, at + 120, {"XDG_DOCUMENTS_DIR=" + demo.docs.string()});
+    EXPECT_TRUE(fs::exists(save / held[0])) << "the second game's start removed the first's save in progress";
+    ASSERT_EQ(kill(first, SIGCONT), 0);
+    const RunResult r = demo.Wait(first);
+    ASSERT_EQ(other.status, 0) << other.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log;
+    for (const std::string& l : demo.ErrorLog()) log += l + "\n";
+    EXPECT_EQ(log.find("SaveGameData Failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("RemoveLeftoverTempFiles"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_regular_file(save / "gamedata002.gd")) << other.err;
+    ExpectTheLargestSaveWhole(demo, full);
+}
+
 }  // namespace
