@@ -211,6 +211,8 @@ const std::u16string& GxGetAtomicWriteFailure() { return t_Failure; }
 
 GxWriteFailureKind GxGetAtomicWriteFailureKind() { return t_FailureKind; }
 
+void GxClearAtomicWriteFailure() { ClearFailure(); }
+
 bool GxMayReplaceFile(std::u16string_view path)
 {
     ClearFailure();

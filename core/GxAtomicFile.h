@@ -90,6 +90,8 @@ enum class GxWriteFailureKind
     Other,
 };
 GxWriteFailureKind GxGetAtomicWriteFailureKind();
+// Forgets the last failure (before a write whose own refusal, such as a size, sets none).
+void GxClearAtomicWriteFailure();
 
 // Judges a replacement to come of the file at path before anything is written for it: true when
 // it may be written (nothing there, or the engine's, by its record or by what it holds); false,
