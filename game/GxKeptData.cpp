@@ -160,12 +160,11 @@ bool GxKeptDataWriter::WriteAtQuit(GxCoreServices* core)
     GxUserConfig* uc = core->GetUserConfig();
     GxUserDataPerman* perman = core->GetUserDataPerman();
     // The first file that failed, why and what to do, for the box.
-    std::u16string failedFile, reason;
+    std::u16string failedFile;
     GxWriteFailureKind kind = GxWriteFailureKind::None;
     const auto note = [&](bool ok, const std::u16string& file) {
         if (ok || !failedFile.empty()) return;
         failedFile = file;
-        reason = GxGetAtomicWriteFailure();
         kind = GxGetAtomicWriteFailureKind();
     };
     GxCoreTrace("GxUserConfig::Save");
@@ -178,7 +177,7 @@ bool GxKeptDataWriter::WriteAtQuit(GxCoreServices* core)
     note(permanentOk, PermanentPath(core));
     // No frame is left to show a dialog in: the player hears of it before the window goes.
     if (const char16_t* text = GxKeptDataFailureText(!optionsOk, !permanentOk))
-        ShowInMessageBox(core, GxWriteFailureText(text, failedFile, kind, reason, u'\n'));
+        ShowInMessageBox(core, GxWriteFailureText(text, failedFile, kind, u'\n'));
     Reset();
     return optionsOk && permanentOk;
 }

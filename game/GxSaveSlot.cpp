@@ -33,7 +33,7 @@ GxSlotSave GxSaveSlot(GxUserData& data, const std::u16string& path, const std::u
                         GxGetAtomicWriteFailure());
     }
     if (!GxMayReplaceFile(path)) {
-        GxPrintErrorLog(u"Error/GxSaveSlot Refused(%s: %s)\n", path, GxGetAtomicWriteFailure());
+        GxPrintErrorLog(u"Error/GxSaveSlot SaveGameData Failed(%s): %s\n", path, GxGetAtomicWriteFailure());
         return fail(path, GxGetAtomicWriteFailure(), GxGetAtomicWriteFailureKind());
     }
     const bool withPicture = !thumb.empty() && !result.pictureRefused;
@@ -63,33 +63,33 @@ GxSlotSave GxSaveSlot(GxUserData& data, const std::u16string& path, const std::u
 }
 
 std::u16string GxWriteFailureText(std::u16string_view headline, std::u16string_view file, GxWriteFailureKind kind,
-                                  std::u16string_view reason, char16_t lineBreak)
+                                  char16_t lineBreak)
 {
     std::u16string text(headline);
     if (file.empty()) return text;
-    std::u16string why, todo;
+    // Three short lines: the dialog keeps its size and its buttons their place. The system's own
+    // reason is in the error log.
+    const char16_t* why = u"書き込めません";
+    const char16_t* todo = u"詳しくは error.log をご覧ください";
     switch (kind) {
     case GxWriteFailureKind::Foreign:
-        why = u" は別のプログラムのファイルです";
-        todo = u"そのファイルを移すか、別のセーブ先を選んでください";
+        why = u"別のソフトの物";
+        todo = u"移すか、別の保存先を選んでください";
         break;
     case GxWriteFailureKind::NoSpace:
-        why = u": ディスクの空きが足りません";
-        todo = u"空きを増やしてから、もう一度お試しください";
+        why = u"ディスクが一杯";
+        todo = u"空きを作り、もう一度お試しください";
         break;
     case GxWriteFailureKind::NotWritable:
-        why = u": セーブ先に書き込めません";
-        todo = u"書き込める別のセーブ先を選んでください";
+        why = u"書き込めない場所";
+        todo = u"別の保存先を選んでください";
         break;
-    default:
-        why = u": " + std::u16string(reason);
-        todo = u"詳しくは error.log をご覧ください";
-        break;
+    default: break;
     }
-    return text + lineBreak + LeafOf(file) + why + lineBreak + todo;
+    return text + lineBreak + LeafOf(file) + u": " + why + lineBreak + todo;
 }
 
 std::u16string GxSaveFailureText(const GxSlotSave& failed, char16_t lineBreak)
 {
-    return GxWriteFailureText(u"セーブに失敗しました", failed.file, failed.kind, failed.reason, lineBreak);
+    return GxWriteFailureText(u"セーブに失敗しました", failed.file, failed.kind, lineBreak);
 }

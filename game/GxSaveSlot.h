@@ -29,10 +29,10 @@ struct GxSlotSave
 // picture back.
 GxSlotSave GxSaveSlot(GxUserData& data, const std::u16string& path, const std::u16string& thumb);
 
-// The player's words for a file that could not be written: the headline, the file's name and why,
-// and what to do (move the file, free the disk, choose another folder), a line each, parted by
+// The player's words for a file that could not be written: the headline; the file's name and
+// why; what to do (move the file, free the disk, choose another folder). Three lines parted by
 // lineBreak (a dialog's own line-break character, or a message box's "\n").
 std::u16string GxWriteFailureText(std::u16string_view headline, std::u16string_view file, GxWriteFailureKind kind,
-                                  std::u16string_view reason, char16_t lineBreak);
+                                  char16_t lineBreak);
 // The save-failed dialog's words for a save that was not written.
 std::u16string GxSaveFailureText(const GxSlotSave& failed, char16_t lineBreak);

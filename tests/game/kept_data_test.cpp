@@ -133,8 +133,8 @@ TEST_F(KeptData, AFullDiskIsShownOnceLoggedWithItsReasonAndTheQuitTellsAgain)
     app.core->Finalize();
     app.initialized = false;
     EXPECT_EQ(app.boxes.lines(), (std::vector<std::string>{"GameTest|システムデータの保存に失敗しました\n"
-                                                           "permanent.dat: セーブ先に書き込めません\n"
-                                                           "書き込める別のセーブ先を選んでください"}));
+                                                           "permanent.dat: 書き込めない場所\n"
+                                                           "別の保存先を選んでください"}));
     EXPECT_EQ(OnDisk().m_ShowedCGFlags.count(u"ev03"), 0u);
     EXPECT_EQ(OnDisk().m_ShowedCGFlags.count(u"ev02"), 1u);
     EXPECT_TRUE(fs::exists(fs::path(GxWideToUtf8(app.core->GetSaveFolder())) / "userconf.dat"));
@@ -150,8 +150,8 @@ TEST_F(KeptData, TheQuitTellsOfBothFilesInOneMessage)
     app.core->Finalize();
     app.initialized = false;
     EXPECT_EQ(app.boxes.lines(), (std::vector<std::string>{"GameTest|設定とシステムデータの保存に失敗しました\n"
-                                                           "userconf.dat: ディスクの空きが足りません\n"
-                                                           "空きを増やしてから、もう一度お試しください"}));
+                                                           "userconf.dat: ディスクが一杯\n"
+                                                           "空きを作り、もう一度お試しください"}));
     EXPECT_EQ(OnDisk().m_ShowedCGFlags.count(u"ev09"), 0u);
     GxUserConfig options;
     EXPECT_FALSE(options.Load(app.core.get())) << "no options file was ever written";

@@ -139,8 +139,8 @@ TEST_P(SaveJudgedE2E, AnotherProgramsFileStaysAndTheSaveIsWholeOrRefused)
         EXPECT_FALSE(fs::exists(save / "thumb003.png")) << "a refused save wrote its picture";
         std::string log;
         for (const std::string& l : demo.ErrorLog()) log += l + "\n";
-        EXPECT_EQ(Count(log, "Error/GxSaveSlot Refused("), 1u) << log;
-        EXPECT_EQ(Count(log, "gamedata003.gd: a file of that name is there that the engine did not make)"), 1u) << log;
+        EXPECT_EQ(Count(log, "Error/GxSaveSlot SaveGameData Failed("), 1u) << log;
+        EXPECT_EQ(Count(log, "gamedata003.gd): a file of that name is there that the engine did not make"), 1u) << log;
         // The dialog says the save failed, and below it the file, why and what to do.
         Shot shown;
         ASSERT_TRUE(ReadShot(after, shown));

@@ -359,7 +359,7 @@ TEST_F(SaveLoadScreens, SaveTheDiskRefusesLeavesTheOldSaveAndTellsThePlayer)
     EXPECT_FALSE(Widget(u"SeqSave", u"tip_new")->IsVisible());
     ASSERT_TRUE(UserDialogOpen());
     // The file, why and what to do, a line each.
-    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました|gamedata001.gd: ディスクの空きが足りません|空きを増やしてから、もう一度お試しください");
+    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました|gamedata001.gd: ディスクが一杯|空きを作り、もう一度お試しください");
     EXPECT_TRUE(DialogButton(u"btn_dlguser_ok", 1)->IsVisible());
     Answer(u"btn_dlguser_ok", 1);
     EXPECT_FALSE(UserDialogOpen());
@@ -398,7 +398,7 @@ TEST_F(SaveLoadScreens, TheThumbnailGoesFirstAndComesBackWhenTheGameIsRefused)
     EXPECT_EQ(ReadAll(saveFolder / "thumb001.png"), before) << "the old picture is back";
     ASSERT_TRUE(UserDialogOpen());
     // The file, why and what to do, a line each.
-    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました|gamedata001.gd: ディスクの空きが足りません|空きを増やしてから、もう一度お試しください");
+    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました|gamedata001.gd: ディスクが一杯|空きを作り、もう一度お試しください");
     Answer(u"btn_dlguser_ok", 1);
 
     // A picture the disk refuses while the game is written: the plate shows none rather than
@@ -683,7 +683,7 @@ TEST_F(SaveLoadScreens, QuickSaveTheDiskRefusesKeepsTheOldFileAndTellsThePlayer)
     ASSERT_TRUE(UserDialogOpen());
     EXPECT_EQ(SeqSystem::GetUserDialogKey(), u"SAVEERROR");
     // The file, why and what to do, a line each.
-    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました|gamedata_quick.gd: ディスクの空きが足りません|空きを増やしてから、もう一度お試しください");
+    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました|gamedata_quick.gd: ディスクが一杯|空きを作り、もう一度お試しください");
     Answer(u"btn_dlguser_ok", 1);
     app.Frame(16);
     EXPECT_FALSE(UserDialogOpen());
