@@ -78,6 +78,7 @@ bool GxAtomicFileWriter::Open(std::u16string_view path)
         fd = GxPosixCreateTempBeside(m_Target, m_Temp);
     }
     if (fd < 0) return Fail(u"Open");
+    GxNoteKeptWriteTemp(m_Temp, true);
     m_File = fdopen(fd, "wb");
     if (!m_File) {
         const int saved = errno;
@@ -100,6 +101,7 @@ bool GxAtomicFileWriter::Commit()
     if (std::fclose(file) != 0) return Fail(u"Close");
     CallHook(GxAtomicWriteStage::Synced, -1);
     if (!GxPosixRename(m_Temp, m_Target)) return Fail(u"Rename");
+    GxNoteKeptWriteTemp(m_Temp, false);
     m_Temp.clear();
     CallHook(GxAtomicWriteStage::Renamed, -1);
     // The new file is in place and reads whole: a folder that cannot be synced only leaves open
@@ -130,6 +132,7 @@ void GxAtomicFileWriter::Abort()
     }
     if (!m_Temp.empty()) {
         GxPosixRemove(m_Temp);
+        GxNoteKeptWriteTemp(m_Temp, false);
         m_Temp.clear();
     }
     EndKept();

@@ -78,6 +78,9 @@ std::atomic<uint64_t> g_Steps{0};
 // of the two sees the other.
 std::atomic<int32_t> g_KeptWrites{0};
 std::atomic<bool> g_Ending{false};
+// Their temporary files, for the watchdog's end.
+std::mutex g_KeptTempsMutex;
+std::vector<std::string> g_KeptTemps;
 
 // Between two looks of the watchdog, and while it waits for a kept write.
 constexpr std::chrono::milliseconds kQuitLookInterval{50};
@@ -226,6 +229,14 @@ void GxEndKeptWrite()
 }
 
 int32_t GxGetKeptWritesUnderWay() { return g_KeptWrites.load(); }
+
+void GxNoteKeptWriteTemp(const std::string& native, bool made)
+{
+    std::lock_guard<std::mutex> lock(g_KeptTempsMutex);
+    if (made) g_KeptTemps.push_back(native);
+    else if (const auto it = std::find(g_KeptTemps.begin(), g_KeptTemps.end(), native); it != g_KeptTemps.end())
+        g_KeptTemps.erase(it);
+}
 
 GxQuitWatch::Verdict GxQuitWatch::Decide(const Look& look)
 {
@@ -402,6 +413,12 @@ void GxQuitWatchdog::Watch()
         const GxQuitWatch::Verdict verdict = m_Watch.Decide(look);
         if (verdict == GxQuitWatch::Verdict::End) {
             TellWatchdogEnd(m_Watch.GetReason(), look.turns);
+            // A write cut where it stood leaves the old file whole and no temporary file. Never
+            // waited for: the end does not hang on a lock.
+            if (g_KeptTempsMutex.try_lock()) {
+                for (const std::string& temp : g_KeptTemps) unlink(temp.c_str());
+                g_KeptTempsMutex.unlock();
+            }
             GxEndWatchedMessageBoxes();
             _exit(0);
         }

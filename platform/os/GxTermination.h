@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,9 @@ uint64_t GxGetQuitSteps();
 // the end.
 void GxBeginKeptWrite();
 void GxEndKeptWrite();
+// The temporary file (native path) of a kept write under way, made (made) or gone: a watchdog
+// that cuts a write that stood still removes it before the end, so no temporary file is left.
+void GxNoteKeptWriteTemp(const std::string& native, bool made);
 int32_t GxGetKeptWritesUnderWay();
 
 // The watchdog's decision, apart from its thread and its clock: each look hands it the time and
