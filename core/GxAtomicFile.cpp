@@ -21,6 +21,34 @@ std::u16string ErrnoText(int error)
     return GxUtf8ToWide(std::strerror(error));
 }
 
+thread_local GxWriteFailureKind t_FailureKind = GxWriteFailureKind::None;
+
+void SetFailure(int error)
+{
+    t_Failure = ErrnoText(error);
+    switch (error) {
+    case EPERM: t_FailureKind = GxMadeFilesLastRefused() ? GxWriteFailureKind::Foreign : GxWriteFailureKind::NotWritable; break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: t_FailureKind = GxWriteFailureKind::NoSpace; break;
+    case EROFS:
+    case EACCES:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ELOOP:
+    case EXDEV:
+    case ENXIO: t_FailureKind = GxWriteFailureKind::NotWritable; break;
+    default: t_FailureKind = GxWriteFailureKind::Other; break;
+    }
+}
+
+void ClearFailure()
+{
+    t_Failure.clear();
+    t_FailureKind = GxWriteFailureKind::None;
+}
+
 void CallHook(GxAtomicWriteStage stage, int fd)
 {
     if (g_Hook) g_Hook(stage, fd);
@@ -34,7 +62,7 @@ GxAtomicFileWriter::~GxAtomicFileWriter() { Abort(); }
 bool GxAtomicFileWriter::Open(std::u16string_view path)
 {
     Abort();
-    t_Failure.clear();
+    ClearFailure();
     // From here to the rename the quit watchdog waits for the write rather than cut it.
     GxBeginKeptWrite();
     m_Kept = true;
@@ -50,6 +78,7 @@ bool GxAtomicFileWriter::Open(std::u16string_view path)
         fd = GxPosixCreateTempBeside(m_Target, m_Temp);
     }
     if (fd < 0) return Fail(u"Open");
+    GxNoteKeptWriteTemp(m_Temp, true);
     m_File = fdopen(fd, "wb");
     if (!m_File) {
         const int saved = errno;
@@ -72,6 +101,7 @@ bool GxAtomicFileWriter::Commit()
     if (std::fclose(file) != 0) return Fail(u"Close");
     CallHook(GxAtomicWriteStage::Synced, -1);
     if (!GxPosixRename(m_Temp, m_Target)) return Fail(u"Rename");
+    GxNoteKeptWriteTemp(m_Temp, false);
     m_Temp.clear();
     CallHook(GxAtomicWriteStage::Renamed, -1);
     // The new file is in place and reads whole: a folder that cannot be synced only leaves open
@@ -96,12 +126,13 @@ void GxAtomicFileWriter::Abort()
     if (m_File) {
         // A stream that failed under its writer (a full disk) leaves its reason for the
         // caller's own line; the failed write was the last call that set errno.
-        if (std::ferror(m_File) && t_Failure.empty()) t_Failure = ErrnoText(errno);
+        if (std::ferror(m_File) && t_Failure.empty()) SetFailure(errno);
         std::fclose(m_File);
         m_File = nullptr;
     }
     if (!m_Temp.empty()) {
         GxPosixRemove(m_Temp);
+        GxNoteKeptWriteTemp(m_Temp, false);
         m_Temp.clear();
     }
     EndKept();
@@ -109,8 +140,8 @@ void GxAtomicFileWriter::Abort()
 
 bool GxAtomicFileWriter::Fail(const char16_t* step)
 {
-    const std::u16string reason = ErrnoText(errno);
-    t_Failure = reason;
+    SetFailure(errno);
+    const std::u16string reason = t_Failure;
     GxPrintErrorLog(u"Error/GxAtomicFileWriter %s Failed(%s: %s)\n", step, m_Path, reason);
     Abort();
     return false;
@@ -126,7 +157,7 @@ bool GxAtomicWriteFile(std::u16string_view path, const void* bytes, size_t count
     for (size_t left = count; left != 0;) {
         const size_t n = std::min(left, kPiece);
         if (std::fwrite(at, 1, n, writer.GetFile()) != n) {
-            t_Failure = ErrnoText(errno);
+            SetFailure(errno);
             writer.Abort();
             GxPrintErrorLog(u"Error/GxAtomicFileWriter Write Failed(%s: %s)\n", std::u16string(path), t_Failure);
             return false;
@@ -140,10 +171,10 @@ bool GxAtomicWriteFile(std::u16string_view path, const void* bytes, size_t count
 
 bool GxMoveFileAside(std::u16string_view path, std::u16string_view aside)
 {
-    t_Failure.clear();
+    ClearFailure();
     const std::string from = GxPosixWriteTarget(path), to = GxPosixWriteTarget(aside);
     if (!GxPosixRename(from, to)) {
-        t_Failure = ErrnoText(errno);
+        SetFailure(errno);
         GxPrintErrorLog(u"Error/GxMoveFileAside Rename Failed(%s: %s)\n", std::u16string(path), t_Failure);
         return false;
     }
@@ -180,3 +211,16 @@ FILE* GxOpenFileForWriting(std::u16string_view path, std::u16string_view operati
 bool GxRemoveFile(std::u16string_view path) { return GxPosixRemove(GxPosixWriteTarget(path)); }
 
 const std::u16string& GxGetAtomicWriteFailure() { return t_Failure; }
+
+GxWriteFailureKind GxGetAtomicWriteFailureKind() { return t_FailureKind; }
+
+void GxClearAtomicWriteFailure() { ClearFailure(); }
+
+bool GxMayReplaceFile(std::u16string_view path)
+{
+    ClearFailure();
+    const int error = GxPosixJudgeChange(GxPosixWriteTarget(path));
+    if (error == 0) return true;
+    SetFailure(error);
+    return false;
+}

@@ -79,3 +79,21 @@ bool GxRemoveFile(std::u16string_view path);
 // "Read-only file system"), for the callers' own failure lines; empty while none has failed
 // since the last Open.
 const std::u16string& GxGetAtomicWriteFailure();
+
+// What kind of failure the last one on this thread was, for the player's words of what to do.
+enum class GxWriteFailureKind
+{
+    None,
+    Foreign,      // a file of that name is there that the engine did not make
+    NoSpace,      // the disk (or the player's quota) is full
+    NotWritable,  // the folder cannot be written (read-only, no permission, not a folder)
+    Other,
+};
+GxWriteFailureKind GxGetAtomicWriteFailureKind();
+// Forgets the last failure (before a write whose own refusal, such as a size, sets none).
+void GxClearAtomicWriteFailure();
+
+// Judges a replacement to come of the file at path before anything is written for it: true when
+// it may be written (nothing there, or the engine's, by its record or by what it holds); false,
+// with the failure's reason and kind set, when it is another's. A missing name is not recorded.
+bool GxMayReplaceFile(std::u16string_view path);

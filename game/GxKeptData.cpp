@@ -13,6 +13,7 @@
 #include "core/GxContentWriter.h"
 #include "core/GxFile.h"
 #include "core/GxLog.h"
+#include "game/GxSaveSlot.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserDataPerman.h"
 
@@ -158,12 +159,25 @@ bool GxKeptDataWriter::WriteAtQuit(GxCoreServices* core)
     m_OptionsRequested = false;
     GxUserConfig* uc = core->GetUserConfig();
     GxUserDataPerman* perman = core->GetUserDataPerman();
+    // The first file that failed, why and what to do, for the box.
+    std::u16string failedFile;
+    GxWriteFailureKind kind = GxWriteFailureKind::None;
+    const auto note = [&](bool ok, const std::u16string& file) {
+        if (ok || !failedFile.empty()) return;
+        failedFile = file;
+        kind = GxGetAtomicWriteFailureKind();
+    };
     GxCoreTrace("GxUserConfig::Save");
+    GxClearAtomicWriteFailure();
     const bool optionsOk = !uc || uc->Save(core);
+    note(optionsOk, core->GetSaveFolder() + u"userconf.dat");
     GxCoreTrace("GxUserDataPerman::Save");
+    GxClearAtomicWriteFailure();
     const bool permanentOk = !perman || perman->Save(PermanentPath(core));
+    note(permanentOk, PermanentPath(core));
     // No frame is left to show a dialog in: the player hears of it before the window goes.
-    if (const char16_t* text = GxKeptDataFailureText(!optionsOk, !permanentOk)) ShowInMessageBox(core, text);
+    if (const char16_t* text = GxKeptDataFailureText(!optionsOk, !permanentOk))
+        ShowInMessageBox(core, GxWriteFailureText(text, failedFile, kind, u'\n'));
     Reset();
     return optionsOk && permanentOk;
 }

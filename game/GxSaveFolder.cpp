@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <vector>
 
 #include "core/GxFile.h"
@@ -31,17 +32,26 @@ bool IsSlotName(std::string_view name, std::string_view prefix, std::string_view
     return SameName(name.substr(0, prefix.size()), prefix) && SameName(name.substr(prefix.size() + 3), suffix);
 }
 
-// The head of a content stream with one of the tags, in either form: the binary one pads its
-// tag with zeros to 16 bytes, the text one follows it with the version on the same line.
+// The header of a content stream with one of the tags, in either form, as its reader reads it: the
+// binary one pads its tag with zeros to 16 bytes and follows it with a 4-byte version; the text
+// one is a line of the tag, blanks and the version's digits. A file that only begins with the
+// tag's letters (another program's text "TGD notes") is not one.
 bool IsContentHead(std::string_view head, std::string_view binaryTag, std::string_view textTag)
 {
-    if (head.size() >= 16 && head.substr(0, binaryTag.size()) == binaryTag)
+    if (head.size() >= 20 && head.substr(0, binaryTag.size()) == binaryTag)
         return head.substr(binaryTag.size(), 16 - binaryTag.size()).find_first_not_of('\0') == std::string_view::npos;
-    if (!textTag.empty() && head.size() > textTag.size() && head.substr(0, textTag.size()) == textTag) {
-        const unsigned char next = static_cast<unsigned char>(head[textTag.size()]);
-        return !std::isalnum(next) && next < 0x80;
-    }
-    return false;
+    if (textTag.empty() || head.substr(0, textTag.size()) != textTag) return false;
+    size_t at = textTag.size();
+    const auto blank = [&] { return at < head.size() && (head[at] == '\t' || head[at] == ' '); };
+    const auto digit = [&] { return at < head.size() && head[at] >= '0' && head[at] <= '9'; };
+    if (!blank()) return false;
+    while (blank()) ++at;
+    const size_t digits = at;
+    while (digit()) ++at;
+    if (at == digits || at - digits > 9) return false;
+    while (blank()) ++at;
+    if (at < head.size() && head[at] == '\r') ++at;
+    return at < head.size() && head[at] == '\n';
 }
 
 enum class Verdict
@@ -58,8 +68,10 @@ Verdict Judge(GxSaveFolderName kind, std::string_view head)
     case GxSaveFolderName::SavedGame: return IsContentHead(head, "BGD", "TGD") ? Verdict::Own : Verdict::Foreign;
     case GxSaveFolderName::Options: return IsContentHead(head, "BCD", "") ? Verdict::Own : Verdict::Foreign;
     case GxSaveFolderName::Permanent: return IsContentHead(head, "BPD", "TPD") ? Verdict::Own : Verdict::Foreign;
-    // Moved aside because it did not read: anything.
-    case GxSaveFolderName::PermanentAside: return Verdict::OwnBeside;
+    // Moved aside because it did not read: the engine's when it still bears the kept data's header
+    // (a file cut short or damaged past it); anything else tells nothing.
+    case GxSaveFolderName::PermanentAside:
+        return IsContentHead(head, "BPD", "TPD") ? Verdict::Own : Verdict::OwnBeside;
     case GxSaveFolderName::Thumbnail:
     case GxSaveFolderName::ThumbnailPart:
         return head.substr(0, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8) ? Verdict::OwnBeside : Verdict::Foreign;
@@ -92,23 +104,31 @@ bool IsThumbnailPicture(std::string_view head)
     return width != 0 && word(16) == width && word(20) == height;
 }
 
+// The save of a thumbnail's slot: "thumbNNN.png" -> "gamedataNNN.gd".
+std::string SaveOfThumbnail(std::string_view thumb) { return "gamedata" + std::string(thumb.substr(5, 3)) + ".gd"; }
+
 // Whether a file the record does not name is the engine's by what it holds: a save or the quick
-// save of the engine's tag, the options and kept data of theirs, a thumbnail of the engine's size
-// beside a save of its slot. A log, a picture alone, a temporary name or an empty file tells
-// nothing, and is the engine's only when the record names it.
-bool IsOwnByContent(int folderFd, std::string_view leaf)
+// save of the engine's header, the options and kept data of theirs (and kept data moved aside), a
+// thumbnail of the engine's size beside a save of its slot that the record does not name either
+// (the two copied in together). The engine records a thumbnail with its save: one beside a save
+// the record names is another's (a picture that stood there when the engine made the save). A
+// log, a picture alone, a temporary name or an empty file tells nothing, and is the engine's only
+// when the record names it.
+bool IsOwnByContent(int folderFd, std::string_view leaf, const std::function<bool(std::string_view)>& named)
 {
     const GxSaveFolderName kind = GxClassifySaveFolderName(leaf, QuickSaveName());
     constexpr size_t kHead = 32;
     switch (kind) {
     case GxSaveFolderName::SavedGame:
     case GxSaveFolderName::Options:
-    case GxSaveFolderName::Permanent: {
+    case GxSaveFolderName::Permanent:
+    case GxSaveFolderName::PermanentAside: {
         const std::string head = GxMadeFilesReadHead(folderFd, leaf, kHead);
         return !head.empty() && Judge(kind, head) == Verdict::Own;
     }
     case GxSaveFolderName::Thumbnail: {
-        const std::string save = "gamedata" + std::string(leaf.substr(5, 3)) + ".gd";
+        const std::string save = SaveOfThumbnail(leaf);
+        if (named && named(save)) return false;
         const std::string saveHead = GxMadeFilesReadHead(folderFd, save, kHead);
         return !saveHead.empty() && Judge(GxSaveFolderName::SavedGame, saveHead) == Verdict::Own &&
                IsThumbnailPicture(GxMadeFilesReadHead(folderFd, leaf, kHead));
@@ -137,6 +157,7 @@ std::u16string FindForeign(const std::u16string& folder, std::string_view quickS
     std::vector<std::string> files;
     if (!GxPosixListFiles(folder, native, files)) return {};
     std::sort(files.begin(), files.end());
+    std::vector<std::string> thumbnails;
     for (const std::string& name : files) {
         const GxSaveFolderName kind = GxClassifySaveFolderName(name, quickSave);
         if (kind == GxSaveFolderName::Other || kind == GxSaveFolderName::Temporary) continue;
@@ -149,6 +170,20 @@ std::u16string FindForeign(const std::u16string& folder, std::string_view quickS
         const Verdict verdict = Judge(kind, std::string_view(head, got));
         if (verdict == Verdict::Foreign) return path;
         if (verdict == Verdict::Own && got != 0) names.push_back(name);
+        else if (kind == GxSaveFolderName::Thumbnail) thumbnails.push_back(name);
+    }
+    // A thumbnail of the engine's size beside a save of its slot taken here is that save's: both
+    // were there before the engine changed anything (a folder an engine before the record made).
+    for (const std::string& thumb : thumbnails) {
+        const std::string save = SaveOfThumbnail(thumb);
+        const bool saveTaken = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, save); });
+        GxFileHandle handle;
+        char head[32];
+        uint32_t got = 0;
+        if (saveTaken && GxFileOpen(handle, folder + GxPathFromNative(thumb))) got = GxFileRead(head, sizeof head, handle);
+        // The thumbnails' size is not known yet at the start (no render target is made): a PNG.
+        if (got >= 16 && std::string_view(head, 16) == std::string_view("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16))
+            names.push_back(thumb);
     }
     return {};
 }
@@ -200,12 +235,14 @@ void GxRemoveLeftoverTempFiles(const std::u16string& saveFolder)
     if (saveFolder.empty()) return;
     const std::string folder = NativeFolder(saveFolder);
     int32_t removed = 0, kept = 0;
-    // A writer is alive in this folder only while the game runs (one instance per game), so a
-    // temporary file the record names now was left by a run that ended mid-write.
+    // A temporary file the record names was left by a run that ended mid-write, unless another
+    // process of the engine on this folder writes it now: its writer holds it locked.
     for (const std::string& name : GxMadeFilesNames()) {
         const GxSaveFolderName kind = GxClassifySaveFolderName(name, {});
         if (kind != GxSaveFolderName::Temporary && kind != GxSaveFolderName::ThumbnailPart) continue;
-        if (GxPosixRemove(folder + "/" + name)) ++removed;
+        const std::string path = folder + "/" + name;
+        if (kind == GxSaveFolderName::Temporary && GxPosixTempInUse(path)) continue;
+        if (GxPosixRemove(path)) ++removed;
         else ++kept;
     }
     if (kept) {

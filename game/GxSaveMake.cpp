@@ -93,7 +93,7 @@ std::u16string GxUserData::WriteGameData(bool binary, GxBinBuffer& made)
     return refusal;
 }
 
-bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
+bool GxUserData::SaveGameData(std::u16string_view path, bool binary, std::u16string* why)
 {
     // The steps below (the atomic writer, the check) each say why they fail: gathered, the
     // save's failure is one line naming the file and the first reason.
@@ -105,6 +105,7 @@ bool GxUserData::SaveGameData(std::u16string_view path, bool binary)
         else if (!gather.First().empty()) refusal += u": " + gather.First();
     }
     if (!refusal.empty()) GxPrintErrorLog(u"Error/GxUserData SaveGameData Failed(%s): %s\n", std::u16string(path), refusal);
+    if (why) *why = refusal;
     return refusal.empty();
 }
 

@@ -163,8 +163,8 @@ public:
     // failed or interrupted save, one larger than its load takes, or one its load would refuse
     // (checked on the bytes made, as a load checks them) leaves the previous file whole. Empties the records of the channels that are silent first. True when every byte
     // reached the disk and every task of the main play screen that a save holds was there to
-    // write its part.
-    bool SaveGameData(std::u16string_view path, bool binary = true);
+    // write its part. why: the failure's reason, as its log line gives it.
+    bool SaveGameData(std::u16string_view path, bool binary = true, std::u16string* why = nullptr);
     // Reads a file of either form (at most the bound of GxFileKind::SavedGame). The whole file is
     // checked first (tag, and every value read into scratch objects or walked to its end; with
     // restoreAll also the scripts: a save is refused when the code a block of its stack stands

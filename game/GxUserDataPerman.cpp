@@ -516,6 +516,24 @@ bool GxUserDataPerman::Serialize(bool binary, std::string& out) const
     return GxWriteContentBytes(binary, [&](GxContentWriterBase& w) { WriteContents(w, binary); }, out);
 }
 
+namespace {
+
+// The file that did not load moved aside, to path + ".bak", or, when another program's file has
+// that name, to the first fresh one of path + ".bak1" to ".bak9": kept data is never left
+// unwritten for a name it may not take.
+bool MoveAside(std::u16string_view path)
+{
+    const std::u16string aside = std::u16string(path) + u".bak";
+    if (GxMayReplaceFile(aside)) return GxMoveFileAside(path, aside);
+    for (char16_t n = u'1'; n <= u'9'; ++n) {
+        const std::u16string fresh = aside + n;
+        if (!GxDiskFileExists(fresh)) return GxMoveFileAside(path, fresh);
+    }
+    return false;
+}
+
+}  // namespace
+
 bool GxUserDataPerman::WriteBytes(std::u16string_view path, const std::string& bytes, bool binary)
 {
     // A file that its load would refuse for its size is not written: the old one stays.
@@ -528,7 +546,7 @@ bool GxUserDataPerman::WriteBytes(std::u16string_view path, const std::string& b
     if (!m_KeepBeforeSave.empty() && m_KeepBeforeSave == path) {
         // The file that did not load may still hold the player's progress: keep it aside once. It
         // is moved, not read: one too large to load, or a link, is kept as it is.
-        if (GxDiskFileExists(path) && !GxMoveFileAside(path, m_KeepBeforeSave + u".bak")) {
+        if (GxDiskFileExists(path) && !MoveAside(path)) {
             GxPrintErrorLog(u"Error/GxUserDataPerman Save Failed(%s.bak: %s)\n", m_KeepBeforeSave,
                             GxGetAtomicWriteFailure());
             if (binary) m_FailedBytes = bytes;

@@ -194,17 +194,48 @@ void GxSaveThumbnailSize(uint32_t& width, uint32_t& height)
     height = g.height / kThumbnailBlock;
 }
 
-bool SaveThumbnailPng(std::u16string_view path)
+namespace {
+
+// The thumbnail buffer's pixels and size; false when none was captured.
+bool ThumbnailPixels(uint32_t& tw, uint32_t& th, std::vector<uint32_t>& pixels)
 {
     GxGlobalRenderTargets& g = GxGetGlobalRenderTargets();
-    const uint32_t tw = g.width / kThumbnailBlock, th = g.height / kThumbnailBlock;
+    tw = g.width / kThumbnailBlock;
+    th = g.height / kThumbnailBlock;
     const uint8_t* data = g.thumbnail.GetBuffer();
-    if (!data || tw == 0 || th == 0 || g.thumbnail.GetSize() < tw * th * 4) {
+    if (!data || tw == 0 || th == 0 || g.thumbnail.GetSize() < tw * th * 4) return false;
+    pixels.resize(static_cast<size_t>(tw) * th);
+    std::memcpy(pixels.data(), data, pixels.size() * 4);
+    return true;
+}
+
+}  // namespace
+
+bool MakeThumbnailPng(std::string& bytes)
+{
+    bytes.clear();
+    uint32_t tw = 0, th = 0;
+    std::vector<uint32_t> pixels;
+    if (!ThumbnailPixels(tw, th, pixels)) {
+        GxPrintErrorLog(u"Error/MakeThumbnailPng Failed(No Thumbnail)\n");
+        return false;
+    }
+    std::string error;
+    if (!GxPngEncode(tw, th, pixels.data(), tw, bytes, &error)) {
+        GxPrintErrorLog(u"Error/MakeThumbnailPng Failed(%S)\n", error);
+        return false;
+    }
+    return true;
+}
+
+bool SaveThumbnailPng(std::u16string_view path)
+{
+    uint32_t tw = 0, th = 0;
+    std::vector<uint32_t> pixels;
+    if (!ThumbnailPixels(tw, th, pixels)) {
         GxPrintErrorLog(u"Error/SaveThumbnailPng Failed(Path:\"%s\" No Thumbnail)\n", std::u16string(path));
         return false;
     }
-    std::vector<uint32_t> pixels(static_cast<size_t>(tw) * th);
-    std::memcpy(pixels.data(), data, pixels.size() * 4);
     std::string error;
     if (!GxPngWrite(GxPathToNative(path), tw, th, pixels.data(), tw, &error)) {
         GxPrintErrorLog(u"Error/SaveThumbnailPng Failed(Path:\"%s\" %S)\n", std::u16string(path), error);

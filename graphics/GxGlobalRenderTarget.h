@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/GxBinBuffer.h"
@@ -68,5 +69,8 @@ void ApplyMaskToGlobalRenderTexture(GxTexture* target, float progress);
 void CaptureSaveThumbnail();
 // The thumbnail buffer as a PNG file; whether it was written whole.
 bool SaveThumbnailPng(std::u16string_view path);
+// The thumbnail buffer as a PNG file's bytes, for a writer that puts them in place; false (logged)
+// when there is no thumbnail.
+bool MakeThumbnailPng(std::string& bytes);
 // The size of the thumbnails SaveThumbnailPng writes; 0 x 0 before the render targets are made.
 void GxSaveThumbnailSize(uint32_t& width, uint32_t& height);

@@ -11,6 +11,7 @@
 #include "core/GxLog.h"
 #include "game/DBRukoChar.h"
 #include "game/GxGameLookup.h"
+#include "game/GxSaveSlot.h"
 #include "game/GxSystemConfig.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserData.h"
@@ -24,6 +25,7 @@
 #include "seq/SeqScreenCommon.h"
 #include "ui/GxTaskUIMessageWindow.h"
 #include "ui/GxTaskUITextWidgets.h"
+#include "ui/GxUIText.h"
 
 namespace {
 
@@ -372,11 +374,9 @@ void SeqRukoMain::QuickSave()
     const std::u16string file = GxSystemConfigOrDefault(sc).m_QuickSaveFileName;
     const std::u16string path = core->GetSaveFolder() + file;
     // A shipped game shows no log: a quick save that did not reach the disk says so on screen,
-    // as the save screen does.
-    // A failed save said its one line, naming the file and why.
-    if (!data->SaveGameData(path, true)) {
-        SeqShowFailure(this, u"SAVEERROR", u"セーブに失敗しました");
-    }
+    // as the save screen does, naming the file, why and what to do.
+    const GxSlotSave saved = GxSaveSlot(*data, path, {});
+    if (!saved.saved) SeqShowFailure(this, u"SAVEERROR", GxSaveFailureText(saved, GxUILineBreakChar()).c_str());
 }
 
 void SeqRukoMain::CaptureThumbnail()

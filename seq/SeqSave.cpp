@@ -10,32 +10,18 @@
 #include "core/GxString.h"
 #include "task/GxTaskManage.h"
 #include "game/GxKeptData.h"
+#include "game/GxSaveSlot.h"
 #include "game/GxUserConfig.h"
 #include "game/GxUserDataPerman.h"
 #include "graphics/GxGlobalRenderTarget.h"
 #include "seq/SeqScreenCommon.h"
 #include "seq/SeqSystem.h"
 #include "ui/GxTaskUIBase.h"
+#include "ui/GxUIText.h"
 
 namespace {
 
 const SeqSaveLoadBase::Texts kTexts = {u"SeqSave", u"bg_save.png", u"SAVECONFIRM", u"セーブしますか？"};
-
-// The picture writer writes straight to its path; it writes beside the thumbnail instead, and
-// the finished bytes replace the old thumbnail through the atomic writer, so an interrupted
-// save never leaves a half-written picture.
-bool WriteThumbnail(const std::u16string& path)
-{
-    const std::u16string part = path + u".part";
-    bool ok = SaveThumbnailPng(part);
-    if (ok) {
-        GxBinBuffer bytes;
-        ok = GxFileLoadToBinBuffer(bytes, part, false, false, GxFileKind::Picture) &&
-             GxAtomicWriteFile(path, bytes.GetBuffer(), bytes.GetSize());
-    }
-    GxRemoveFile(part);
-    return ok;
-}
 
 }  // namespace
 
@@ -60,28 +46,12 @@ bool SeqSave::SaveToSlot(int32_t slot)
     GxCoreServices* core = Core();
     GxUserData* data = core ? core->GetUserData() : nullptr;
     if (!data || slot < 1 || slot > kSlotCount) return false;
-    const std::u16string path = GameDataPath(slot);
-    const std::u16string thumb = ThumbnailPath(slot);
-
-    // The picture first: a save cut short between the two files then leaves the old game with
-    // the new picture, never the new game with the old one. The old picture is kept to put back
-    // should the game not be written.
-    GxBinBuffer oldThumb;
-    const bool hadThumb = GxDiskFileExists(thumb) && GxFileLoadToBinBuffer(oldThumb, thumb, false, false, GxFileKind::Picture);
-    const bool thumbWritten = WriteThumbnail(thumb);
-    if (!thumbWritten) {
-        GxPrintErrorLog(u"SeqSave::SaveToSlot/サムネイルを保存できません(%s: %s)\n", thumb, GxGetAtomicWriteFailure());
-    }
-    // A failed save said its one line, naming the file and why.
-    if (!data->SaveGameData(path, true)) {
-        if (thumbWritten && !(hadThumb && GxAtomicWriteFile(thumb, oldThumb.GetBuffer(), oldThumb.GetSize())))
-            GxRemoveFile(thumb);
-        SeqShowFailure(this, u"SAVEERROR", u"セーブに失敗しました");
+    // The slot's data and picture, judged and written as one change.
+    const GxSlotSave saved = GxSaveSlot(*data, GameDataPath(slot), ThumbnailPath(slot));
+    if (!saved.saved) {
+        SeqShowFailure(this, u"SAVEERROR", GxSaveFailureText(saved, GxUILineBreakChar()).c_str());
         return false;
     }
-    // The game is saved: a missing picture only leaves the plate without one, not with the
-    // slot's old one.
-    if (!thumbWritten) GxRemoveFile(thumb);
     GxUserConfig* uc = core->GetUserConfig();
     if (uc) uc->m_LastGameDataFileNum = slot;
     RefreshPlates();

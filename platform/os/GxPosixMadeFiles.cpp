@@ -45,7 +45,7 @@ struct Watched
     int lockFd = -1;
     int lockDepth = 0;
     std::set<std::string> names;
-    std::function<bool(int, std::string_view)> judge;
+    GxMadeFilesJudge judge;
 };
 
 Watched& State()
@@ -508,7 +508,8 @@ int GxMadeFilesCheck(int folderFd, std::string_view leaf, GxMadeChange change, b
             FolderLock lock(w);
             named = TakeInRecord(w) && w.names.count(name);
         }
-        if (!named && w.judge && w.judge(folderFd, name)) {
+        const auto recorded = [&w](std::string_view other) { return w.names.count(std::string(other)) != 0; };
+        if (!named && w.judge && w.judge(folderFd, name, recorded)) {
             Append(w, "+", name, false);
             w.names.insert(name);
             named = true;
@@ -517,7 +518,7 @@ int GxMadeFilesCheck(int folderFd, std::string_view leaf, GxMadeChange change, b
         t_Refused = true;
         return EPERM;
     }
-    if (change == GxMadeChange::Remove) return 0;
+    if (change == GxMadeChange::Remove || change == GxMadeChange::Judge) return 0;
     if (!IsPlainName(name)) return EINVAL;
     if ((error = Append(w, "+", name, true)) != 0) return error;
     w.names.insert(name);
@@ -543,7 +544,7 @@ void GxMadeFilesForget(int folderFd, std::string_view leaf)
 
 bool GxMadeFilesLastRefused() { return t_Refused; }
 
-void GxMadeFilesSetJudge(std::function<bool(int folderFd, std::string_view leaf)> judge)
+void GxMadeFilesSetJudge(GxMadeFilesJudge judge)
 {
     Watched& w = State();
     std::lock_guard<std::mutex> g(w.lock);

@@ -65,6 +65,8 @@ enum class GxMadeChange
     Create,  // a new file only (the open fails by itself on an existing name)
     Write,   // a file written in place or replaced (a rename onto it), made when missing
     Remove,  // removed, or renamed away
+    Judge,   // nothing changed yet: a change to come is judged before it begins (an entry there is
+             // taken or refused as a Write would; a missing name is not recorded)
 };
 // The check of one change of leaf, an entry of the folder open at folderFd. 0 when it may go on:
 // the folder is not the watched one, or the record names leaf, or nothing is there (a Create or
@@ -81,9 +83,13 @@ bool GxMadeFilesLastRefused();
 
 // What tells that an entry the record does not name is the engine's all the same, by what it holds
 // (a save of its own tag copied in by the player): asked, with the folder open at folderFd, before
-// such an entry is refused; one it takes is recorded. Null: none is. Set by the layer that knows
-// the engine's files; it must not call the functions above.
-void GxMadeFilesSetJudge(std::function<bool(int folderFd, std::string_view leaf)> judge);
+// such an entry is refused; one it takes is recorded. named tells whether the record names another
+// entry of the folder (a thumbnail is the engine's only beside a save the record does not name
+// either, copied in with it). Null: none is. Set by the layer that knows the engine's files; it
+// must not call the functions above.
+using GxMadeFilesJudge = std::function<bool(int folderFd, std::string_view leaf,
+                                            const std::function<bool(std::string_view)>& named)>;
+void GxMadeFilesSetJudge(GxMadeFilesJudge judge);
 // The first bytes (at most that many) of a regular file of the folder open at folderFd; empty for
 // anything else (a link is not followed, a pipe not waited on).
 std::string GxMadeFilesReadHead(int folderFd, std::string_view leaf, size_t bytes);

@@ -1,6 +1,7 @@
 #include "platform/os/GxPosixSafeWrite.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,8 +208,13 @@ int GxPosixCreateTempBeside(const std::string& target, std::string& tempPath)
         target,
         [](const std::string& name) {
             const int fd = GxPosixOpenWrite(name, GxPosixWriteMode::CreateNew);
-            // A data file is readable like any other the game writes, whatever the umask.
-            if (fd >= 0) fchmod(fd, 0644);
+            // A data file is readable like any other the game writes, whatever the umask. Locked
+            // while it is written: a start-up of another process of the engine on the folder
+            // then tells it from one a killed run left (GxPosixTempInUse).
+            if (fd >= 0) {
+                fchmod(fd, 0644);
+                flock(fd, LOCK_EX | LOCK_NB);
+            }
             return fd;
         },
         tempPath);
@@ -386,6 +392,25 @@ bool GxPosixCreateParentFolders(const std::string& target)
     // The save folder may be among those made again: the engine's, with a record of its own.
     if (made) GxMadeFilesFolderRemade();
     return made;
+}
+
+int GxPosixJudgeChange(const std::string& native)
+{
+    GxDoorTarget target;
+    if (!GxDoorSplit(native, target)) return errno ? errno : EINVAL;
+    const MadeFilesCheck made(target, target.rel, GxMadeChange::Judge);
+    return made.Allowed() ? 0 : errno;
+}
+
+bool GxPosixTempInUse(const std::string& native)
+{
+    GxDoorTarget target;
+    if (!GxDoorSplit(native, target)) return false;
+    const int fd = GxDoorOpen(target, target.rel, O_RDONLY | O_NONBLOCK, 0, true);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
 }
 
 bool GxPosixRemove(const std::string& path)

@@ -86,6 +86,14 @@ bool GxPosixSyncParentFolder(const std::string& path);
 bool GxPosixCreateParentFolders(const std::string& target);
 // unlink. False with errno set.
 bool GxPosixRemove(const std::string& path);
+// Judges a change to come of the file at the native path before anything is changed for it: 0
+// when it may be written (nothing is there, the engine made it, or it tells it is the engine's,
+// and is then recorded), EPERM when it is another's (GxMadeFilesLastRefused), or the errno of a
+// folder that does not open. Nothing is made or recorded for a missing name.
+int GxPosixJudgeChange(const std::string& native);
+// True while a process (this one or another) writes the temporary file at the native path
+// (GxPosixCreateTempBeside locks what it makes until it is closed).
+bool GxPosixTempInUse(const std::string& native);
 // The native spelling of the folder the engine path names and the names of the regular files in
 // it (symbolic links are not followed). False when the folder cannot be read.
 bool GxPosixListFiles(std::u16string_view folder, std::string& nativeFolder, std::vector<std::string>& names);

@@ -78,6 +78,9 @@ std::atomic<uint64_t> g_Steps{0};
 // of the two sees the other.
 std::atomic<int32_t> g_KeptWrites{0};
 std::atomic<bool> g_Ending{false};
+// Their temporary files, for the watchdog's end.
+std::mutex g_KeptTempsMutex;
+std::vector<std::string> g_KeptTemps;
 
 // Between two looks of the watchdog, and while it waits for a kept write.
 constexpr std::chrono::milliseconds kQuitLookInterval{50};
@@ -227,10 +230,16 @@ void GxEndKeptWrite()
 
 int32_t GxGetKeptWritesUnderWay() { return g_KeptWrites.load(); }
 
+void GxNoteKeptWriteTemp(const std::string& native, bool made)
+{
+    std::lock_guard<std::mutex> lock(g_KeptTempsMutex);
+    if (made) g_KeptTemps.push_back(native);
+    else if (const auto it = std::find(g_KeptTemps.begin(), g_KeptTemps.end(), native); it != g_KeptTemps.end())
+        g_KeptTemps.erase(it);
+}
+
 GxQuitWatch::Verdict GxQuitWatch::Decide(const Look& look)
 {
-    if (m_EndingSince != 0)
-        return !look.writing || look.now - m_EndingSince >= kGxQuitWriteWaitMicros ? Verdict::End : Verdict::Ending;
     // A change is seen at a look: the main thread was there by then.
     if (!m_Seen || look.turns != m_Turns) {
         m_Turns = look.turns;
@@ -241,19 +250,26 @@ GxQuitWatch::Verdict GxQuitWatch::Decide(const Look& look)
         m_StepAt = look.now;
     }
     m_Seen = true;
+    // A kept write under way is let finish while it advances; one that stands still is cut.
+    if (m_EndingSince != 0)
+        return !look.writing || look.now - std::max(m_EndingSince, m_StepAt) >= kGxQuitWriteWaitMicros ? Verdict::End
+                                                                                                       : Verdict::Ending;
 
     if (look.signalled && m_SignalSince == 0) m_SignalSince = look.now;
-    if (m_SignalSince != 0 && look.now - std::max(m_SignalSince, m_StepAt) >= kGxQuitAnswerMicros) {
-        m_Reason = Reason::Signal;
-    } else if (look.now - m_TurnAt >= kGxQuitCloseLookMicros && m_CloseUnread && m_CloseUnread()) {
-        // Its age counts from this look on: a close that came while the program had no time at
-        // all (stopped, or a machine that ran only others) is first seen now and may still be read.
-        if (m_CloseSince == 0) m_CloseSince = look.now;
-        if (look.now - m_CloseSince >= kGxQuitAnswerMicros) m_Reason = Reason::Close;
-    } else {
-        m_CloseSince = 0;
+    if (m_SignalSince == 0) {
+        if (look.now - m_TurnAt >= kGxQuitCloseLookMicros && m_CloseUnread && m_CloseUnread()) {
+            // Its age counts from this look on: a close that came while the program had no time at
+            // all (stopped, or a machine that ran only others) is first seen now and may still be read.
+            if (m_CloseSince == 0) m_CloseSince = look.now;
+        } else {
+            m_CloseSince = 0;
+        }
     }
-    if (m_Reason == Reason::None) return Verdict::GoOn;
+    // One rule for every quit: the main thread answers it by its steps (a save being made and
+    // written goes step by step), and only one that stands still for a second is ended.
+    const uint64_t askedSince = m_SignalSince != 0 ? m_SignalSince : m_CloseSince;
+    if (askedSince == 0 || look.now - std::max(askedSince, m_StepAt) < kGxQuitAnswerMicros) return Verdict::GoOn;
+    m_Reason = m_SignalSince != 0 ? Reason::Signal : Reason::Close;
     m_EndingSince = look.now;
     return Verdict::Ending;
 }
@@ -397,6 +413,12 @@ void GxQuitWatchdog::Watch()
         const GxQuitWatch::Verdict verdict = m_Watch.Decide(look);
         if (verdict == GxQuitWatch::Verdict::End) {
             TellWatchdogEnd(m_Watch.GetReason(), look.turns);
+            // A write cut where it stood leaves the old file whole and no temporary file. Never
+            // waited for: the end does not hang on a lock.
+            if (g_KeptTempsMutex.try_lock()) {
+                for (const std::string& temp : g_KeptTemps) unlink(temp.c_str());
+                g_KeptTempsMutex.unlock();
+            }
             GxEndWatchedMessageBoxes();
             _exit(0);
         }

@@ -4,11 +4,12 @@
 //
 // The quit watchdog makes that hold whatever the main thread does: a thread of its own that ends
 // the process when a quit is asked for and the main thread does not answer it within a second
-// (a picture's decode or a load takes seconds and no charge of work can cut it). A signal is
-// answered by the main thread's next step (the main loop coming round, a stage of the shutdown,
-// a kept write); the window's close by the main loop reading it. What a quit keeps is safe all
-// the same: kept files are replaced atomically, so one cut short leaves the old file whole, and
-// a kept write already under way is waited for, briefly.
+// (a picture's decode or a load takes seconds and no charge of work can cut it). Every quit (a
+// signal, the window's close the main loop has not read yet) is waited for by one rule: while the
+// main thread takes steps (the main loop coming round, a stage of the shutdown, a save being made
+// or written) it goes on, and only a second without one ends the program. What a quit keeps is
+// safe all the same: kept files are replaced atomically, so one cut short leaves the old file
+// whole, and a kept write already under way is let finish while it advances.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,13 +66,14 @@ std::vector<int> GxListChildProcesses(int parent);
 void GxEndWatchedMessageBoxes();
 
 // --- The quit watchdog ---
-// How long the main thread has to answer a quit: a signal by its next step, the window's close by
-// the main loop reading it. Past it the watchdog ends the program.
+// How long the main thread has to answer a quit (a signal, the window's close left unread) by its
+// next step. Past it the watchdog ends the program.
 constexpr uint64_t kGxQuitAnswerMicros = 1000000;
 // The main loop comes round every frame and reads every message then: only once it has not come
 // round for this long does the watchdog look for a close itself.
 constexpr uint64_t kGxQuitCloseLookMicros = 100000;
-// How long the watchdog's end waits for a kept write already under way (none starts after it).
+// How long the watchdog's end waits for a step of a kept write already under way (none starts
+// after it): one that advances is let finish.
 constexpr uint64_t kGxQuitWriteWaitMicros = 500000;
 
 // The main loop begins a pass (a step too); it sets the watchdog's timer, which runs out when
@@ -90,6 +93,9 @@ uint64_t GxGetQuitSteps();
 // the end.
 void GxBeginKeptWrite();
 void GxEndKeptWrite();
+// The temporary file (native path) of a kept write under way, made (made) or gone: a watchdog
+// that cuts a write that stood still removes it before the end, so no temporary file is left.
+void GxNoteKeptWriteTemp(const std::string& native, bool made);
 int32_t GxGetKeptWritesUnderWay();
 
 // The watchdog's decision, apart from its thread and its clock: each look hands it the time and

@@ -82,3 +82,6 @@ bool GxBmpDecodeTo(const uint8_t* data, size_t size, const GxPictureRows& rows, 
 // place; a failed write removes what it left and the old file stays.
 bool GxPngWrite(const std::string& nativePath, uint32_t width, uint32_t height, const uint32_t* pixels, size_t pitch,
                 std::string* error);
+// The same PNG made in memory, for a writer that puts it in place itself.
+bool GxPngEncode(uint32_t width, uint32_t height, const uint32_t* pixels, size_t pitch, std::string& bytes,
+                 std::string* error);

@@ -195,6 +195,35 @@ bool GxPngDecodeTo(const uint8_t* data, size_t size, uint32_t maxSide, const GxP
     return ok;
 }
 
+bool GxPngEncode(uint32_t width, uint32_t height, const uint32_t* pixels, size_t pitch, std::string& bytes,
+                 std::string* error)
+{
+    bytes.clear();
+    if (width == 0 || height == 0 || !pixels || pitch < width) {
+        SetError(error, "PNG: nothing to write");
+        return false;
+    }
+    char* buffer = nullptr;
+    size_t size = 0;
+    PngState s;
+    s.file = open_memstream(&buffer, &size);
+    if (!s.file) {
+        SetError(error, "PNG: no memory for it");
+        return false;
+    }
+    bool ok = RunWrite(&s, width, height, pixels, pitch);
+    if (!ok) SetError(error, s.message[0] ? s.message : "PNG: cannot start the encoder");
+    std::free(s.rows);
+    png_destroy_write_struct(&s.png, s.info ? &s.info : nullptr);
+    if (std::fclose(s.file) != 0) {
+        if (ok) SetError(error, "PNG: no memory for it");
+        ok = false;
+    }
+    if (ok && buffer) bytes.assign(buffer, size);
+    std::free(buffer);
+    return ok;
+}
+
 bool GxPngWrite(const std::string& nativePath, uint32_t width, uint32_t height, const uint32_t* pixels, size_t pitch,
                 std::string* error)
 {

@@ -14,6 +14,7 @@
 #include "core/GxAtomicFile.h"
 #include "core/GxLog.h"
 #include "core/GxString.h"
+#include "platform/os/GxTermination.h"
 #include "tests/support/GxFailingDisk.h"
 #include "tests/support/GxPackWriter.h"
 
@@ -212,6 +213,36 @@ TEST_P(AtomicFileCrashTest, KilledWriterLeavesOldOrNewFileWhole)
     // The next write after the crash succeeds.
     EXPECT_TRUE(GxAtomicWriteFile(u"data.bin", "after", 5));
     EXPECT_EQ(ReadAll(Path("data.bin")), "after");
+}
+
+// A kept write that stands still (its writer held before its rename) when a quit has gone
+// unanswered: the quit watchdog ends the program, and neither the old file nor a temporary file
+// is changed or left. The wait is the child's end, which the watchdog brings.
+void HoldHook(GxAtomicWriteStage stage, int)
+{
+    if (stage != GxAtomicWriteStage::Synced) return;
+    GxRequestTermination();
+    for (;;) pause();
+}
+
+TEST_F(AtomicFileTest, AWriteTheQuitWatchdogCutsLeavesTheOldFileAndNoTemporaryFile)
+{
+    const std::string oldData = Pattern(30000, 'A');
+    ASSERT_TRUE(GxAtomicWriteFile(u"data.bin", oldData.data(), oldData.size()));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        GxQuitWatchdog watchdog(nullptr);
+        GxSetAtomicWriteHook(&HoldHook);
+        const std::string newData = Pattern(50000, 'k');
+        GxAtomicWriteFile(u"data.bin", newData.data(), newData.size());
+        _exit(3);  // never reached: the hook holds the write until the watchdog ends it
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadAll(Path("data.bin")), oldData);
+    EXPECT_EQ(LeftoverTemps(m_Folder.Path()), 0) << "the cut write left its temporary file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, AtomicFileCrashTest,

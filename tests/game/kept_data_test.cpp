@@ -127,11 +127,14 @@ TEST_F(KeptData, AFullDiskIsShownOnceLoggedWithItsReasonAndTheQuitTellsAgain)
     EXPECT_EQ(Boxes("システムデータの保存に失敗しました"), 2u);
     EXPECT_NE(ErrorLog().find(u": Read-only file system)"), std::u16string::npos);
 
-    // The quit writes both files; the one that fails is told in a message box.
+    // The quit writes both files; the one that fails is told in a message box: which, why, and
+    // what to do.
     app.boxes.Lines().clear();
     app.core->Finalize();
     app.initialized = false;
-    EXPECT_EQ(app.boxes.lines(), (std::vector<std::string>{"GameTest|システムデータの保存に失敗しました"}));
+    EXPECT_EQ(app.boxes.lines(), (std::vector<std::string>{"GameTest|システムデータの保存に失敗しました\n"
+                                                           "permanent.dat: 書き込めない場所\n"
+                                                           "別の保存先を選んでください"}));
     EXPECT_EQ(OnDisk().m_ShowedCGFlags.count(u"ev03"), 0u);
     EXPECT_EQ(OnDisk().m_ShowedCGFlags.count(u"ev02"), 1u);
     EXPECT_TRUE(fs::exists(fs::path(GxWideToUtf8(app.core->GetSaveFolder())) / "userconf.dat"));
@@ -146,7 +149,9 @@ TEST_F(KeptData, TheQuitTellsOfBothFilesInOneMessage)
     app.boxes.Lines().clear();
     app.core->Finalize();
     app.initialized = false;
-    EXPECT_EQ(app.boxes.lines(), (std::vector<std::string>{"GameTest|設定とシステムデータの保存に失敗しました"}));
+    EXPECT_EQ(app.boxes.lines(), (std::vector<std::string>{"GameTest|設定とシステムデータの保存に失敗しました\n"
+                                                           "userconf.dat: ディスクが一杯\n"
+                                                           "空きを作り、もう一度お試しください"}));
     EXPECT_EQ(OnDisk().m_ShowedCGFlags.count(u"ev09"), 0u);
     GxUserConfig options;
     EXPECT_FALSE(options.Load(app.core.get())) << "no options file was ever written";

@@ -216,8 +216,8 @@ TEST(SaveFolderE2E, AnotherProgramsLogInTheEnginesFolderIsNotWritten)
 
 // What a version of the engine before the record left: the same files without the record (made
 // here by a run of this one, its record then removed), beside a player's photo. The next run
-// takes the saves, options and kept data as its own by their tags: slot 1 loads as it was saved,
-// the photo is untouched. The logs tell nothing by their content: they are not taken back, keep
+// takes the saves, options and kept data as its own by their tags, and the thumbnails beside
+// those saves: slot 1 loads as it was saved, the photo is untouched. The logs tell nothing by their content: they are not taken back, keep
 // their earlier lines as they were, and the story's line goes to stderr.
 TEST(SaveFolderE2E, AFolderAnEarlierVersionMadeStillLoadsItsSaves)
 {
@@ -249,13 +249,14 @@ TEST(SaveFolderE2E, AFolderAnEarlierVersionMadeStillLoadsItsSaves)
     EXPECT_LT(Changed(saved, loaded, kTextLeft, kTextTop, kTextLeft + kTextWidth, kTextTop + kTextHeight), 50)
         << "slot 1 did not load as it was saved";
 
-    // Its tagged files are the engine's again; the photo, the logs and the picture are not.
+    // Its tagged files are the engine's again, and the picture beside the save of its slot with
+    // it (the record names a thumbnail with its save); the photo and the logs are not.
     std::vector<std::string> names;
     ASSERT_EQ(GxMadeFilesRead(save.string(), names), GxMadeFilesRecord::Own);
     const std::set<std::string> recorded(names.begin(), names.end());
-    for (const char* own : {"gamedata001.gd", "gamedata_quick.gd", "userconf.dat", "permanent.dat"})
+    for (const char* own : {"gamedata001.gd", "thumb001.png", "gamedata_quick.gd", "userconf.dat", "permanent.dat"})
         EXPECT_EQ(recorded.count(own), 1u) << own;
-    for (const char* told : {"holiday.jpg", "error.log", "debug.log", "thumb001.png"})
+    for (const char* told : {"holiday.jpg", "error.log", "debug.log"})
         EXPECT_EQ(recorded.count(told), 0u) << told;
     std::string now;
     ASSERT_TRUE(ReadFile(save / "holiday.jpg", now));

@@ -27,6 +27,8 @@ const std::string kTextSave = "TGD 100\nm_SaveTime\t2026/12/13\n";
 const std::string kOptions = "BCD" + std::string(13, '\0') + std::string("\x64\0\0\0", 4);
 const std::string kKept = "TPD 100\n";
 const std::string kPicture = std::string("\x89PNG\r\n\x1A\n", 8) + "IHDR";
+// A PNG's head as a picture writer makes it: its header chunk's length, then its name.
+const std::string kPng = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x80\0\0\0\x60", 24);
 const std::string kLog = std::string("\xFF\xFEx\0\r\0\n\0", 8);
 
 // Every entry of the folder with its bytes (a link as its target).
@@ -76,6 +78,18 @@ const TakeCase kCases[] = {
      "thumb001.png", {}},
     {"ALogOfAnotherForm", {{"debug.log", "\xEF\xBB\xBFUTF-8 log\n"}, {"gamedata001.gd", kSave}}, {}, "debug.log", {}},
     {"LinksAtTheNames", {}, {"error.log", "gamedata001.gd"}, nullptr, {}},
+    // The text form's header is a version's line: another program's notes that only begin with
+    // the tag's letters are not a save.
+    {"TextThatOnlyBeginsWithTheTag", {{"gamedata007.gd", "TGD notes\nbuy milk\n"}}, {}, "gamedata007.gd", {}},
+    // Kept data moved aside by an earlier run bears the kept data's header: the engine's.
+    {"KeptDataMovedAside", {{"permanent.dat.bak", kKept + "cut"}, {"permanent.dat", kKept}}, {}, nullptr,
+     {"permanent.dat", "permanent.dat.bak"}},
+    // A thumbnail is taken with the save of its slot that stood there; one alone is not.
+    {"AThumbnailWithTheSaveOfItsSlot",
+     {{"gamedata001.gd", kSave}, {"thumb001.png", kPng}, {"thumb002.png", kPng}},
+     {},
+     nullptr,
+     {"gamedata001.gd", "thumb001.png"}},
 };
 
 class TakeSaveFolder : public ::testing::TestWithParam<TakeCase>

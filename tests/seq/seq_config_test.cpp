@@ -596,7 +596,9 @@ TEST_F(Settings, ClosingWithAChangeWritesTheOptionsAndARefusedWriteIsShownOnce)
     g.boxes.Lines().clear();
     g.core->Finalize();
     g.initialized = false;
-    EXPECT_EQ(g.boxes.lines(), (std::vector<std::string>{"GalleryTest|設定の保存に失敗しました"}));
+    EXPECT_EQ(g.boxes.lines(), (std::vector<std::string>{"GalleryTest|設定の保存に失敗しました\n"
+                                                         "userconf.dat: ディスクが一杯\n"
+                                                         "空きを作り、もう一度お試しください"}));
     GxUserConfig next;
     ASSERT_TRUE(next.Load(g.core.get()));
     EXPECT_TRUE(next.m_AllowSkipUnreadText);

@@ -358,7 +358,8 @@ TEST_F(SaveLoadScreens, SaveTheDiskRefusesLeavesTheOldSaveAndTellsThePlayer)
     EXPECT_EQ(save->GetPlateHeader(0).m_GameDataTitle, u"古いセーブ");
     EXPECT_FALSE(Widget(u"SeqSave", u"tip_new")->IsVisible());
     ASSERT_TRUE(UserDialogOpen());
-    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました");
+    // The file, why and what to do, a line each.
+    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました|gamedata001.gd: ディスクが一杯|空きを作り、もう一度お試しください");
     EXPECT_TRUE(DialogButton(u"btn_dlguser_ok", 1)->IsVisible());
     Answer(u"btn_dlguser_ok", 1);
     EXPECT_FALSE(UserDialogOpen());
@@ -396,7 +397,8 @@ TEST_F(SaveLoadScreens, TheThumbnailGoesFirstAndComesBackWhenTheGameIsRefused)
     EXPECT_EQ(ReadAll(saveFolder / "gamedata001.gd"), game);
     EXPECT_EQ(ReadAll(saveFolder / "thumb001.png"), before) << "the old picture is back";
     ASSERT_TRUE(UserDialogOpen());
-    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました");
+    // The file, why and what to do, a line each.
+    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました|gamedata001.gd: ディスクが一杯|空きを作り、もう一度お試しください");
     Answer(u"btn_dlguser_ok", 1);
 
     // A picture the disk refuses while the game is written: the plate shows none rather than
@@ -680,7 +682,8 @@ TEST_F(SaveLoadScreens, QuickSaveTheDiskRefusesKeepsTheOldFileAndTellsThePlayer)
     EXPECT_EQ(ReadAll(saveFolder / "gamedata_quick.gd"), before);
     ASSERT_TRUE(UserDialogOpen());
     EXPECT_EQ(SeqSystem::GetUserDialogKey(), u"SAVEERROR");
-    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました");
+    // The file, why and what to do, a line each.
+    EXPECT_EQ(UserDialogText(), u"セーブに失敗しました|gamedata_quick.gd: ディスクが一杯|空きを作り、もう一度お試しください");
     Answer(u"btn_dlguser_ok", 1);
     app.Frame(16);
     EXPECT_FALSE(UserDialogOpen());

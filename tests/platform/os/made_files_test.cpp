@@ -310,7 +310,7 @@ TEST_F(MadeFilesTest, AnUnnamedFileIsTheEnginesOnlyWhenItsContentSaysSo)
     ASSERT_EQ(GxMadeFilesWatch(m_Save.string(), {}), 0);
     Write(m_Save / "gamedata002.gd", "OURS copied in");
     Write(m_Save / "gamedata003.gd", "theirs");
-    GxMadeFilesSetJudge([](int folderFd, std::string_view leaf) {
+    GxMadeFilesSetJudge([](int folderFd, std::string_view leaf, const std::function<bool(std::string_view)>&) {
         return GxMadeFilesReadHead(folderFd, leaf, 4) == "OURS";
     });
     EXPECT_TRUE(Replace(m_Save / "gamedata002.gd", "OURS saved over"));

@@ -70,7 +70,7 @@ TEST(QuitWatch, ASignalWhileTheMainThreadStandsStillEndsTheProgramASecondAfterIt
     EXPECT_EQ(p.LookAt(1305), Verdict::End) << "no kept write to wait for";
 }
 
-TEST(QuitWatch, TheEndWaitsForAKeptWriteUnderWayButNotBeyondItsBound)
+TEST(QuitWatch, TheEndLetsAKeptWriteThatAdvancesFinishAndCutsOneThatStandsStill)
 {
     const uint64_t waitMs = kGxQuitWriteWaitMicros / kMs;
     for (const bool writeEnds : {true, false}) {
@@ -81,13 +81,43 @@ TEST(QuitWatch, TheEndWaitsForAKeptWriteUnderWayButNotBeyondItsBound)
         p.state.writing = true;
         EXPECT_EQ(p.LookAt(1000), Verdict::Ending);
         EXPECT_EQ(p.LookAt(1005), Verdict::Ending);
-        EXPECT_EQ(p.LookAt(1000 + waitMs - 5), Verdict::Ending);
+        // Its pieces go to the disk one by one: however long it takes, it is waited for.
+        for (uint64_t ms = 1000 + waitMs / 2; ms <= 1000 + 6 * waitMs; ms += waitMs / 2) {
+            ++p.state.steps;
+            ASSERT_EQ(p.LookAt(ms), Verdict::Ending) << ms;
+        }
+        const uint64_t lastStep = 1000 + 6 * waitMs;
+        EXPECT_EQ(p.LookAt(lastStep + waitMs - 5), Verdict::Ending);
         if (writeEnds) {
             p.state.writing = false;
-            EXPECT_EQ(p.LookAt(1000 + waitMs - 1), Verdict::End);
+            EXPECT_EQ(p.LookAt(lastStep + waitMs - 1), Verdict::End);
         } else {
-            EXPECT_EQ(p.LookAt(1000 + waitMs), Verdict::End);
+            EXPECT_EQ(p.LookAt(lastStep + waitMs), Verdict::End) << "a write that stands still is cut";
         }
+    }
+}
+
+TEST(QuitWatch, AnUnreadCloseWaitsForASaveThatGoesStepByStepAsASignalDoes)
+{
+    const uint64_t lookAfterMs = kGxQuitCloseLookMicros / kMs;
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "the window's close");
+        Program p;
+        EXPECT_EQ(p.LookAt(0), Verdict::GoOn);
+        p.ComeRound();
+        EXPECT_EQ(p.LookAt(50), Verdict::GoOn);
+        // A save of seconds begins at 50 ms, made and written in steps; the quit comes at 100 ms.
+        p.closeUnread = !signal;
+        p.state.signalled = signal;
+        for (uint64_t ms = 100 + lookAfterMs; ms <= 6000; ms += 50) {
+            if (ms % 800 == 0) ++p.state.steps;
+            ASSERT_EQ(p.LookAt(ms), Verdict::GoOn) << ms;
+        }
+        EXPECT_EQ(p.watch.GetReason(), Reason::None);
+        // Then it stands still (its last step at 5600 ms): a second after, the program ends.
+        EXPECT_EQ(p.LookAt(6550), Verdict::GoOn);
+        EXPECT_EQ(p.LookAt(6600), Verdict::Ending);
+        EXPECT_EQ(p.watch.GetReason(), signal ? Reason::Signal : Reason::Close);
     }
 }
 
