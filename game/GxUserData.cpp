@@ -194,6 +194,10 @@ void GxUserData::ResetForNewGame(bool stopBGM)
     Reset();
     m_BGMRecord = bgm;
     if (GxMainScreenResets* screen = FindMainScreen()) screen->ResetWindows();
+    // Every start of a story (a new game, a load, the title, a replayed scene) comes here: what
+    // stopped the last story on an error stops this one no more. First, so that a variable the
+    // resets below refuse stops the new story again.
+    if (g_MoaEx) g_MoaEx->ResetRunState();
     if (g_MoaWorkerEx) {
         g_MoaWorkerEx->Stop();
         g_MoaWorkerEx->Reset();

@@ -136,7 +136,8 @@ public:
                           bool disableAutoNewline);
     // The full reset before a new game, a load, a quick load or a replay: stops what plays
     // (the music only when stopBGM is set), resets the state, the main play screen's display
-    // and the script, and covers the screen.
+    // and the script (an error stop and the program's error counts included), and covers the
+    // screen.
     void ResetForNewGame(bool stopBGM);
     // The partial reset when the battle-map selection screen is entered: the log, the choices
     // and the music stay.
