@@ -1,8 +1,9 @@
 // A story stopped on a script error (a jump through a variable to a label no script declares,
 // which the author's tool cannot follow) is played again by each way a story starts: the title
 // reached through the settings and a new game, a slot loaded from the title or from the stopped
-// story, the quick load. Each goes on past the line it starts at, with no error banner, and
-// stops again on the same line with its error line.
+// story, the quick load, the scene replayed from the title's room (the story opened it). Each
+// goes on past the line it starts at, with no error banner, and stops again on the same line
+// with its error line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,8 @@ namespace story_restart_e2e {
 const char* const kStory =
     "GLOBAL INGAME dest = \"NOWHERE\"\n"
     "*MAIN\n"
+    "rp.set(\"REPLAY1\")\n"
+    "*REPLAY1\n"
     "fin(0)\n"
     "bg(\"sky\", 0)\n"
     "msg(\"一行目です。\")\n"
@@ -31,8 +34,8 @@ const char* const kStory =
     "jumptotitle()\n";
 // The error line the jump leaves, each time the story reaches it.
 const std::vector<std::string> kErrors = {
-    "err:[Script=\"main.txt\"/line=7] jump:飛び先のラベルが見つかりません[NOWHERE]",
-    "err:[Script=\"main.txt\"/line=7] 関数実行時にエラーが発生したので停止します[builtin:jump]"};
+    "err:[Script=\"main.txt\"/line=9] jump:飛び先のラベルが見つかりません[NOWHERE]",
+    "err:[Script=\"main.txt\"/line=9] 関数実行時にエラーが発生したので停止します[builtin:jump]"};
 
 // The error banner's corner: bright over the stopped story, dark on the title and the meadow.
 int Banner(const Shot& s) { return s.Bright(0, 0, 400, 40); }
@@ -94,6 +97,14 @@ const Way kWays[] = {
          at = ToTheTitle(in, demo, at);
          in.Click(at, TitleButtonX(kLoad), TitleButtonY(kLoad));
          return LoadSlot1At(in, at);
+     },
+     true},
+    {"the scene replayed from the title's room",
+     [](Input& in, const DemoCopy& demo, int at) {
+         at = ToTheTitle(in, demo, at);
+         in.Click(at, TitleButtonX(kReplay), TitleButtonY(kReplay));
+         in.Click(at + 60, ReplayPlateX(0), ReplayPlateY(0));
+         return at + 60 + 25 + kLineShown;
      },
      true},
     {"slot 1 loaded from the stopped story",
