@@ -32,19 +32,59 @@ std::u16string ColourCommand(uint32_t colour)
     return s + u")";
 }
 
-}  // namespace
-
-std::u16string GxBoundLogText(const std::u16string& text)
+// A back-log row's own layout of the text, walked without a window: where a page starts, which
+// characters are placed and where a ruby group ends do not depend on the row's size. The pen
+// starts one pixel down, so that it stands at the origin only after a new page (AtNewPage).
+void StartLogWalk(GxMessageLayout& l)
 {
-    if (text.size() <= kGxBoundMessagePageChars) return text;
-    // The row's own layout, walked without a window: where a page starts, which characters are
-    // placed and where a ruby group ends do not depend on the row's size. The pen starts one
-    // pixel down, so that it stands at the origin only after a new page.
-    GxMessageLayout l(&text, false);
     l.Bind(kColourReset);
     l.Restart();
     l.m_CursorY = 1;
     l.m_TextColor = kColourUnset;
+}
+
+bool AtNewPage(const GxMessageLayout& l)
+{
+    return l.m_CursorX == 0 && l.m_CursorY == 0 && l.m_ShowChars.empty() && l.m_Rubies.empty();
+}
+
+}  // namespace
+
+std::vector<std::u16string> GxSplitLogPages(const std::u16string& text)
+{
+    if (text.find(u"%p") == std::u16string::npos) return {text};
+    GxMessageLayout l(&text, false);
+    StartLogWalk(l);
+    std::vector<std::u16string> pages;
+    size_t page = 0;
+    uint32_t pageColour = kColourUnset;
+    uint64_t pageSpaced = l.GetSpacedChars();
+    const auto keep = [&](size_t end) {
+        if (l.GetSpacedChars() > pageSpaced) pages.push_back(ColourCommand(pageColour) + text.substr(page, end - page));
+    };
+    while (l.GetRestCharCount() > 0) {
+        const int32_t from = l.m_ProcessPos;
+        l.ProcessNextChar();
+        if (l.m_ProcessPos <= from) break;  // a U+0000: the row stops there
+        if (l.m_RubyMode || !AtNewPage(l)) continue;
+        // A "%p" is a step of its own: the page before it ends where it starts.
+        const size_t pos = static_cast<size_t>(l.m_ProcessPos);
+        keep(pos - 2);
+        page = pos;
+        pageColour = l.m_TextColor;
+        pageSpaced = l.GetSpacedChars();
+    }
+    // The last page runs to the text's end, a U+0000 and what follows it included.
+    keep(text.size());
+    if (pages.empty()) pages.push_back(text);
+    return pages;
+}
+
+std::u16string GxBoundLogText(const std::u16string& text)
+{
+    if (text.size() <= kGxBoundMessagePageChars) return text;
+    GxMessageLayout l(&text, false);
+    StartLogWalk(l);
     size_t page = 0, cut = 0;
     uint32_t pageColour = kColourUnset;
     uint64_t pageSpaced = l.GetSpacedChars();
@@ -66,7 +106,7 @@ std::u16string GxBoundLogText(const std::u16string& text)
         if (l.m_ProcessPos <= from) break;  // a U+0000: the row stops there
         if (l.m_RubyMode) continue;         // inside a group: no place to cut
         const size_t pos = static_cast<size_t>(l.m_ProcessPos);
-        if (l.m_CursorX == 0 && l.m_CursorY == 0 && l.m_ShowChars.empty() && l.m_Rubies.empty()) {
+        if (AtNewPage(l)) {
             page = cut = pos;
             pageColour = l.m_TextColor;
             pageSpaced = l.GetSpacedChars();
@@ -156,7 +196,6 @@ void GxUserData::AppendMessageLog(const std::u16string& name, const std::u16stri
 {
     GxMessageLogElement e;
     e.m_Name = GxBoundLogText(name);
-    e.m_Message = GxBoundLogText(message);
     e.m_IgnoreKinsoku = ignoreKinsoku;
     e.m_DisenableAutoNewline = disableAutoNewline;
     e.m_ShowNameByText = true;
@@ -164,7 +203,12 @@ void GxUserData::AppendMessageLog(const std::u16string& name, const std::u16stri
         e.m_VoiceFileName[i] = m_VoiceRecord[i].m_FileName;
         e.m_VoiceCharID[i] = m_VoiceRecord[i].m_CharID;
     }
-    m_MessageLog.push_back(std::move(e));
+    // A row shows one page: each page the window turns is an entry of its own, with the speaker
+    // and the line's voices.
+    for (const std::u16string& page : GxSplitLogPages(message)) {
+        e.m_Message = GxBoundLogText(page);
+        m_MessageLog.push_back(e);
+    }
     const GxSystemConfig* sc = m_Core ? m_Core->GetSystemConfig() : nullptr;
     const size_t capacity =
         static_cast<size_t>(std::max(GxSystemConfigOrDefault(sc).m_BackLogCapacity, 0));
@@ -194,6 +238,10 @@ void GxUserData::ResetForNewGame(bool stopBGM)
     Reset();
     m_BGMRecord = bgm;
     if (GxMainScreenResets* screen = FindMainScreen()) screen->ResetWindows();
+    // Every start of a story (a new game, a load, the title, a replayed scene) comes here: what
+    // stopped the last story on an error stops this one no more. First, so that a variable the
+    // resets below refuse stops the new story again.
+    if (g_MoaEx) g_MoaEx->ResetRunState();
     if (g_MoaWorkerEx) {
         g_MoaWorkerEx->Stop();
         g_MoaWorkerEx->Reset();

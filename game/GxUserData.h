@@ -70,6 +70,11 @@ struct GxMessageLogElement
 // units or fewer is kept as it is; a row shows any kept text as it would have shown the whole one, up to the
 // cut. A U+0000, where a row stops, is kept.
 std::u16string GxBoundLogText(const std::u16string& text);
+// The pages of a message as the window turns them at its "%p"s, each behind the colour command
+// that puts back the colour in force at its start (none for the first); a page where nothing is
+// placed (the end of a text that ends in "%c%p") is left out. A text without a "%p", or with
+// nothing placed on any page, is its one page.
+std::vector<std::u16string> GxSplitLogPages(const std::u16string& text);
 
 // The head of a saved game, as the save and load lists show it.
 struct GxGameDataHeader
@@ -129,14 +134,15 @@ public:
     void SetGameDataTitle(const std::u16string& title) { m_GameDataTitle = title; }
     void SetRestoreSequence(const std::u16string& taskName) { m_RestoreSequence = taskName; }
     std::u16string GetRestoreSequence() const { return m_RestoreSequence; }
-    // Appends a back-log entry (name and message as GxBoundLogText keeps them) with a snapshot
-    // of the voice records, then drops the oldest entries beyond the back-log capacity of the
-    // settings.
+    // Appends a back-log entry per page of the message (GxSplitLogPages; name and page as
+    // GxBoundLogText keeps them), each with a snapshot of the voice records, then drops the
+    // oldest entries beyond the back-log capacity of the settings.
     void AppendMessageLog(const std::u16string& name, const std::u16string& message, bool ignoreKinsoku,
                           bool disableAutoNewline);
     // The full reset before a new game, a load, a quick load or a replay: stops what plays
     // (the music only when stopBGM is set), resets the state, the main play screen's display
-    // and the script, and covers the screen.
+    // and the script (an error stop and the program's error counts included), and covers the
+    // screen.
     void ResetForNewGame(bool stopBGM);
     // The partial reset when the battle-map selection screen is entered: the log, the choices
     // and the music stay.

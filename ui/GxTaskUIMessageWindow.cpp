@@ -98,7 +98,20 @@ void GxTaskUIMessageWindowFx::SetMessage(std::u16string_view text, bool enableAu
     m_Layout.m_IgnoreKinsoku = ignoreKinsoku;
     m_Layout.m_DisenableAutoNewline = disableAutoNewline;
     m_Layout.m_TextColor = GxMessageSystemConfig().m_MeswinTextColor0;
-    if (readed && GxMessageUserConfig().m_FastShowReadedText) FlushMessage(true, true);
+    ShowReadPage();
+}
+
+void GxTaskUIMessageWindowFx::ShowReadPage()
+{
+    if (!m_ReadedFlag || !GxMessageUserConfig().m_FastShowReadedText) return;
+    m_Layout.m_WaitTimeLeft = 0;
+    Bind();
+    while (m_Layout.GetRestCharCount() > 0) {
+        if (!m_Layout.ProcessNextChar()) continue;
+        // A click wait the page turns after ("%c%p") holds the page until the player clicks.
+        const size_t at = static_cast<size_t>(m_Layout.m_ProcessPos);
+        if (m_Layout.m_ClickWaiting && at + 1 < m_Text.size() && m_Text[at] == u'%' && m_Text[at + 1] == u'p') return;
+    }
 }
 
 bool GxTaskUIMessageWindowFx::ProcessNextChar()
@@ -112,7 +125,9 @@ bool GxTaskUIMessageWindowFx::ProcessClick()
     m_Layout.m_WaitTimeLeft = 0;
     if (m_Layout.m_ClickWaiting) {
         m_Layout.m_ClickWaiting = false;
-        return GetRestCharCount() == 0;
+        if (GetRestCharCount() == 0) return true;
+        ShowReadPage();
+        return false;
     }
     if (GetRestCharCount() > 0) FlushMessage(false, false);
     return false;

@@ -36,8 +36,8 @@ public:
     virtual int32_t SetRubyFont(int32_t index);
     virtual void ShowText() { m_VisibleText = true; }
     virtual void HideText() { m_VisibleText = false; }
-    // Replaces the message (cut at a U+0000); a message read before shows whole when the player
-    // option says so.
+    // Replaces the message (cut at a U+0000); a message read before shows at once when the player
+    // option says so, a page at a time: up to a click wait that its page turns after, or whole.
     virtual void SetMessage(std::u16string_view text, bool enableAutoClickWait, bool readed, bool ignoreKinsoku,
                             bool disableAutoNewline);
     virtual void ClearMessage();
@@ -54,8 +54,9 @@ public:
     virtual uint32_t GetRestCharCount() const { return m_Layout.GetRestCharCount(); }
     virtual bool IsClickWaiting() const { return m_Layout.m_ClickWaiting; }
     virtual bool IsWaiting() const { return m_Layout.m_WaitTimeLeft > 0; }
-    // A click: ends a click wait (true when the message is finished) or shows everything up to
-    // the next click wait at once (false).
+    // A click: ends a click wait (true when the message is finished; else a message read before
+    // shows its next page at once, as SetMessage does) or shows everything up to the next click
+    // wait at once (false).
     virtual bool ProcessClick();
     // Places characters up to the next click wait, or with toEnd to the end of the text; with
     // onlyIfRead only a message read before. True when it stopped at a click wait.
@@ -77,6 +78,9 @@ public:
 
 private:
     void Bind();
+    // A message read before, with the player's option on: its characters placed at once up to a
+    // click wait its page turns after ("%c%p"), or to its end.
+    void ShowReadPage();
     void DrawRubies(const GxVector3& abs, const GxVector2& scale, uint32_t rubyColor, uint32_t shadowColor);
     void DrawCharsAtlas(const GxVector3& abs, const GxVector2& scale, uint32_t shadowColor);
     void DrawCharsBitmap(const GxVector3& abs, const GxVector2& scale, uint32_t shadowColor);

@@ -1,7 +1,8 @@
 // The back log over spoken lines that fill the demo's message window (three lines each, the
 // speaker's name on a line of its own in the log), at the demo's font size and at FONTSIZE_2=80:
 // every line of each page is shown whole, at the larger size a list of lines at a time, and each
-// is reached by the scroll buttons.
+// is reached by the scroll buttons. A message of two pages keeps both in the log, and shows each
+// until its click when read again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -230,6 +231,64 @@ TEST(BackLogE2E, AtSize80ReadUpwardEveryLineOfEveryEntryShows)
         // Every line is its own mark: as many marks as lines means every line was shown.
         EXPECT_EQ(seen.size(), static_cast<size_t>(kUpEntries * kUpLines));
     }
+}
+
+// A message of two pages turned by the reader ("%c%p"), after a line of its own and before
+// another: each page is on the screen until its click, on the first play and on a second one
+// where the read text shows at once, and the back log keeps both pages.
+std::string TwoPageStory()
+{
+    return "*MAIN\nfin(0)\nbg(\"sky\", 0)\nmsg(\"前の行です。\")\n"
+           "msg(\"空はよく晴れています。%c%p風が気持ちのいい日です。\")\nmsg(\"おわり\")\njumptotitle()\n";
+}
+
+// The message window's text pixels bright in one shot and not in the other: the same text in
+// the colour of text read before or of new text is nearly none apart.
+int TextMaskDiff(const Shot& a, const Shot& b)
+{
+    int n = 0;
+    for (uint32_t y = kTextTop; y < kTextTop + kTextHeight; ++y)
+        for (uint32_t x = kTextLeft; x < kTextLeft + kTextWidth; ++x)
+            n += (a.Bright(x, y, x + 1, y + 1) > 0) != (b.Bright(x, y, x + 1, y + 1) > 0);
+    return n;
+}
+
+TEST(BackLogE2E, EachPageOfATwoPageMessageIsShownAndKept)
+{
+    DemoCopy demo;
+    ReplaceDemoStory(demo, TwoPageStory());
+    if (HasFatalFailure()) return;
+    auto shot = [&](const std::string& name) { return demo.root / (name + ".png"); };
+    // The first play: the line before (whole by 100), each page revealed (whole some 45 frames
+    // after its start), the last line, then the back log.
+    Input in = ToTheStory();
+    in.Click(110, 512, 100).Shot(170, shot("page1"));
+    in.Click(180, 512, 100).Shot(240, shot("page2"));
+    in.Click(250, 512, 100).Click(300, MesButtonX(kMesLog), kMesButtonY).Shot(340, shot("log"));
+    RunResult r = demo.Play(in, 345);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
+
+    // The second play: every line read, shown at once. The click on the line before shows the
+    // first page and stops there; the next click turns the page.
+    in = ToTheStory();
+    in.Click(100, 512, 100).Shot(110, shot("again1"));
+    in.Click(120, 512, 100).Shot(130, shot("again2"));
+    r = demo.Play(in, 135);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
+
+    Shot page1, page2, log, again1, again2;
+    for (auto [name, s] : {std::pair{"page1", &page1}, {"page2", &page2}, {"log", &log}, {"again1", &again1},
+                           {"again2", &again2}})
+        ASSERT_TRUE(ReadShot(shot(name), *s)) << name;
+    const int pagesApart = TextMaskDiff(page1, page2);
+    ASSERT_GT(pagesApart, 1000) << "the two pages differ on the screen";
+    EXPECT_LT(TextMaskDiff(again1, page1) * 10, pagesApart) << "the first page shows on the second play";
+    EXPECT_LT(TextMaskDiff(again2, page2) * 10, pagesApart) << "then the second";
+    // The log's rows, one line each: the line before, the two pages and the last line.
+    const auto bands = InkBands(log);
+    EXPECT_EQ(bands.size(), 4u);
 }
 
 }  // namespace back_log_e2e

@@ -49,7 +49,8 @@ struct Hostile
 {
     const char* name;
     std::string source;
-    std::string error;  // the error log's one line, up to its first number
+    std::string error;  // the error log's line, up to its first number
+    size_t times;       // how many times the line is written
 };
 
 TEST(ScriptBoundsE2E, GrowingScriptsStopAtTheirBoundsWithinAFewHundredMiB)
@@ -64,14 +65,14 @@ TEST(ScriptBoundsE2E, GrowingScriptsStopAtTheirBoundsWithinAFewHundredMiB)
 
     const Hostile cases[] = {
         {"a text doubled without end", "GLOBAL s = \"xxxxxxxxxxxxxxxx\"\n*MAIN\n*L\ns := s\njump(\"L\")\n",
-         "err:[Script=\"main.txt\"/line=4] 文字列が長すぎます[33554432文字/上限16777216文字][pc="},
+         "err:[Script=\"main.txt\"/line=4] 文字列が長すぎます[33554432文字/上限16777216文字][pc=", 1},
         // Sixteen full arrays of 16 MiB fill the total; the sixteenth (line 17) is refused.
         {"a hundred full arrays", "*MAIN\n" + NumberedLines(100, "a%02d[1048575] = 1"),
-         "err:[Script=\"main.txt\"/line=17] スクリプトの値の合計が上限を超えます["},
-        // Declared, they are made as the package loads: the game starts stopped at the first
-        // declaration that does not fit.
+         "err:[Script=\"main.txt\"/line=17] スクリプトの値の合計が上限を超えます[", 1},
+        // Declared, they are made as the package loads and made again as the title starts the
+        // story afresh: the game stops at the first declaration that does not fit, each time.
         {"a hundred declared full arrays", NumberedLines(100, "GLOBAL a%02d[1048576]") + "*MAIN\nx = 1\n",
-         "err:[Script=\"main.txt\"/line=16] スクリプトの値の合計が上限を超えます["},
+         "err:[Script=\"main.txt\"/line=16] スクリプトの値の合計が上限を超えます[", 2},
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,8 +88,8 @@ TEST(ScriptBoundsE2E, GrowingScriptsStopAtTheirBoundsWithinAFewHundredMiB)
         EXPECT_LT(m.frames, kFrameLimit) << "the quit dialog did not end the program";
         // The doubling spans frames by its work, which the error log does not tell.
         const std::vector<std::string> errors = demo.ErrorLog();
-        ASSERT_EQ(errors.size(), 1u) << m.run.err;
-        EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+        ASSERT_EQ(errors.size(), c.times) << m.run.err;
+        for (const std::string& e : errors) EXPECT_EQ(e.rfind(c.error, 0), 0u) << e;
         // The error banner lies over the top left of the stopped story.
         Shot s;
         ASSERT_TRUE(ReadShot(shot, s)) << m.run.err;

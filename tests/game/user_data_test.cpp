@@ -135,6 +135,48 @@ TEST(UserData, BackLogKeepsTheLastHundredWithTheirVoices)
     }
 }
 
+// A message is logged a page at a time, as the window turns its pages: each page an entry of its
+// own with the speaker and the line's voices, behind the colour the pages before left in force.
+TEST(UserData, EachPageOfAMessageIsAnEntryOfItsOwn)
+{
+    const struct
+    {
+        const char* what;
+        std::u16string message;
+        std::vector<std::u16string> pages;
+    } cases[] = {
+        {"a page the reader turns", u"空はよく晴れています。%c%p風が気持ちのいい日です。",
+         {u"空はよく晴れています。%c", u"風が気持ちのいい日です。"}},
+        {"a page turned at once, and three pages", u"あ%pい%c%pう", {u"あ", u"い%c", u"う"}},
+        {"a colour that runs on into the next page", u"あ%a(0x00FF00)い%c%pう",
+         {u"あ%a(0x00FF00)い%c", u"%a(0xFF00FF00)う"}},
+        {"a colour reset before the page turns", u"%a(0xFF0000)あ%a%c%pい", {u"%a(0xFF0000)あ%a%c", u"%aい"}},
+        {"a page where nothing is placed is left out", u"%p%c%pあ%r%c%p", {u"あ%r%c"}},
+        {"\"%%p\" is a percent sign and a p", u"100%%pです", {u"100%%pです"}},
+        {"\"%p\" inside a ruby base is no new page", u"≪前%p後／よみ≫です", {u"≪前%p後／よみ≫です"}},
+        {"a text with nothing on any page is kept as it is", u"%c%p", {u"%c%p"}},
+        {"a U+0000 ends the pages", std::u16string(u"あ%pい") + u'\0' + u"%pう",
+         {u"あ", std::u16string(u"い") + u'\0' + u"%pう"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GxSplitLogPages(c.message), c.pages);
+    }
+
+    GxUserData d(nullptr);
+    d.m_VoiceRecord[1] = {u"v1", 1, 0, 0, 0, 7};
+    d.AppendMessageLog(u"ルコ", cases[0].message, true, false);
+    ASSERT_EQ(d.m_MessageLog.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const GxMessageLogElement& e = d.m_MessageLog[i];
+        EXPECT_EQ(e.m_Message, cases[0].pages[i]);
+        EXPECT_EQ(e.m_Name, u"ルコ");
+        EXPECT_TRUE(e.m_IgnoreKinsoku);
+        EXPECT_EQ(e.m_VoiceFileName[1], u"v1");
+        EXPECT_EQ(e.m_VoiceCharID[1], 7);
+    }
+}
+
 class UserDataResetTest : public ::testing::Test
 {
 protected:
@@ -325,8 +367,8 @@ TEST(UserData, BackLogKeepsOfAMessageWhatARowCanShow)
          longRun + u"%a(0x00FF00)" + longRun + u"%p" + plain + page, true, 128},
         {"a colour reset before the last page is put back", u"",
          u"%a(0xFF00FF)" + longRun + u"%a%p(括弧で始まる)" + page, true, 128},
-        {"a name's colour reaches a message whose pages set none", u"%a(0x123456)" + longRun,
-         longRun + u"%p" + plain + page, true, kGxBoundMessagePageChars + 64},
+        {"a name's colour reaches a message whose pages set none", u"%a(0x123456)ルコ",
+         longRun + u"%p" + plain + page, true, 128},
         {"a long page keeps what a page can hold", u"", longRun, true, kGxBoundMessagePageChars},
         {"\"%p\" inside a ruby base is no new page", u"",
          longRun + u"%p≪前%p後／よみ≫" + plain + page, true, 128},
@@ -346,9 +388,11 @@ TEST(UserData, BackLogKeepsOfAMessageWhatARowCanShow)
         d.AppendMessageLog(c.name, c.message, false, false);
         const GxMessageLogElement& e = d.m_MessageLog.back();
         EXPECT_LE(e.m_Name.size() + e.m_Message.size(), c.maxUnits);
+        // The last entry is the message's last page, a row of its own under the speaker's name.
+        const std::u16string lastPage = GxSplitLogPages(c.message).back();
         for (int32_t width : {300, 5000})
             for (bool noWrap : {false, true})
-                ExpectRowShows(LayRow(e.m_Name, e.m_Message, width, noWrap), LayRow(c.name, c.message, width, noWrap),
+                ExpectRowShows(LayRow(e.m_Name, e.m_Message, width, noWrap), LayRow(c.name, lastPage, width, noWrap),
                                c.same && width <= GxMessageLayout::kShowLimitX);
     }
     // The text that fits stays byte for byte.

@@ -468,6 +468,35 @@ TEST_F(MessageWindowTest, ReadMessageShowsWholeWithFastShow)
     EXPECT_EQ(w->GetShowCharCount(), 0u);
 }
 
+// A read message shown at once stops at each click wait its page turns after: every page is on
+// the window until the player clicks, the next then shows at once too.
+TEST_F(MessageWindowTest, ReadMessageShownAtOnceHoldsEachPageForItsClick)
+{
+    GxTaskUIMessageWindowFx* w = Make();
+    w->SetMessage(u"あい%c%pう%cえ%c%pお", true, true, false, false);
+    EXPECT_EQ(w->GetShowCharCount(), 2u) << "the first page";
+    EXPECT_TRUE(w->IsClickWaiting());
+    EXPECT_EQ(w->GetShowChars()[0].m_Char, U'あ');
+    EXPECT_FALSE(w->ProcessClick());
+    // The second page passes its own click wait: what it shows stays.
+    ASSERT_EQ(w->GetShowCharCount(), 2u) << "the second page";
+    EXPECT_EQ(w->GetShowChars()[0].m_Char, U'う');
+    EXPECT_EQ(w->GetShowChars()[1].m_Char, U'え');
+    EXPECT_FALSE(w->ProcessClick());
+    ASSERT_EQ(w->GetShowCharCount(), 1u) << "the last page";
+    EXPECT_EQ(w->GetShowChars()[0].m_Char, U'お');
+    EXPECT_TRUE(w->IsClickWaiting());
+    EXPECT_TRUE(w->ProcessClick()) << "the message is finished";
+
+    // Text not read before, or with the option off, is revealed as ever.
+    for (bool readed : {false, true}) {
+        GxMessageUserConfig().m_FastShowReadedText = !readed;
+        w->SetMessage(u"あい%c%pう", true, readed, false, false);
+        EXPECT_EQ(w->GetShowCharCount(), 0u);
+        EXPECT_FALSE(w->IsClickWaiting());
+    }
+}
+
 TEST_F(MessageWindowTest, NulEndsTheTextAndPositionsStayInside)
 {
     GxTaskUIMessageWindowFx* w = Make();
