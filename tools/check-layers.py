@@ -175,6 +175,10 @@ DOOR_ALLOWED = {
     ("platform/os/GxTermination.cpp", 'opendir("/proc")', "opendir"):
         "/proc: the processes that hold the lock, not a file of the game",
     ("platform/os/GxTermination.cpp", 'fopen(path.c_str(), "re")', "fopen"): "/proc/<pid>/status, not a file of the game",
+    ("platform/os/GxTermination.cpp", "unlink(temp.c_str())", "unlink"):
+        "the quit watchdog's end removes the temporary files the engine made for the writes it cuts (their own "
+        "full paths, made new in the save folder); it cannot wait on the door's locks, which the stuck main "
+        "thread may hold",
     ("platform/os/GxProcess.cpp", "std::ifstream in(path, std::ios::binary)", "a file stream"):
         "the desktop's editor settings (~/.config/mimeapps.list and its .desktop files) for the developer's "
         "editor, the person's own configuration",
