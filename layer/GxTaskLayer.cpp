@@ -1,5 +1,6 @@
 #include "layer/GxTaskLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,19 @@
 #include "media/GxTextureMovie.h"
 
 namespace {
+
+// The layers whose records read from a save wait for their composition, in the order they were
+// read (main thread only).
+std::vector<GxTaskLayer*>& LoadedComposing()
+{
+    static std::vector<GxTaskLayer*> waiting;
+    return waiting;
+}
+void Unlist(GxTaskLayer* layer)
+{
+    std::vector<GxTaskLayer*>& waiting = LoadedComposing();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), layer), waiting.end());
+}
 
 constexpr int32_t kLayerTaskType = 1;
 constexpr int32_t kLayerRenderLayer = GxRenderLayer::Main;
@@ -89,13 +103,14 @@ GxTaskLayer::GxTaskLayer(const char16_t* taskName, const char16_t* localName, in
     AddKindFlags(GxTaskKind::Layer);
 }
 
-GxTaskLayer::~GxTaskLayer() = default;
+GxTaskLayer::~GxTaskLayer() { DropLoadedCompose(); }
 
 // ---- loading ----
 
 GxLayerContent& GxTaskLayer::BeginLoad()
 {
     // Whatever loads now replaces a composition not shown yet.
+    DropLoadedCompose();
     m_Compose.reset();
     m_ComposeTexture.reset();
     FinishAction();
@@ -333,26 +348,33 @@ GxLayerCompose GxTaskLayer::ComposeMultiTextureFile(const std::vector<std::u16st
     const uint64_t start = GxGetWork();
     // The pacing below is this work's bound.
     const GxWorkPaced paced;
+    // A command's stand on this layer takes the place of what a load left to compose.
+    DropLoadedCompose();
     if (!m_Compose || m_Compose->GetFiles() != files) {
         m_ComposeTexture = std::make_unique<GxTexture>();
         m_Compose = std::make_unique<GxTextureMultiBlend>();
         m_Compose->Begin(*m_ComposeTexture, files.front(), files, GXFMT_UNKNOWN, 1);
     }
+    if (!StepComposeShare(start, true)) return GxLayerCompose::Pending;
+    std::unique_ptr<GxTexture> texture = std::move(m_ComposeTexture);
+    if (m_Compose->GetState() != GxTextureMultiBlend::State::Done) texture.reset();
+    return PlaceMultiTexture(std::move(texture), files, time) ? GxLayerCompose::Done : GxLayerCompose::Failed;
+}
+
+bool GxTaskLayer::StepComposeShare(uint64_t start, bool first)
+{
     // A frame's share; a part's decode (which cannot be split) is left for the next frame when
     // one as costly as the last would pass the share, so that a frame takes one part's decode or
     // the share, whichever is more, and a band of a blend.
-    GxTextureMultiBlend::State state = m_Compose->GetState();
-    for (bool first = true; state == GxTextureMultiBlend::State::Going; first = false) {
+    for (; m_Compose->GetState() == GxTextureMultiBlend::State::Going; first = false) {
         const uint64_t done = GxGetWork() - start;
-        if (done >= kGxBoundComposeWorkPerFrame) return GxLayerCompose::Pending;
+        if (done >= kGxBoundComposeWorkPerFrame) return false;
         if (!first && m_Compose->NextStepDecodes() &&
             done + m_Compose->GetLastDecodeWork() > kGxBoundComposeWorkPerFrame)
-            return GxLayerCompose::Pending;
-        state = m_Compose->Step();
+            return false;
+        m_Compose->Step();
     }
-    std::unique_ptr<GxTexture> texture = std::move(m_ComposeTexture);
-    if (state != GxTextureMultiBlend::State::Done) texture.reset();
-    return PlaceMultiTexture(std::move(texture), files, time) ? GxLayerCompose::Done : GxLayerCompose::Failed;
+    return true;
 }
 
 bool GxTaskLayer::StartLocalTransit(int32_t time)
@@ -382,6 +404,7 @@ bool GxTaskLayer::LoadSubLayer(std::u16string_view file, int32_t index)
 
 void GxTaskLayer::Clear()
 {
+    DropLoadedCompose();
     m_Compose.reset();
     m_ComposeTexture.reset();
     StopShake();
@@ -682,6 +705,7 @@ bool GxTaskLayer::WriteContent(GxContentWriterBase& w)
 
 bool GxTaskLayer::ReadContent(GxContentReaderBase& r)
 {
+    DropLoadedCompose();
     m_Compose.reset();
     m_ComposeTexture.reset();
     GxTaskActor::ReadContent(r);
@@ -711,6 +735,75 @@ bool GxTaskLayer::ReadContent(GxContentReaderBase& r)
         // records never share a player.
         if (m_Content[i].m_ContentType == CONTENTTYPE_MOVIE) m_Content[i].m_MyChannel = static_cast<uint32_t>(i) + 1u;
         m_Content[i].Reload(env);
+        if (!m_Content[i].IsMultiTexture()) continue;
+        // A save is outside data: a list longer than a stand block may hold is none of play's.
+        if (m_Content[i].m_MultiContentFileName.size() > kGxBoundStandParts) {
+            GxPrintErrorLog(u"Error/GxTaskLayer ReadContent m_MultiContentFileName(%d/%d)\n",
+                            static_cast<int32_t>(m_Content[i].m_MultiContentFileName.size()),
+                            static_cast<int32_t>(kGxBoundStandParts));
+            continue;
+        }
+        m_LoadedCompose[i] = true;
     }
+    if (IsComposingLoaded()) LoadedComposing().push_back(this);
     return r.GetErrorCount() == 0;
+}
+
+// ---- a save's stands, composed over frames ----
+
+bool GxTaskLayer::ComposeLoaded()
+{
+    std::vector<GxTaskLayer*>& waiting = LoadedComposing();
+    if (waiting.empty()) return true;
+    const uint64_t start = GxGetWork();
+    // The pacing is this work's bound, as a stand command's.
+    const GxWorkPaced paced;
+    while (!waiting.empty())
+        if (!waiting.front()->ComposeLoadedRecords(start)) return false;
+    return true;
+}
+
+bool GxTaskLayer::ComposeLoadedRecords(uint64_t start)
+{
+    while (IsComposingLoaded()) {
+        // The current record first: the one the scene keeps once a cross-fade ends.
+        const int32_t record = m_LoadedCompose[m_IndexPos] ? m_IndexPos : m_IndexPos ^ 1;
+        GxLayerContent& c = m_Content[record];
+        if (m_ComposeRecord != record || !m_Compose) {
+            m_ComposeRecord = record;
+            m_ComposeTexture = std::make_unique<GxTexture>();
+            m_Compose = std::make_unique<GxTextureMultiBlend>();
+            m_Compose->Begin(*m_ComposeTexture, c.m_MultiContentFileName.front(), c.m_MultiContentFileName,
+                             GXFMT_UNKNOWN, 1);
+        }
+        // One step whatever the share only when nothing was done yet this frame: every frame
+        // goes on, and none takes more than play's.
+        if (!StepComposeShare(start, GxGetWork() == start)) return false;
+        if (m_Compose->GetState() == GxTextureMultiBlend::State::Done) {
+            // As a stand's load fills its record; one that failed stays empty, said by the blend.
+            c.m_Width = static_cast<int32_t>(m_ComposeTexture->GetImageWidth());
+            c.m_Height = static_cast<int32_t>(m_ComposeTexture->GetImageHeight());
+            c.m_pTexture = std::move(m_ComposeTexture);
+        }
+        m_LoadedCompose[record] = false;
+        m_Compose.reset();
+        m_ComposeTexture.reset();
+        m_ComposeRecord = -1;
+    }
+    Unlist(this);
+    return true;
+}
+
+void GxTaskLayer::DropLoadedCompose()
+{
+    if (m_ComposeRecord >= 0) {
+        m_Compose.reset();
+        m_ComposeTexture.reset();
+        m_ComposeRecord = -1;
+    }
+    // Only a listed layer touches the list: one destroyed at the program's end after it finds
+    // nothing to do.
+    if (!IsComposingLoaded()) return;
+    m_LoadedCompose[0] = m_LoadedCompose[1] = false;
+    Unlist(this);
 }

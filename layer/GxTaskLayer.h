@@ -93,6 +93,13 @@ public:
     // it made. A call with the same list goes on from there; another list, or any other load or
     // clear of the layer, drops it. The content changes only when the blend is done (or fails).
     virtual GxLayerCompose ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time);
+    // The stands a save's load read (ReadContent leaves every blend of several pictures to this):
+    // composed as play composes them, a frame's share of picture work over every layer still
+    // waiting, in the order they were read, into the records the save named. True once none
+    // waits: the scene the save holds is whole, and the story may go on.
+    static bool ComposeLoaded();
+    // Whether a record this layer read from a save still waits for its composition.
+    bool IsComposingLoaded() const { return m_LoadedCompose[0] || m_LoadedCompose[1]; }
     // Switches to an empty record: the current content fades out over time.
     bool StartLocalTransit(int32_t time) override;
     virtual bool LoadSubLayer(std::u16string_view file, int32_t index);
@@ -142,6 +149,14 @@ private:
     bool PlaceMultiTexture(std::unique_ptr<GxTexture> texture, const std::vector<std::u16string>& files,
                            int32_t time);
     void DrawContent(GxLayerContent& content, float factor);
+    // Runs m_Compose while the frame's share of picture work begun at `start` allows (with
+    // `first`, one step whatever the share); false while it goes on.
+    bool StepComposeShare(uint64_t start, bool first);
+    // This layer's loaded records composed for what is left of the frame's share; false while
+    // one goes on.
+    bool ComposeLoadedRecords(uint64_t start);
+    // No record waits any more: the composition is let go.
+    void DropLoadedCompose();
 
     int32_t m_LayerType = 0;
     GxLayerContent m_Content[2];
@@ -159,4 +174,9 @@ private:
     // meanwhile stands on the statement that composes, which composes again after a load).
     std::unique_ptr<GxTexture> m_ComposeTexture;
     std::unique_ptr<GxTextureMultiBlend> m_Compose;
+    // The records read from a save whose blend waits for ComposeLoaded, and the one m_Compose
+    // fills in place (-1: m_Compose is a command's). Not saved: a save made meanwhile holds the
+    // records' names, which its load composes again.
+    bool m_LoadedCompose[2] = {false, false};
+    int32_t m_ComposeRecord = -1;
 };

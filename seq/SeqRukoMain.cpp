@@ -306,7 +306,10 @@ int SeqRukoMain::Update(int32_t step, int64_t elapsed)
         return 0;
     }
 
-    if (DispatchUIEvents(nullptr) == 0) RunScript();
+    // A loaded save's stands are composed as play composes a stand, over frames, and its story
+    // waits on them as it waits on a stand's line.
+    const bool whole = GxTaskLayer::ComposeLoaded();
+    if (DispatchUIEvents(nullptr) == 0 && whole) RunScript();
     IncUpdateCount();
     return 0;
 }
