@@ -123,6 +123,14 @@ void FillTables()
     chars.GetRow(7)->CharName = u"ruko";
 }
 
+// One frame of the program's update walk over the current screen.
+void UpdateFrame(GxTaskManage* tm)
+{
+    GxTaskBase* current = tm->GetCurrentSequence();
+    if (!tm->IsMainStarted()) tm->UpdatePreMainTasks(current, 0, kFrame);
+    tm->UpdateTasks(current, 0, kFrame);
+}
+
 void WritePackage(const std::filesystem::path& game, const char* source)
 {
     GxMoaPackageBuilder b;
@@ -840,12 +848,7 @@ TEST(SeqRukoMainScript, StatementsRunInOneFrameUpToTheWaitAndALoopGetsABudget)
     ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
     auto n = [] { return g_MoaWorkerEx->GetVariableTable().FindVariable(u"n")->m_Value.GetInt(); };
 
-    // The frames of the program's update walk.
-    auto frame = [&] {
-        GxTaskBase* current = tm->GetCurrentSequence();
-        if (!tm->IsMainStarted()) tm->UpdatePreMainTasks(current, 0, kFrame);
-        tm->UpdateTasks(current, 0, kFrame);
-    };
+    auto frame = [tm] { UpdateFrame(tm); };
     frame();
     EXPECT_EQ(n(), 3) << "every statement up to the change of screen ran in the first frame";
     EXPECT_EQ(tm->GetPendingSequence(), bmap);
@@ -923,11 +926,7 @@ TEST(SeqRukoMainScript, CostlyStatementsEndTheFrameByTheirWorkAndASignalEndsTheR
     tm->ExecuteChangeSequence();
     ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
     auto n = [] { return g_MoaWorkerEx->GetVariableTable().FindVariable(u"n")->m_Value.GetInt(); };
-    auto frame = [&] {
-        GxTaskBase* current = tm->GetCurrentSequence();
-        if (!tm->IsMainStarted()) tm->UpdatePreMainTasks(current, 0, kFrame);
-        tm->UpdateTasks(current, 0, kFrame);
-    };
+    auto frame = [tm] { UpdateFrame(tm); };
     AllLogs logs;
     // The doubling takes a few frames of its own; then every frame adds a few to n.
     for (int i = 0; i < 10; ++i) frame();
@@ -995,11 +994,7 @@ TEST(SeqRukoMainScript, ALoadedStandIsComposedOverFramesBeforeTheScriptGoesOn)
 
     ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
     auto n = [] { return g_MoaWorkerEx->GetVariableTable().FindVariable(u"n")->m_Value.GetInt(); };
-    auto frame = [&] {
-        GxTaskBase* current = tm->GetCurrentSequence();
-        if (!tm->IsMainStarted()) tm->UpdatePreMainTasks(current, 0, kFrame);
-        tm->UpdateTasks(current, 0, kFrame);
-    };
+    auto frame = [tm] { UpdateFrame(tm); };
     int frames = 0;
     for (; layer->IsComposingLoaded() && frames < 20; ++frames) {
         frame();
