@@ -144,7 +144,7 @@ TEST_F(ContentOnUseGL, AMissingFileFailsAtOnceAndDamagedPixelsAreReportedAtTheFi
 }
 
 // A picture at its first use is read then, not when it is made: one replaced in between shows as
-// it is at its first use (nothing of its file was held), and one whose file is past the picture
+// it is at its first use (nothing of its file was held), a tiled one too, and one whose file is past the picture
 // bound is made (its header reads) and refused at its first use with the file layer's one line,
 // the texture transparent.
 TEST_F(ContentOnUseGL, APictureIsReadOnlyAtItsFirstUse)
@@ -153,11 +153,16 @@ TEST_F(ContentOnUseGL, APictureIsReadOnlyAtItsFirstUse)
     const gxtest::TestPicture then = gxtest::MakeTestPicture(40, 20, true, 8);
     ASSERT_TRUE(Write("cg/page.png", gxtest::WritePngRgba(first)));
     GxTexture page;
+    GxTextureFlex tiled;
     ASSERT_TRUE(page.CreateFromFileOnUse(u"cg/page.png", GXFMT_A8R8G8B8, 0));
+    ASSERT_TRUE(tiled.CreateFromFileOnUse(u"cg/page.png", GXFMT_A8R8G8B8, 0));
     ASSERT_TRUE(Write("cg/page.png", gxtest::WritePngRgba(then)));
     GxTexture eager;
     ASSERT_TRUE(eager.CreateFromFile(u"cg/page.png", GXFMT_A8R8G8B8, 1, 0, false));
     EXPECT_EQ(Read(page.GetD3DTexture()).pixels, Read(eager.GetD3DTexture()).pixels);
+    GxTextureFlex eagerTiled;
+    ASSERT_TRUE(eagerTiled.CreateFromFile(u"cg/page.png", GXFMT_A8R8G8B8, 0));
+    EXPECT_EQ(Read(tiled.GetTile(0, 0)).pixels, Read(eagerTiled.GetTile(0, 0)).pixels);
 
     ASSERT_TRUE(Write("cg/huge.png", gxtest::WritePngRgba(first)));
     std::filesystem::resize_file(m_Folder.Path() + "/cg/huge.png", kGxBoundPictureFileBytes + 1);
