@@ -31,11 +31,11 @@
 namespace {
 
 // The layers whose records read from a save wait for their composition, in the order they were
-// read (main thread only).
+// read (main thread only). Never destroyed: a layer may go after the program's statics.
 std::vector<GxTaskLayer*>& LoadedComposing()
 {
-    static std::vector<GxTaskLayer*> waiting;
-    return waiting;
+    static auto* waiting = new std::vector<GxTaskLayer*>();
+    return *waiting;
 }
 void Unlist(GxTaskLayer* layer)
 {
@@ -801,8 +801,6 @@ void GxTaskLayer::DropLoadedCompose()
         m_ComposeTexture.reset();
         m_ComposeRecord = -1;
     }
-    // Only a listed layer touches the list: one destroyed at the program's end after it finds
-    // nothing to do.
     if (!IsComposingLoaded()) return;
     m_LoadedCompose[0] = m_LoadedCompose[1] = false;
     Unlist(this);
