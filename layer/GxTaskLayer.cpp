@@ -769,6 +769,16 @@ bool GxTaskLayer::ComposeLoadedRecords(uint64_t start)
         // The current record first: the one the scene keeps once a cross-fade ends.
         const int32_t record = m_LoadedCompose[m_IndexPos] ? m_IndexPos : m_IndexPos ^ 1;
         GxLayerContent& c = m_Content[record];
+        if (!c.IsMultiTexture()) {
+            // Emptied meanwhile: the end of a cross-fade lets its old record go.
+            m_LoadedCompose[record] = false;
+            if (m_ComposeRecord == record) {
+                m_Compose.reset();
+                m_ComposeTexture.reset();
+                m_ComposeRecord = -1;
+            }
+            continue;
+        }
         if (m_ComposeRecord != record || !m_Compose) {
             m_ComposeRecord = record;
             m_ComposeTexture = std::make_unique<GxTexture>();

@@ -843,6 +843,15 @@ TEST_P(LayerTaskStorage, ARestoredStandIsComposedByTheFramesNotByItsRead)
     EXPECT_EQ(restored->GetOldContent().m_pTexture->GetImageWidth(), 64u);
     EXPECT_EQ(restored->GetOldContent().m_Height, 8);
 
+    // A cross-fade that ends before its old record is composed lets that record go: it stays
+    // empty, and the current one is composed.
+    ASSERT_TRUE(Restore(*restored, bytes, GetParam()));
+    ASSERT_TRUE(restored->EndLocalTransit());
+    EXPECT_TRUE(GxTaskLayer::ComposeLoaded());
+    EXPECT_EQ(restored->GetOldContent().m_ContentType, CONTENTTYPE_NONE);
+    EXPECT_EQ(restored->GetOldContent().m_pTexture, nullptr);
+    ASSERT_NE(restored->GetCurrentContent()->m_pTexture, nullptr);
+
     // A command's load on a layer that waits takes its place: nothing composes over it after.
     ASSERT_TRUE(Restore(*restored, bytes, GetParam()));
     ASSERT_TRUE(restored->LoadTextureFile(u"cg/wide.png", 0));
