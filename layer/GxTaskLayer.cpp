@@ -562,7 +562,8 @@ int GxTaskLayer::Update(int32_t /*step*/, int64_t elapsed)
     m_Content[0].m_FrameCount = IncrementFrame(m_Content[0].m_FrameCount);
     m_Content[1].m_FrameCount = IncrementFrame(m_Content[1].m_FrameCount);
 
-    if (m_LocalTransit.m_Transit) {
+    // A loaded cross-fade stands where the save left it until its stands are composed.
+    if (m_LocalTransit.m_Transit && !IsComposingLoaded()) {
         m_LocalTransit.m_TransitTimeLeft = SubtractMilliseconds(m_LocalTransit.m_TransitTimeLeft, e);
         if (m_LocalTransit.m_TransitTimeLeft <= 0) EndLocalTransit();
     }

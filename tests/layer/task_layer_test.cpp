@@ -843,6 +843,16 @@ TEST_P(LayerTaskStorage, ARestoredStandIsComposedByTheFramesNotByItsRead)
     EXPECT_EQ(restored->GetOldContent().m_pTexture->GetImageWidth(), 64u);
     EXPECT_EQ(restored->GetOldContent().m_Height, 8);
 
+    // The cross-fade the save holds stands still while its records wait: frames past its time do
+    // not end it, and both records are composed.
+    ASSERT_TRUE(Restore(*restored, bytes, GetParam()));
+    restored->Update(0, 1000000);
+    EXPECT_TRUE(restored->IsLocalTransit());
+    EXPECT_TRUE(GxTaskLayer::ComposeLoaded());
+    EXPECT_NE(restored->GetOldContent().m_pTexture, nullptr);
+    restored->Update(0, 1000000);
+    EXPECT_FALSE(restored->IsLocalTransit()) << "then it goes on";
+
     // A cross-fade that ends before its old record is composed lets that record go: it stays
     // empty, and the current one is composed.
     ASSERT_TRUE(Restore(*restored, bytes, GetParam()));
