@@ -57,12 +57,11 @@ std::u16string CompanionFile(GxGameCommandCall& call, const std::u16string& fold
     return GxFindImageFile(file) ? file : std::u16string();
 }
 
-// The companion loaded at once when it exists; otherwise the companion layer is emptied.
+// The companion loaded at once when it exists (the layer was emptied before the picture).
 void ShowCompanion(GxGameCommandCall& call, GxTaskLayer& companion, const std::u16string& folder)
 {
     const std::u16string file = CompanionFile(call, folder);
     if (!file.empty()) companion.LoadImage(file, 0);
-    else companion.Clear();
 }
 
 // The pictures the command is to show, as it will look them up: the picture, its transition
