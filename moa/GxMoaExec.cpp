@@ -772,6 +772,7 @@ bool GxMoaExec::Eval_Token(GxMoa& moa, GxMoaVariable* result, GxMoaBuiltin* buil
         bool repeats = false;
         ~Done()
         {
+            worker->SetCanRepeatStatement(false);
             if (!repeats) GxStatementDone(worker);
         }
     } done{worker};

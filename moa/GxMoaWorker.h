@@ -154,7 +154,8 @@ public:
         return asked;
     }
     // Whether the running statement can be run again: a condition cannot (its value is its
-    // IF's), so a command in one does its work at once, under the statement's bound.
+    // IF's), nor can a command called outside a statement, so such a command does its work at
+    // once, under the statement's bound.
     bool CanRepeatStatement() const { return m_CanRepeatStatement; }
     void SetCanRepeatStatement(bool can) { m_CanRepeatStatement = can; }
 
@@ -190,5 +191,5 @@ private:
     GxMoaVariable m_Result;
     int64_t m_DroppedReadBytes = 0;
     bool m_RepeatStatement = false;
-    bool m_CanRepeatStatement = true;
+    bool m_CanRepeatStatement = false;
 };
