@@ -66,13 +66,21 @@ void ShowCompanion(GxGameCommandCall& call, GxTaskLayer& companion, const std::u
 
 // The pictures the command is to show, as it will look them up: the picture, its transition
 // mask and an event picture's companion, those that exist, and what the layers it replaces
-// hold (the background and the companion let go before the new pictures are made). They are
-// decoded ahead, over frames when they are large, before the command changes anything.
+// hold (the background, the companion and the stands it clears let go before the new pictures
+// are made). They are decoded ahead, over frames when they are large, before the command
+// changes anything.
 GxPicturesAsk PicturesToShow(GxGameCommandCall& call, const PictureKind& kind, const GxSystemConfig& sc,
                              const GxTaskLayer& bg, const GxTaskLayer& companion)
 {
     GxPicturesAsk ask;
     ask.leavingBytes = bg.HeldTextureBytes() + companion.HeldTextureBytes();
+    GxTaskBase* stand = GxCommandFindTask(call, kGxMainScreenStand);
+    if (stand && !GxCommandFlagArg(call, 6)) {
+        GxTaskControl::Walk<GxTaskLayer>(stand->GetFirstChild(), GxTaskKind::Layer, [&ask](GxTaskLayer* layer) {
+            ask.leavingBytes += layer->HeldTextureBytes();
+            return false;
+        });
+    }
     const GxCommandNameLookup found = GxLookUpCommandName(kind.name, call.ArgString(0), sc);
     if (found.found) ask.pictures.push_back({found.file, GxPictureUse::Texture});
     if (call.ArgPresent(2)) {
