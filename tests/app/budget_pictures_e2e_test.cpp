@@ -149,7 +149,7 @@ TEST(BudgetPicturesE2E, PicturesAtTheBoundsReplaceEachOtherAndAStatementOfManySt
          "cg/bg/huge.png",
          {"went on"},
          false},
-        {"two pictures commands with different lists in one statement",
+        {"two picture commands with different lists in one statement",
          {{"cg/bg/a4.png", 4096}, {"cg/bg/b4.png", 4096}, {"cg/tr/m4.png", 4096}},
          "x = bg(\"a4\", 500, \"m4\") + bg(\"b4\", 500, \"m4\")" + kWentOn,
          "cg/bg/b4.png",
