@@ -118,6 +118,30 @@ GxLayerContent& GxTaskLayer::BeginLoad()
     return m_Content[m_IndexPos];
 }
 
+GxLayerContent& GxTaskLayer::BeginFileLoad(int32_t time)
+{
+    GxLayerContent& c = BeginLoad();
+    // Replaced at once, the old picture leaves before the new one asks the texture budget: a
+    // picture at the bounds replacing another is never refused because of it.
+    if (time <= 0) m_Content[m_IndexPos ^ 1].Reset();
+    return c;
+}
+
+uint64_t GxTaskLayer::HeldTextureBytes() const
+{
+    uint64_t bytes = 0;
+    for (const GxLayerContent& c : m_Content) {
+        if (const GxTextureFlex* flex = c.m_pTextureFlex.get())
+            bytes += GxTextureFlex::BudgetBytes(flex->GetWidth(), flex->GetHeight(), flex->GetFormat());
+        if (GxTexture* texture = c.m_pTexture.get())
+            bytes += uint64_t{texture->GetWidth()} * texture->GetHeight() * GxFormatBytesPerPixel(texture->GetFormat()) * 2;
+    }
+    if (m_ComposeTexture)
+        bytes += uint64_t{m_ComposeTexture->GetWidth()} * m_ComposeTexture->GetHeight() *
+                 GxFormatBytesPerPixel(m_ComposeTexture->GetFormat()) * 2;
+    return bytes;
+}
+
 void GxTaskLayer::EndLoad(int32_t time)
 {
     if (time > 0) {
@@ -202,7 +226,7 @@ bool GxTaskLayer::LoadImageSetImage(std::u16string_view setFile, std::u16string_
 
 bool GxTaskLayer::LoadImage(std::u16string_view file, int32_t time)
 {
-    GxLayerContent& c = BeginLoad();
+    GxLayerContent& c = BeginFileLoad(time);
     c.Reset();
     const bool found = !file.empty() && GxFileExists(file) != 0;
     const std::u16string source = found ? std::u16string(file) : GxGetLayerContentEnv(GxGetCore()).m_ErrorPicture;
@@ -296,7 +320,7 @@ bool GxTaskLayer::LoadTexture(int32_t width, int32_t height, int32_t time)
 
 bool GxTaskLayer::LoadTextureFile(std::u16string_view file, int32_t time)
 {
-    GxLayerContent& c = BeginLoad();
+    GxLayerContent& c = BeginFileLoad(time);
     c.Reset();
     auto texture = std::make_unique<GxTexture>();
     const bool ok = texture->CreateFromFile(file, GXFMT_UNKNOWN, 1, 0, false);

@@ -105,6 +105,9 @@ public:
     virtual bool LoadSubLayer(std::u16string_view file, int32_t index);
     // Empties both records and ends the shake and the cross-fade.
     void Clear() override;
+    // What the layer's textures (both records and a composition not shown yet) ask of the
+    // texture budget: what a load that replaces its content lets go.
+    uint64_t HeldTextureBytes() const;
     virtual GxLayerContent* GetCurrentContent() { return &m_Content[m_IndexPos]; }
     const GxLayerContent& GetOldContent() const { return m_Content[m_IndexPos ^ 1]; }
 
@@ -141,6 +144,9 @@ private:
     // The start of every load: pending actions end, the other record becomes current and is
     // emptied.
     GxLayerContent& BeginLoad();
+    // The same for a load that makes a texture of a file: with time <= 0 the old content is let
+    // go first.
+    GxLayerContent& BeginFileLoad(int32_t time);
     // The end of every load: the cross-fade from the old record, or its reset.
     void EndLoad(int32_t time);
     void GetPictureSize(uint32_t* width, uint32_t* height) const;

@@ -273,6 +273,9 @@ bool SeqRukoMain::EndBGTransit()
 {
     if (!m_BGTransit.Stop()) return false;
     if (m_BGTransitLayer) m_BGTransitLayer->Hide();
+    // The mask is held only while its transit runs: a mask at the picture bounds kept after it
+    // would leave the next pictures no room in the texture budget.
+    GxGetGlobalRenderTargets().capture.ReleaseAll();
     return true;
 }
 
