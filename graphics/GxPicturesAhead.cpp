@@ -8,7 +8,9 @@
 #include "core/GxFile.h"
 #include "core/GxWork.h"
 #include "graphics/GxGraphics.h"
+#include "graphics/GxTexture.h"
 #include "graphics/GxTextureFlex.h"
+#include "graphics/GxTextureMultiBlend.h"
 #include "graphics/GxTextureRefusals.h"
 #include "platform/picture/GxPicture.h"
 
@@ -17,7 +19,7 @@ namespace {
 enum class Stage
 {
     Waiting,  // not decoded yet
-    Decoded,  // its picture is kept
+    Decoded,  // its picture (or its blend, made or failed) is kept
     Left,     // left to its load
     Taken,    // its load took the picture
 };
@@ -29,6 +31,13 @@ struct Entry
     Stage stage = Stage::Waiting;
     GxPixelImage picture;
     uint64_t charge = 0;  // what its texture or surface will ask of the budget
+    // A stand's blend: the layer it is for and its parts; its texture (on the budget from its
+    // start) outlives the blend that fills it.
+    bool isBlend = false;
+    const void* layer = nullptr;
+    std::vector<std::u16string> parts;
+    std::unique_ptr<GxTexture> texture;
+    std::unique_ptr<GxTextureMultiBlend> blend;
 };
 
 struct Ahead
@@ -90,6 +99,38 @@ bool ReadAhead(const Ahead& a, const Entry& e, GxBinBuffer& bytes, GxPictureInfo
            BudgetHasRoom(a, Charge(e.use, info.width, info.height));
 }
 
+// Whether the run's share leaves room for a step of the blend: one step a run at least; a part's
+// decode (which cannot be split) only when one as costly as the blend's last fits in the share.
+bool BlendStepFits(const Ahead& a, const GxTextureMultiBlend* blend)
+{
+    if (!a.decodedInRun) return true;
+    const uint64_t done = GxGetWork() - a.shareStart;
+    if (done >= kGxBoundComposeWorkPerFrame) return false;
+    return !blend || !blend->NextStepDecodes() || done + blend->GetLastDecodeWork() <= kGxBoundComposeWorkPerFrame;
+}
+
+// Composes the blend entry for what is left of the run's share; false while it goes on.
+bool BlendShare(Ahead& a, Entry& e)
+{
+    if (!BlendStepFits(a, e.blend.get())) return false;
+    if (!e.blend) {
+        e.texture = std::make_unique<GxTexture>();
+        e.blend = std::make_unique<GxTextureMultiBlend>();
+        e.blend->Begin(*e.texture, e.parts.front(), e.parts, GXFMT_UNKNOWN, 1);
+    }
+    while (e.blend->GetState() == GxTextureMultiBlend::State::Going) {
+        if (!BlendStepFits(a, e.blend.get())) return false;
+        a.decodedInRun = true;
+        e.blend->Step();
+        if (GxIsWorkAbandoned()) return false;
+    }
+    // Made or failed (said by the blend), it is kept for its command.
+    if (e.blend->GetState() != GxTextureMultiBlend::State::Done) e.texture.reset();
+    e.blend.reset();
+    e.stage = Stage::Decoded;
+    return true;
+}
+
 // Decodes the list's waiting entries for what is left of the run's share.
 void DecodeShare(Ahead& a)
 {
@@ -98,6 +139,10 @@ void DecodeShare(Ahead& a)
     for (; a.next < a.entries.size(); ++a.next) {
         Entry& e = a.entries[a.next];
         if (e.stage != Stage::Waiting) continue;
+        if (e.isBlend) {
+            if (!BlendShare(a, e)) return;
+            continue;
+        }
         if (!a.nextRead && !ReadAhead(a, e, a.nextBytes, a.nextInfo)) {
             a.nextBytes.Clear();
             e.stage = Stage::Left;
@@ -121,6 +166,13 @@ void DecodeShare(Ahead& a)
         a.nextRead = false;
         if (GxIsWorkAbandoned()) return;
     }
+}
+
+Entry* FindBlend(Ahead& a, const void* layer, const std::vector<std::u16string>& files)
+{
+    for (Entry& e : a.entries)
+        if (e.isBlend && e.layer == layer && e.parts == files) return &e;
+    return nullptr;
 }
 
 void DropFor(const void* owner)
@@ -151,12 +203,20 @@ GxPicturesAhead GxDecodePicturesAhead(const GxPicturesAsk& ask, const void* owne
     // A ready run takes no new file: its commands before this one have run.
     if (!a.ready || firstCall) {
         for (const GxPicturesAsk::Picture& p : ask.pictures) {
-            const auto same = [&p](const Entry& e) { return e.file == p.file && e.use == p.use; };
+            const auto same = [&p](const Entry& e) { return !e.isBlend && e.file == p.file && e.use == p.use; };
             if (std::find_if(a.entries.begin(), a.entries.end(), same) != a.entries.end()) continue;
             if (a.entries.size() >= kGxBoundStatementPictures) return GxPicturesAhead::TooMany;
             Entry& e = a.entries.emplace_back();
             e.file = p.file;
             e.use = p.use;
+        }
+        for (const GxPicturesAsk::Blend& b : ask.blends) {
+            if (b.files.empty() || FindBlend(a, b.layer, b.files)) continue;
+            if (a.entries.size() >= kGxBoundStatementPictures) return GxPicturesAhead::TooMany;
+            Entry& e = a.entries.emplace_back();
+            e.isBlend = true;
+            e.layer = b.layer;
+            e.parts = b.files;
         }
     }
     DecodeShare(a);
@@ -176,7 +236,7 @@ bool GxTakePictureAhead(std::u16string_view file, GxPixelImage& picture)
 {
     Ahead& a = State();
     for (Entry& e : a.entries) {
-        if (e.stage != Stage::Decoded || e.file != file) continue;
+        if (e.isBlend || e.stage != Stage::Decoded || e.file != file) continue;
         picture = std::move(e.picture);
         e.picture = GxPixelImage();
         e.stage = Stage::Taken;
@@ -185,6 +245,15 @@ bool GxTakePictureAhead(std::u16string_view file, GxPixelImage& picture)
         return true;
     }
     return false;
+}
+
+bool GxTakeBlendAhead(const void* layer, const std::vector<std::u16string>& files, std::unique_ptr<GxTexture>& texture)
+{
+    Entry* e = FindBlend(State(), layer, files);
+    if (!e || e->stage != Stage::Decoded) return false;
+    texture = std::move(e->texture);
+    e->stage = Stage::Taken;
+    return true;
 }
 
 void GxDropPicturesAhead()

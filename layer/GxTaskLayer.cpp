@@ -17,6 +17,7 @@
 #include "graphics/GxGlobalRenderTarget.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
+#include "graphics/GxPicturesAhead.h"
 #include "graphics/GxRenderState.h"
 #include "graphics/GxTexture.h"
 #include "graphics/GxTextureFlex.h"
@@ -363,26 +364,11 @@ bool GxTaskLayer::LoadMultiTextureFile(const std::vector<std::u16string>& files,
     return PlaceMultiTexture(std::move(texture), files, time);
 }
 
-GxLayerCompose GxTaskLayer::ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
+bool GxTaskLayer::ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
 {
-    if (files.empty()) {
-        GxPrintErrorLog(u"GxTaskLayer:読み込むファイルが指定されていません\n");
-        return GxLayerCompose::Failed;
-    }
-    const uint64_t start = GxGetWork();
-    // The pacing below is this work's bound.
-    const GxWorkPaced paced;
-    // A command's stand on this layer takes the place of what a load left to compose.
-    DropLoadedCompose();
-    if (!m_Compose || m_Compose->GetFiles() != files) {
-        m_ComposeTexture = std::make_unique<GxTexture>();
-        m_Compose = std::make_unique<GxTextureMultiBlend>();
-        m_Compose->Begin(*m_ComposeTexture, files.front(), files, GXFMT_UNKNOWN, 1);
-    }
-    if (!StepComposeShare(start, true)) return GxLayerCompose::Pending;
-    std::unique_ptr<GxTexture> texture = std::move(m_ComposeTexture);
-    if (m_Compose->GetState() != GxTextureMultiBlend::State::Done) texture.reset();
-    return PlaceMultiTexture(std::move(texture), files, time) ? GxLayerCompose::Done : GxLayerCompose::Failed;
+    std::unique_ptr<GxTexture> texture;
+    if (!GxTakeBlendAhead(this, files, texture)) return LoadMultiTextureFile(files, time);
+    return PlaceMultiTexture(std::move(texture), files, time);
 }
 
 bool GxTaskLayer::StepComposeShare(uint64_t start, bool first)

@@ -28,14 +28,6 @@ enum GxLocalTransitMode : int32_t
     LOCALTRANSIT_LINEAR = 4,      // and every other value: old 1 - p, current p
 };
 
-// Where a stand's composition spread over frames stands after a frame's share of it.
-enum class GxLayerCompose
-{
-    Done,     // loaded as LoadMultiTextureFile loads
-    Pending,  // nothing shown yet: the same list given again goes on
-    Failed,   // as LoadMultiTextureFile fails: the new current record is empty
-};
-
 struct GxLocalTransitFactors
 {
     float m_Old = 0.0f;
@@ -87,12 +79,11 @@ public:
     virtual bool LoadTextureFile(std::u16string_view file, int32_t time);
     // The pictures blended in list order into one texture. An empty list changes nothing.
     virtual bool LoadMultiTextureFile(const std::vector<std::u16string>& files, int32_t time);
-    // The same spread over frames: each call composes the list for a frame's share of picture
-    // work (kGxBoundComposeWorkPerFrame, a part's decode or a band of its blend at a time; that
-    // work counts for the frame and never against the running statement's bound) and keeps what
-    // it made. A call with the same list goes on from there; another list, or any other load or
-    // clear of the layer, drops it. The content changes only when the blend is done (or fails).
-    virtual GxLayerCompose ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time);
+    // The same from the blend the running statement composed ahead over frames for this layer
+    // (graphics/GxPicturesAhead.h: a frame's share of picture work shared by the statement's
+    // commands); a list it did not compose (a condition, a command called outside a statement)
+    // is composed at once, under the statement's bound.
+    virtual bool ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time);
     // The stands a save's load read (ReadContent leaves every blend of several pictures to this):
     // composed as play composes them, a frame's share of picture work over every layer still
     // waiting, in the order they were read, into the records the save named. True once none
@@ -176,13 +167,12 @@ private:
     int32_t m_LocalTransitMode = LOCALTRANSIT_SINE;
     bool m_ShowFileNameLabel = false;  // not saved
     bool m_MotionRefusedByBudget = false;  // not saved
-    // A composition spread over frames, its texture not shown yet; not saved (a save made
-    // meanwhile stands on the statement that composes, which composes again after a load).
+    // A loaded record's composition spread over frames, its texture not shown yet.
     std::unique_ptr<GxTexture> m_ComposeTexture;
     std::unique_ptr<GxTextureMultiBlend> m_Compose;
     // The records read from a save whose blend waits for ComposeLoaded, and the one m_Compose
-    // fills in place (-1: m_Compose is a command's). Not saved: a save made meanwhile holds the
-    // records' names, which its load composes again.
+    // fills in place (-1: none). Not saved: a save made meanwhile holds the records' names,
+    // which its load composes again.
     bool m_LoadedCompose[2] = {false, false};
     int32_t m_ComposeRecord = -1;
 };

@@ -113,6 +113,7 @@ struct PictureRow
     const char* shownFile;  // the picture whose colour the shot shows, or null
     std::vector<std::string> errors;
     bool hostile;  // its statement cannot finish: it is stopped, and its own work counts
+    int characters = 0;  // characters "c1" .. "c<n>" added, their stands in "cg/stand/all/"
 };
 
 constexpr uint32_t kColours[] = {0xFF2040C0u, 0xFFC04020u, 0xFF30A050u};
@@ -128,6 +129,11 @@ TEST(BudgetPicturesE2E, PicturesAtTheBoundsReplaceEachOtherAndAStatementOfManySt
     const std::string eightTerms = [] {
         std::string s = "x = bg(\"huge\", 0)";
         for (int i = 1; i < 8; ++i) s += " + bg(\"huge\", 0)";
+        return s;
+    }();
+    const std::string eightStands = [] {
+        std::string s = "x = 0";
+        for (int i = 1; i <= 8; ++i) s += " + sp.lcg(\"c" + std::to_string(i) + "\", \"s\", \"L\", \"T\", 1, 0)";
         return s;
     }();
     const PictureRow rows[] = {
@@ -161,6 +167,20 @@ TEST(BudgetPicturesE2E, PicturesAtTheBoundsReplaceEachOtherAndAStatementOfManySt
          "cg/bg/a4.png",
          {"went on"},
          false},
+        {"an expression of stands of 8 characters, 2048 x 2048 each: some five frames' share",
+         {{"cg/stand/all/s.png", 2048}},
+         eightStands + kWentOn,
+         "cg/stand/all/s.png",
+         {"went on"},
+         false,
+         8},
+        {"a background and a stand in one statement, the stand more than a frame's share: the background "
+         "clears the stands once",
+         {{"cg/bg/a4.png", 4096}, {"cg/stand/ruko/big.png", 4096}},
+         "x = bg(\"a4\", 0) + sp.lcg(\"ルコ\", \"big\", \"L\", \"T\", 1, 0)" + kWentOn,
+         "cg/stand/ruko/big.png",
+         {"went on"},
+         false},
         {"an expression of 8 backgrounds of 8192 x 8192",
          {{"cg/bg/huge.png", 8192}},
          eightTerms + kWentOn,
@@ -177,6 +197,13 @@ TEST(BudgetPicturesE2E, PicturesAtTheBoundsReplaceEachOtherAndAStatementOfManySt
             const auto& [file, side] = row.pictures[i];
             ASSERT_TRUE(boundstories::FlatPicture(demo, file, side, kColours[i]));
             if (row.shownFile && file == row.shownFile) shown = kColours[i];
+        }
+        if (row.characters > 0) {
+            std::string table;
+            ASSERT_TRUE(ReadFile(demo.game / "data" / "db_rukochar.txt", table));
+            for (int i = 1; i <= row.characters; ++i)
+                table += std::to_string(i + 1) + "\tc" + std::to_string(i) + "\t1\tcg/stand/all/\t\t\t0\t\n";
+            WriteFile(demo.game / "data" / "db_rukochar.txt", table);
         }
         ASSERT_NO_FATAL_FAILURE(ReplaceDemoStory(demo, "GLOBAL x = 0\n*MAIN\nfin(0)\n" + row.story));
         const fs::path shot = demo.root / "shown.png";
