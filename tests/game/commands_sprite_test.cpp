@@ -301,6 +301,20 @@ TEST_F(SpriteCommands, StandsOfOneStatementShareAFramesShareAndShowOnce)
     EXPECT_TRUE(log->lines.empty()) << Errors();
 }
 
+// A condition cannot run again: its stand, more than a frame's share, is composed at once.
+TEST_F(SpriteCommands, AStandInAConditionIsComposedAtOnce)
+{
+    constexpr uint32_t kSide = 3072;
+    WritePicture("cg/stand/ruko/big.png", kSide, kSide, 0xFFFF0000u);
+    ASSERT_TRUE(Run("IF (sp.lcg(\"Ruko\", \"big\", \"L\", \"T\", 1, 0)) {\n}\nsp.alpha(\"Ruko\", 77)\n")) << Errors();
+    RecordingLayer& ruko = Stand(u"Ruko");
+    EXPECT_EQ(ruko.Calls(), Calls{"ComposeMultiTextureFile cg/stand/ruko/big.png 0"});
+    ASSERT_NE(ruko.GetCurrentContent()->m_pTexture, nullptr);
+    EXPECT_EQ(ruko.GetCurrentContent()->m_pTexture->GetPixel(kSide - 1, kSide - 1), 0xFFFF0000u);
+    EXPECT_EQ(ruko.GetAlpha(), 77);
+    EXPECT_TRUE(log->lines.empty()) << Errors();
+}
+
 TEST_F(SpriteCommands, AnEmptyStandBlockFadesTheStandOut)
 {
     PutRuko(40.0f, 30.0f, 5.0f);
