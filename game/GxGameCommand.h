@@ -57,8 +57,8 @@ struct GxGameCommandCall
     bool RequiredArgGiven();
 
     // Whether the pictures the command is to show (files that exist, as its loads will name
-    // them) are decoded, with those of the statement's other picture commands, a frame's share
-    // at each run (graphics/GxPicturesAhead.h). While files are left the statement is asked to
+    // them, and a stand's blend of parts) are decoded or composed, with those of the statement's
+    // other picture commands, a frame's share at each run (graphics/GxPicturesAhead.h). While files are left the statement is asked to
     // run again in the next frame, and the command returns at once, having changed nothing
     // (Later). Stop: the statement was abandoned, or it asks more pictures than it may (said in
     // one line): the command fails. In a condition, which cannot run again, the command loads at
