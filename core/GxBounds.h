@@ -188,6 +188,11 @@ constexpr uint64_t kGxWorkSlicePerFrame = kGxBoundScriptWorkPerFrame / 2;
 // mouth, accessories). A block of more is refused as a script error at its line, before any part
 // is read.
 constexpr size_t kGxBoundStandParts = 64;
+// The distinct pictures the commands of one statement decode ahead together (a background, its
+// mask and an event picture's companion are three): a statement that asks more, such as one
+// whose picture names change at each of its runs, is stopped with one line rather than run
+// again for ever.
+constexpr size_t kGxBoundStatementPictures = 64;
 // What a stand's composition does in one frame: its parts' reads and decodes (one a frame, at
 // its start) and, in bands of rows, their blends, a step at a time until this much picture work
 // is done, and the rest in the next frames, the script waiting on the stand's line. A

@@ -21,6 +21,10 @@ std::atomic<int32_t> g_Cut{static_cast<int32_t>(GxWorkCut::None)};
 std::atomic<uint64_t> g_StatementStart{0};
 std::atomic<uint64_t> g_StatementCredit{0};
 std::atomic<uint64_t> g_CutStatementWork{0};
+// Set by GxCloseStatementFrameCredit until the next statement starts.
+std::atomic<bool> g_CreditClosed{false};
+std::atomic<uint64_t> g_StatementRun{0};
+std::atomic<GxStatementDoneHook> g_StatementDoneHook{nullptr};
 // Picture work paced by its caller (GxWorkPaced), on this thread.
 thread_local int32_t t_Paced = 0;
 
@@ -65,7 +69,7 @@ bool GxChargeFrameWork(uint64_t units)
     if (g_RunningStatements.load(std::memory_order_relaxed) > 0) {
         if (t_Paced > 0) {
             g_StatementCredit.fetch_add(units, std::memory_order_relaxed);
-        } else {
+        } else if (!g_CreditClosed.load(std::memory_order_relaxed)) {
             // Credited up to one picture at its bounds; the rest is the statement's like any work.
             uint64_t credit = g_StatementCredit.load(std::memory_order_relaxed);
             while (credit < kGxBoundStatementFrameWorkCredit &&
@@ -76,6 +80,17 @@ bool GxChargeFrameWork(uint64_t units)
         }
     }
     return GxChargeWork(units);
+}
+
+void GxCloseStatementFrameCredit() { g_CreditClosed.store(true, std::memory_order_relaxed); }
+
+uint64_t GxGetStatementRun() { return g_StatementRun.load(std::memory_order_relaxed); }
+
+void GxSetStatementDoneHook(GxStatementDoneHook hook) { g_StatementDoneHook.store(hook, std::memory_order_relaxed); }
+
+void GxStatementDone(const void* owner)
+{
+    if (const GxStatementDoneHook hook = g_StatementDoneHook.load(std::memory_order_relaxed)) hook(owner);
 }
 
 GxWorkPaced::GxWorkPaced() { ++t_Paced; }
@@ -101,6 +116,8 @@ GxWorkStatement::GxWorkStatement()
     const uint64_t work = GxGetWork();
     g_StatementStart.store(work, std::memory_order_relaxed);
     g_StatementCredit.store(0, std::memory_order_relaxed);
+    g_CreditClosed.store(false, std::memory_order_relaxed);
+    g_StatementRun.fetch_add(1, std::memory_order_relaxed);
     g_Abandoned.store(false, std::memory_order_relaxed);
     g_Cut.store(static_cast<int32_t>(GxWorkCut::None), std::memory_order_relaxed);
     // The next look comes at the statement's bound at the latest.

@@ -59,6 +59,23 @@ public:
     GxWorkPaced& operator=(const GxWorkPaced&) = delete;
 };
 
+// Closes the running statement's credit of frame work: its pictures were decoded ahead over
+// frames, paced, so that any picture work left to its own run (a picture that was not, or one
+// asked twice) counts against its bound and cuts it with its line rather than take whole decodes
+// in one frame.
+void GxCloseStatementFrameCredit();
+
+// Which run of an outermost statement is running: a number that changes with each run (a
+// statement run again in the next frame is a run of its own).
+uint64_t GxGetStatementRun();
+
+// What a statement keeps across its runs over frames (the pictures its commands decode ahead)
+// is let go by the hook set here, which the script runtime calls once a statement of the given
+// owner (its worker) is done: ended without asking to run again, failed or cut.
+using GxStatementDoneHook = void (*)(const void* owner);
+void GxSetStatementDoneHook(GxStatementDoneHook hook);
+void GxStatementDone(const void* owner);
+
 // Why the running statement was abandoned.
 enum class GxWorkCut
 {

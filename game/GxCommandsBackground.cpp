@@ -57,31 +57,41 @@ std::u16string CompanionFile(GxGameCommandCall& call, const std::u16string& fold
     return GxFindImageFile(file) ? file : std::u16string();
 }
 
-// The companion loaded at once when it exists; otherwise the companion layer is emptied.
+// The companion loaded at once when it exists (the layer was emptied before the picture).
 void ShowCompanion(GxGameCommandCall& call, GxTaskLayer& companion, const std::u16string& folder)
 {
     const std::u16string file = CompanionFile(call, folder);
     if (!file.empty()) companion.LoadImage(file, 0);
-    else companion.Clear();
 }
 
 // The pictures the command is to show, as it will look them up: the picture, its transition
-// mask and an event picture's companion, those that exist. They are decoded ahead, over frames
-// when they are large, before the command changes anything.
-std::vector<std::u16string> PicturesToShow(GxGameCommandCall& call, const PictureKind& kind, const GxSystemConfig& sc)
+// mask and an event picture's companion, those that exist, and what the layers it replaces
+// hold (the background, the companion and the stands it clears let go before the new pictures
+// are made). They are decoded ahead, over frames when they are large, before the command
+// changes anything.
+GxPicturesAsk PicturesToShow(GxGameCommandCall& call, const PictureKind& kind, const GxSystemConfig& sc,
+                             const GxTaskLayer& bg, const GxTaskLayer& companion)
 {
-    std::vector<std::u16string> files;
+    GxPicturesAsk ask;
+    ask.leavingBytes = bg.HeldTextureBytes() + companion.HeldTextureBytes();
+    GxTaskBase* stand = GxCommandFindTask(call, kGxMainScreenStand);
+    if (stand && !GxCommandFlagArg(call, 6)) {
+        GxTaskControl::Walk<GxTaskLayer>(stand->GetFirstChild(), GxTaskKind::Layer, [&ask](GxTaskLayer* layer) {
+            ask.leavingBytes += layer->HeldTextureBytes();
+            return false;
+        });
+    }
     const GxCommandNameLookup found = GxLookUpCommandName(kind.name, call.ArgString(0), sc);
-    if (found.found) files.push_back(found.file);
+    if (found.found) ask.pictures.push_back({found.file, GxPictureUse::Texture});
     if (call.ArgPresent(2)) {
         const GxCommandNameLookup mask = GxLookUpCommandName(GxCommandNameKind::Transition, call.ArgString(2), sc);
-        if (mask.found) files.push_back(mask.file);
+        if (mask.found) ask.pictures.push_back({mask.file, GxPictureUse::Surface});
     }
     if (kind.event) {
-        std::u16string companion = CompanionFile(call, sc.m_AssetFolder[kind.folder]);
-        if (!companion.empty()) files.push_back(std::move(companion));
+        std::u16string companionFile = CompanionFile(call, sc.m_AssetFolder[kind.folder]);
+        if (!companionFile.empty()) ask.pictures.push_back({std::move(companionFile), GxPictureUse::Texture});
     }
-    return files;
+    return ask;
 }
 
 bool ShowPicture(GxGameCommandCall& call, const PictureKind& kind)
@@ -96,8 +106,10 @@ bool ShowPicture(GxGameCommandCall& call, const PictureKind& kind)
     if (!bg) return false;
     const GxSystemConfig& sc = GxCommandSystemConfig(call);
     // Nothing changes until the pictures are decoded: the statement runs again meanwhile.
-    if (call.ArgPresent(0) && !call.PicturesReady(PicturesToShow(call, kind, sc))) return !GxIsWorkAbandoned();
-    const GxPicturesAheadScope ahead;
+    if (call.ArgPresent(0)) {
+        const GxCommandPictures pictures = call.PicturesReady(PicturesToShow(call, kind, sc, *bg, *companion));
+        if (pictures != GxCommandPictures::Ready) return pictures == GxCommandPictures::Later;
+    }
     if (!kind.event) companion->Clear();
     bg->FinishAction();
 
@@ -124,7 +136,9 @@ bool ShowPicture(GxGameCommandCall& call, const PictureKind& kind)
     }
     if (kind.event) {
         MarkGalleryPictureSeen(call, picture);
-        ShowCompanion(call, *companion, folder);
+        // The old companion leaves before the picture asks the texture budget; the new one is
+        // loaded after it.
+        companion->Clear();
     }
 
     // An empty text is a given time of 0; only a missing argument takes the default.
@@ -149,6 +163,8 @@ bool ShowPicture(GxGameCommandCall& call, const PictureKind& kind)
         }
         bg->LoadImage(picture, 0);
     }
+    // After the picture, so that the budget holds the picture first when it cannot hold both.
+    if (kind.event) ShowCompanion(call, *companion, folder);
     bg->SetColor0ARGB(color);
     return true;
 }

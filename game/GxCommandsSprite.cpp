@@ -171,15 +171,17 @@ enum class Composed
     Abandoned,  // the statement was cut: the command returns false
 };
 
-// The pictures blended onto the layer, over frames when they are large (GxTaskLayer::
-// ComposeMultiTextureFile): the statement runs again until they are.
+// The pictures blended onto the layer: composed ahead over frames with the pictures of the
+// statement's other commands (one frame's share for them all), the statement running again
+// meanwhile with nothing changed, and shown once every one is.
 Composed Compose(GxGameCommandCall& call, GxTaskLayer& layer, const std::vector<std::u16string>& files, int32_t time)
 {
-    const GxLayerCompose composed = layer.ComposeMultiTextureFile(files, time);
-    if (GxIsWorkAbandoned()) return Composed::Abandoned;
-    if (composed != GxLayerCompose::Pending) return Composed::Shown;
-    call.worker.RepeatStatement();
-    return Composed::Later;
+    GxPicturesAsk ask;
+    ask.blends.push_back({&layer, files});
+    const GxCommandPictures pictures = call.PicturesReady(ask);
+    if (pictures != GxCommandPictures::Ready) return pictures == GxCommandPictures::Later ? Composed::Later : Composed::Abandoned;
+    layer.ComposeMultiTextureFile(files, time);
+    return GxIsWorkAbandoned() ? Composed::Abandoned : Composed::Shown;
 }
 
 }  // namespace
@@ -222,8 +224,8 @@ bool GxCmdSpLcg(GxGameCommandCall& call)
         std::u16string file;
         if (!ResolveStandPicture(call, *row, call.ArgString(1), file)) return false;
         // The load itself cross-fades from the old picture over the time; a transit after it
-        // would fade the new picture out again. A large picture is composed over frames, as a
-        // stand's parts are, the statement running again until it is shown.
+        // would fade the new picture out again. The picture is composed ahead, as a stand's
+        // parts are, the statement running again until it is shown.
         if (const Composed c = Compose(call, *layer, {file}, time); c != Composed::Shown) return c == Composed::Later;
         size = CurrentContentSize(*layer);
     } else {
@@ -334,8 +336,8 @@ bool GxCmdStand(GxGameCommandCall& call)
     for (size_t i = 0; i < block.parts.size(); ++i) {
         if (!ResolveStandPicture(call, *row, block.parts[i], files[i])) return false;
     }
-    // Large parts are composed over frames: the statement runs again in the next frame and goes
-    // on where this one stopped, the story waiting on its line.
+    // The parts are composed ahead over frames: the statement runs again in the next frame and
+    // goes on where this one stopped, the story waiting on its line.
     if (const Composed c = Compose(call, *layer, files, time); c != Composed::Shown) return c == Composed::Later;
     size = CurrentContentSize(*layer);
     const float x = GxCommandAlignX(call.Arg(1), pos.x, size.width);

@@ -151,11 +151,19 @@ bool GxGameCommandCall::RequiredArgGiven()
     return false;
 }
 
-bool GxGameCommandCall::PicturesReady(const std::vector<std::u16string>& files)
+GxCommandPictures GxGameCommandCall::PicturesReady(const GxPicturesAsk& ask)
 {
-    if (GxDecodePicturesAhead(files) == GxPicturesAhead::Ready) return true;
-    if (!GxIsWorkAbandoned()) worker.RepeatStatement();
-    return false;
+    if (!worker.CanRepeatStatement()) return GxCommandPictures::Ready;
+    switch (GxDecodePicturesAhead(ask, &worker)) {
+    case GxPicturesAhead::Ready: return GxCommandPictures::Ready;
+    case GxPicturesAhead::TooMany:
+        Error(u"一つの文の画像が多すぎるため中断しました[上限%d]", static_cast<int32_t>(kGxBoundStatementPictures));
+        return GxCommandPictures::Stop;
+    case GxPicturesAhead::Pending: break;
+    }
+    if (GxIsWorkAbandoned()) return GxCommandPictures::Stop;
+    worker.RepeatStatement();
+    return GxCommandPictures::Later;
 }
 
 bool GxGameCommandCall::ArgPresent(int32_t i)

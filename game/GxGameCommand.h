@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/GxFormat.h"
+#include "graphics/GxPicturesAhead.h"
 #include "moa/GxMoaBuiltin.h"
 #include "moa/GxMoaExec.h"
 #include "moa/GxMoaWorker.h"
@@ -20,6 +21,13 @@ class GxCoreServices;
 class GxMoaBuiltin;
 class GxMoaScriptEntity;
 class GxMoaVariable;
+
+enum class GxCommandPictures
+{
+    Ready,  // the command goes on and loads them
+    Later,  // the command returns true at once: its statement runs again
+    Stop,   // the command returns false at once
+};
 
 // One call of a game command, as the executor made it.
 struct GxGameCommandCall
@@ -49,10 +57,13 @@ struct GxGameCommandCall
     bool RequiredArgGiven();
 
     // Whether the pictures the command is to show (files that exist, as its loads will name
-    // them) are decoded, a frame's share at each run (graphics/GxPicturesAhead.h). While files
-    // are left the statement is asked to run again in the next frame, and the command returns
-    // at once, having changed nothing: true then, or false once the statement was abandoned.
-    bool PicturesReady(const std::vector<std::u16string>& files);
+    // them, and a stand's blend of parts) are decoded or composed, with those of the statement's
+    // other picture commands, a frame's share at each run (graphics/GxPicturesAhead.h). While files are left the statement is asked to
+    // run again in the next frame, and the command returns at once, having changed nothing
+    // (Later). Stop: the statement was abandoned, or it asks more pictures than it may (said in
+    // one line): the command fails. In a condition, which cannot run again, the command loads at
+    // once under the statement's bound (Ready).
+    GxCommandPictures PicturesReady(const GxPicturesAsk& ask);
 
     // The worker's builtin-error report: an error line "name:message" at the calling script
     // and line.

@@ -45,6 +45,8 @@ void GxKeyAdd(GxDrawKey& key, RecordedPlacement) { GxKeyAddDrawPlacement(key); }
 
 }  // namespace
 
+void GxKeyAddTexture(GxDrawKey& key, GxDeviceTexture* texture) { key.Add(texture ? texture->Identity() : uint64_t{0}); }
+
 void GxKeyAddDrawPlacement(GxDrawKey& key)
 {
     static_assert(sizeof(GxMatrix) == 16 * sizeof(float), "no padding");

@@ -105,7 +105,12 @@ inline void GxKeyAdd(GxDrawKey& key, const GxRectL* r)
     key.Add(r->right);
     key.Add(r->bottom);
 }
-// Pointers go in as identities (a texture), so a rectangle must not come as one.
+// A texture goes in by who it is, not by its address: a picture replaced at once lets its
+// textures go before the new ones are made, which may take the same addresses.
+class GxDeviceTexture;
+void GxKeyAddTexture(GxDrawKey& key, GxDeviceTexture* texture);
+inline void GxKeyAdd(GxDrawKey& key, GxDeviceTexture* texture) { GxKeyAddTexture(key, texture); }
+// Other pointers go in as identities, so a rectangle must not come as one.
 template <class T>
 void GxKeyAdd(GxDrawKey& key, const T& value)
 {

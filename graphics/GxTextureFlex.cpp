@@ -190,12 +190,12 @@ void StoreBlock(const GxPixelImage& picture, uint32_t column, uint32_t row, GxFo
     }
 }
 
-// A picture that the tiles of one texture decode together at the first use of any of them,
-// and let go once every tile has taken its block: each row of tiles' band of pixels as soon as
-// its tiles have, so that the tiles' storage does not come on top of the whole picture.
+// A picture that the tiles of one texture read and decode together at the first use of any of
+// them (a picture never used holds nothing of its file), and let go once every tile has taken its
+// block: each row of tiles' band of pixels as soon as its tiles have, so that the tiles' storage
+// does not come on top of the whole picture.
 struct PictureOnUse
 {
-    std::shared_ptr<GxBinBuffer> bytes;
     std::u16string name;
     GxColor colorKey = 0;
     GxPixelImage picture;
@@ -208,9 +208,10 @@ struct PictureOnUse
     {
         if (!tried) {
             tried = true;
-            failed = !GxPictureDecode(bytes->GetBuffer(), bytes->GetSize(), kGxBoundPictureSide, &picture, nullptr,
+            GxBinBuffer bytes;
+            failed = !GxFileLoadToBinBuffer(bytes, name, true, false, GxFileKind::Picture) ||
+                     !GxPictureDecode(bytes.GetBuffer(), bytes.GetSize(), kGxBoundPictureSide, &picture, nullptr,
                                       nullptr);
-            bytes.reset();
             if (failed) {
                 // The tiles stay transparent black.
                 GxPrintErrorLog(u"Error/ImageLoadFromFile Failed(Name:\"%s\")\n", name);
@@ -241,9 +242,9 @@ struct PictureOnUse
     }
 };
 
-// Makes the tiles of t for a picture file (its file and header read now), each to be filled
-// from the picture decoded at the first use of any of them; none (logged) when the file or its
-// header cannot be read or the tiles cannot be made.
+// Makes the tiles of t for a picture file (its header read now), each to be filled from the
+// picture read and decoded at the first use of any of them; none (logged) when the header cannot
+// be read or the tiles cannot be made.
 std::shared_ptr<PictureOnUse> TilesOnUse(GxTextureFlex& t, std::u16string_view name, GxFormat format,
                                          GxColor colorKey)
 {
@@ -261,14 +262,13 @@ std::shared_ptr<PictureOnUse> TilesOnUse(GxTextureFlex& t, std::u16string_view n
     } else {
         GxImageInfo info;
         if (!GetInfoFromFile(name, &info)) return nullptr;
-        state->bytes = std::make_shared<GxBinBuffer>();
-        GxFileLoadToBinBuffer(*state->bytes, name, true, false, GxFileKind::Picture);
-        if (!state->bytes->GetBuffer() ||
-            !GxPictureProbe(state->bytes->GetBuffer(), state->bytes->GetSize(), &header, nullptr) ||
-            header.width > kGxBoundPictureSide || header.height > kGxBoundPictureSide) {
+        if (info.width == 0 || info.height == 0 || info.width > kGxBoundPictureSide ||
+            info.height > kGxBoundPictureSide) {
             GxPrintErrorLog(u"Error/ImageLoadFromFile Failed(Name:\"%s\")\n", name);
             return nullptr;
         }
+        header.width = info.width;
+        header.height = info.height;
     }
     if (!t.CreateTexture(name, header.width, header.height, format)) return nullptr;
     state->waiting = t.GetColumns() * t.GetRows();

@@ -111,17 +111,18 @@ bool GxTexture::CreateFromFileOnUse(std::u16string_view name, GxFormat format, G
     BeginCreate(name, info.width, info.height, format, GXPOOL_MANAGED, OBJTYPE_TEXTURE, 1);
     m_ColorKey = colorKey;
     m_ScaleToFit = false;
-    auto bytes = std::make_shared<GxBinBuffer>();
-    GxFileLoadToBinBuffer(*bytes, name, true, false, GxFileKind::Picture);
-    // The header is checked now, against the same limits the decoding keeps to.
+    // Only the header is read now, and checked against the limits the decoding keeps to: the
+    // file is read at the first use, so that a picture never shown holds nothing (an image set
+    // names its pages all at once, each file up to the picture bound).
     std::string reason;
-    GxPictureInfo picture;
-    GxResult r = bytes->GetBuffer() && bytes->GetSize()
-                     ? GxPictureGetInfo(bytes->GetBuffer(), bytes->GetSize(), &picture, &reason)
-                     : GXERR_INVALIDCALL;
+    GxResult r = GX_OK;
     const GxGraphicsCaps& caps = GxGraphics::GetCaps();
-    if (GxSucceeded(r) && ((caps.MaxTextureWidth && picture.width > caps.MaxTextureWidth) ||
-                           (caps.MaxTextureHeight && picture.height > caps.MaxTextureHeight))) {
+    const uint32_t mostWide = caps.MaxTextureWidth ? caps.MaxTextureWidth : kGxBoundPictureSide;
+    const uint32_t mostHigh = caps.MaxTextureHeight ? caps.MaxTextureHeight : kGxBoundPictureSide;
+    if (info.width == 0 || info.height == 0) {
+        reason = "no picture size in its header";
+        r = GXERR_INVALIDDATA;
+    } else if (info.width > mostWide || info.height > mostHigh) {
         reason = "picture larger than the texture limit";
         r = GXERR_INVALIDDATA;
     }
@@ -135,18 +136,24 @@ bool GxTexture::CreateFromFileOnUse(std::u16string_view name, GxFormat format, G
     }
     GxSurfaceDesc desc;
     m_pTexture->GetLevelDesc(0, &desc);
-    std::u16string textureName = m_Name;
-    auto fill = [bytes, desc, colorKey, textureName](uint8_t* bits, uint32_t pitch) {
-        auto* surface = new LevelSurface(bits, pitch, desc);
+    auto fill = [desc, colorKey, file = std::u16string(name)](uint8_t* bits, uint32_t pitch) {
+        // A file past the picture bound, or gone since, is said by the file layer in its line.
+        GxBinBuffer bytes;
+        const bool read = GxFileLoadToBinBuffer(bytes, file, true, false, GxFileKind::Picture);
+        GxResult loaded = GXERR_INVALIDCALL;
         std::string why;
-        const GxResult loaded = GxPictureLoadSurface(surface, nullptr, bytes->GetBuffer(), bytes->GetSize(), nullptr,
-                                                     GXPIC_FILTER_NONE, colorKey, nullptr, &why);
-        surface->Release();
+        if (read) {
+            auto* surface = new LevelSurface(bits, pitch, desc);
+            loaded = GxPictureLoadSurface(surface, nullptr, bytes.GetBuffer(), bytes.GetSize(), nullptr,
+                                          GXPIC_FILTER_NONE, colorKey, nullptr, &why);
+            surface->Release();
+        }
         if (GxFailed(loaded)) {
             // What the failed decode left is not shown: the texture stays transparent black.
             std::memset(bits, 0, static_cast<size_t>(pitch) * desc.Height);
-            GxPrintErrorLog(u"Error/Texture CreateFromFile Failed(Name:\"%s\" Size:%d,%d %s)\n", textureName,
-                            desc.Width, desc.Height, GxPictureErrorText(loaded, why));
+            if (read)
+                GxPrintErrorLog(u"Error/Texture CreateFromFile Failed(Name:\"%s\" Size:%d,%d %s)\n", file, desc.Width,
+                                desc.Height, GxPictureErrorText(loaded, why));
         }
     };
     if (GxFailed(m_pTexture->SetContentOnUse(fill))) {

@@ -302,14 +302,9 @@ bool GxLayerContent::Reload(const GxLayerContentEnv& env)
         return ok;
     }
     case CONTENTTYPE_TEXTUREFILE: {
+        if (IsMultiTexture()) return ok;
         auto texture = std::make_unique<GxTexture>();
-        bool made;
-        if (m_ContentFileName.empty() && !m_MultiContentFileName.empty())
-            made = texture->CreateFromFileMultiBlend(m_MultiContentFileName.front(), m_MultiContentFileName,
-                                                     GXFMT_UNKNOWN, 1);
-        else
-            made = texture->CreateFromFile(m_ContentFileName, GXFMT_UNKNOWN, 1, 0, false);
-        if (!made) return false;
+        if (!texture->CreateFromFile(m_ContentFileName, GXFMT_UNKNOWN, 1, 0, false)) return false;
         m_pTexture = std::move(texture);
         return ok;
     }

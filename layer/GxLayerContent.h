@@ -99,7 +99,15 @@ public:
     // one line naming the motion (said again only once it has been shown), when it does not fit.
     bool ChargeSnapShots(const GxNcMotion* motion);
 
-    // Creates the resources again from the stored names; true when all of them were made.
+    // Whether the record shows a blend of several pictures (a stand's parts), not one file.
+    bool IsMultiTexture() const
+    {
+        return m_ContentType == CONTENTTYPE_TEXTUREFILE && m_ContentFileName.empty() && !m_MultiContentFileName.empty();
+    }
+
+    // Creates the resources again from the stored names; true when all of them were made. A
+    // blend of several pictures is not made here: its layer composes it over frames
+    // (GxTaskLayer::ComposeLoaded), as play does.
     bool Reload(GxCoreServices* core) { return Reload(GxGetLayerContentEnv(core)); }
     bool Reload(const GxLayerContentEnv& env);
 

@@ -15,7 +15,8 @@ namespace {
 
 // Pages are shared through the texture factory (one texture per picture file, whichever set asks)
 // and loaded at their own size: pattern coordinates are page pixels, so a stretched page would
-// move every pattern. A page is decoded when a pattern of it is first drawn.
+// move every pattern. A page is read and decoded when a pattern of it is first drawn: a set may
+// name many pages, each file up to the picture bound, and one never drawn holds nothing.
 GxTexture* LoadFactoryTexture(const std::u16string& path, GxFormat format)
 {
     return GxGetTextureFactory().GetTexture(path, GXTEXKIND_FILE_ON_USE, 0, 0, 1, format, 0, false);

@@ -1,5 +1,6 @@
 #include "layer/GxTaskLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,7 @@
 #include "graphics/GxGlobalRenderTarget.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
+#include "graphics/GxPicturesAhead.h"
 #include "graphics/GxRenderState.h"
 #include "graphics/GxTexture.h"
 #include "graphics/GxTextureFlex.h"
@@ -28,6 +30,19 @@
 #include "media/GxTextureMovie.h"
 
 namespace {
+
+// The layers whose records read from a save wait for their composition, in the order they were
+// read (main thread only). Never destroyed: a layer may go after the program's statics.
+std::vector<GxTaskLayer*>& LoadedComposing()
+{
+    static auto* waiting = new std::vector<GxTaskLayer*>();
+    return *waiting;
+}
+void Unlist(GxTaskLayer* layer)
+{
+    std::vector<GxTaskLayer*>& waiting = LoadedComposing();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), layer), waiting.end());
+}
 
 constexpr int32_t kLayerTaskType = 1;
 constexpr int32_t kLayerRenderLayer = GxRenderLayer::Main;
@@ -89,18 +104,43 @@ GxTaskLayer::GxTaskLayer(const char16_t* taskName, const char16_t* localName, in
     AddKindFlags(GxTaskKind::Layer);
 }
 
-GxTaskLayer::~GxTaskLayer() = default;
+GxTaskLayer::~GxTaskLayer() { DropLoadedCompose(); }
 
 // ---- loading ----
 
 GxLayerContent& GxTaskLayer::BeginLoad()
 {
     // Whatever loads now replaces a composition not shown yet.
+    DropLoadedCompose();
     m_Compose.reset();
     m_ComposeTexture.reset();
     FinishAction();
     m_IndexPos ^= 1;
     return m_Content[m_IndexPos];
+}
+
+GxLayerContent& GxTaskLayer::BeginFileLoad(int32_t time)
+{
+    GxLayerContent& c = BeginLoad();
+    // Replaced at once, the old picture leaves before the new one asks the texture budget: a
+    // picture at the bounds replacing another is never refused because of it.
+    if (time <= 0) m_Content[m_IndexPos ^ 1].Reset();
+    return c;
+}
+
+uint64_t GxTaskLayer::HeldTextureBytes() const
+{
+    uint64_t bytes = 0;
+    for (const GxLayerContent& c : m_Content) {
+        if (const GxTextureFlex* flex = c.m_pTextureFlex.get())
+            bytes += GxTextureFlex::BudgetBytes(flex->GetWidth(), flex->GetHeight(), flex->GetFormat());
+        if (GxTexture* texture = c.m_pTexture.get())
+            bytes += uint64_t{texture->GetWidth()} * texture->GetHeight() * GxFormatBytesPerPixel(texture->GetFormat()) * 2;
+    }
+    if (m_ComposeTexture)
+        bytes += uint64_t{m_ComposeTexture->GetWidth()} * m_ComposeTexture->GetHeight() *
+                 GxFormatBytesPerPixel(m_ComposeTexture->GetFormat()) * 2;
+    return bytes;
 }
 
 void GxTaskLayer::EndLoad(int32_t time)
@@ -187,7 +227,7 @@ bool GxTaskLayer::LoadImageSetImage(std::u16string_view setFile, std::u16string_
 
 bool GxTaskLayer::LoadImage(std::u16string_view file, int32_t time)
 {
-    GxLayerContent& c = BeginLoad();
+    GxLayerContent& c = BeginFileLoad(time);
     c.Reset();
     const bool found = !file.empty() && GxFileExists(file) != 0;
     const std::u16string source = found ? std::u16string(file) : GxGetLayerContentEnv(GxGetCore()).m_ErrorPicture;
@@ -281,7 +321,7 @@ bool GxTaskLayer::LoadTexture(int32_t width, int32_t height, int32_t time)
 
 bool GxTaskLayer::LoadTextureFile(std::u16string_view file, int32_t time)
 {
-    GxLayerContent& c = BeginLoad();
+    GxLayerContent& c = BeginFileLoad(time);
     c.Reset();
     auto texture = std::make_unique<GxTexture>();
     const bool ok = texture->CreateFromFile(file, GXFMT_UNKNOWN, 1, 0, false);
@@ -324,35 +364,27 @@ bool GxTaskLayer::LoadMultiTextureFile(const std::vector<std::u16string>& files,
     return PlaceMultiTexture(std::move(texture), files, time);
 }
 
-GxLayerCompose GxTaskLayer::ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
+bool GxTaskLayer::ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
 {
-    if (files.empty()) {
-        GxPrintErrorLog(u"GxTaskLayer:読み込むファイルが指定されていません\n");
-        return GxLayerCompose::Failed;
-    }
-    const uint64_t start = GxGetWork();
-    // The pacing below is this work's bound.
-    const GxWorkPaced paced;
-    if (!m_Compose || m_Compose->GetFiles() != files) {
-        m_ComposeTexture = std::make_unique<GxTexture>();
-        m_Compose = std::make_unique<GxTextureMultiBlend>();
-        m_Compose->Begin(*m_ComposeTexture, files.front(), files, GXFMT_UNKNOWN, 1);
-    }
+    std::unique_ptr<GxTexture> texture;
+    if (!GxTakeBlendAhead(this, files, texture)) return LoadMultiTextureFile(files, time);
+    return PlaceMultiTexture(std::move(texture), files, time);
+}
+
+bool GxTaskLayer::StepComposeShare(uint64_t start, bool first)
+{
     // A frame's share; a part's decode (which cannot be split) is left for the next frame when
     // one as costly as the last would pass the share, so that a frame takes one part's decode or
     // the share, whichever is more, and a band of a blend.
-    GxTextureMultiBlend::State state = m_Compose->GetState();
-    for (bool first = true; state == GxTextureMultiBlend::State::Going; first = false) {
+    for (; m_Compose->GetState() == GxTextureMultiBlend::State::Going; first = false) {
         const uint64_t done = GxGetWork() - start;
-        if (done >= kGxBoundComposeWorkPerFrame) return GxLayerCompose::Pending;
+        if (done >= kGxBoundComposeWorkPerFrame) return false;
         if (!first && m_Compose->NextStepDecodes() &&
             done + m_Compose->GetLastDecodeWork() > kGxBoundComposeWorkPerFrame)
-            return GxLayerCompose::Pending;
-        state = m_Compose->Step();
+            return false;
+        m_Compose->Step();
     }
-    std::unique_ptr<GxTexture> texture = std::move(m_ComposeTexture);
-    if (state != GxTextureMultiBlend::State::Done) texture.reset();
-    return PlaceMultiTexture(std::move(texture), files, time) ? GxLayerCompose::Done : GxLayerCompose::Failed;
+    return true;
 }
 
 bool GxTaskLayer::StartLocalTransit(int32_t time)
@@ -382,6 +414,7 @@ bool GxTaskLayer::LoadSubLayer(std::u16string_view file, int32_t index)
 
 void GxTaskLayer::Clear()
 {
+    DropLoadedCompose();
     m_Compose.reset();
     m_ComposeTexture.reset();
     StopShake();
@@ -539,7 +572,8 @@ int GxTaskLayer::Update(int32_t /*step*/, int64_t elapsed)
     m_Content[0].m_FrameCount = IncrementFrame(m_Content[0].m_FrameCount);
     m_Content[1].m_FrameCount = IncrementFrame(m_Content[1].m_FrameCount);
 
-    if (m_LocalTransit.m_Transit) {
+    // A loaded cross-fade stands where the save left it until its stands are composed.
+    if (m_LocalTransit.m_Transit && !IsComposingLoaded()) {
         m_LocalTransit.m_TransitTimeLeft = SubtractMilliseconds(m_LocalTransit.m_TransitTimeLeft, e);
         if (m_LocalTransit.m_TransitTimeLeft <= 0) EndLocalTransit();
     }
@@ -682,6 +716,7 @@ bool GxTaskLayer::WriteContent(GxContentWriterBase& w)
 
 bool GxTaskLayer::ReadContent(GxContentReaderBase& r)
 {
+    DropLoadedCompose();
     m_Compose.reset();
     m_ComposeTexture.reset();
     GxTaskActor::ReadContent(r);
@@ -711,6 +746,83 @@ bool GxTaskLayer::ReadContent(GxContentReaderBase& r)
         // records never share a player.
         if (m_Content[i].m_ContentType == CONTENTTYPE_MOVIE) m_Content[i].m_MyChannel = static_cast<uint32_t>(i) + 1u;
         m_Content[i].Reload(env);
+        if (!m_Content[i].IsMultiTexture()) continue;
+        // A save is outside data: a list longer than a stand block may hold is none of play's.
+        if (m_Content[i].m_MultiContentFileName.size() > kGxBoundStandParts) {
+            GxPrintErrorLog(u"Error/GxTaskLayer ReadContent m_MultiContentFileName(%d/%d)\n",
+                            static_cast<int32_t>(m_Content[i].m_MultiContentFileName.size()),
+                            static_cast<int32_t>(kGxBoundStandParts));
+            continue;
+        }
+        m_LoadedCompose[i] = true;
     }
+    if (IsComposingLoaded()) LoadedComposing().push_back(this);
     return r.GetErrorCount() == 0;
+}
+
+// ---- a save's stands, composed over frames ----
+
+bool GxTaskLayer::ComposeLoaded()
+{
+    std::vector<GxTaskLayer*>& waiting = LoadedComposing();
+    if (waiting.empty()) return true;
+    const uint64_t start = GxGetWork();
+    // The pacing is this work's bound, as a stand command's.
+    const GxWorkPaced paced;
+    while (!waiting.empty())
+        if (!waiting.front()->ComposeLoadedRecords(start)) return false;
+    return true;
+}
+
+bool GxTaskLayer::ComposeLoadedRecords(uint64_t start)
+{
+    while (IsComposingLoaded()) {
+        // The current record first: the one the scene keeps once a cross-fade ends.
+        const int32_t record = m_LoadedCompose[m_IndexPos] ? m_IndexPos : m_IndexPos ^ 1;
+        GxLayerContent& c = m_Content[record];
+        if (!c.IsMultiTexture()) {
+            // Emptied meanwhile: the end of a cross-fade lets its old record go.
+            m_LoadedCompose[record] = false;
+            if (m_ComposeRecord == record) {
+                m_Compose.reset();
+                m_ComposeTexture.reset();
+                m_ComposeRecord = -1;
+            }
+            continue;
+        }
+        if (m_ComposeRecord != record || !m_Compose) {
+            m_ComposeRecord = record;
+            m_ComposeTexture = std::make_unique<GxTexture>();
+            m_Compose = std::make_unique<GxTextureMultiBlend>();
+            m_Compose->Begin(*m_ComposeTexture, c.m_MultiContentFileName.front(), c.m_MultiContentFileName,
+                             GXFMT_UNKNOWN, 1);
+        }
+        // One step whatever the share only when nothing was done yet this frame: every frame
+        // goes on, and none takes more than play's.
+        if (!StepComposeShare(start, GxGetWork() == start)) return false;
+        if (m_Compose->GetState() == GxTextureMultiBlend::State::Done) {
+            // As a stand's load fills its record; one that failed stays empty, said by the blend.
+            c.m_Width = static_cast<int32_t>(m_ComposeTexture->GetImageWidth());
+            c.m_Height = static_cast<int32_t>(m_ComposeTexture->GetImageHeight());
+            c.m_pTexture = std::move(m_ComposeTexture);
+        }
+        m_LoadedCompose[record] = false;
+        m_Compose.reset();
+        m_ComposeTexture.reset();
+        m_ComposeRecord = -1;
+    }
+    Unlist(this);
+    return true;
+}
+
+void GxTaskLayer::DropLoadedCompose()
+{
+    if (m_ComposeRecord >= 0) {
+        m_Compose.reset();
+        m_ComposeTexture.reset();
+        m_ComposeRecord = -1;
+    }
+    if (!IsComposingLoaded()) return;
+    m_LoadedCompose[0] = m_LoadedCompose[1] = false;
+    Unlist(this);
 }

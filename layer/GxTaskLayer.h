@@ -28,14 +28,6 @@ enum GxLocalTransitMode : int32_t
     LOCALTRANSIT_LINEAR = 4,      // and every other value: old 1 - p, current p
 };
 
-// Where a stand's composition spread over frames stands after a frame's share of it.
-enum class GxLayerCompose
-{
-    Done,     // loaded as LoadMultiTextureFile loads
-    Pending,  // nothing shown yet: the same list given again goes on
-    Failed,   // as LoadMultiTextureFile fails: the new current record is empty
-};
-
 struct GxLocalTransitFactors
 {
     float m_Old = 0.0f;
@@ -87,17 +79,26 @@ public:
     virtual bool LoadTextureFile(std::u16string_view file, int32_t time);
     // The pictures blended in list order into one texture. An empty list changes nothing.
     virtual bool LoadMultiTextureFile(const std::vector<std::u16string>& files, int32_t time);
-    // The same spread over frames: each call composes the list for a frame's share of picture
-    // work (kGxBoundComposeWorkPerFrame, a part's decode or a band of its blend at a time; that
-    // work counts for the frame and never against the running statement's bound) and keeps what
-    // it made. A call with the same list goes on from there; another list, or any other load or
-    // clear of the layer, drops it. The content changes only when the blend is done (or fails).
-    virtual GxLayerCompose ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time);
+    // The same from the blend the running statement composed ahead over frames for this layer
+    // (graphics/GxPicturesAhead.h: a frame's share of picture work shared by the statement's
+    // commands); a list it did not compose (a condition, a command called outside a statement)
+    // is composed at once, under the statement's bound.
+    virtual bool ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time);
+    // The stands a save's load read (ReadContent leaves every blend of several pictures to this):
+    // composed as play composes them, a frame's share of picture work over every layer still
+    // waiting, in the order they were read, into the records the save named. True once none
+    // waits: the scene the save holds is whole, and the story may go on.
+    static bool ComposeLoaded();
+    // Whether a record this layer read from a save still waits for its composition.
+    bool IsComposingLoaded() const { return m_LoadedCompose[0] || m_LoadedCompose[1]; }
     // Switches to an empty record: the current content fades out over time.
     bool StartLocalTransit(int32_t time) override;
     virtual bool LoadSubLayer(std::u16string_view file, int32_t index);
     // Empties both records and ends the shake and the cross-fade.
     void Clear() override;
+    // What the layer's textures (both records and a composition not shown yet) ask of the
+    // texture budget: what a load that replaces its content lets go.
+    uint64_t HeldTextureBytes() const;
     virtual GxLayerContent* GetCurrentContent() { return &m_Content[m_IndexPos]; }
     const GxLayerContent& GetOldContent() const { return m_Content[m_IndexPos ^ 1]; }
 
@@ -134,6 +135,9 @@ private:
     // The start of every load: pending actions end, the other record becomes current and is
     // emptied.
     GxLayerContent& BeginLoad();
+    // The same for a load that makes a texture of a file: with time <= 0 the old content is let
+    // go first.
+    GxLayerContent& BeginFileLoad(int32_t time);
     // The end of every load: the cross-fade from the old record, or its reset.
     void EndLoad(int32_t time);
     void GetPictureSize(uint32_t* width, uint32_t* height) const;
@@ -142,6 +146,14 @@ private:
     bool PlaceMultiTexture(std::unique_ptr<GxTexture> texture, const std::vector<std::u16string>& files,
                            int32_t time);
     void DrawContent(GxLayerContent& content, float factor);
+    // Runs m_Compose while the frame's share of picture work begun at `start` allows (with
+    // `first`, one step whatever the share); false while it goes on.
+    bool StepComposeShare(uint64_t start, bool first);
+    // This layer's loaded records composed for what is left of the frame's share; false while
+    // one goes on.
+    bool ComposeLoadedRecords(uint64_t start);
+    // No record waits any more: the composition is let go.
+    void DropLoadedCompose();
 
     int32_t m_LayerType = 0;
     GxLayerContent m_Content[2];
@@ -155,8 +167,12 @@ private:
     int32_t m_LocalTransitMode = LOCALTRANSIT_SINE;
     bool m_ShowFileNameLabel = false;  // not saved
     bool m_MotionRefusedByBudget = false;  // not saved
-    // A composition spread over frames, its texture not shown yet; not saved (a save made
-    // meanwhile stands on the statement that composes, which composes again after a load).
+    // A loaded record's composition spread over frames, its texture not shown yet.
     std::unique_ptr<GxTexture> m_ComposeTexture;
     std::unique_ptr<GxTextureMultiBlend> m_Compose;
+    // The records read from a save whose blend waits for ComposeLoaded, and the one m_Compose
+    // fills in place (-1: none). Not saved: a save made meanwhile holds the records' names,
+    // which its load composes again.
+    bool m_LoadedCompose[2] = {false, false};
+    int32_t m_ComposeRecord = -1;
 };

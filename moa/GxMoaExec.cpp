@@ -764,6 +764,19 @@ bool GxMoaExec::Eval_Token(GxMoa& moa, GxMoaVariable* result, GxMoaBuiltin* buil
     }
     // The statement's compile and its run are one statement's work, under one bound.
     const GxMoaRunningStatement running;
+    // Unless it asks to run again, the statement is done however it ends: what it kept across
+    // its runs is let go.
+    struct Done
+    {
+        GxMoaWorker* worker;
+        bool repeats = false;
+        ~Done()
+        {
+            worker->SetCanRepeatStatement(false);
+            if (!repeats) GxStatementDone(worker);
+        }
+    } done{worker};
+    worker->SetCanRepeatStatement(!result);
     e->ResetOpcodeList();
     worker->GetValueStack().clear();
     const uint32_t refusals = GxMoaGetValueRefusalCount();
@@ -794,6 +807,7 @@ bool GxMoaExec::Eval_Token(GxMoa& moa, GxMoaVariable* result, GxMoaBuiltin* buil
     if (worker->TakeRepeatStatement() && !result) {
         GxMoaExecStackElement* top = GxMoaGetExecStackTop(worker->GetExecStack());
         if (top && top->GetSerial() == serial) {
+            done.repeats = true;
             top->m_Pos.m_Line = start.m_Line;
             top->m_Pos.m_Pos = start.m_Pos;
         }

@@ -153,6 +153,11 @@ public:
         m_RepeatStatement = false;
         return asked;
     }
+    // Whether the running statement can be run again: a condition cannot (its value is its
+    // IF's), nor can a command called outside a statement, so such a command does its work at
+    // once, under the statement's bound.
+    bool CanRepeatStatement() const { return m_CanRepeatStatement; }
+    void SetCanRepeatStatement(bool can) { m_CanRepeatStatement = can; }
 
     GxMoa* GetOwner() const { return m_pOwner; }
     const GxMoaExecStack& GetExecStack() const { return m_ExecStack; }
@@ -186,4 +191,5 @@ private:
     GxMoaVariable m_Result;
     int64_t m_DroppedReadBytes = 0;
     bool m_RepeatStatement = false;
+    bool m_CanRepeatStatement = false;
 };

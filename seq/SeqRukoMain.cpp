@@ -273,6 +273,9 @@ bool SeqRukoMain::EndBGTransit()
 {
     if (!m_BGTransit.Stop()) return false;
     if (m_BGTransitLayer) m_BGTransitLayer->Hide();
+    // The mask is held only while its transit runs: a mask at the picture bounds kept after it
+    // would leave the next pictures no room in the texture budget.
+    GxGetGlobalRenderTargets().capture.ReleaseAll();
     return true;
 }
 
@@ -306,7 +309,10 @@ int SeqRukoMain::Update(int32_t step, int64_t elapsed)
         return 0;
     }
 
-    if (DispatchUIEvents(nullptr) == 0) RunScript();
+    // A loaded save's stands are composed as play composes a stand, over frames, and its story
+    // waits on them as it waits on a stand's line.
+    const bool whole = GxTaskLayer::ComposeLoaded();
+    if (DispatchUIEvents(nullptr) == 0 && whole) RunScript();
     IncUpdateCount();
     return 0;
 }

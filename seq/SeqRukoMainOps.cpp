@@ -104,14 +104,16 @@ bool SeqRukoMain::CaptureScreen()
 bool SeqRukoMain::StartBGTransit(std::u16string_view backgroundFile, std::u16string_view maskFile, int32_t timeMs,
                                  bool clearStands)
 {
+    // The screen was captured: the old background and stands leave before the new picture and
+    // the mask ask the texture budget, so that they are not refused because of what they replace.
+    if (clearStands && m_Stand && m_Stand->GetFirstChild()) GxTaskControl::ClearLayers(m_Stand->GetFirstChild(), 0);
+    if (m_BgLayer) m_BgLayer->LoadImage(backgroundFile, 0);
     // Without its mask (the texture budget refused the capture, which said so once) the change
     // is a cut: the old picture is not held over the new one for the transit's time.
     GxSurface* mask = GetCaptureSurface(maskFile);
     const bool masked = mask && mask->GetD3DSurface();
     m_BGTransit.Start(masked ? timeMs : 0);
-    if (clearStands && m_Stand && m_Stand->GetFirstChild()) GxTaskControl::ClearLayers(m_Stand->GetFirstChild(), 0);
     if (m_BGTransitLayer && masked) m_BGTransitLayer->Show();
-    if (m_BgLayer) m_BgLayer->LoadImage(backgroundFile, 0);
     return true;
 }
 

@@ -68,6 +68,9 @@ public:
 class GxDeviceTexture : public GxDeviceObject
 {
 public:
+    // Who the texture is, never the same for two textures, unlike its address, which a texture
+    // made after another was let go may take.
+    virtual uint64_t Identity() const = 0;
     virtual uint32_t GetLevelCount() = 0;
     virtual GxResult GetLevelDesc(uint32_t level, GxSurfaceDesc* desc) = 0;
     virtual GxResult GetSurfaceLevel(uint32_t level, GxDeviceSurface** surface) = 0;

@@ -160,6 +160,7 @@ public:
     GxCoreTexture(GxDeviceCore* device, const GxSurfaceDesc& desc, uint32_t levels, bool standalone);
     ~GxCoreTexture() override;
 
+    uint64_t Identity() const override { return serial; }
     uint32_t GetLevelCount() override { return static_cast<uint32_t>(m_Levels.size()); }
     GxResult GetLevelDesc(uint32_t level, GxSurfaceDesc* desc) override;
     GxResult GetSurfaceLevel(uint32_t level, GxDeviceSurface** surface) override;

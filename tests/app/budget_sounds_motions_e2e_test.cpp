@@ -2,8 +2,11 @@
 // program itself and measured against the untouched demo in the same run: a click sound of
 // 256 MiB clicked sixteen times, an effect table naming 16 or 50 motion projects of 64 MiB (one
 // file under many names, naming one image set of 64 MiB), and sixteen characters showing such
-// projects. Each stops at its budget: the sum stays within a few hundred MiB of the demo, each
-// refused thing is one line in "error.log", and the story goes on to its next line.
+// projects; and the title's image set naming ten more pages never drawn, each a 16 x 16 picture
+// in a file of 300 MiB, its drawn page in a file past the picture bound. Each stops at its
+// budget: the sum stays within a few hundred MiB of the demo (the pages within the held budget of
+// motions and image sets), each refused thing is one line in "error.log", and the story goes on
+// to its next line.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,11 +18,13 @@
 #include <vector>
 
 #include "core/GxBounds.h"
+#include "core/GxString.h"
 #include "layer/GxNcImageSet.h"
 #include "layer/GxNcProject.h"
 #include "tests/app/core_test_util.h"
 #include "tests/app/demo_run_util.h"
 #include "tests/app/demo_shot.h"
+#include "tests/support/GxContentFixture.h"
 #include "tests/support/GxDemoGame.h"
 #include "tests/support/GxGamePackage.h"
 #include "tests/support/GxNcWriter.h"
@@ -41,6 +46,7 @@ enum class Kind
     ClickSound,   // "sounds/sys/push.wav" of 256 MiB, the message window's auto button clicked 16 times
     EffectTable,  // the effect table naming `count` projects
     Characters,   // `count` characters, each showing its own project with sp.lnc
+    ImageSetPages,  // the title's image set naming `count` more pages, never drawn, of 300 MiB each
 };
 
 struct Row
@@ -49,6 +55,7 @@ struct Row
     Kind kind;
     int count;
     const char* refusal;  // how each refusal line starts
+    long peakMiB = 384;   // what the run may hold beyond the untouched demo's peak
 };
 
 std::ostream& operator<<(std::ostream& os, const Row& row) { return os << row.name; }
@@ -157,13 +164,44 @@ void WriteInAChild(Write write)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the large files were not written";
 }
 
+// Pages of 16 x 16 pixels in files of 300 MiB (the rest a hole), within the picture bound: read
+// when they were named, they would hold gigabytes.
+constexpr uint64_t kUndrawnPageBytes = 300u << 20;
+void AddUndrawnPages(const DemoCopy& demo, int count)
+{
+    const fs::path folder = demo.game / "uigis";
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(folder / "ui_title.gis", bytes));
+    GxBinBuffer buffer;
+    GxContentFillBuffer(buffer, bytes);
+    GxNcCrammedImageSet set;
+    ASSERT_TRUE(set.ReadFromBuffer(buffer));
+    const std::vector<uint8_t> page = gxtest::WritePngRgba(gxtest::MakeTestPicture(16, 16, true));
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "ui_title_big" + std::to_string(i) + ".png";
+        GxNcCrammedImage& extra = set.m_CrammedImageArray.emplace_back();
+        extra.m_FileName = GxUtf8ToWide(name);
+        extra.m_ImageWidth = extra.m_ImageHeight = 16;
+        WriteFile(folder / name, std::string(page.begin(), page.end()));
+        fs::resize_file(folder / name, kUndrawnPageBytes);
+    }
+    WriteFile(folder / "ui_title.gis", GxNcImageSetToBytes(set, GxContentForm::Binary));
+    // The page the title draws, past the picture bound: refused, and the title drawn without it.
+    fs::resize_file(folder / "ui_title_0.png", kGxBoundPictureFileBytes + (1u << 20));
+}
+
 void MakeHostile(const DemoCopy& demo, const Row& row)
 {
+    if (row.kind == Kind::ImageSetPages) {
+        AddUndrawnPages(demo, row.count);
+        return;
+    }
     if (row.kind != Kind::ClickSound) {
         WriteInAChild([&] { WriteLargeProjects(demo, row.count); });
         if (::testing::Test::HasFatalFailure()) return;
     }
     switch (row.kind) {
+    case Kind::ImageSetPages: return;
     case Kind::ClickSound:
         WriteSilentWav(demo.game / "sounds" / "sys" / "push.wav", 256u << 20);
         return;
@@ -224,15 +262,16 @@ TEST_P(BudgetSoundsMotionsE2E, StopsAtItsBudgetSaysEachRefusalOnceAndTheStoryGoe
     }
     EXPECT_GE(refused, 1u) << all;
     EXPECT_EQ(errors.size(), refused) << "each refused thing is one line, and nothing else is said\n" << all;
-    if (row.kind == Kind::ClickSound) {
-        // Refused by its header before a sample is decoded, and said once for all the clicks.
+    if (row.kind == Kind::ClickSound || row.kind == Kind::ImageSetPages) {
+        // Refused by its header before a sample is decoded, and said once for all the clicks; the
+        // drawn page refused by its file's size when it is read, the pages never drawn never read.
         EXPECT_EQ(refused, 1u) << all;
     } else {
         // The budget holds a few of the projects (each decodes to some 54 MiB) beside the image set.
         EXPECT_GE(refused, size_t(row.count - 4)) << all;
         EXPECT_LE(refused, size_t(row.count - 1)) << all;
     }
-    EXPECT_LT(run.run.peakRssKb, untouched.run.peakRssKb + 384 * kMiBInKiB)
+    EXPECT_LT(run.run.peakRssKb, untouched.run.peakRssKb + row.peakMiB * kMiBInKiB)
         << "untouched " << untouched.run.peakRssKb << " KiB";
 
     // The story goes on: a click after the first line shows the next one.
@@ -256,7 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"EffectTableOf16Motions", Kind::EffectTable, 16, "Error/GxNcProjectEx::LoadProjectFile over the motion budget("},
         Row{"EffectTableOf50Motions", Kind::EffectTable, 50, "Error/GxNcProjectEx::LoadProjectFile over the motion budget("},
         Row{"SixteenCharactersShowingThem", Kind::Characters, 16,
-            "Error/GxNcProjectEx::LoadProjectFile over the motion budget("}),
+            "Error/GxNcProjectEx::LoadProjectFile over the motion budget("},
+        Row{"TenUndrawnImageSetPagesOf300MiB", Kind::ImageSetPages, 10, "Error/GxFileCheckSize Picture too large(",
+            long(kGxBoundMotionHeldBytes >> 20)}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace budget_sounds_motions_e2e

@@ -132,7 +132,11 @@ TEST_F(BackgroundCommands, EvFindsTheCompanionInEveryPictureTypeOrEmptiesItsLaye
         WriteBytes(c.file, std::string(c.bytes.begin(), c.bytes.end()));
         screen->log.clear();
         ASSERT_TRUE(Run(std::string("ev(\"") + c.name + "\", 0)\n")) << c.name << Errors();
-        EXPECT_EQ(screen->bgw->Calls(), Calls{std::string("LoadImage ") + c.file + " 0"}) << c.name;
+        EXPECT_EQ(screen->bgw->Calls(), (Calls{"Clear", std::string("LoadImage ") + c.file + " 0"})) << c.name;
+        // The picture first: the texture budget holds it when it cannot hold both.
+        const Calls loads = screen->Matching("LoadImage");
+        ASSERT_EQ(loads.size(), 2u) << c.name;
+        EXPECT_EQ(loads[0], kBg + "LoadImage cg/ev/" + c.name + ".png 0") << c.name;
         EXPECT_EQ(screen->bgw->GetCurrentContent()->m_ContentFileName, GxUtf8ToWide(c.file)) << c.name;
     }
 
@@ -146,7 +150,7 @@ TEST_F(BackgroundCommands, EvFindsTheCompanionInEveryPictureTypeOrEmptiesItsLaye
     // A companion named by argument 7: its file title in the event folder.
     screen->log.clear();
     ASSERT_TRUE(Run("ev(\"e1\", 0, NULL, 0, 0, NULL, 1, \"sub/other.jpg\")\n")) << Errors();
-    EXPECT_EQ(screen->bgw->Calls(), Calls{"LoadImage cg/ev/other.png 0"});
+    EXPECT_EQ(screen->bgw->Calls(), (Calls{"Clear", "LoadImage cg/ev/other.png 0"}));
     EXPECT_TRUE(screen->Matching("Ruko Clear").empty());
 }
 
@@ -156,7 +160,7 @@ TEST_F(BackgroundCommands, EvRunsTheTimedChangeAndNamesTheMissingFiles)
     ASSERT_TRUE(Run("ev(\"e1\", 300, \"wipe\")\n")) << Errors();
     EXPECT_EQ(screen->log, (Calls{kBgw + "Clear", kMain + "CaptureScreen",
                                   kMain + "StartBGTransit cg/ev/e1.png [cg/tr/wipe.png] 300 clear"}))
-        << "the companion is settled before the change";
+        << "the old companion goes before the change, the new one (none here) after the picture";
 
     struct Case
     {

@@ -217,9 +217,9 @@ TEST_F(SpriteCommands, AStandBlockLoadsItsPartsInBlockOrderAndTheScriptGoesOnAft
 }
 
 // Parts whose reads, decodes and blends pass a frame's share are composed over several runs of
-// the statement: each run does a frame's share (never counted against the statement's bound),
-// the worker stands on the stand's line until the last band is blended, and then the stand
-// shows and the script goes on.
+// the statement: each run does a frame's share (never counted against the statement's bound)
+// without touching the layer, the worker stands on the stand's line until the last band is
+// blended, and then the stand shows and the script goes on.
 TEST_F(SpriteCommands, AStandOfLargePartsIsComposedOverSeveralRunsOfItsStatement)
 {
     constexpr uint32_t kSide = 2048;
@@ -235,9 +235,7 @@ TEST_F(SpriteCommands, AStandOfLargePartsIsComposedOverSeveralRunsOfItsStatement
     PutRuko(40.0f, 30.0f, 5.0f);
     ASSERT_TRUE(Run(story)) << Errors();
     RecordingLayer& ruko = Stand(u"Ruko");
-    const Calls calls = ruko.Calls();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls, Calls(calls.size(), call));
+    EXPECT_EQ(ruko.Calls(), Calls{call}) << "the layer is touched once, when every part is composed";
     ASSERT_EQ(ruko.GetCurrentContent()->m_ContentType, CONTENTTYPE_TEXTUREFILE);
     EXPECT_EQ(ruko.GetCurrentContent()->m_Width, int32_t(kSide));
     GxTexture* texture = ruko.GetCurrentContent()->m_pTexture.get();
@@ -263,6 +261,57 @@ TEST_F(SpriteCommands, AStandOfLargePartsIsComposedOverSeveralRunsOfItsStatement
         ASSERT_TRUE(g_MoaWorkerEx->Run(g_MoaBuiltinEx));
     EXPECT_EQ(ruko.GetCurrentContent()->m_ContentType, CONTENTTYPE_TEXTUREFILE);
     EXPECT_EQ(g_MoaWorkerEx->GetLine(nullptr), 6) << "past the block";
+    EXPECT_TRUE(log->lines.empty()) << Errors();
+}
+
+// Stands of two characters in one statement share one frame's share of picture work: a run of
+// it takes the share or one part's decode, never a share each, neither layer is touched until
+// both are composed, and neither is composed again.
+TEST_F(SpriteCommands, StandsOfOneStatementShareAFramesShareAndShowOnce)
+{
+    constexpr uint32_t kSide = 3072;
+    WritePicture("cg/stand/ruko/big.png", kSide, kSide, 0xFFFF0000u);
+    WritePicture("cg/stand/mio/big.png", kSide, kSide, 0xFF0000FFu);
+    const uint64_t decode = uint64_t(kSide) * kSide * kGxWorkPerPixelDecoded;
+    ASSERT_TRUE(Run("x = sp.lcg(\"Ruko\", \"big\", \"L\", \"T\", 1, 0) + sp.lcg(\"Mio\", \"big\", \"L\", \"T\", 2, 0)\n"
+                    "sp.alpha(\"Ruko\", 77)\n"))
+        << Errors();
+    RecordingLayer& ruko = Stand(u"Ruko");
+    RecordingLayer& mio = Stand(u"Mio");
+    ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
+    ruko.Clear();
+    mio.Clear();
+    screen->log.clear();
+    int runs = 0;
+    for (; runs < 20 && g_MoaWorkerEx->GetLine(nullptr) <= 1; ++runs) {
+        const uint64_t before = GxGetWork();
+        ASSERT_TRUE(g_MoaWorkerEx->Run(g_MoaBuiltinEx));
+        EXPECT_LT(GxGetWork() - before, kGxBoundComposeWorkPerFrame + decode + (1u << 20)) << "run " << runs;
+        EXPECT_EQ(ruko.GetCurrentContent()->m_ContentType, mio.GetCurrentContent()->m_ContentType)
+            << "shown in the same run, run " << runs;
+    }
+    EXPECT_GT(runs, 2) << "more than a frame's share in all";
+    EXPECT_EQ(g_MoaWorkerEx->GetLine(nullptr), 2) << "the statement done";
+    EXPECT_EQ(ruko.Calls(), Calls{"ComposeMultiTextureFile cg/stand/ruko/big.png 0"});
+    EXPECT_EQ(mio.Calls(), Calls{"ComposeMultiTextureFile cg/stand/mio/big.png 0"});
+    ASSERT_NE(ruko.GetCurrentContent()->m_pTexture, nullptr);
+    ASSERT_NE(mio.GetCurrentContent()->m_pTexture, nullptr);
+    EXPECT_EQ(ruko.GetCurrentContent()->m_pTexture->GetPixel(kSide - 1, kSide - 1), 0xFFFF0000u);
+    EXPECT_EQ(mio.GetCurrentContent()->m_pTexture->GetPixel(kSide - 1, kSide - 1), 0xFF0000FFu);
+    EXPECT_TRUE(log->lines.empty()) << Errors();
+}
+
+// A condition cannot run again: its stand, more than a frame's share, is composed at once.
+TEST_F(SpriteCommands, AStandInAConditionIsComposedAtOnce)
+{
+    constexpr uint32_t kSide = 3072;
+    WritePicture("cg/stand/ruko/big.png", kSide, kSide, 0xFFFF0000u);
+    ASSERT_TRUE(Run("IF (sp.lcg(\"Ruko\", \"big\", \"L\", \"T\", 1, 0)) {\n}\nsp.alpha(\"Ruko\", 77)\n")) << Errors();
+    RecordingLayer& ruko = Stand(u"Ruko");
+    EXPECT_EQ(ruko.Calls(), Calls{"ComposeMultiTextureFile cg/stand/ruko/big.png 0"});
+    ASSERT_NE(ruko.GetCurrentContent()->m_pTexture, nullptr);
+    EXPECT_EQ(ruko.GetCurrentContent()->m_pTexture->GetPixel(kSide - 1, kSide - 1), 0xFFFF0000u);
+    EXPECT_EQ(ruko.GetAlpha(), 77);
     EXPECT_TRUE(log->lines.empty()) << Errors();
 }
 

@@ -72,10 +72,19 @@ TEST(FileBoundsTest, EveryReaderRefusesItsFileOneByteOverTheBoundByItsSize)
              GxTexture texture;
              return texture.CreateFromFile(path, GXFMT_UNKNOWN, 1, 0, false);
          }},
+        // Read at its first use, which the lock is: refused then, the texture left transparent.
         {GxFileKind::Picture, "cg/ev.png", false, png,
          [](GxCoreServices*, const std::u16string& path) {
              GxTexture texture;
-             return texture.CreateFromFileOnUse(path, GXFMT_UNKNOWN, 0);
+             if (!texture.CreateFromFileOnUse(path, GXFMT_UNKNOWN, 0)) return false;
+             GxLockedRect locked{};
+             if (GxFailed(texture.GetD3DTexture()->LockRect(0, &locked, nullptr, GXLOCK_READONLY))) return false;
+             bool shown = false;
+             const auto* row = static_cast<const uint8_t*>(locked.pBits);
+             for (uint32_t y = 0; y < texture.GetHeight() && !shown; ++y, row += locked.Pitch)
+                 for (uint32_t x = 0; x < texture.GetWidth() * 4u && !shown; ++x) shown = row[x] != 0;
+             texture.GetD3DTexture()->UnlockRect(0);
+             return shown;
          }},
         // Its header is not at a fixed place: the size of a BMP is learned from the whole file.
         {GxFileKind::Picture, "cg/old.bmp", false, Bytes(gxtest::WriteBmp(gxtest::TestPicture(4, 4), 24, false)),

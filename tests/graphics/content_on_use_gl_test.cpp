@@ -4,10 +4,12 @@
 // colour without any.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/GxBounds.h"
 #include "core/GxString.h"
 #include "graphics/GxGraphics.h"
 #include "graphics/GxGraphicsSettings.h"
@@ -139,6 +141,38 @@ TEST_F(ContentOnUseGL, AMissingFileFailsAtOnceAndDamagedPixelsAreReportedAtTheFi
     ASSERT_EQ(lines.size(), 2u) << GxWideToUtf8(logs.Error());
     EXPECT_EQ(lines[0].rfind(u"Error/Texture CreateFromFile Failed(Name:\"cg/bad.png\"", 0), 0u);
     EXPECT_EQ(lines[1], u"Error/ImageLoadFromFile Failed(Name:\"cg/bad.png\")") << "once for all the tiles";
+}
+
+// A picture at its first use is read then, not when it is made: one replaced in between shows as
+// it is at its first use (nothing of its file was held), a tiled one too, and one whose file is past the picture
+// bound is made (its header reads) and refused at its first use with the file layer's one line,
+// the texture transparent.
+TEST_F(ContentOnUseGL, APictureIsReadOnlyAtItsFirstUse)
+{
+    const gxtest::TestPicture first = gxtest::MakeTestPicture(40, 20, true, 7);
+    const gxtest::TestPicture then = gxtest::MakeTestPicture(40, 20, true, 8);
+    ASSERT_TRUE(Write("cg/page.png", gxtest::WritePngRgba(first)));
+    GxTexture page;
+    GxTextureFlex tiled;
+    ASSERT_TRUE(page.CreateFromFileOnUse(u"cg/page.png", GXFMT_A8R8G8B8, 0));
+    ASSERT_TRUE(tiled.CreateFromFileOnUse(u"cg/page.png", GXFMT_A8R8G8B8, 0));
+    ASSERT_TRUE(Write("cg/page.png", gxtest::WritePngRgba(then)));
+    GxTexture eager;
+    ASSERT_TRUE(eager.CreateFromFile(u"cg/page.png", GXFMT_A8R8G8B8, 1, 0, false));
+    EXPECT_EQ(Read(page.GetD3DTexture()).pixels, Read(eager.GetD3DTexture()).pixels);
+    GxTextureFlex eagerTiled;
+    ASSERT_TRUE(eagerTiled.CreateFromFile(u"cg/page.png", GXFMT_A8R8G8B8, 0));
+    EXPECT_EQ(Read(tiled.GetTile(0, 0)).pixels, Read(eagerTiled.GetTile(0, 0)).pixels);
+
+    ASSERT_TRUE(Write("cg/huge.png", gxtest::WritePngRgba(first)));
+    std::filesystem::resize_file(m_Folder.Path() + "/cg/huge.png", kGxBoundPictureFileBytes + 1);
+    GxTexture huge;
+    ASSERT_TRUE(huge.CreateFromFileOnUse(u"cg/huge.png", GXFMT_A8R8G8B8, 0));
+    EXPECT_TRUE(logs.Error().empty()) << GxWideToUtf8(logs.Error());
+    for (uint32_t px : Read(huge.GetD3DTexture()).pixels) ASSERT_EQ(px, 0u);
+    const std::vector<std::u16string> lines = gxtest::Lines(logs.Error());
+    ASSERT_EQ(lines.size(), 1u) << GxWideToUtf8(logs.Error());
+    EXPECT_EQ(lines[0].rfind(u"Error/GxFileCheckSize Picture too large(", 0), 0u) << GxWideToUtf8(lines[0]);
 }
 
 // A tiled picture loaded at once is decoded at once (a damaged one fails then), and its tiles

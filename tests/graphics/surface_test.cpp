@@ -484,10 +484,33 @@ TEST_F(TextureFlex, FromFileWithAColourKey)
     EXPECT_FALSE(GxGetD3DResourceManage().IsRegistered(&missing));
 }
 
-// Pictures a command decodes ahead are decoded a frame's share at a time (a second large one
-// waits for the next call), charged to the frame, and the loads that follow take them as they
+// The pictures asked as textures, with the texture bytes the command lets go.
+GxPicturesAsk AskFor(std::initializer_list<std::u16string> textures, std::u16string surface = {}, uint64_t leaving = 0)
+{
+    GxPicturesAsk ask;
+    for (const std::u16string& file : textures) ask.pictures.push_back({file, GxPictureUse::Texture});
+    if (!surface.empty()) ask.pictures.push_back({std::move(surface), GxPictureUse::Surface});
+    ask.leavingBytes = leaving;
+    return ask;
+}
+
+// One run of a statement whose picture commands ask these, in turn.
+std::vector<GxPicturesAhead> RunStatement(const std::vector<GxPicturesAsk>& asks)
+{
+    const GxWorkStatement statement;
+    std::vector<GxPicturesAhead> answers;
+    for (const GxPicturesAsk& ask : asks) answers.push_back(GxDecodePicturesAhead(ask, &asks));
+    return answers;
+}
+
+using Answers = std::vector<GxPicturesAhead>;
+constexpr GxPicturesAhead kReady = GxPicturesAhead::Ready, kPending = GxPicturesAhead::Pending;
+
+// Pictures a statement decodes ahead are decoded a frame's share at a time (a second large one
+// waits for the next run), charged to the frame, and the loads that follow take them as they
 // are, without their files' decode; a key colour is applied as to a picture read from its file.
-// Another list drops what the last one decoded.
+// The lists of two commands in one statement are gathered on its first run and kept together
+// until the statement is done, whichever command runs first.
 TEST_F(TextureFlex, PicturesDecodedAheadAreTakenByTheLoadsThatFollow)
 {
     ASSERT_TRUE(Create());
@@ -499,17 +522,17 @@ TEST_F(TextureFlex, PicturesDecodedAheadAreTakenByTheLoadsThatFollow)
     gxtest::TestPicture keyed = gxtest::MakeTestPicture(40, 30, false);
     keyed.At(3, 4) = 0xFF00FF00u;
     const std::u16string small = WriteFile(logs.dir / "keyed.png", gxtest::WritePngRgba(keyed));
-    const std::vector<std::u16string> files = {large, mask, u"no/such.png", small};
+    const std::vector<GxPicturesAsk> one = {AskFor({large, u"no/such.png", small}, mask)};
     const uint64_t onePicture = uint64_t{kSide} * kSide * kGxWorkPerPixelDecoded;
 
     uint64_t before = GxGetWork();
-    EXPECT_EQ(GxDecodePicturesAhead(files), GxPicturesAhead::Pending);
+    EXPECT_EQ(RunStatement(one), Answers{kPending});
     EXPECT_GE(GxGetWork() - before, onePicture);
     EXPECT_LT(GxGetWork() - before, 2 * onePicture);
     before = GxGetWork();
-    EXPECT_EQ(GxDecodePicturesAhead(files), GxPicturesAhead::Ready);
+    EXPECT_EQ(RunStatement(one), Answers{kReady}) << "the mask, the next run's, was the last";
     EXPECT_GE(GxGetWork() - before, onePicture);
-    EXPECT_EQ(GxDecodePicturesAhead(files), GxPicturesAhead::Ready) << "nothing left to decode";
+    EXPECT_LT(GxGetWork() - before, 2 * onePicture);
 
     before = GxGetWork();
     GxTextureFlex t;
@@ -527,21 +550,48 @@ TEST_F(TextureFlex, PicturesDecodedAheadAreTakenByTheLoadsThatFollow)
     ASSERT_EQ(Device()->ReadTexture(k.GetTile(0, 0), 0, &pixels), GX_OK);
     EXPECT_EQ(pixels.At(3, 4), 0u);
     EXPECT_EQ(pixels.At(39, 29), keyed.At(39, 29));
+    GxStatementDone(&one);
 
-    // Decoded for one list, dropped by the next.
-    EXPECT_EQ(GxDecodePicturesAhead({small}), GxPicturesAhead::Ready);
-    EXPECT_EQ(GxDecodePicturesAhead({large}), GxPicturesAhead::Ready);
+    // Two commands with different lists in one statement: neither drops the other's pictures,
+    // both wait for the whole statement, and a run decodes one large picture, not one a command.
+    const std::vector<GxPicturesAsk> two = {AskFor({large}), AskFor({mask})};
+    before = GxGetWork();
+    EXPECT_EQ(RunStatement(two), (Answers{kPending, kPending}));
+    EXPECT_LT(GxGetWork() - before, 2 * onePicture) << "the second is the next run's";
+    before = GxGetWork();
+    EXPECT_EQ(RunStatement(two), (Answers{kReady, kReady}));
+    EXPECT_GE(GxGetWork() - before, onePicture);
+    EXPECT_LT(GxGetWork() - before, 2 * onePicture);
+    // Another worker's statement done does not end this one's.
+    GxStatementDone(&before);
     GxPixelImage taken;
-    EXPECT_FALSE(GxTakePictureAhead(small, taken));
     EXPECT_TRUE(GxTakePictureAhead(large, taken));
     EXPECT_EQ(taken.width, kSide);
-    GxDropPicturesAhead();
+    EXPECT_FALSE(GxTakePictureAhead(large, taken)) << "taken once";
+    GxStatementDone(&two);
+    EXPECT_FALSE(GxTakePictureAhead(mask, taken)) << "dropped when the statement is done";
+    EXPECT_EQ(RunStatement(two), (Answers{kPending, kPending})) << "a statement of its own again";
+    GxStatementDone(&two);
     EXPECT_TRUE(ErrorLines().empty());
+}
+
+// A statement that asks more pictures than its bound (names that change at each run) cannot
+// finish: it is told so instead of running again for ever.
+TEST_F(TextureFlex, AStatementOfTooManyPicturesIsRefused)
+{
+    ASSERT_TRUE(Create());
+    std::vector<GxPicturesAsk> asks;
+    for (size_t i = 0; i <= kGxBoundStatementPictures; ++i) asks.push_back(AskFor({u"no/such" + GxUtf8ToWide(std::to_string(i))}));
+    const Answers answers = RunStatement(asks);
+    EXPECT_EQ(answers[kGxBoundStatementPictures - 1], kPending);
+    EXPECT_EQ(answers[kGxBoundStatementPictures], GxPicturesAhead::TooMany);
+    GxStatementDone(&asks);
 }
 
 // A picture decoded ahead costs its pixels on top of its texture: one whose texture the budget
 // has no room for, beside the pictures decoded ahead before it in the list, is neither decoded
-// nor kept, and its load is refused before it decodes anything, with one line.
+// nor kept, and its load is refused before it decodes anything, with one line. What the command
+// replaces counts as leaving.
 TEST_F(TextureFlex, APictureTheBudgetWillRefuseIsNotDecodedAhead)
 {
     // Each 1024 x 1024 picture's tiles ask 8 MiB: two of them, no more, fit in 20 MiB.
@@ -554,25 +604,35 @@ TEST_F(TextureFlex, APictureTheBudgetWillRefuseIsNotDecodedAhead)
     const std::u16string big = WriteFile(logs.dir / "big.png", flat(2048, 0xFF405060u));
 
     const uint64_t onePicture = uint64_t{1024} * 1024 * kGxWorkPerPixelDecoded;
+    const std::vector<GxPicturesAsk> all = {AskFor({big, first, second, third})};
     uint64_t before = GxGetWork();
-    EXPECT_EQ(GxDecodePicturesAhead({big, first, second, third}), GxPicturesAhead::Ready);
+    EXPECT_EQ(RunStatement(all), Answers{kPending});
+    EXPECT_EQ(RunStatement(all), Answers{kReady});
     EXPECT_LT(GxGetWork() - before, 3 * onePicture) << "two pictures decoded, not the big one nor the third";
     GxPixelImage taken;
     EXPECT_FALSE(GxTakePictureAhead(big, taken));
     EXPECT_FALSE(GxTakePictureAhead(third, taken));
     EXPECT_TRUE(GxTakePictureAhead(first, taken));
     EXPECT_TRUE(GxTakePictureAhead(second, taken));
-    GxDropPicturesAhead();
+    GxStatementDone(&all);
     EXPECT_TRUE(ErrorLines().empty()) << "the loads say what they say";
 
-    // The budget asked as it is now: a texture made since leaves no room for the next list.
+    // The budget asked as it is now: a texture made since leaves no room for the next list,
+    // unless the command lets it go first.
     GxTextureFlex held;
     ASSERT_TRUE(held.CreateFromFile(first, GXFMT_UNKNOWN, 0));
-    EXPECT_EQ(GxDecodePicturesAhead({second}), GxPicturesAhead::Ready);
     GxTextureFlex other;
     ASSERT_TRUE(other.CreateFromFile(second, GXFMT_UNKNOWN, 0));
-    EXPECT_EQ(GxDecodePicturesAhead({third}), GxPicturesAhead::Ready);
+    const std::vector<GxPicturesAsk> staying = {AskFor({third})};
+    EXPECT_EQ(RunStatement(staying), Answers{kPending});
+    EXPECT_EQ(RunStatement(staying), Answers{kReady});
     EXPECT_FALSE(GxTakePictureAhead(third, taken));
+    GxStatementDone(&staying);
+    const uint64_t leaving = GxTextureFlex::BudgetBytes(1024, 1024, GXFMT_UNKNOWN);
+    const std::vector<GxPicturesAsk> replacing = {AskFor({third}, {}, leaving)};
+    EXPECT_EQ(RunStatement(replacing), Answers{kPending});
+    EXPECT_TRUE(GxTakePictureAhead(third, taken)) << "the replaced picture counts as gone";
+    GxStatementDone(&replacing);
 
     before = GxGetWork();
     GxTextureFlex refused;

@@ -337,8 +337,10 @@ TEST_P(LayerContentTest, PicturesTexturesImageSetsAndSubLayersReload)
     c.Reset();
     c.m_ContentType = CONTENTTYPE_TEXTUREFILE;
     c.m_MultiContentFileName = {u"cg/error.png", u"cg/bg01.png"};
+    // A blend of parts is its layer's to compose over frames: the reload makes nothing of it.
+    EXPECT_TRUE(c.IsMultiTexture());
     ASSERT_TRUE(c.Reload(env));
-    EXPECT_EQ(c.m_pTexture->GetImageWidth(), 30u);
+    EXPECT_EQ(c.m_pTexture, nullptr);
 
     // One image of an image set, found by name.
     c.Reset();

@@ -13,6 +13,7 @@
 #include "task/GxTaskControl.h"
 #include "task/GxRenderLayer.h"
 #include "task/GxTaskManage.h"
+#include "core/GxBounds.h"
 #include "core/GxContentReader.h"
 #include "core/GxContentTextReader.h"
 #include "core/GxDrawKey.h"
@@ -809,6 +810,73 @@ TEST_P(LayerTaskStorage, AMovieLayerIsSavedAtItsPositionAndPlaysOnInItsSlot)
     EXPECT_EQ(slot.m_LoopStart, 2.0);
     EXPECT_EQ(slot.m_LoopCount, -1);
     EXPECT_TRUE(restored->IsMoviePlaying());
+}
+
+// A saved stand (a blend of parts) is not composed by the read: its layer waits until the
+// frames compose it, both records of a cross-fade, each to its own parts' size. A layer that
+// goes while it waits leaves nothing behind, and a list longer than a stand block may hold is
+// refused with one line.
+TEST_P(LayerTaskStorage, ARestoredStandIsComposedByTheFramesNotByItsRead)
+{
+    WritePicture("cg/base.png", 40, 20, 0xFF0000FFu);
+    WritePicture("cg/over.png", 40, 20, 0x80FF0000u);
+    WritePicture("cg/wide.png", 64, 8, 0xFF00FF00u);
+    ASSERT_TRUE(m_Layer->LoadMultiTextureFile({u"cg/wide.png", u"cg/over.png"}, 0));
+    ASSERT_TRUE(m_Layer->LoadMultiTextureFile({u"cg/base.png", u"cg/over.png"}, 500));
+    const std::string bytes = Save(*m_Layer, GetParam());
+
+    auto* restored = new GxTaskLayer(u"restored", nullptr, 0, m_Root);
+    ASSERT_TRUE(Restore(*restored, bytes, GetParam()));
+    EXPECT_TRUE(restored->IsComposingLoaded());
+    EXPECT_EQ(restored->GetCurrentContent()->m_pTexture, nullptr);
+    EXPECT_EQ(restored->GetOldContent().m_pTexture, nullptr);
+    auto* gone = new GxTaskLayer(u"gone", nullptr, 0, m_Root);
+    ASSERT_TRUE(Restore(*gone, bytes, GetParam()));
+    EXPECT_TRUE(gone->IsComposingLoaded());
+    delete gone;
+
+    EXPECT_TRUE(GxTaskLayer::ComposeLoaded());
+    EXPECT_FALSE(restored->IsComposingLoaded());
+    ASSERT_NE(restored->GetCurrentContent()->m_pTexture, nullptr);
+    EXPECT_EQ(restored->GetCurrentContent()->m_pTexture->GetImageWidth(), 40u);
+    ASSERT_NE(restored->GetOldContent().m_pTexture, nullptr);
+    EXPECT_EQ(restored->GetOldContent().m_pTexture->GetImageWidth(), 64u);
+    EXPECT_EQ(restored->GetOldContent().m_Height, 8);
+
+    // The cross-fade the save holds stands still while its records wait: frames past its time do
+    // not end it, and both records are composed.
+    ASSERT_TRUE(Restore(*restored, bytes, GetParam()));
+    restored->Update(0, 1000000);
+    EXPECT_TRUE(restored->IsLocalTransit());
+    EXPECT_TRUE(GxTaskLayer::ComposeLoaded());
+    EXPECT_NE(restored->GetOldContent().m_pTexture, nullptr);
+    restored->Update(0, 1000000);
+    EXPECT_FALSE(restored->IsLocalTransit()) << "then it goes on";
+
+    // A cross-fade that ends before its old record is composed lets that record go: it stays
+    // empty, and the current one is composed.
+    ASSERT_TRUE(Restore(*restored, bytes, GetParam()));
+    ASSERT_TRUE(restored->EndLocalTransit());
+    EXPECT_TRUE(GxTaskLayer::ComposeLoaded());
+    EXPECT_EQ(restored->GetOldContent().m_ContentType, CONTENTTYPE_NONE);
+    EXPECT_EQ(restored->GetOldContent().m_pTexture, nullptr);
+    ASSERT_NE(restored->GetCurrentContent()->m_pTexture, nullptr);
+
+    // A command's load on a layer that waits takes its place: nothing composes over it after.
+    ASSERT_TRUE(Restore(*restored, bytes, GetParam()));
+    ASSERT_TRUE(restored->LoadTextureFile(u"cg/wide.png", 0));
+    EXPECT_FALSE(restored->IsComposingLoaded());
+    EXPECT_TRUE(GxTaskLayer::ComposeLoaded());
+    EXPECT_EQ(restored->GetCurrentContent()->m_ContentFileName, u"cg/wide.png");
+
+    m_Layer->GetCurrentContent()->m_MultiContentFileName.assign(kGxBoundStandParts + 1, u"cg/base.png");
+    ASSERT_TRUE(Restore(*restored, Save(*m_Layer, GetParam()), GetParam()));
+    EXPECT_TRUE(Logged("Error/GxTaskLayer ReadContent m_MultiContentFileName(65/64)"));
+    EXPECT_EQ(restored->GetCurrentContent()->m_pTexture, nullptr);
+    EXPECT_TRUE(restored->GetOldContent().IsMultiTexture()) << "the other record waits as ever";
+    EXPECT_TRUE(GxTaskLayer::ComposeLoaded());
+    EXPECT_EQ(restored->GetCurrentContent()->m_pTexture, nullptr);
+    EXPECT_NE(restored->GetOldContent().m_pTexture, nullptr);
 }
 
 TEST_P(LayerTaskStorage, DamagedStreamsAreRefusedWithoutHarm)

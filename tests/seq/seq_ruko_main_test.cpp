@@ -18,6 +18,8 @@
 #include "task/GxTaskManage.h"
 #include "core/GxAtomicFile.h"
 #include "core/GxDrawKey.h"
+#include "core/GxString.h"
+#include "core/GxContentReader.h"
 #include "game/DBRukoChar.h"
 #include "screen/DBUILayout.h"
 #include "screen/DBUIModule.h"
@@ -35,6 +37,8 @@
 #include "tests/support/GxHideScreen.h"
 #include "tests/game/game_core_fixture.h"
 #include "tests/support/GxMoaPackageBuilder.h"
+#include "tests/support/GxPictureWriter.h"
+#include "tests/support/GxContentFixture.h"
 #include "ui/GxTaskUIBase.h"
 #include "ui/GxTaskUIMessageWindow.h"
 
@@ -117,6 +121,14 @@ void FillTables()
     chars.GetRow(2)->CharName = u"*";
     chars.GetRow(5)->CharName = u"mio";
     chars.GetRow(7)->CharName = u"ruko";
+}
+
+// One frame of the program's update walk over the current screen.
+void UpdateFrame(GxTaskManage* tm)
+{
+    GxTaskBase* current = tm->GetCurrentSequence();
+    if (!tm->IsMainStarted()) tm->UpdatePreMainTasks(current, 0, kFrame);
+    tm->UpdateTasks(current, 0, kFrame);
 }
 
 void WritePackage(const std::filesystem::path& game, const char* source)
@@ -836,12 +848,7 @@ TEST(SeqRukoMainScript, StatementsRunInOneFrameUpToTheWaitAndALoopGetsABudget)
     ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
     auto n = [] { return g_MoaWorkerEx->GetVariableTable().FindVariable(u"n")->m_Value.GetInt(); };
 
-    // The frames of the program's update walk.
-    auto frame = [&] {
-        GxTaskBase* current = tm->GetCurrentSequence();
-        if (!tm->IsMainStarted()) tm->UpdatePreMainTasks(current, 0, kFrame);
-        tm->UpdateTasks(current, 0, kFrame);
-    };
+    auto frame = [tm] { UpdateFrame(tm); };
     frame();
     EXPECT_EQ(n(), 3) << "every statement up to the change of screen ran in the first frame";
     EXPECT_EQ(tm->GetPendingSequence(), bmap);
@@ -919,11 +926,7 @@ TEST(SeqRukoMainScript, CostlyStatementsEndTheFrameByTheirWorkAndASignalEndsTheR
     tm->ExecuteChangeSequence();
     ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
     auto n = [] { return g_MoaWorkerEx->GetVariableTable().FindVariable(u"n")->m_Value.GetInt(); };
-    auto frame = [&] {
-        GxTaskBase* current = tm->GetCurrentSequence();
-        if (!tm->IsMainStarted()) tm->UpdatePreMainTasks(current, 0, kFrame);
-        tm->UpdateTasks(current, 0, kFrame);
-    };
+    auto frame = [tm] { UpdateFrame(tm); };
     AllLogs logs;
     // The doubling takes a few frames of its own; then every frame adds a few to n.
     for (int i = 0; i < 10; ++i) frame();
@@ -951,6 +954,60 @@ TEST(SeqRukoMainScript, CostlyStatementsEndTheFrameByTheirWorkAndASignalEndsTheR
     EXPECT_EQ(n(), held);
     frame();
     EXPECT_GT(n(), held);
+    g_MainScreenFlags = GxMainScreenFlags();
+}
+
+// A save's stand read into a layer of the screen is composed by the screen's frames, a share of
+// picture work a frame, before its script: the script stands still until the scene is whole, then
+// goes on. Three parts of 2048 x 2048 are more than one frame's share.
+TEST(SeqRukoMainScript, ALoadedStandIsComposedOverFramesBeforeTheScriptGoesOn)
+{
+    g_MainScreenFlags = GxMainScreenFlags();
+    const std::vector<std::u16string> parts = {u"cg/p0.png", u"cg/p1.png", u"cg/p2.png"};
+    gametest::StartedCore app([&](const std::filesystem::path& game) {
+        FillTables();
+        WritePackage(game, "GLOBAL INGAME n = 0\n*MAIN\n*L\nn = n + 1\njump(\"L\")\n");
+        const std::vector<uint8_t> png = gxtest::WritePngCompact(gxtest::TestPicture(2048, 2048, 0x80E07030u));
+        for (const std::u16string& part : parts) {
+            std::filesystem::create_directories(game / "cg");
+            std::ofstream(game / GxWideToUtf8(part), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                                             std::streamsize(png.size()));
+        }
+    });
+    ASSERT_TRUE(app.initialized);
+    GxTaskManage* tm = app.core->GetTaskManage();
+    auto* screen = dynamic_cast<SeqRukoMain*>(tm->FindTaskByName(u"SeqRukoMain"));
+    auto* layer = dynamic_cast<GxTaskLayer*>(tm->FindTaskByName(u"$BGLAYER:SeqRukoMain"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(tm->ChangeSequence(screen, 0));
+    tm->ExecuteChangeSequence();
+    ASSERT_TRUE(layer->LoadMultiTextureFile(parts, 0));
+    const std::string saved =
+        GxContentWriteToString(GxContentForm::Binary, [&](GxContentWriterBase& w) { layer->WriteContent(w); });
+    layer->Clear();
+    GxBinBuffer buffer;
+    GxContentFillBuffer(buffer, saved);
+    GxContentBinaryReader reader(buffer);
+    ASSERT_TRUE(layer->ReadContent(reader));
+    ASSERT_TRUE(layer->IsComposingLoaded());
+
+    ASSERT_TRUE(g_MoaWorkerEx->StartAtLabel(u"MAIN", nullptr));
+    auto n = [] { return g_MoaWorkerEx->GetVariableTable().FindVariable(u"n")->m_Value.GetInt(); };
+    auto frame = [tm] { UpdateFrame(tm); };
+    int frames = 0;
+    for (; layer->IsComposingLoaded() && frames < 20; ++frames) {
+        frame();
+        if (layer->IsComposingLoaded()) {
+            EXPECT_EQ(n(), 0) << "the script waits on the scene";
+        }
+    }
+    EXPECT_GE(frames, 2) << "composed over frames";
+    EXPECT_FALSE(layer->IsComposingLoaded());
+    ASSERT_NE(layer->GetCurrentContent()->m_pTexture, nullptr);
+    EXPECT_EQ(layer->GetCurrentContent()->m_Width, 2048);
+    frame();
+    EXPECT_GT(n(), 100) << "the story goes on once the scene is whole";
     g_MainScreenFlags = GxMainScreenFlags();
 }
 

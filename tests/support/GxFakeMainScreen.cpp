@@ -69,7 +69,7 @@ bool RecordingLayer::LoadMultiTextureFile(const std::vector<std::u16string>& fil
     return GxTaskLayer::LoadMultiTextureFile(files, time);
 }
 
-GxLayerCompose RecordingLayer::ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
+bool RecordingLayer::ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time)
 {
     std::string list;
     for (const std::u16string& f : files) list += (list.empty() ? "" : ",") + U8(f);

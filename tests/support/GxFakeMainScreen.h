@@ -33,7 +33,7 @@ public:
                     std::u16string_view motionName, int32_t startFrame, int32_t time) override;
     bool LoadImage(std::u16string_view file, int32_t time) override;
     bool LoadMultiTextureFile(const std::vector<std::u16string>& files, int32_t time) override;
-    GxLayerCompose ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time) override;
+    bool ComposeMultiTextureFile(const std::vector<std::u16string>& files, int32_t time) override;
     bool StartLocalTransit(int32_t time) override;
     void Clear() override;
     void StartShake(const GxVector3& amplitude, int32_t time) override;
