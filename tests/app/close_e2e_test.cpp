@@ -132,6 +132,17 @@ const char* const kWipeStory = "*MAIN\nfin(0)\nbg(\"sky\", 0)\nmsg(\"はじめ\"
                                "msg(\"町に着きました。\")\njumptotitle()\n";
 constexpr int kWipeStart = 110;
 
+// The wipe story in the demo, and the quit question's picture (asked on the title, "asked.png").
+void WipeStoryAndTheQuestionsPicture(const DemoCopy& demo)
+{
+    ReplaceDemoStory(demo, kWipeStory);
+    if (::testing::Test::HasFatalFailure()) return;
+    Input reference;
+    reference.SkipOpening().Key(40, "Escape").Shot(70, demo.root / "asked.png");
+    const RunResult r = demo.Play(reference, 72);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
 // The dialog's panel, text and buttons as the reference shows them (the panel covers what lies
 // below, so the wipe behind it does not count).
 bool ShowsQuitDialog(const Shot& s, const Shot& asked)
@@ -144,12 +155,9 @@ bool ShowsQuitDialog(const Shot& s, const Shot& asked)
 TEST(CloseE2E, ClosesDuringATimedBackgroundChangeAskAndOnlyTheAnswerEndsTheProgram)
 {
     DemoCopy demo;
-    ReplaceDemoStory(demo, kWipeStory);
+    WipeStoryAndTheQuestionsPicture(demo);
     if (HasFatalFailure()) return;
-    Input reference;
-    reference.SkipOpening().Key(40, "Escape").Shot(70, demo.root / "asked.png");
-    RunResult r = demo.Play(reference, 72);
-    ASSERT_EQ(r.status, 0) << r.err;
+    RunResult r;
 
     constexpr int kFirst = kWipeStart + 10, kSecond = kFirst + 30, kYes = kSecond + 20;
     Input in = ToTheStory();
@@ -180,12 +188,9 @@ TEST(CloseE2E, ClosesDuringATimedBackgroundChangeAskAndOnlyTheAnswerEndsTheProgr
 TEST(CloseE2E, InAWipeTheTipFadesWithItsWindowWhileTheQuitQuestionShows)
 {
     DemoCopy demo;
-    ReplaceDemoStory(demo, kWipeStory);
+    WipeStoryAndTheQuestionsPicture(demo);
     if (HasFatalFailure()) return;
-    Input reference;
-    reference.SkipOpening().Key(40, "Escape").Shot(70, demo.root / "asked.png");
-    RunResult r = demo.Play(reference, 72);
-    ASSERT_EQ(r.status, 0) << r.err;
+    RunResult r;
 
     // "はじめ" stands whole by kOver; the tip shows 0.6 s after the pointer came; the wipe runs three
     // seconds from kGoOn.
