@@ -68,19 +68,19 @@ TEST(TableLabelE2E, TheStoryStoppedByAMapButtonShowsNoSpeakerOverItsEmptyWindow)
     ASSERT_TRUE(ReadShot(demo.root / "named.png", named) && ReadShot(demo.root / "map.png", map) &&
                 ReadShot(demo.root / "stopped.png", stopped))
         << r.err;
-    // The name window's spot: the speaker's name in it before the map, nothing there after.
-    constexpr uint32_t kNameLeft = 48, kNameTop = 496, kNameRight = 48 + 240, kNameBottom = 496 + 48;
-    EXPECT_GT(named.Bright(kNameLeft, kNameTop, kNameRight, kNameBottom), 50) << "the speaker's name";
+    // The name window's panel: the speaker's name in it before the map, nothing there after.
+    constexpr uint32_t kLeft = 48, kTop = 496, kRight = 48 + 240, kBottom = 496 + 48;
+    EXPECT_GT(named.Bright(kLeft, kTop, kRight, kBottom), 50) << "the speaker's name";
     EXPECT_EQ(map.At(40, 40) & 0xFFFFFFu, kMapLandColor & 0xFFFFFFu) << "the battle map is up: " << Hex(map.At(40, 40));
     // Stopped: the message window stands (its buttons, the way out among them), its text empty,
     // and the name window is gone: its spot is the bare background beside it.
     EXPECT_GT(stopped.Bright(MesButtonLeft(kMesConfig), kMesButtonTop, MesButtonLeft(kMesConfig) + kMesButtonWidth,
                              kMesButtonTop + kMesButtonHeight),
               50);
-    EXPECT_EQ(stopped.Bright(kNameLeft, kNameTop, kNameRight, kNameBottom), 0) << "a name over the empty window";
+    EXPECT_EQ(stopped.Bright(kLeft, kTop, kRight, kBottom), 0) << "a name over the empty window";
     int panel = 0;
-    for (uint32_t y = kNameTop; y < kNameBottom; ++y)
-        for (uint32_t x = kNameLeft; x < kNameRight; ++x) panel += stopped.At(x, y) != stopped.At(8, y);
+    for (uint32_t y = kTop; y < kBottom; ++y)
+        for (uint32_t x = kLeft; x < kRight; ++x) panel += stopped.At(x, y) != stopped.At(8, y);
     EXPECT_EQ(panel, 0) << "the name window's panel";
 }
 
