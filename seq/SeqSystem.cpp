@@ -104,11 +104,16 @@ void CloseDialog(GxTaskBase* anyTask, const char16_t* name, bool playSound)
 
 int32_t Saturate(int64_t v) { return GxTruncToInt32(static_cast<double>(v)); }
 
-// The dialog's height as its module gives it, before a question grew it.
-int32_t BaseHeight(const GxTaskUIBase& dialog)
+// The dialog's module, as it gave the dialog its sizes before a question changed them.
+const DBUIModuleData* ModuleOf(const GxTaskUIBase& dialog)
 {
     const int32_t id = dialog.GetModuleID();
-    const DBUIModuleData* module = id >= 0 && id < DBUIModule::kRowCapacity ? GxGetDBUIModule().GetRow(id) : nullptr;
+    return id >= 0 && id < DBUIModule::kRowCapacity ? GxGetDBUIModule().GetRow(id) : nullptr;
+}
+
+int32_t BaseHeight(const GxTaskUIBase& dialog)
+{
+    const DBUIModuleData* module = ModuleOf(dialog);
     return module && module->Height > 0 ? module->Height : dialog.GetHeight();
 }
 
@@ -228,15 +233,24 @@ void SeqSystem::FitQuestion(GxTaskUIBase* dialog)
     // Taller than the screen has room for, the question is set smaller until it fits: the
     // settings allow sizes at which a few words fill the screen.
     const int32_t fontSize = question->GetTextFontSize();
-    int32_t size = std::max(1, std::min(fontSize, dialog->GetClientWidth()));
+    const DBUIModuleData* module = ModuleOf(*dialog);
+    const int32_t baseWidth = module && module->ClientWidth > 0 ? module->ClientWidth : dialog->GetClientWidth();
+    int32_t size = std::max(1, std::min(fontSize, baseWidth));
     int64_t height = base;
     for (;;) {
+        // A closing mark may hang one cell past a line's end: the lines end that much inside
+        // the panel's right edge where its margin is narrower than a cell.
+        const int64_t hang = std::max<int64_t>(
+            0, int64_t{dialog->GetClientLeft()} + baseWidth + size - dialog->GetWidth());
+        const bool across = baseWidth - hang >= size;
+        dialog->SetClientRect(dialog->GetClientLeft(), dialog->GetClientTop(),
+                              Saturate(std::max<int64_t>(size, baseWidth - hang)), dialog->GetClientHeight());
         question->SetTextDrawnSize(size);
         question->SetTextLineSpacing(size / kDialogLeadingDivisor);
         const int64_t gap = size / kDialogLeadingDivisor;
         const int64_t room = int64_t{ButtonY(base, buttonHeight)} - gap - dialog->GetClientTop();
         height = int64_t{base} + std::max<int64_t>(0, question->GetTextHeight() - room);
-        if (height <= tallest) break;
+        if (across && height <= tallest) break;
         if (size <= kDialogLeastSize) {
             GxPrintErrorLog(u"SeqSystem::FitQuestion/質問が画面に収まりません(%s)\n", dialog->GetTaskName().c_str());
             height = tallest;

@@ -94,7 +94,8 @@ public:
     // its module's height and place while the question's lines end above the buttons; a taller
     // question grows it down (its picture too, the buttons down with its bottom), up as far as
     // its bottom would pass the screen's; one taller than the screen is set smaller until it fits
-    // (logged when even the least size does not).
+    // (logged when even the least size does not). Its lines end a cell inside the panel where the
+    // panel's right margin is narrower, so that a hanging closing mark stays on it.
     static void FitQuestion(GxTaskUIBase* dialog);
 
     // The overlay shows when the console is switched on, or when errors were logged and either

@@ -1,8 +1,8 @@
 // The engine's dialogs fit their questions at every text size the settings allow: the script's
 // dialog with a question of four lines grows down to it at the demo's size, and at larger sizes up
-// to the largest (the script's dialog and the story-changed notice) they stay on the screen with
-// every line of their question above their buttons; no pixel of the text stands in the row of
-// the buttons (beside them or between them) or under it.
+// to the largest (the script's dialog, the story-changed notice, the quit question) they stay on
+// the screen with every line of their question above their buttons; no pixel of the text stands
+// in the row of the buttons (beside them or between them) or under it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,9 +57,11 @@ void ExpectWholeOnTheScreen(const Shot& s, const Shot& before,
     }
     ASSERT_GT(seen.top, 0u) << "no panel, or one that reaches the screen's top";
     EXPECT_LT(seen.bottom + 1, s.height) << "the panel reaches the screen's bottom";
-    // The old picture above and below the panel, across its columns: no line ran out of it.
-    EXPECT_EQ(Changed(s, before, kLeft, 0, kRight, seen.top), 0) << "above the panel";
-    EXPECT_EQ(Changed(s, before, kLeft, seen.bottom + 1, kRight, s.height), 0) << "below the panel";
+    // The old picture all round the panel: no line ran out of it.
+    EXPECT_EQ(Changed(s, before, 0, 0, s.width, seen.top), 0) << "above the panel";
+    EXPECT_EQ(Changed(s, before, 0, seen.bottom + 1, s.width, s.height), 0) << "below the panel";
+    EXPECT_EQ(Changed(s, before, 0, seen.top, kLeft, seen.bottom + 1), 0) << "left of the panel";
+    EXPECT_EQ(Changed(s, before, kRight, seen.top, s.width, seen.bottom + 1), 0) << "right of the panel";
 
     // The button row: rows in which the first button's face stands out from the panel beside it
     // across nearly all its width.
@@ -137,7 +139,9 @@ TEST_P(DialogAtTextSize, TheStoryChangedNoticeStaysOnTheScreen)
     // The load screen, and the refusal after slot 1's plate is clicked.
     Input in;
     in.SkipOpening().Click(50, TitleButtonX(kLoad), TitleButtonY(kLoad));
-    in.Shot(90, demo.root / "before.png").Click(95, PlateCenterX(0), PlateCenterY(0));
+    // The pointer on the plate before the picture before: its hover shows in both.
+    in.Move(80, PlateCenterX(0), PlateCenterY(0)).Shot(90, demo.root / "before.png");
+    in.Click(95, PlateCenterX(0), PlateCenterY(0));
     in.Shot(160, demo.root / "refused.png");
     const RunResult r = demo.Play(in, 165);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -150,6 +154,22 @@ TEST_P(DialogAtTextSize, TheStoryChangedNoticeStaysOnTheScreen)
     // The notice's reason takes three lines at the demo's size, more at a larger one.
     if (GetParam() == kDemoSize) EXPECT_EQ(seen.lines.size(), 3u);
     else EXPECT_GT(seen.lines.size(), 3u);
+}
+
+TEST_P(DialogAtTextSize, TheQuitQuestionStaysOnTheScreen)
+{
+    DemoCopy demo;
+    SetSysconf(demo, "FONTSIZE_2", std::to_string(GetParam()));
+    Input in;
+    in.SkipOpening().Shot(38, demo.root / "before.png").Key(40, "Escape").Shot(70, demo.root / "asked.png");
+    const RunResult r = demo.Play(in, 72);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shot s, before;
+    ASSERT_TRUE(ReadShot(demo.root / "asked.png", s));
+    ASSERT_TRUE(ReadShot(demo.root / "before.png", before));
+    DialogSeen seen;
+    ExpectWholeOnTheScreen(s, before, {{kOkLeft, kOkRight}, {kCancelLeft, kCancelRight}}, seen);
+    EXPECT_GE(seen.lines.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DialogAtTextSize, ::testing::Values(kDemoSize, 80, 511));
