@@ -38,13 +38,16 @@ struct DialogSeen
     std::vector<std::pair<uint32_t, uint32_t>> lines;
 };
 
-// The dialog stands whole on the screen: its panel with a margin of the old picture above and
+// The dialog of the run's "asked.png" over its "before.png" stands whole on the screen: its panel with a margin of the old picture above and
 // below, its buttons (columns [left, right) each) whole with the panel going on below them, no ink
 // beside or under the buttons, every line of its question above them, and nothing of it outside
 // its panel.
-void ExpectWholeOnTheScreen(const Shot& s, const Shot& before,
-                            const std::vector<std::pair<uint32_t, uint32_t>>& buttons, DialogSeen& seen)
+void ExpectWholeOnTheScreen(const DemoCopy& demo, const std::vector<std::pair<uint32_t, uint32_t>>& buttons,
+                            DialogSeen& seen)
 {
+    Shot s, before;
+    ASSERT_TRUE(ReadShot(demo.root / "asked.png", s));
+    ASSERT_TRUE(ReadShot(demo.root / "before.png", before));
     const auto differs = [](uint32_t a, uint32_t b) {
         int d = 0;
         for (int shift : {0, 8, 16}) d += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
@@ -114,11 +117,9 @@ TEST_P(DialogAtTextSize, TheScriptsQuestionAndItsButtonsStayOnTheScreen)
     const RunResult r = demo.Play(in, 202);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(demo.ErrorLog(), std::vector<std::string>{});
-    Shot s, before;
-    ASSERT_TRUE(ReadShot(demo.root / "asked.png", s));
-    ASSERT_TRUE(ReadShot(demo.root / "before.png", before));
     DialogSeen seen;
-    ExpectWholeOnTheScreen(s, before, {{kOkLeft, kOkRight}, {kCancelLeft, kCancelRight}}, seen);
+    ExpectWholeOnTheScreen(demo, {{kOkLeft, kOkRight}, {kCancelLeft, kCancelRight}}, seen);
+    if (HasFatalFailure()) return;
     // Sixty characters (18 a line) take four lines at the demo's size, in a dialog grown down from
     // its place; more at a larger size.
     if (GetParam() == kDemoSize) {
@@ -142,15 +143,13 @@ TEST_P(DialogAtTextSize, TheStoryChangedNoticeStaysOnTheScreen)
     // The pointer on the plate before the picture before: its hover shows in both.
     in.Move(80, PlateCenterX(0), PlateCenterY(0)).Shot(90, demo.root / "before.png");
     in.Click(95, PlateCenterX(0), PlateCenterY(0));
-    in.Shot(160, demo.root / "refused.png");
+    in.Shot(160, demo.root / "asked.png");
     const RunResult r = demo.Play(in, 165);
     ASSERT_EQ(r.status, 0) << r.err;
-    Shot s, before;
-    ASSERT_TRUE(ReadShot(demo.root / "refused.png", s));
-    ASSERT_TRUE(ReadShot(demo.root / "before.png", before));
     DialogSeen seen;
     const uint32_t okLeft = kDialogOkX - 60, okRight = kDialogOkX + 60;
-    ExpectWholeOnTheScreen(s, before, {{okLeft, okRight}}, seen);
+    ExpectWholeOnTheScreen(demo, {{okLeft, okRight}}, seen);
+    if (HasFatalFailure()) return;
     // The notice's reason takes three lines at the demo's size, more at a larger one.
     if (GetParam() == kDemoSize) EXPECT_EQ(seen.lines.size(), 3u);
     else EXPECT_GT(seen.lines.size(), 3u);
@@ -164,11 +163,8 @@ TEST_P(DialogAtTextSize, TheQuitQuestionStaysOnTheScreen)
     in.SkipOpening().Shot(38, demo.root / "before.png").Key(40, "Escape").Shot(70, demo.root / "asked.png");
     const RunResult r = demo.Play(in, 72);
     ASSERT_EQ(r.status, 0) << r.err;
-    Shot s, before;
-    ASSERT_TRUE(ReadShot(demo.root / "asked.png", s));
-    ASSERT_TRUE(ReadShot(demo.root / "before.png", before));
     DialogSeen seen;
-    ExpectWholeOnTheScreen(s, before, {{kOkLeft, kOkRight}, {kCancelLeft, kCancelRight}}, seen);
+    ExpectWholeOnTheScreen(demo, {{kOkLeft, kOkRight}, {kCancelLeft, kCancelRight}}, seen);
     EXPECT_GE(seen.lines.size(), 1u);
 }
 
