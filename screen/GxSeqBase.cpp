@@ -226,7 +226,12 @@ GxTaskBase* ScreenOf(GxTaskBase* task)
 
 }  // namespace
 
-bool GxSeqBase::IsOwnWidget(GxTaskBase* widget) const { return ScreenOf(widget) == this; }
+bool GxSeqBase::IsSystemDialogWidget(const GxTaskBase* widget)
+{
+    for (const GxTaskBase* t = widget; t; t = t->GetParent())
+        if (t->GetTaskName() == u"dlg_shutdown" || t->GetTaskName() == u"dlg_user") return true;
+    return false;
+}
 
 bool GxSeqBase::IsUIInputEnabled(GxTaskUIBase* widget)
 {

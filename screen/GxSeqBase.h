@@ -105,8 +105,8 @@ public:
     bool IsUIInputEnabled(GxTaskUIBase* widget) override;
     // Whether the screen counts the widget as visible.
     bool IsUIVisible(GxTaskUIBase* widget) override;
-    // Whether the widget is part of this screen (not of the system screen's dialogs over it).
-    bool IsOwnWidget(GxTaskBase* widget) const;
+    // Whether the widget is one of the system screen's dialogs or a button of one.
+    static bool IsSystemDialogWidget(const GxTaskBase* widget);
     // Hooks of the screens with their own conditions. The lock tests hold while their lock
     // counter of the main play screen's flags is 0.
     virtual bool IsIdle() { return true; }

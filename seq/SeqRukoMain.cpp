@@ -456,8 +456,9 @@ bool SeqRukoMain::IsUIVisible(GxTaskUIBase* widget)
         };
         if (isWindow(widget) || isWindow(widget->GetParent())) return false;
     }
-    // The change hides this screen's widgets; a system dialog over it (the quit question) shows.
-    if (m_BGTransit.m_Transit && IsOwnWidget(widget)) return false;
+    // The change hides this screen's widgets and the tip over them (both fade with the captured
+    // picture of the screen); a system dialog over it (the quit question) shows.
+    if (m_BGTransit.m_Transit && !IsSystemDialogWidget(widget)) return false;
     return widget->IsVisibleAll();
 }
 

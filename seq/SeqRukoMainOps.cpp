@@ -340,7 +340,8 @@ void SeqRukoMain::ResetVisuals()
         f.skipMode = false;
         ResetSkipButton();
     }
-    EmptyMessageWindow(m_MessageWindow);
+    // The speaker goes with the text: a name over an empty window would speak nothing.
+    ClearMessage();
 }
 
 void SeqRukoMain::ResetWindows()

@@ -104,11 +104,16 @@ void CloseDialog(GxTaskBase* anyTask, const char16_t* name, bool playSound)
 
 int32_t Saturate(int64_t v) { return GxTruncToInt32(static_cast<double>(v)); }
 
-// The dialog's height as its module gives it, before a question grew it.
-int32_t BaseHeight(const GxTaskUIBase& dialog)
+// The dialog's module, as it gave the dialog its sizes before a question changed them.
+const DBUIModuleData* ModuleOf(const GxTaskUIBase& dialog)
 {
     const int32_t id = dialog.GetModuleID();
-    const DBUIModuleData* module = id >= 0 && id < DBUIModule::kRowCapacity ? GxGetDBUIModule().GetRow(id) : nullptr;
+    return id >= 0 && id < DBUIModule::kRowCapacity ? GxGetDBUIModule().GetRow(id) : nullptr;
+}
+
+int32_t BaseHeight(const GxTaskUIBase& dialog)
+{
+    const DBUIModuleData* module = ModuleOf(dialog);
     return module && module->Height > 0 ? module->Height : dialog.GetHeight();
 }
 
@@ -163,7 +168,7 @@ void SeqSystem::BuildWidgets()
         }
         dialog->SetText(text);
         dialog->CenterInParentX(0);
-        dialog->CenterInParentY(-120);
+        dialog->CenterInParentY(kDialogOffsetY);
         dialog->LoadImages();
         return dialog;
     };
@@ -221,20 +226,52 @@ void SeqSystem::FitQuestion(GxTaskUIBase* dialog)
     int32_t buttonHeight = 0;
     for (GxTaskBase* child = dialog->GetFirstChild(); child; child = child->GetNextSibling())
         if (const GxTaskUIBase* button = AsWidget(child)) buttonHeight = std::max(buttonHeight, button->GetHeight());
+    const int64_t screen = dialog->GetParentHeight();
+    const int64_t tallest = std::max<int64_t>(base, screen - 2 * int64_t{kDialogScreenMargin});
     // The question ends a quarter of its size above the buttons; a taller one makes the dialog
     // grow down by what it lacks, its picture with it, and the buttons go down with its bottom.
-    const int64_t gap = question->GetTextFontSize() / kDialogLeadingDivisor;
-    const int64_t room = int64_t{ButtonY(base, buttonHeight)} - gap - dialog->GetClientTop();
-    const int64_t lacks = std::max<int64_t>(0, question->GetTextHeight() - room);
-    const int32_t height = Saturate(std::min<int64_t>(int64_t{base} + lacks, int64_t{base} * kDialogMostGrowth));
-    dialog->SetHeight(height);
+    // Taller than the screen has room for, the question is set smaller until it fits: the
+    // settings allow sizes at which a few words fill the screen.
+    const int32_t fontSize = question->GetTextFontSize();
+    const DBUIModuleData* module = ModuleOf(*dialog);
+    const int32_t baseWidth = module && module->ClientWidth > 0 ? module->ClientWidth : dialog->GetClientWidth();
+    int32_t size = std::max(1, std::min(fontSize, baseWidth));
+    int64_t height = base;
+    for (;;) {
+        // A closing mark may hang one cell past a line's end: the lines end that much inside
+        // the panel's right edge where its margin is narrower than a cell.
+        const int64_t hang = std::max<int64_t>(
+            0, int64_t{dialog->GetClientLeft()} + baseWidth + size - dialog->GetWidth());
+        const bool across = baseWidth - hang >= size;
+        dialog->SetClientRect(dialog->GetClientLeft(), dialog->GetClientTop(),
+                              Saturate(std::max<int64_t>(size, baseWidth - hang)), dialog->GetClientHeight());
+        question->SetTextDrawnSize(size);
+        question->SetTextLineSpacing(size / kDialogLeadingDivisor);
+        const int64_t gap = size / kDialogLeadingDivisor;
+        const int64_t room = int64_t{ButtonY(base, buttonHeight)} - gap - dialog->GetClientTop();
+        height = int64_t{base} + std::max<int64_t>(0, question->GetTextHeight() - room);
+        if (across && height <= tallest) break;
+        if (size <= kDialogLeastSize) {
+            GxPrintErrorLog(u"SeqSystem::FitQuestion/質問が画面に収まりません(%s)\n", dialog->GetTaskName().c_str());
+            height = tallest;
+            break;
+        }
+        size = std::max(kDialogLeastSize, size - std::max(1, size / 8));
+    }
+    dialog->SetHeight(Saturate(height));
     question->SetPictureStretchY(static_cast<float>(height) / static_cast<float>(base));
     for (GxTaskBase* child = dialog->GetFirstChild(); child; child = child->GetNextSibling()) {
         GxTaskUIBase* button = AsWidget(child);
         if (!button) continue;
         const GxVector3 at = button->GetPos();
-        button->SetPos(GxVector3(at.x, static_cast<float>(ButtonY(height, button->GetHeight())), at.z));
+        button->SetPos(GxVector3(at.x, static_cast<float>(ButtonY(dialog->GetHeight(), button->GetHeight())), at.z));
     }
+    // It stands where its module puts it, moved up as far as its bottom would leave the screen.
+    const int64_t placed = (screen - base) / 2 + kDialogOffsetY;
+    const int64_t top = std::max<int64_t>(std::min<int64_t>(placed, screen - kDialogScreenMargin - height),
+                                          std::min<int64_t>(placed, kDialogScreenMargin));
+    const GxVector3 at = dialog->GetPos();
+    dialog->SetPos(GxVector3(at.x, static_cast<float>(top), at.z));
 }
 
 void SeqSystem::OpenUserDialog(GxTaskBase* anyTask, const std::u16string& key, const std::u16string& text, int32_t kind)

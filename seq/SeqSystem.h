@@ -29,9 +29,11 @@ public:
     static constexpr int32_t kButtonBottom = 40;
     // A dialog's lines lie apart by the pitch of one size and this part of the size besides.
     static constexpr int32_t kDialogLeadingDivisor = 4;
-    // A question taller than its dialog's room grows the dialog down, to this many times its
-    // height at most.
-    static constexpr int32_t kDialogMostGrowth = 3;
+    // A dialog stands this far above the screen's middle, and keeps this far from its edges
+    // when its question grows it; a question is set no smaller than the least size.
+    static constexpr int32_t kDialogOffsetY = -120;
+    static constexpr int32_t kDialogScreenMargin = 16;
+    static constexpr int32_t kDialogLeastSize = 8;
 
     explicit SeqSystem(GxTaskBase* parent);
     ~SeqSystem() override;
@@ -88,9 +90,12 @@ public:
     static int32_t PairLeftX(int32_t dialogWidth, int32_t buttonWidth);
     static int32_t LoneX(int32_t dialogWidth, int32_t buttonWidth);
     static int32_t ButtonY(int32_t dialogHeight, int32_t buttonHeight);
-    // Fits the dialog to its question: it keeps its module's height while the question's lines
-    // end above the buttons; a taller question grows it down (its picture too) and moves the
-    // buttons down with its bottom.
+    // Fits the dialog to its question, so that the whole question and the buttons show: it keeps
+    // its module's height and place while the question's lines end above the buttons; a taller
+    // question grows it down (its picture too, the buttons down with its bottom), up as far as
+    // its bottom would pass the screen's; one taller than the screen is set smaller until it fits
+    // (logged when even the least size does not). Its lines end a cell inside the panel where the
+    // panel's right margin is narrower, so that a hanging closing mark stays on it.
     static void FitQuestion(GxTaskUIBase* dialog);
 
     // The overlay shows when the console is switched on, or when errors were logged and either

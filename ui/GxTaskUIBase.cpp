@@ -180,12 +180,16 @@ void GxTaskUIBase::CenterInParentX(int32_t offset)
     m_Visual.m_Pos.x = static_cast<float>((parentWidth - GetWidth()) / 2 + offset);
 }
 
-void GxTaskUIBase::CenterInParentY(int32_t offset)
+int64_t GxTaskUIBase::GetParentHeight() const
 {
     const GxTaskBase* p = GetParent();
     const GxTaskActor* actor = p && p->IsKindOf(GxTaskKind::Actor) ? dynamic_cast<const GxTaskActor*>(p) : nullptr;
-    const int64_t parentHeight = actor ? actor->GetHeight() : kGxLogicalScreenHeight;
-    m_Visual.m_Pos.y = static_cast<float>((parentHeight - GetHeight()) / 2 + offset);
+    return actor ? actor->GetHeight() : kGxLogicalScreenHeight;
+}
+
+void GxTaskUIBase::CenterInParentY(int32_t offset)
+{
+    m_Visual.m_Pos.y = static_cast<float>((GetParentHeight() - GetHeight()) / 2 + offset);
 }
 
 namespace {

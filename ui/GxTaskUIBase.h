@@ -182,6 +182,8 @@ public:
     // 1024 x 768 screen.
     virtual void CenterInParentX(int32_t offset);
     virtual void CenterInParentY(int32_t offset);
+    // The parent's height as the centring takes it.
+    int64_t GetParentHeight() const;
 
     // The widget chain is the widget and its parents up to the first task that is no widget.
     // Visible itself and every widget ancestor.

@@ -1,5 +1,7 @@
 #include "ui/GxTaskUITextWidgets.h"
 
+#include <algorithm>
+
 
 #include "ui/DBUIModuleData.h"
 #include "core/GxContentReader.h"
@@ -71,7 +73,8 @@ int GxTaskUITextBlock<Base>::Draw(int32_t param, int32_t layer)
         LayOut(places);
         GxUIDrawTextPlaces(places, m_TextFontIndex, this->GetAbsolutePos(), v.m_Scale,
                            GxUIScaleColorAlpha(m_TextColor, v.m_Alpha), GxUIScaleColorAlpha(m_EdgeColor, v.m_Alpha),
-                           m_UseEdge, v.m_BlendMode);
+                           m_UseEdge, v.m_BlendMode,
+                           static_cast<float>(LaidSize()) / static_cast<float>(std::max(1, m_TextFontSize)));
     }
     GxGraphics::EndScene();
     return 0;
@@ -81,7 +84,7 @@ template <class Base>
 GxTextLayoutEnd GxTaskUITextBlock<Base>::LayOut(std::vector<GxUITextPlace>& places) const
 {
     const GxKinsoku rules = GxUIKinsoku(true);
-    return GxUILayoutTextBlock(places, this->m_Text, m_TextFontSize, this->m_ClientLeft, this->m_ClientTop,
+    return GxUILayoutTextBlock(places, this->m_Text, LaidSize(), this->m_ClientLeft, this->m_ClientTop,
                                this->m_ClientWidth, m_AutoAlign, GxUILineBreakChar(), m_LineSpacing,
                                m_Kinsoku ? &rules : nullptr);
 }
@@ -94,7 +97,7 @@ int32_t GxTaskUITextBlock<Base>::GetTextHeight() const
     const GxTextLayoutEnd laid = LayOut(places);
     // A wrap after the last character begins no line that shows.
     const int64_t lines = laid.line + 1 - (laid.x == 0 && laid.line > 0 && !places.empty() ? 1 : 0);
-    return GxMessageSaturate(lines * m_TextFontSize + (lines - 1) * int64_t{m_LineSpacing});
+    return GxMessageSaturate(lines * LaidSize() + (lines - 1) * int64_t{m_LineSpacing});
 }
 
 template <class Base>

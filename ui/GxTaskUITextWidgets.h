@@ -49,6 +49,7 @@ public:
     void SetTextKinsoku(bool on) override { m_Kinsoku = on; }
     int32_t GetTextHeight() const override;
     void SetPictureStretchY(float factor) override { m_PictureStretchY = factor; }
+    void SetTextDrawnSize(int32_t pixels) override { m_DrawnSize = pixels; }
 
     int32_t GetTextFontIndex() const { return m_TextFontIndex; }
     int32_t GetTextFontSize() const override { return m_TextFontSize; }
@@ -71,8 +72,11 @@ protected:
     int32_t m_LineSpacing = 0;
     bool m_Kinsoku = false;
     float m_PictureStretchY = 1.0f;
+    int32_t m_DrawnSize = 0;
 
 private:
+    // The size the text is laid out at: the drawn size when it is below the font's.
+    int32_t LaidSize() const { return m_DrawnSize > 0 && m_DrawnSize < m_TextFontSize ? m_DrawnSize : m_TextFontSize; }
     // The text laid out into places as it is drawn; what the layout read.
     GxTextLayoutEnd LayOut(std::vector<GxUITextPlace>& places) const;
 };

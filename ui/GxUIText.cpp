@@ -75,11 +75,11 @@ GxKinsoku GxUIKinsoku(bool keepPhrases)
 
 void GxUIDrawTextPlaces(const std::vector<GxUITextPlace>& places, int32_t fontIndex, const GxVector3& origin,
                         const GxVector3& scale, uint32_t textColor, uint32_t edgeColor, bool useEdge,
-                        int32_t blendMode)
+                        int32_t blendMode, float glyphShrink)
 {
     GxGDIFontMap* font = GxGetGDIFontMap(fontIndex);
     if (!font) return;
-    const GxVector2 glyphScale(scale.x, scale.y);
+    const GxVector2 glyphScale(scale.x * glyphShrink, scale.y * glyphShrink);
     for (const GxUITextPlace& p : places) {
         const GxGlyphRecord glyph = font->GetGlyph(p.c);
         if (!glyph.texture) continue;

@@ -59,14 +59,18 @@ public:
     virtual int32_t GetTextHeight() const = 0;
     // The picture under the text drawn this many times its height (1: as it is).
     virtual void SetPictureStretchY(float factor) = 0;
+    // The text laid out and drawn at this size when it is below the font's own (its glyphs
+    // scaled down); 0, the default, keeps the font's size.
+    virtual void SetTextDrawnSize(int32_t pixels) = 0;
 };
 
 // Draws the placed characters of font fontIndex at origin + place x scale: when useEdge the
-// outline (offset 1) and then each glyph, never rotated. Characters without a glyph texture
-// draw nothing; an index without an atlas draws nothing.
+// outline (offset 1) and then each glyph, never rotated, its size scale x glyphShrink (places
+// laid out at a smaller size than the font's). Characters without a glyph texture draw nothing;
+// an index without an atlas draws nothing.
 void GxUIDrawTextPlaces(const std::vector<GxUITextPlace>& places, int32_t fontIndex, const GxVector3& origin,
                         const GxVector3& scale, uint32_t textColor, uint32_t edgeColor, bool useEdge,
-                        int32_t blendMode);
+                        int32_t blendMode, float glyphShrink = 1.0f);
 
 // An ARGB colour with its alpha scaled by alpha / 255.
 uint32_t GxUIScaleColorAlpha(uint32_t argb, int32_t alpha);

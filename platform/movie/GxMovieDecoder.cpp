@@ -202,6 +202,9 @@ struct GxMovieDecoder::Impl
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     bool demuxEnd = false;
+    // A search by time took place (to seekTarget, seconds) and no picture has come since.
+    bool seekedByTime = false;
+    double seekTarget = 0.0;
     std::vector<uint8_t> scaled;
     double lastVideoTime = -1.0;
     int swrFormat = -1;
@@ -555,7 +558,19 @@ double GxMovieDecoder::GetDuration() const
 GxMovieDecoder::Result GxMovieDecoder::NextVideo(GxMovieVideoFrame& video)
 {
     if (!m->video.ctx) return Result::Error;
-    return m->Take(m->video, m->audio, [this, &video] { return m->ConvertVideo(video); }, Result::Video);
+    const auto take = [this, &video] {
+        return m->Take(m->video, m->audio, [this, &video] { return m->ConvertVideo(video); }, Result::Video);
+    };
+    Result r = take();
+    // A search by time whose first picture lies past its target (or that came to the end with
+    // none) landed past the key frame the target's picture needs, as in a short movie of one key
+    // frame: from the first byte, and the player drops the pictures before its target.
+    // Only for a target near the start: the way there is decoded at once.
+    constexpr double kFromTheStartAtMost = 10.0;
+    const bool late = r == Result::End || (r == Result::Video && video.time > m->seekTarget + video.span / 2);
+    if (m->seekedByTime && late && m->seekTarget <= kFromTheStartAtMost && SeekFrom(m->seekTarget, true)) r = take();
+    if (r != Result::Blocked) m->seekedByTime = false;
+    return r;
 }
 
 GxMovieDecoder::Result GxMovieDecoder::NextAudio(GxMovieAudioChunk& audio)
@@ -572,13 +587,16 @@ void GxMovieDecoder::SkipAudio()
     m->audio = StreamDecoder{};
 }
 
-bool GxMovieDecoder::Seek(double seconds)
+bool GxMovieDecoder::Seek(double seconds) { return SeekFrom(seconds, false); }
+
+bool GxMovieDecoder::SeekFrom(double seconds, bool firstByte)
 {
     if (!m->video.ctx) return false;
     if (seconds < 0.0) seconds = 0.0;
     int64_t ts = static_cast<int64_t>(seconds * AV_TIME_BASE);
     if (m->fmt->start_time != AV_NOPTS_VALUE) ts += m->fmt->start_time;
-    int r = Ff->av_seek_frame(m->fmt, -1, ts, AVSEEK_FLAG_BACKWARD);
+    int r = firstByte ? -1 : Ff->av_seek_frame(m->fmt, -1, ts, AVSEEK_FLAG_BACKWARD);
+    const bool byTime = r >= 0;
     // Containers that cannot seek by time still go back to their first byte
     // (the player then drops the frames before the target).
     if (r < 0) r = Ff->av_seek_frame(m->fmt, -1, 0, AVSEEK_FLAG_BYTE);
@@ -590,5 +608,7 @@ bool GxMovieDecoder::Seek(double seconds)
     m->ResetStream(m->audio);
     m->demuxEnd = false;
     m->lastVideoTime = -1.0;
+    m->seekedByTime = byTime;
+    m->seekTarget = seconds;
     return true;
 }

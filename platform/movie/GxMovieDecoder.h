@@ -95,10 +95,16 @@ public:
     Result NextAudio(GxMovieAudioChunk& audio);
     // Stops decoding the sound stream (its packets are dropped from now on); HasAudio turns false.
     void SkipAudio();
-    // Seeks to the key frame at or before the time; the decoders are flushed and kept packets dropped.
+    // Seeks to the key frame at or before the time (the first byte when the container cannot seek
+    // by time; when a search near the start leads to a first picture past the target, or to none,
+    // NextVideo starts again from the first byte); the decoders are flushed and kept packets
+    // dropped.
     bool Seek(double seconds);
 
 private:
+    // Seek, by time unless firstByte (or the container cannot).
+    bool SeekFrom(double seconds, bool firstByte);
+
     struct Impl;
     std::unique_ptr<Impl> m;
 };

@@ -5,6 +5,8 @@
 // dialog over another dialog shows only itself, and gives the one below back as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 
@@ -130,6 +132,17 @@ const char* const kWipeStory = "*MAIN\nfin(0)\nbg(\"sky\", 0)\nmsg(\"はじめ\"
                                "msg(\"町に着きました。\")\njumptotitle()\n";
 constexpr int kWipeStart = 110;
 
+// The wipe story in the demo, and the quit question's picture (asked on the title, "asked.png").
+void WipeStoryAndTheQuestionsPicture(const DemoCopy& demo)
+{
+    ReplaceDemoStory(demo, kWipeStory);
+    if (::testing::Test::HasFatalFailure()) return;
+    Input reference;
+    reference.SkipOpening().Key(40, "Escape").Shot(70, demo.root / "asked.png");
+    const RunResult r = demo.Play(reference, 72);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
 // The dialog's panel, text and buttons as the reference shows them (the panel covers what lies
 // below, so the wipe behind it does not count).
 bool ShowsQuitDialog(const Shot& s, const Shot& asked)
@@ -142,12 +155,9 @@ bool ShowsQuitDialog(const Shot& s, const Shot& asked)
 TEST(CloseE2E, ClosesDuringATimedBackgroundChangeAskAndOnlyTheAnswerEndsTheProgram)
 {
     DemoCopy demo;
-    ReplaceDemoStory(demo, kWipeStory);
+    WipeStoryAndTheQuestionsPicture(demo);
     if (HasFatalFailure()) return;
-    Input reference;
-    reference.SkipOpening().Key(40, "Escape").Shot(70, demo.root / "asked.png");
-    RunResult r = demo.Play(reference, 72);
-    ASSERT_EQ(r.status, 0) << r.err;
+    RunResult r;
 
     constexpr int kFirst = kWipeStart + 10, kSecond = kFirst + 30, kYes = kSecond + 20;
     Input in = ToTheStory();
@@ -170,6 +180,44 @@ TEST(CloseE2E, ClosesDuringATimedBackgroundChangeAskAndOnlyTheAnswerEndsTheProgr
     EXPECT_GT(frames, kYes) << r.err;
     EXPECT_LT(frames, kYes + 60) << "はい did not end the program: " << r.err;
     EXPECT_TRUE(fs::exists(demo.SaveFolder() / "userconf.dat"));
+}
+
+// The message window's tip stands over its button when the wipe starts (a key goes on; the
+// pointer stays on the button): in the wipe it fades with its window, whose picture the wipe
+// takes away, while the quit question, asked in the wipe, shows whole.
+TEST(CloseE2E, InAWipeTheTipFadesWithItsWindowWhileTheQuitQuestionShows)
+{
+    DemoCopy demo;
+    WipeStoryAndTheQuestionsPicture(demo);
+    if (HasFatalFailure()) return;
+    RunResult r;
+
+    // "はじめ" stands whole by kOver; the tip shows 0.6 s after the pointer came; the wipe runs three
+    // seconds from kGoOn.
+    constexpr int kOver = 104, kGoOn = 160, kLate = kGoOn + 150;
+    Input in = ToTheStory();
+    in.Move(kOver, MesButtonX(kMesLog), kMesButtonY).Shot(kOver + 4, demo.root / "hover.png");
+    in.Shot(kGoOn - 1, demo.root / "tip.png").Key(kGoOn, "Return").At(kGoOn + 10, "close");
+    in.Shot(kLate, demo.root / "late.png");
+    r = demo.Play(in, kLate + 2);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shot asked, hover, tip, late;
+    ASSERT_TRUE(ReadShot(demo.root / "asked.png", asked) && ReadShot(demo.root / "hover.png", hover));
+    ASSERT_TRUE(ReadShot(demo.root / "tip.png", tip) && ReadShot(demo.root / "late.png", late));
+
+    // The tip: what changed between the pointer's coming and the wipe's start.
+    uint32_t x0 = tip.width, y0 = tip.height, x1 = 0, y1 = 0;
+    for (uint32_t y = 0; y < tip.height; ++y)
+        for (uint32_t x = 0; x < tip.width; ++x) {
+            if (tip.At(x, y) == hover.At(x, y)) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+        }
+    ASSERT_LT(x0, x1) << "no tip";
+    const int ink = tip.Bright(x0, y0, x1, y1);
+    ASSERT_GT(ink, 100) << "the tip's text";
+    // Late in the wipe its text has mostly gone with the window; the question stands.
+    EXPECT_LT(late.Bright(x0, y0, x1, y1) * 4, ink) << "the tip at full strength over the wipe";
+    EXPECT_TRUE(ShowsQuitDialog(late, asked));
 }
 
 }  // namespace close_e2e

@@ -703,6 +703,22 @@ inline void ReplaceDemoStory(const DemoCopy& demo, const std::string& source)
     ASSERT_TRUE(GxWriteGamePackage(demo.game.string(), report)) << report;
 }
 
+// Plays to the fifth line, saves it to slot 1 and quick-saves, then changes the story's first
+// line: every save below it stands on a story that is no more.
+inline void SaveThenChangeTheFirstLine(const DemoCopy& demo)
+{
+    Input first;
+    SaveToSlot1AndQuickSave(first, PlayToTheFifthLine(first));
+    ASSERT_EQ(demo.Play(first, 420).status, 0);
+    std::string story;
+    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
+    const std::string line = "ようこそ、gxengineのデモへ。";
+    const size_t at = story.find(line);
+    ASSERT_NE(at, std::string::npos);
+    story.replace(at, line.size(), "ようこそ、新しいデモへ。");
+    ReplaceDemoStory(demo, story);
+}
+
 // Adds a line to "error.log" at each start of the demo's story (so that a play writes the log)
 // and packs it again.
 inline void LogALineAtEachStart(const DemoCopy& demo)

@@ -22,17 +22,8 @@ namespace fs = std::filesystem;
 TEST(StoryChangedDialogE2E, ThreeLinesApartOverACoveringPanel)
 {
     DemoCopy demo;
-    Input first;
-    SaveToSlot1AndQuickSave(first, PlayToTheFifthLine(first));
-    ASSERT_EQ(demo.Play(first, 420).status, 0);
-    // The first line changed: every save below it stands on a story that is no more.
-    std::string story;
-    ASSERT_TRUE(ReadFile(demo.game / "scripts" / "main.txt", story));
-    const std::string line = "ようこそ、gxengineのデモへ。";
-    const size_t at = story.find(line);
-    ASSERT_NE(at, std::string::npos);
-    story.replace(at, line.size(), "ようこそ、新しいデモへ。");
-    ReplaceDemoStory(demo, story);
+    SaveThenChangeTheFirstLine(demo);
+    if (HasFatalFailure()) return;
 
     // The plate is clicked at 95: the refusal shows in the next frames, no question first.
     Input in = LoadSlot1();

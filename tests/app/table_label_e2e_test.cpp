@@ -49,4 +49,39 @@ TEST(TableLabelE2E, AMapButtonWhoseLabelNoScriptDeclaresStopsTheStoryWithTheBann
         << "back on the title: " << Hex(title.At(TitleButtonX(kStart), kTitleButtonTop - 20));
 }
 
+// The story stopped by the map's button shows its message window empty: the name window of the
+// speaker before the map goes with the window's text.
+TEST(TableLabelE2E, TheStoryStoppedByAMapButtonShowsNoSpeakerOverItsEmptyWindow)
+{
+    DemoCopy demo;
+    ReplaceDemoStoryUnchecked(demo, "*MAIN\nfin(0)\nsetnameidentifymode(1)\nルコ「地図を開きます。」\n"
+                                    "bmap_jumptoselect()\n*BMAP_WEST\nmsg(\"west\")\njumptotitle()\n");
+    Input in;
+    in.SkipOpening().Click(50, TitleButtonX(kStart), TitleButtonY(kStart));
+    in.Shot(120, demo.root / "named.png").Click(125, 512, 100).Click(135, 512, 100);
+    in.Shot(200, demo.root / "map.png").Click(205, kMapEastX, kMapEastY);
+    in.Shot(330, demo.root / "stopped.png");
+    const RunResult r = demo.Play(in, 335);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    Shot named, map, stopped;
+    ASSERT_TRUE(ReadShot(demo.root / "named.png", named) && ReadShot(demo.root / "map.png", map) &&
+                ReadShot(demo.root / "stopped.png", stopped))
+        << r.err;
+    // The name window's panel: the speaker's name in it before the map, nothing there after.
+    constexpr uint32_t kLeft = 48, kTop = 496, kRight = 48 + 240, kBottom = 496 + 48;
+    EXPECT_GT(named.Bright(kLeft, kTop, kRight, kBottom), 50) << "the speaker's name";
+    EXPECT_EQ(map.At(40, 40) & 0xFFFFFFu, kMapLandColor & 0xFFFFFFu) << "the battle map is up: " << Hex(map.At(40, 40));
+    // Stopped: the message window stands (its buttons, the way out among them), its text empty,
+    // and the name window is gone: its spot is the bare background beside it.
+    EXPECT_GT(stopped.Bright(MesButtonLeft(kMesConfig), kMesButtonTop, MesButtonLeft(kMesConfig) + kMesButtonWidth,
+                             kMesButtonTop + kMesButtonHeight),
+              50);
+    EXPECT_EQ(stopped.Bright(kLeft, kTop, kRight, kBottom), 0) << "a name over the empty window";
+    int panel = 0;
+    for (uint32_t y = kTop; y < kBottom; ++y)
+        for (uint32_t x = kLeft; x < kRight; ++x) panel += stopped.At(x, y) != stopped.At(8, y);
+    EXPECT_EQ(panel, 0) << "the name window's panel";
+}
+
 }  // namespace table_label_e2e
