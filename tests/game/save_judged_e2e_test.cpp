@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ struct JudgedCase
     // The files the play changes: the engine's own kept data moved aside and written again.
     std::set<std::string> changed = {};
 };
+
+// A row is named by its label in the test's output, not by its bytes.
+void PrintTo(const JudgedCase& c, std::ostream* os) { *os << c.label; }
 
 std::map<std::string, std::string> ThumbnailAlone(const fs::path&) { return {{"thumb003.png", TheirPicture()}}; }
 
