@@ -4,12 +4,14 @@
 #include "app/GxSeams.h"
 
 #include "app/GxGameScreens.h"
+#include "core/GxWork.h"
 #include "game/DBEffect.h"
 #include "game/GxGameCommand.h"
 #include "game/GxGameStartup.h"
 #include "game/GxKeptData.h"
 #include "game/GxUserData.h"
 #include "graphics/GxGlobalRenderTarget.h"
+#include "graphics/GxPicturesAhead.h"
 #include "graphics/GxShaderEffect.h"
 #include "layer/GxNcFactory.h"
 #include "moa/GxMoaScriptHost.h"
@@ -55,6 +57,8 @@ GxDebugGameCounters ReadGameWaitWords(GxCoreServices* core)
 constexpr GxSeam kSeams[] = {
     // graphics: the shader factory makes the engine's own effects (read from .fx files).
     {"shader effects", [] { GxInstallShaderEffectMaker(); }},
+    // core -> graphics: a statement done lets go of the pictures it had decoded ahead.
+    {"statement done", [] { GxSetStatementDoneHook(&GxDropPicturesAheadOf); }},
     // graphics -> task: a scene capture draws the frame's render pass of the running core.
     {"scene renderer", [] { GxSetSceneRenderer(&GxRenderSceneOfCore); }},
     // task -> moa: the debug console shows the script host's call stack.

@@ -175,17 +175,15 @@ Entry* FindBlend(Ahead& a, const void* layer, const std::vector<std::u16string>&
     return nullptr;
 }
 
-void DropFor(const void* owner)
+}  // namespace
+
+void GxDropPicturesAheadOf(const void* owner)
 {
     if (State().owner == owner) GxDropPicturesAhead();
 }
 
-}  // namespace
-
 GxPicturesAhead GxDecodePicturesAhead(const GxPicturesAsk& ask, const void* owner)
 {
-    static const bool hooked = (GxSetStatementDoneHook(&DropFor), true);
-    (void)hooked;
     Ahead& a = State();
     if (a.owner != owner) {
         GxDropPicturesAhead();

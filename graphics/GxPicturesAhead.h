@@ -80,3 +80,6 @@ bool GxTakePictureAhead(std::u16string_view file, GxPixelImage& picture);
 bool GxTakeBlendAhead(const void* layer, const std::vector<std::u16string>& files, std::unique_ptr<GxTexture>& texture);
 // Drops whatever was decoded ahead and not taken, and the statement's list.
 void GxDropPicturesAhead();
+// The same when owner's statement kept them: its statement is done (the statement-done hook of
+// core/GxWork.h, filled by the wiring).
+void GxDropPicturesAheadOf(const void* owner);
